@@ -1,0 +1,246 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fnmatch.h>
+
+namespace platform {
+
+struct FileHandle {
+    int fd = -1;
+};
+
+std::string MapPath(const char* path) {
+    std::string out;
+    if (!path) return out;
+    for (const char* p = path; *p; ++p) {
+        char c = (*p == '\\') ? '/' : *p;
+        if (c == '/' && !out.empty() && out.back() == '/') continue;
+        out.push_back(c);
+    }
+    return out;
+}
+
+FileHandle* OpenFile(const char* path, u32 access, FileDisposition disposition) {
+    if (!path || !*path || access == 0) return nullptr;
+    std::string mapped = MapPath(path);
+    int flags = O_CLOEXEC;
+    if ((access & FILE_ACCESS_READ) && (access & FILE_ACCESS_WRITE)) flags |= O_RDWR;
+    else if (access & FILE_ACCESS_WRITE) flags |= O_WRONLY;
+    else flags |= O_RDONLY;
+    if (disposition != FileDisposition::OpenExisting) flags |= O_CREAT;
+    int fd = ::open(mapped.c_str(), flags, 0644);
+    if (fd < 0) return nullptr;
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        return nullptr;
+    }
+    // Exclusive sharing; an existing file is emptied only once it is ours.
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    if (disposition == FileDisposition::CreateAlways && ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    auto* handle = new FileHandle;
+    handle->fd = fd;
+    return handle;
+}
+
+void CloseFile(FileHandle* file) {
+    if (!file) return;
+    ::close(file->fd);
+    delete file;
+}
+
+u32 ReadFile(FileHandle* file, void* buffer, u32 count) {
+    if (!file || !buffer || count == 0) return 0;
+    for (;;) {
+        ssize_t n = ::read(file->fd, buffer, count);
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0 ? static_cast<u32>(n) : 0;
+    }
+}
+
+u32 WriteFile(FileHandle* file, const void* data, u32 count) {
+    if (!file || !data || count == 0) return 0;
+    for (;;) {
+        ssize_t n = ::write(file->fd, data, count);
+        if (n < 0 && errno == EINTR) continue;
+        return n > 0 ? static_cast<u32>(n) : 0;
+    }
+}
+
+bool SeekFile(FileHandle* file, i64 offset) {
+    if (!file || offset < 0) return false;
+    return ::lseek(file->fd, static_cast<off_t>(offset), SEEK_SET) >= 0;
+}
+
+i64 TellFile(FileHandle* file) {
+    if (!file) return -1;
+    return static_cast<i64>(::lseek(file->fd, 0, SEEK_CUR));
+}
+
+i64 FileSize(FileHandle* file) {
+    if (!file) return 0;
+    struct stat st {};
+    if (fstat(file->fd, &st) != 0) return 0;
+    return static_cast<i64>(st.st_size);
+}
+
+bool FlushFile(FileHandle* file) { return file && ::fsync(file->fd) == 0; }
+
+bool DeleteFile(const char* path) { return path && ::unlink(MapPath(path).c_str()) == 0; }
+bool MakeDirectory(const char* path) { return path && ::mkdir(MapPath(path).c_str(), 0755) == 0; }
+bool RemoveDirectory(const char* path) { return path && ::rmdir(MapPath(path).c_str()) == 0; }
+
+bool RenameFile(const char* from, const char* to) {
+    return from && to && ::rename(MapPath(from).c_str(), MapPath(to).c_str()) == 0;
+}
+
+bool FileExists(const char* path) {
+    struct stat st {};
+    return path && ::stat(MapPath(path).c_str(), &st) == 0;
+}
+
+bool IsDirectory(const char* path) {
+    struct stat st {};
+    return path && ::stat(MapPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+namespace {
+std::string exePath;
+std::string exeDirectory;
+
+void ReadExePath() {
+    if (!exePath.empty()) return;
+    char buffer[PATH_MAX + 1];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
+    if (n <= 0) {
+        exePath = "./vostrelane";
+    } else {
+        buffer[n] = 0;
+        exePath = buffer;
+    }
+}
+} // namespace
+
+const char* ExePath() {
+    ReadExePath();
+    return exePath.c_str();
+}
+
+const char* ExeDirectory() {
+    if (exeDirectory.empty()) {
+        ReadExePath();
+        auto slash = exePath.rfind('/');
+        exeDirectory = slash == std::string::npos ? std::string("./") : exePath.substr(0, slash + 1);
+    }
+    return exeDirectory.c_str();
+}
+
+void SetExeDirectory(const char* directory) {
+    exeDirectory = MapPath(directory);
+    if (exeDirectory.empty() || exeDirectory.back() != '/') exeDirectory.push_back('/');
+}
+
+struct FindHandle {
+    DIR* dir = nullptr;
+    std::string folder;
+    std::string pattern;
+};
+
+namespace {
+bool NextMatch(FindHandle* find, FoundFile* found) {
+    while (dirent* entry = ::readdir(find->dir)) {
+        if (fnmatch(find->pattern.c_str(), entry->d_name, 0) != 0) continue;
+        std::string full = find->folder + entry->d_name;
+        struct stat st {};
+        if (::stat(full.c_str(), &st) != 0) continue;
+        found->name = entry->d_name;
+        found->isDirectory = S_ISDIR(st.st_mode);
+        found->size = found->isDirectory ? 0 : static_cast<u64>(st.st_size);
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+FindHandle* FindFirstFile(const char* pattern, FoundFile* found) {
+    if (!pattern || !found) return nullptr;
+    std::string mapped = MapPath(pattern);
+    auto slash = mapped.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string("./") : mapped.substr(0, slash + 1);
+    std::string name = slash == std::string::npos ? mapped : mapped.substr(slash + 1);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return nullptr;
+    auto* find = new FindHandle{dir, folder, name};
+    if (!NextMatch(find, found)) {
+        FindClose(find);
+        return nullptr;
+    }
+    return find;
+}
+
+bool FindNextFile(FindHandle* find, FoundFile* found) { return find && found && NextMatch(find, found); }
+
+void FindClose(FindHandle* find) {
+    if (!find) return;
+    ::closedir(find->dir);
+    delete find;
+}
+
+struct ProcessLock {
+    int fd = -1;
+};
+
+ProcessLock* AcquireProcessLock(const char* name) {
+    if (!name) return nullptr;
+    std::string safe;
+    for (const char* p = name; *p; ++p) safe.push_back((*p == '/' || *p == '\\') ? '_' : *p);
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    std::string folder = (runtime && *runtime) ? runtime : "/tmp";
+    std::string path = folder + "/" + safe + ".lock";
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return new ProcessLock{fd};
+}
+
+void ReleaseProcessLock(ProcessLock* lock) {
+    if (!lock) return;
+    ::close(lock->fd);
+    delete lock;
+}
+
+std::string MakeTempDirectory(const char* prefix) {
+    std::string base = std::filesystem::temp_directory_path().string();
+    std::string pattern = base + "/" + (prefix ? prefix : "vostrelane") + "-XXXXXX";
+    std::string buffer = pattern;
+    if (!::mkdtemp(buffer.data())) return std::string();
+    return buffer + "/";
+}
+
+void RemoveTree(const char* path) {
+    if (!path || !*path) return;
+    std::error_code ec;
+    std::filesystem::remove_all(MapPath(path), ec);
+}
+
+} // namespace platform

@@ -1,0 +1,78 @@
+// File handles, paths and the directory the game runs from.
+//
+// Files open with exclusive sharing: while one opener holds a file, any other
+// open of it (in this process or another) fails. Paths may use '\\' as the
+// separator; it is mapped to '/' and doubled separators are folded.
+#pragma once
+
+#include <string>
+
+#include "types.h"
+
+namespace platform {
+
+struct FileHandle;
+
+enum FileAccess : u32 { FILE_ACCESS_READ = 1, FILE_ACCESS_WRITE = 2 };
+
+enum class FileDisposition {
+    CreateAlways, // create or empty an existing file
+    OpenExisting, // fail when the file does not exist
+    OpenAlways,   // open, creating when missing
+};
+
+// Null on failure (missing file, no permission, held by another opener).
+FileHandle* OpenFile(const char* path, u32 access, FileDisposition disposition);
+void CloseFile(FileHandle* file);
+
+// One transfer; the result is the number of bytes moved (0 at end of file or
+// on an error).
+u32 ReadFile(FileHandle* file, void* buffer, u32 count);
+u32 WriteFile(FileHandle* file, const void* data, u32 count);
+
+bool SeekFile(FileHandle* file, i64 offset);
+i64 TellFile(FileHandle* file);
+i64 FileSize(FileHandle* file);
+bool FlushFile(FileHandle* file);
+
+bool DeleteFile(const char* path);
+bool MakeDirectory(const char* path);
+bool RemoveDirectory(const char* path);
+// Replaces `to` with `from` in one step (same folder).
+bool RenameFile(const char* from, const char* to);
+bool FileExists(const char* path);
+bool IsDirectory(const char* path);
+
+// The path as the file system sees it.
+std::string MapPath(const char* path);
+
+// The executable's directory with a trailing '/'. Tests point it at a
+// temporary folder.
+const char* ExeDirectory();
+void SetExeDirectory(const char* directory);
+
+// The executable's own path (for the single-instance lock name).
+const char* ExePath();
+
+// Directory search with '*' and '?' wildcards in the last path element.
+struct FindHandle;
+struct FoundFile {
+    std::string name;
+    bool isDirectory = false;
+    u64 size = 0;
+};
+FindHandle* FindFirstFile(const char* pattern, FoundFile* found);
+bool FindNextFile(FindHandle* find, FoundFile* found);
+void FindClose(FindHandle* find);
+
+// A lock held until the process ends or the lock is released; false when
+// another process holds the lock of that name.
+struct ProcessLock;
+ProcessLock* AcquireProcessLock(const char* name);
+void ReleaseProcessLock(ProcessLock* lock);
+
+// A fresh empty temporary directory (tests and tools).
+std::string MakeTempDirectory(const char* prefix);
+void RemoveTree(const char* path);
+
+} // namespace platform

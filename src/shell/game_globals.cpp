@@ -1,0 +1,10 @@
+#include "shell/game_globals.h"
+
+GameGlobals gameGlobals{};
+
+void ClearGameGlobals() { gameGlobals = GameGlobals{}; }
+
+void AdvanceFrameCounters() {
+    ++gameGlobals.frameTick;
+    if (gameGlobals.playTimeFrames < PLAY_TIME_LIMIT) ++gameGlobals.playTimeFrames;
+}

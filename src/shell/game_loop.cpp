@@ -1,0 +1,94 @@
+#include "shell/game_loop.h"
+
+#include "platform/clock.h"
+
+GameLoopConfig gameLoop;
+u32 nextTickTime = 0;
+u32 tickCarry = 0;
+GameHooks gameHooks;
+
+namespace {
+// Idle handlers return nothing; the shell's table keeps that shape.
+void TickGameLoopIdle() { TickGameLoop(); }
+} // namespace
+
+void SetGameLoopDefaults() {
+    nextTickTime = 0;
+    tickCarry = 0;
+    gameLoop.fullScreen = 0;
+    gameLoop.frameInterval = 25;
+    gameLoop.initHook = nullptr;
+    gameLoop.currentScene = nullptr;
+    gameLoop.idleHook = nullptr;
+    gameLoop.keyDownHook = nullptr;
+    windowSettings.messageMode = 1;
+    shellHooks.afterCreateHook = RunInitHook;
+    shellHooks.idleHandler = TickGameLoopIdle;
+}
+
+void ConfigureApplication() {
+    gameLoop.fullScreen = 1;
+    gameLoop.frameInterval = 40;
+    gameLoop.initHook = gameHooks.initHook;
+    gameLoop.currentScene = gameHooks.firstScene;
+    gameLoop.preFrameHook = gameHooks.preFrameHook;
+    gameLoop.postFrameHook = gameHooks.postFrameHook;
+    gameLoop.idleHook = gameHooks.idleHook;
+    gameLoop.keyDownHook = nullptr;
+    windowSettings.messageMode = 1;
+    windowSettings.title = "Vostrelane";
+    shellHooks.exitHook = gameHooks.exitHook;
+    mainWindowClass.background = 0; // the stock black brush
+    mainWindowClass.icon = 105;
+    messageHandlers[platform::WM_KEYDOWN] = HandleKeyDown;
+    messageHandlers[platform::WM_CLOSE] = gameHooks.closeHandler;
+}
+
+void SetUpApplication() {
+    SetGameLoopDefaults();
+    ConfigureApplication();
+    if (gameLoop.fullScreen == 1) messageHandlers[platform::WM_SETCURSOR] = HandleSetCursor;
+}
+
+void RunInitHook() {
+    if (gameLoop.initHook) gameLoop.initHook();
+    if (gameLoop.fullScreen == 1) platform::ShowCursor(false);
+}
+
+bool TickGameLoop() {
+    bool ticked = false;
+    u32 now = platform::TimeGetTime() + tickCarry;
+    // A signed difference keeps the tick going across the 2^32 wrap of the
+    // clock even when the due time was passed just before it (an unsigned
+    // comparison would wait for the clock to come round again).
+    if (static_cast<i32>(now - nextTickTime) >= 0) {
+        nextTickTime = now + gameLoop.frameInterval;
+        if (nextTickTime < now) {
+            nextTickTime += gameLoop.frameInterval;
+            tickCarry = gameLoop.frameInterval;
+        } else {
+            tickCarry = 0;
+        }
+        if (gameLoop.preFrameHook) gameLoop.preFrameHook();
+        if (gameLoop.currentScene) gameLoop.currentScene();
+        if (gameLoop.postFrameHook) gameLoop.postFrameHook();
+        ticked = true;
+    }
+    if (gameLoop.idleHook) gameLoop.idleHook();
+    return ticked;
+}
+
+void HandleKeyDown(HWND window, u32 message, WPARAM wParam, LPARAM lParam) {
+    if (window == mainWindow && wParam == platform::VK_ESCAPE)
+        platform::SendMessage(window, platform::WM_CLOSE, 0, 0);
+    if (gameLoop.keyDownHook) gameLoop.keyDownHook(window, message, wParam, lParam);
+}
+
+void HandleSetCursor(HWND, u32, WPARAM, LPARAM) {
+    if (gameLoop.fullScreen) {
+        platform::ShowCursor(false);
+    } else {
+        messageHandlers[platform::WM_SETCURSOR] = nullptr;
+        platform::ShowCursor(true);
+    }
+}

@@ -1,0 +1,45 @@
+// The fixed frame tick, the per-frame hooks around the current scene
+// routine, and the game's configuration of the shell.
+#pragma once
+
+#include "shell/message_loop.h"
+#include "types.h"
+
+using SceneRoutine = void (*)();
+
+struct GameLoopConfig {
+    u8 fullScreen = 0;
+    u16 frameInterval = 0;
+    void (*initHook)() = nullptr;
+    SceneRoutine currentScene = nullptr;
+    void (*preFrameHook)() = nullptr;
+    void (*postFrameHook)() = nullptr;
+    void (*idleHook)() = nullptr;
+    MessageHandler keyDownHook = nullptr;
+};
+
+extern GameLoopConfig gameLoop;
+extern u32 nextTickTime;
+extern u32 tickCarry;
+
+void SetGameLoopDefaults();
+void ConfigureApplication();
+void SetUpApplication();
+void RunInitHook();
+// Runs one frame tick when one is due; returns whether it did.
+bool TickGameLoop();
+void HandleKeyDown(HWND window, u32 message, WPARAM wParam, LPARAM lParam);
+void HandleSetCursor(HWND window, u32 message, WPARAM wParam, LPARAM lParam);
+
+// The hooks and first scene the game configures; the start-up code sets them
+// before SetUpApplication runs (null entries stay null).
+struct GameHooks {
+    void (*initHook)() = nullptr;
+    SceneRoutine firstScene = nullptr;
+    void (*preFrameHook)() = nullptr;
+    void (*postFrameHook)() = nullptr;
+    void (*idleHook)() = nullptr;
+    void (*exitHook)() = nullptr;
+    MessageHandler closeHandler = nullptr;
+};
+extern GameHooks gameHooks;
