@@ -58,10 +58,12 @@ void RunInitHook() {
 bool TickGameLoop() {
     bool ticked = false;
     u32 now = platform::TimeGetTime() + tickCarry;
-    // A signed difference keeps the tick going across the 2^32 wrap of the
-    // clock even when the due time was passed just before it (an unsigned
-    // comparison would wait for the clock to come round again).
-    if (static_cast<i32>(now - nextTickTime) >= 0) {
+    // Due once the clock has reached the due time. The unsigned test alone
+    // would miss a due time passed just before the clock's 2^32 wrap and
+    // wait for the clock to come round again; the signed difference catches
+    // that case, and the unsigned test keeps the first pass (due time 0)
+    // ticking at once whatever the clock reads.
+    if (nextTickTime <= now || static_cast<i32>(now - nextTickTime) >= 0) {
         nextTickTime = now + gameLoop.frameInterval;
         if (nextTickTime < now) {
             nextTickTime += gameLoop.frameInterval;

@@ -1,0 +1,206 @@
+// FileStream: typed round trips, LEB128 at its limits, short reads and the
+// exclusive sharing of open files.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "shell/file_stream.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s.push_back(static_cast<char>(v));
+    return s;
+}
+
+class FileStreamTest : public ::testing::Test {
+  protected:
+    test_support::TempDir dir;
+    std::string PathOf(const char* name) { return dir.File(name); }
+};
+
+TEST_F(FileStreamTest, EveryWidthRoundTripsLittleEndian) {
+    {
+        FileStream out;
+        ASSERT_TRUE(out.Create(PathOf("w.bin").c_str()));
+        EXPECT_TRUE(out.WriteU8(0xAB));
+        EXPECT_TRUE(out.WriteI8(-2));
+        EXPECT_TRUE(out.WriteU16(0x1234));
+        EXPECT_TRUE(out.WriteI16(-3));
+        EXPECT_TRUE(out.WriteU32(0xDEADBEEF));
+        EXPECT_TRUE(out.WriteI32(-5));
+        EXPECT_TRUE(out.WriteString("hi"));
+        EXPECT_TRUE(out.WriteVarU32(300));
+    }
+    EXPECT_EQ(dir.Read("w.bin"), Bytes({0xAB, 0xFE, 0x34, 0x12, 0xFD, 0xFF, 0xEF, 0xBE, 0xAD, 0xDE, 0xFB, 0xFF, 0xFF,
+                                        0xFF, 'h', 'i', 0xAC, 0x02}));
+    FileStream in;
+    ASSERT_TRUE(in.Open(PathOf("w.bin").c_str()));
+    EXPECT_EQ(in.GetSize(), 18);
+    u8 a;
+    i8 b;
+    u16 c;
+    i16 d;
+    u32 e;
+    i32 f;
+    char text[3];
+    u32 g;
+    EXPECT_TRUE(in.ReadU8(&a) && in.ReadI8(&b) && in.ReadU16(&c) && in.ReadI16(&d) && in.ReadU32(&e) &&
+                in.ReadI32(&f));
+    EXPECT_EQ(in.ReadString(text, 2), 2u);
+    EXPECT_TRUE(in.ReadVarU32(&g));
+    EXPECT_EQ(a, 0xAB);
+    EXPECT_EQ(b, -2);
+    EXPECT_EQ(c, 0x1234);
+    EXPECT_EQ(d, -3);
+    EXPECT_EQ(e, 0xDEADBEEFu);
+    EXPECT_EQ(f, -5);
+    EXPECT_STREQ(text, "hi");
+    EXPECT_EQ(g, 300u);
+    EXPECT_EQ(in.TellRead(), 18);
+    EXPECT_EQ(in.RemainingRead(), 0);
+}
+
+TEST_F(FileStreamTest, Leb128Encodings) {
+    struct Case {
+        u32 value;
+        std::string bytes;
+    };
+    const Case cases[] = {
+        {0, Bytes({0x00})},
+        {127, Bytes({0x7F})},
+        {128, Bytes({0x80, 0x01})},
+        {300, Bytes({0xAC, 0x02})},
+        {0xFFFFFFFFu, Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x0F})},
+    };
+    for (const auto& c : cases) {
+        {
+            FileStream out;
+            ASSERT_TRUE(out.Create(PathOf("v.bin").c_str()));
+            out.WriteVarU32(c.value);
+        }
+        EXPECT_EQ(dir.Read("v.bin"), c.bytes) << c.value;
+        FileStream in;
+        ASSERT_TRUE(in.OpenMemory(c.bytes.data(), static_cast<u32>(c.bytes.size())));
+        u32 back = 1;
+        EXPECT_TRUE(in.ReadVarU32(&back));
+        EXPECT_EQ(back, c.value);
+    }
+}
+
+TEST_F(FileStreamTest, Leb128BadValuesFailCleanly) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        u32 consumed;
+    };
+    const Case cases[] = {
+        {"cut by the end", Bytes({0x80, 0x80}), 2},
+        {"sixth byte needed", Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}), 5},
+        {"fifth byte above 32 bits", Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x1F}), 5},
+        {"empty", std::string(), 0},
+    };
+    for (const auto& c : cases) {
+        FileStream in;
+        ASSERT_TRUE(in.OpenMemory(c.bytes.data(), static_cast<u32>(c.bytes.size())));
+        u32 value = 12345;
+        EXPECT_FALSE(in.ReadVarU32(&value)) << c.what;
+        EXPECT_EQ(value, 0u) << c.what;
+        EXPECT_EQ(in.TellRead(), c.consumed) << c.what;
+    }
+}
+
+TEST_F(FileStreamTest, NarrowLeb128TargetKeepsTheLowBitsAndConsumesTheValue) {
+    const std::string bytes = Bytes({0xAC, 0x02, 0x05});
+    FileStream in;
+    ASSERT_TRUE(in.OpenMemory(bytes.data(), 3));
+    u8 narrow = 0;
+    EXPECT_TRUE(in.ReadVarU8(&narrow));
+    EXPECT_EQ(narrow, 0x2C);
+    u8 next = 0;
+    EXPECT_TRUE(in.ReadVarU8(&next));
+    EXPECT_EQ(next, 5);
+}
+
+TEST_F(FileStreamTest, ReadsPastTheEndStopAndKeepTheRestOfTheTarget) {
+    dir.Write("short.bin", Bytes({0x11, 0x22, 0x33}));
+    FileStream in;
+    ASSERT_TRUE(in.Open(PathOf("short.bin").c_str()));
+    u32 value = 0xAAAAAAAAu;
+    EXPECT_FALSE(in.ReadU32(&value));
+    EXPECT_EQ(value, 0xAAAAAAAAu) << "a short fixed-width read leaves its target alone";
+
+    ASSERT_TRUE(in.SeekRead(0));
+    char buffer[8];
+    std::memset(buffer, 'Z', sizeof(buffer));
+    EXPECT_EQ(in.ReadBytes(buffer, 6), 3u);
+    EXPECT_EQ(std::string(buffer, 8), Bytes({0x11, 0x22, 0x33, 'Z', 'Z', 'Z', 'Z', 'Z'}));
+
+    char text[5];
+    ASSERT_TRUE(in.SeekRead(0));
+    EXPECT_EQ(in.ReadString(text, 0), 0u);
+    EXPECT_EQ(text[0], 0);
+}
+
+TEST_F(FileStreamTest, SidesOpenOnceAndFilesAreHeldExclusively) {
+    dir.Write("a.bin", "aaaa");
+    dir.Write("b.bin", "bb");
+    FileStream first;
+    ASSERT_TRUE(first.Open(PathOf("a.bin").c_str()));
+    EXPECT_FALSE(first.Open(PathOf("b.bin").c_str()));
+    EXPECT_EQ(first.GetSize(), 4) << "the first file stays open";
+
+    FileStream second;
+    EXPECT_FALSE(second.Open(PathOf("a.bin").c_str())) << "held by another opener";
+    EXPECT_FALSE(second.Create(PathOf("a.bin").c_str()));
+    EXPECT_EQ(dir.Read("a.bin"), "aaaa") << "a refused create must not empty the file";
+    first.CloseRead();
+    EXPECT_TRUE(second.Open(PathOf("a.bin").c_str()));
+}
+
+TEST_F(FileStreamTest, CreateEmptiesAnExistingFileAndMissingFilesFail) {
+    dir.Write("old.bin", "old contents");
+    {
+        FileStream out;
+        ASSERT_TRUE(out.Create(PathOf("old.bin").c_str()));
+    }
+    EXPECT_EQ(dir.Read("old.bin"), "");
+    FileStream in;
+    EXPECT_FALSE(in.Open(PathOf("missing.bin").c_str()));
+    EXPECT_EQ(in.TellRead(), -1);
+    EXPECT_EQ(in.GetSize(), 0);
+    u8 b = 9;
+    EXPECT_FALSE(in.ReadU8(&b));
+    EXPECT_EQ(b, 9);
+    EXPECT_FALSE(in.WriteU8(1)) << "no write side";
+}
+
+TEST_F(FileStreamTest, BackslashPathsAndOverlongPaths) {
+    ASSERT_TRUE(dir.Write("sub/x.bin", "x"));
+    std::string windowsStyle = dir.path() + "\\sub\\x.bin";
+    FileStream in;
+    EXPECT_TRUE(in.Open(windowsStyle.c_str()));
+
+    std::string tooLong = dir.path() + std::string(PATH_BUFFER_SIZE, 'a');
+    FileStream out;
+    EXPECT_FALSE(out.Create(tooLong.c_str()));
+    EXPECT_FALSE(out.IsWriteOpen());
+}
+
+TEST_F(FileStreamTest, ReadWriteHandleIsClosedOnce) {
+    FileStream both;
+    ASSERT_TRUE(both.OpenReadWrite(PathOf("rw.bin").c_str()));
+    EXPECT_TRUE(both.WriteU16(0xBEEF));
+    ASSERT_TRUE(both.SeekRead(0));
+    u16 v = 0;
+    EXPECT_TRUE(both.ReadU16(&v));
+    EXPECT_EQ(v, 0xBEEF);
+    // The destructor closes the shared handle; a second close would hit
+    // whatever file took its number.
+}
+
+} // namespace
