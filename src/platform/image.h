@@ -1,0 +1,29 @@
+// Image files in memory to RGBA8 pixels: BMP, PNG, TGA, JPEG and DDS
+// (uncompressed, DXT1, DXT3, DXT5). Rows top first.
+#pragma once
+
+#include <vector>
+
+#include "types.h"
+
+namespace platform {
+
+struct Image {
+    u32 width = 0;
+    u32 height = 0;
+    std::vector<u8> pixels; // width * height * 4
+};
+
+// False for an unknown format or a damaged file (out is then empty).
+bool DecodeImage(const u8* data, u32 size, Image* out);
+// The stored size without decoding the pixels.
+bool GetImageSize(const u8* data, u32 size, u32* width, u32* height);
+// Resamples to the given size (triangle filter).
+bool ResizeImage(const Image& in, u32 width, u32 height, Image* out);
+u32 NextPowerOfTwo(u32 value);
+
+// PNG of RGBA8 pixels (tests, tools).
+bool WritePng(const char* path, u32 width, u32 height, const u8* rgba);
+bool EncodePng(u32 width, u32 height, const u8* rgba, std::vector<u8>* out);
+
+} // namespace platform
