@@ -1,7 +1,5 @@
 #include "shell/control_router.h"
 
-ControlRouter controlRouter;
-
 void ControlRouter::DispatchHotKey(platform::WPARAM) {
     lastParam = 0;
     lastMessage = static_cast<i32>(platform::WM_HOTKEY);

@@ -1,0 +1,86 @@
+// The identity file's exact content and the single-instance lock.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "platform/window.h"
+#include "shell/instance_guard.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+TEST(IdentityFile, OnlyTheExactTextWithinTheFirst128BytesPasses) {
+    const std::string id = "ID=\"Vostrelane\"";
+    struct Case {
+        const char* what;
+        std::string content;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"exact", id, true},
+        {"line end after it", id + "\r\n", false},
+        {"zero byte then anything", id + std::string(1, '\0') + std::string(100, 'q'), true},
+        {"200 bytes without a zero in the first 128", id + std::string(185, 'q'), false},
+        {"other case", "id=\"Vostrelane\"", false},
+        {"byte order mark", "\xEF\xBB\xBF" + id, false},
+        {"empty", "", false},
+    };
+    for (const auto& c : cases) {
+        test_support::TempDir dir;
+        platform::SetExeDirectory(dir.path().c_str());
+        dir.Write("Vostrelane.vls", c.content);
+        EXPECT_EQ(CheckIdentityFile(), c.passes) << c.what;
+    }
+    test_support::TempDir empty;
+    platform::SetExeDirectory(empty.path().c_str());
+    EXPECT_FALSE(CheckIdentityFile()) << "missing";
+}
+
+TEST(InstanceLock, ASecondHolderOfTheSameNameIsADuplicate) {
+    const std::string name = "vostrelane-test-lock-" + std::to_string(::getpid());
+    InstanceGuard first;
+    first.AcquireNamed(name.c_str());
+    EXPECT_FALSE(first.IsDuplicate());
+
+    InstanceGuard second;
+    second.AcquireNamed(name.c_str());
+    EXPECT_TRUE(second.IsDuplicate());
+
+    InstanceGuard otherName;
+    otherName.AcquireNamed((name + "-renamed").c_str());
+    EXPECT_FALSE(otherName.IsDuplicate()) << "a renamed copy has a lock of its own";
+
+    first.CloseMutex();
+    InstanceGuard later;
+    later.AcquireNamed(name.c_str());
+    EXPECT_FALSE(later.IsDuplicate()) << "the lock ends with its holder";
+}
+
+TEST(InstanceLock, NameIsTheExecutableWithoutDirectoryOrExtension) {
+    InstanceGuard guard;
+    EXPECT_EQ(std::string(guard.name), "test_shell");
+}
+
+TEST(ScreenSaver, RestoredOnlyWhenThisGuardSwitchedItOff) {
+    platform::SetScreenSaverEnabled(true);
+    {
+        InstanceGuard guard;
+        guard.SuppressScreenSaver();
+        EXPECT_FALSE(platform::IsScreenSaverEnabled());
+    } // the destructor owes the switch back
+    EXPECT_TRUE(platform::IsScreenSaverEnabled());
+
+    platform::SetScreenSaverEnabled(false);
+    {
+        InstanceGuard guard;
+        guard.SuppressScreenSaver();
+        guard.RestoreScreenSaver();
+    }
+    EXPECT_FALSE(platform::IsScreenSaverEnabled()) << "it was off before; it stays off";
+    platform::SetScreenSaverEnabled(true);
+}
+
+} // namespace
