@@ -1,0 +1,65 @@
+// Music: a Standard MIDI File sequencer of our own driving a General MIDI
+// synthesiser. One sequence is loaded at a time; it plays inside the sound
+// output's mix, so its clock is the output's sample clock.
+//
+// Music time counts 768 units per quarter note whatever the file's own
+// division. A play starts at a music time; the controllers, programs and
+// pitch bends before it are sent first, its notes are not. A looping
+// sequence jumps from its loop end back to its loop start forever.
+#pragma once
+
+#include <vector>
+
+#include "types.h"
+
+namespace platform::midi {
+
+constexpr u32 MUSIC_TIME_PER_QUARTER = 768;
+
+// Starts the synthesiser with the first SoundFont of a fixed list and hooks
+// the sequencer into the sound output (which it opens). Without a SoundFont
+// the sequencer still runs and the music is silent. False when there is no
+// sound output at all.
+bool Init();
+void Shutdown();
+bool IsInitialized();
+// The SoundFont in use, "" when none was found.
+const char* SoundFontPath();
+
+// Parses and installs a sequence; the one loaded before is dropped. False
+// (and nothing loaded) for data that is not a well-formed type 0 or 1 file
+// with a metrical division.
+bool Load(const u8* data, u32 size);
+void Unload();
+bool IsLoaded();
+// The music time of the last event or end of track.
+u32 GetLength();
+
+// Loops between start and end, or plays once when looping is false. A loop
+// whose start is not before its end loops the whole sequence.
+void SetLoop(bool looping, u32 start, u32 end);
+void Play(u32 startPoint);
+// Ends the play at once; GetPosition keeps the time reached.
+void Stop();
+bool IsPlaying();
+// The music time reached (inside the loop for a looping sequence).
+u32 GetPosition();
+
+// Hundredths of a decibel, 0 = full level; kept across sequences.
+void SetMasterVolume(i32 hundredthsOfDb);
+i32 GetMasterVolume();
+
+// Every event sent to the synthesiser, for tests: the music time it belongs
+// to, its status and data bytes, and whether it was sent as part of the
+// state before a start point. Called on the sound thread under its lock.
+struct SentEvent {
+    u32 musicTime;
+    u8 status;
+    u8 data1;
+    u8 data2;
+    bool chased;
+};
+using EventObserver = void (*)(const SentEvent& event, void* user);
+void SetEventObserver(EventObserver observer, void* user);
+
+} // namespace platform::midi

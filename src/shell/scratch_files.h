@@ -1,0 +1,45 @@
+// Numbered temporary files beside the executable, used as random-access
+// byte streams by the sound packers while they unpack or pack a sound.
+// Every file a set created is deleted again when the set is destroyed.
+#pragma once
+
+#include "platform/files.h"
+#include "types.h"
+
+constexpr u16 SCRATCH_SLOT_COUNT = 512;
+
+class ScratchFileSet {
+  public:
+    ScratchFileSet();
+    ~ScratchFileSet();
+    ScratchFileSet(const ScratchFileSet&) = delete;
+    ScratchFileSet& operator=(const ScratchFileSet&) = delete;
+
+    // Only before the first Open, and only a non-empty text.
+    void SetPrefix(const char* text);
+    const char* GetPrefix() const { return prefix; }
+
+    // An existing file is opened with its old content; a user that needs an
+    // empty stream writes from position 0 and keeps its own length.
+    bool Open(u16 slot);
+    // True when every byte was written.
+    bool Write(const void* data, u32 count, u16 slot);
+    // The number of bytes read; the rest of the buffer is left as it was.
+    u32 Read(void* buffer, u32 count, u16 slot);
+    void Seek(i64 offset, u16 slot);
+    i64 Tell(u16 slot) const;
+    i64 GetSize(u16 slot) const;
+    void Close(u16 slot);
+    void Delete(u16 slot);
+    void DeleteAll();
+
+    bool IsOpen(u16 slot) const { return slot < SCRATCH_SLOT_COUNT && files[slot] != nullptr; }
+    // The file of a slot: the executable's directory, the prefix and the
+    // slot number. False when the path does not fit.
+    bool SlotPath(u16 slot, char* out, u32 outSize) const;
+
+    char* prefix;
+    u8 busy;
+    platform::FileHandle* files[SCRATCH_SLOT_COUNT];
+    u32 existMask[SCRATCH_SLOT_COUNT / 32];
+};
