@@ -1,0 +1,958 @@
+#include "platform/gpu.h"
+
+#include <SDL2/SDL.h>
+
+#define GL_GLEXT_PROTOTYPES 1
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/files.h"
+#include "platform/gpu_internal.h"
+#include "platform/image.h"
+#include "platform/mesh.h"
+#include "platform/window_internal.h"
+
+namespace platform {
+
+struct Surface {
+    bool depth = false;
+    GLuint id = 0;  // colour: the texture; depth: the renderbuffer
+    GLuint fbo = 0; // colour surfaces: their framebuffer
+    GLuint attachedDepth = 0;
+    u32 width = 0, height = 0;
+    bool owned = true; // false: part of a texture
+};
+
+struct Texture {
+    GLuint id = 0;
+    u32 width = 0, height = 0;
+    bool linear = false;
+    Surface* surface = nullptr; // render targets
+};
+
+struct VertexBuffer {
+    std::vector<u8> data;
+};
+
+struct MeshGpu {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+};
+
+namespace {
+
+enum ShaderMode : int { MODE_SCREEN = 0, MODE_WORLD = 1 };
+
+struct Viewport {
+    u32 x = 0, y = 0, width = CANVAS_WIDTH, height = CANVAS_HEIGHT;
+};
+
+struct DeviceState {
+    bool depth = true;
+    bool blend = false;
+    bool alphaTest = false;
+    u8 alphaRef = 0;
+    bool linear = false;
+    bool fog = false;
+    f32 fogStart = 0, fogEnd = 1;
+    u32 fogColor = 0;
+    u32 ambient = 0;
+    CullMode cull = CullMode::CounterClockwise;
+    Light light;
+    bool lightEnable = false;
+    bool lighting = true;
+    Material material;
+    Matrix world, view, projection;
+    Texture* texture = nullptr;
+    u32 fvf = FVF_WORLD;
+    Viewport viewport;
+};
+
+struct Device {
+    SDL_Window* window = nullptr;
+    SDL_GLContext context = nullptr;
+    GLuint program = 0;
+    GLuint vao = 0, vbo = 0;
+    u32 vboCapacity = 0;
+    Texture white;
+    Surface canvas;
+    Surface canvasDepth;
+    GLuint canvasTexture = 0;
+    Surface* target = nullptr;
+    Surface* depthTarget = nullptr;
+    std::vector<Surface*> colorSurfaces; // every framebuffer, the canvas's first
+    DeviceState state;
+
+    // The pending batch: triangles of one mode and texture under the
+    // current state; any change of state draws it first.
+    std::vector<GpuVertex> batch;
+    int batchMode = MODE_SCREEN;
+
+    // Uniform locations.
+    GLint uMode, uWorld, uView, uProjection, uNormalMatrix, uViewport, uLighting, uVertexColor, uLightDir,
+        uLightDiffuse, uAmbient, uMatDiffuse, uMatAmbient, uMatEmissive, uFog, uFogRange, uFogColor,
+        uAlphaRef, uTexture;
+};
+
+Device* dev = nullptr;
+
+// GL calls are safe only while the device's context is current: the window
+// (and with it the context's surface) may be gone before the resources are.
+bool Live() {
+    return dev && SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext() == dev->context;
+}
+
+const char* VERTEX_SHADER = R"(#version 330 core
+layout(location = 0) in vec4 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aDiffuse;
+layout(location = 3) in vec2 aUv;
+uniform int uMode;
+uniform mat4 uWorld;
+uniform mat4 uView;
+uniform mat4 uProjection;
+uniform mat3 uNormalMatrix;
+uniform vec4 uViewport;
+uniform bool uLighting;
+uniform bool uVertexColor;
+uniform vec3 uLightDir;
+uniform vec4 uLightDiffuse;
+uniform vec4 uAmbient;
+uniform vec4 uMatDiffuse;
+uniform vec4 uMatAmbient;
+uniform vec4 uMatEmissive;
+uniform bool uFog;
+uniform vec2 uFogRange;
+out vec4 vDiffuse;
+out vec2 vUv;
+out float vFog;
+void main() {
+    vec4 diffuse = aDiffuse.zyxw;
+    vUv = aUv;
+    vFog = 1.0;
+    if (uMode == 0) {
+        // Pixel centres sit on integer coordinates.
+        float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
+        vec2 p = (aPosition.xy + 0.5 - uViewport.xy) / uViewport.zw * 2.0 - 1.0;
+        gl_Position = vec4(p * w, (aPosition.z * 2.0 - 1.0) * w, w);
+        vDiffuse = diffuse;
+        return;
+    }
+    vec4 world = uWorld * vec4(aPosition.xyz, 1.0);
+    vec4 eye = uView * world;
+    vec4 clip = uProjection * eye;
+    gl_Position = vec4(clip.x, -clip.y, clip.z * 2.0 - clip.w, clip.w);
+    if (uLighting) {
+        vec4 md = uVertexColor ? diffuse : uMatDiffuse;
+        vec3 n = uNormalMatrix * aNormal; // not renormalised
+        vec3 c = uMatEmissive.rgb + uAmbient.rgb * uMatAmbient.rgb;
+        c += uLightDiffuse.rgb * md.rgb * max(dot(n, uLightDir), 0.0);
+        vDiffuse = clamp(vec4(c, md.a), 0.0, 1.0);
+    } else {
+        vDiffuse = uVertexColor ? diffuse : vec4(1.0);
+    }
+    if (uFog) {
+        float span = uFogRange.y - uFogRange.x;
+        vFog = span != 0.0 ? clamp((uFogRange.y - eye.z) / span, 0.0, 1.0) : (eye.z >= uFogRange.y ? 0.0 : 1.0);
+    }
+}
+)";
+
+const char* FRAGMENT_SHADER = R"(#version 330 core
+in vec4 vDiffuse;
+in vec2 vUv;
+in float vFog;
+uniform sampler2D uTexture;
+uniform float uAlphaRef;
+uniform vec4 uFogColor;
+out vec4 fragColor;
+void main() {
+    vec4 c = texture(uTexture, vUv) * vDiffuse;
+    if (floor(c.a * 255.0 + 0.5) < uAlphaRef) discard;
+    c.rgb = mix(uFogColor.rgb, c.rgb, vFog);
+    fragColor = c;
+}
+)";
+
+GLuint CompileShader(GLenum kind, const char* source) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[1024];
+        glGetShaderInfoLog(shader, sizeof log, nullptr, log);
+        std::fprintf(stderr, "shader: %s\n", log);
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+void ColorOf(u32 argb, f32 out[4]) {
+    out[0] = static_cast<f32>((argb >> 16) & 0xFF) / 255.0f;
+    out[1] = static_cast<f32>((argb >> 8) & 0xFF) / 255.0f;
+    out[2] = static_cast<f32>(argb & 0xFF) / 255.0f;
+    out[3] = static_cast<f32>(argb >> 24) / 255.0f;
+}
+
+void SetupVertexLayout() {
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 4, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
+                          reinterpret_cast<void*>(offsetof(GpuVertex, position)));
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
+                          reinterpret_cast<void*>(offsetof(GpuVertex, normal)));
+    glEnableVertexAttribArray(2);
+    glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(GpuVertex),
+                          reinterpret_cast<void*>(offsetof(GpuVertex, diffuse)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
+                          reinterpret_cast<void*>(offsetof(GpuVertex, u)));
+}
+
+void BindTarget() {
+    Surface* color = dev->target;
+    glBindFramebuffer(GL_FRAMEBUFFER, color->fbo);
+    GLuint depth = dev->depthTarget ? dev->depthTarget->id : 0;
+    if (color->attachedDepth != depth) {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+        color->attachedDepth = depth;
+    }
+    const Viewport& vp = dev->state.viewport;
+    glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
+               static_cast<GLsizei>(vp.height));
+}
+
+void BindTexture(Texture* texture, bool linear) {
+    Texture* t = texture ? texture : &dev->white;
+    glBindTexture(GL_TEXTURE_2D, t->id);
+    if (t->linear != linear) {
+        GLint filter = linear ? GL_LINEAR : GL_NEAREST;
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+        t->linear = linear;
+    }
+}
+
+void UploadVertices(const GpuVertex* vertices, u32 count) {
+    u32 bytes = count * static_cast<u32>(sizeof(GpuVertex));
+    glBindBuffer(GL_ARRAY_BUFFER, dev->vbo);
+    if (bytes > dev->vboCapacity) {
+        dev->vboCapacity = bytes * 2;
+        glBufferData(GL_ARRAY_BUFFER, dev->vboCapacity, nullptr, GL_STREAM_DRAW);
+    } else {
+        glBufferData(GL_ARRAY_BUFFER, dev->vboCapacity, nullptr, GL_STREAM_DRAW);
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
+}
+
+// Sets the pipeline from the device state for one draw.
+void ApplyState(int mode, bool meshDraw, const Matrix& world) {
+    const DeviceState& s = dev->state;
+    BindTarget();
+    glUseProgram(dev->program);
+    bool threeD = mode == MODE_WORLD;
+    if (s.depth && dev->depthTarget)
+        glEnable(GL_DEPTH_TEST);
+    else
+        glDisable(GL_DEPTH_TEST);
+    if (s.blend)
+        glEnable(GL_BLEND);
+    else
+        glDisable(GL_BLEND);
+    if (s.cull == CullMode::CounterClockwise)
+        glEnable(GL_CULL_FACE);
+    else
+        glDisable(GL_CULL_FACE);
+    glUniform1i(dev->uMode, mode);
+    glUniform1f(dev->uAlphaRef, s.alphaTest ? static_cast<f32>(s.alphaRef) : 0.0f);
+    const Viewport& vp = s.viewport;
+    glUniform4f(dev->uViewport, static_cast<f32>(vp.x), static_cast<f32>(vp.y), static_cast<f32>(vp.width),
+                static_cast<f32>(vp.height));
+    f32 c[4];
+    if (threeD) {
+        glUniformMatrix4fv(dev->uWorld, 1, GL_FALSE, &world.m[0][0]);
+        glUniformMatrix4fv(dev->uView, 1, GL_FALSE, &s.view.m[0][0]);
+        glUniformMatrix4fv(dev->uProjection, 1, GL_FALSE, &s.projection.m[0][0]);
+        bool lit = s.lighting;
+        glUniform1i(dev->uLighting, lit ? 1 : 0);
+        glUniform1i(dev->uVertexColor, meshDraw ? 0 : 1);
+        if (lit) {
+            Matrix inverse;
+            MatrixInverse(world, &inverse);
+            // Normals go through the inverse transpose of the world matrix and
+            // keep the length that gives them.
+            f32 nm[9];
+            for (int col = 0; col < 3; ++col)
+                for (int row = 0; row < 3; ++row)
+                    nm[col * 3 + row] = inverse.m[row][col];
+            glUniformMatrix3fv(dev->uNormalMatrix, 1, GL_TRUE, nm);
+            Vec3 toLight = {-s.light.direction.x, -s.light.direction.y, -s.light.direction.z};
+            bool on = s.lightEnable && s.light.type != 0;
+            glUniform3f(dev->uLightDir, toLight.x, toLight.y, toLight.z);
+            glUniform4f(dev->uLightDiffuse, on ? s.light.diffuse.r : 0.0f, on ? s.light.diffuse.g : 0.0f,
+                        on ? s.light.diffuse.b : 0.0f, 0.0f);
+            ColorOf(s.ambient, c);
+            glUniform4fv(dev->uAmbient, 1, c);
+            const Material& m = s.material;
+            glUniform4f(dev->uMatDiffuse, m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a);
+            glUniform4f(dev->uMatAmbient, m.ambient.r, m.ambient.g, m.ambient.b, m.ambient.a);
+            glUniform4f(dev->uMatEmissive, m.emissive.r, m.emissive.g, m.emissive.b, m.emissive.a);
+        }
+        glUniform1i(dev->uFog, s.fog ? 1 : 0);
+        glUniform2f(dev->uFogRange, s.fogStart, s.fogEnd);
+        ColorOf(s.fogColor, c);
+        glUniform4fv(dev->uFogColor, 1, c);
+    } else {
+        glUniform1i(dev->uFog, 0);
+        glUniform4f(dev->uFogColor, 0, 0, 0, 0);
+    }
+    glActiveTexture(GL_TEXTURE0);
+    BindTexture(s.texture, s.linear);
+}
+
+void Flush() {
+    if (!dev || dev->batch.empty()) return;
+    ApplyState(dev->batchMode, false, MatrixIdentity());
+    UploadVertices(dev->batch.data(), static_cast<u32>(dev->batch.size()));
+    glBindVertexArray(dev->vao);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(dev->batch.size()));
+    dev->batch.clear();
+}
+
+template <typename T> bool Changed(T& field, const T& value) {
+    if (std::memcmp(&field, &value, sizeof(T)) == 0) return false;
+    Flush();
+    field = value;
+    return true;
+}
+
+Surface* MakeColorSurface(GLuint texture, u32 width, u32 height) {
+    auto* s = new Surface;
+    s->id = texture;
+    s->width = width;
+    s->height = height;
+    glGenFramebuffers(1, &s->fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, s->fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, texture, 0);
+    return s;
+}
+
+GLuint NewTexture(GLenum internalFormat, u32 width, u32 height, GLenum format, const void* pixels) {
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, format, GL_UNSIGNED_BYTE, pixels);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    return id;
+}
+
+} // namespace
+
+bool CreateDevice(HWND window) {
+    if (dev) return true;
+    SDL_Window* sdl = SdlWindowOf(window);
+    if (!sdl) return false;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GLContext context = SDL_GL_CreateContext(sdl);
+    if (!context) {
+        std::fprintf(stderr, "OpenGL: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_GL_MakeCurrent(sdl, context);
+    SDL_GL_SetSwapInterval(0); // the game paces itself
+
+    GLuint vs = CompileShader(GL_VERTEX_SHADER, VERTEX_SHADER);
+    GLuint fs = CompileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
+    if (!vs || !fs) {
+        SDL_GL_DeleteContext(context);
+        return false;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(program);
+        SDL_GL_DeleteContext(context);
+        return false;
+    }
+
+    dev = new Device;
+    dev->window = sdl;
+    dev->context = context;
+    dev->program = program;
+#define UNIFORM(name) dev->name = glGetUniformLocation(program, #name)
+    UNIFORM(uMode);
+    UNIFORM(uWorld);
+    UNIFORM(uView);
+    UNIFORM(uProjection);
+    UNIFORM(uNormalMatrix);
+    UNIFORM(uViewport);
+    UNIFORM(uLighting);
+    UNIFORM(uVertexColor);
+    UNIFORM(uLightDir);
+    UNIFORM(uLightDiffuse);
+    UNIFORM(uAmbient);
+    UNIFORM(uMatDiffuse);
+    UNIFORM(uMatAmbient);
+    UNIFORM(uMatEmissive);
+    UNIFORM(uFog);
+    UNIFORM(uFogRange);
+    UNIFORM(uFogColor);
+    UNIFORM(uAlphaRef);
+    UNIFORM(uTexture);
+#undef UNIFORM
+    glUseProgram(program);
+    glUniform1i(dev->uTexture, 0);
+
+    glGenVertexArrays(1, &dev->vao);
+    glGenBuffers(1, &dev->vbo);
+    glBindVertexArray(dev->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, dev->vbo);
+    SetupVertexLayout();
+
+    const u8 white[4] = {255, 255, 255, 255};
+    dev->white.id = NewTexture(GL_RGBA8, 1, 1, GL_RGBA, white);
+    dev->white.width = dev->white.height = 1;
+
+    // The canvas the game draws on; its alpha is never shown.
+    dev->canvasTexture = NewTexture(GL_RGBA8, CANVAS_WIDTH, CANVAS_HEIGHT, GL_RGBA, nullptr);
+    Surface* canvas = MakeColorSurface(dev->canvasTexture, CANVAS_WIDTH, CANVAS_HEIGHT);
+    dev->canvas = *canvas;
+    delete canvas;
+    dev->canvas.owned = false;
+    dev->canvasDepth.depth = true;
+    dev->canvasDepth.owned = false;
+    dev->canvasDepth.width = CANVAS_WIDTH;
+    dev->canvasDepth.height = CANVAS_HEIGHT;
+    glGenRenderbuffers(1, &dev->canvasDepth.id);
+    glBindRenderbuffer(GL_RENDERBUFFER, dev->canvasDepth.id);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, CANVAS_WIDTH, CANVAS_HEIGHT);
+    dev->target = &dev->canvas;
+    dev->depthTarget = &dev->canvasDepth;
+    dev->colorSurfaces.push_back(&dev->canvas);
+
+    dev->state.world = dev->state.view = dev->state.projection = MatrixIdentity();
+    dev->state.material.diffuse = {1, 1, 1, 1};
+
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_TRUE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glFrontFace(GL_CCW);
+    glCullFace(GL_BACK);
+    BindTarget();
+    glClearColor(0, 0, 0, 1);
+    glClearDepth(1.0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    return true;
+}
+
+void DestroyDevice() {
+    if (!dev) return;
+    if (!Live()) {
+        if (SDL_WasInit(SDL_INIT_VIDEO) && dev->context) SDL_GL_DeleteContext(dev->context);
+        delete dev;
+        dev = nullptr;
+        return;
+    }
+    glDeleteTextures(1, &dev->white.id);
+    glDeleteTextures(1, &dev->canvasTexture);
+    glDeleteFramebuffers(1, &dev->canvas.fbo);
+    glDeleteRenderbuffers(1, &dev->canvasDepth.id);
+    glDeleteBuffers(1, &dev->vbo);
+    glDeleteVertexArrays(1, &dev->vao);
+    glDeleteProgram(dev->program);
+    SDL_GL_MakeCurrent(nullptr, nullptr);
+    SDL_GL_DeleteContext(dev->context);
+    delete dev;
+    dev = nullptr;
+}
+
+bool DeviceExists() {
+    return dev != nullptr;
+}
+
+Texture* CreateTextureRgba(u32 width, u32 height, const u8* pixels) {
+    if (!dev || width == 0 || height == 0 || width > 8192 || height > 8192) return nullptr;
+    auto* t = new Texture;
+    t->id = NewTexture(GL_RGBA8, width, height, GL_RGBA, pixels);
+    t->width = width;
+    t->height = height;
+    return t;
+}
+
+Texture* CreateTextureFromImage(const u8* data, u32 size) {
+    if (!dev || !data) return nullptr;
+    Image image;
+    if (!DecodeImage(data, size, &image)) return nullptr;
+    u32 w = NextPowerOfTwo(image.width), h = NextPowerOfTwo(image.height);
+    if (w != image.width || h != image.height) {
+        Image scaled;
+        if (!ResizeImage(image, w, h, &scaled)) return nullptr;
+        return CreateTextureRgba(w, h, scaled.pixels.data());
+    }
+    return CreateTextureRgba(w, h, image.pixels.data());
+}
+
+Texture* CreateTextureFromFile(const char* path) {
+    FileHandle* file = OpenFile(path, FILE_ACCESS_READ, FileDisposition::OpenExisting);
+    if (!file) return nullptr;
+    i64 size = FileSize(file);
+    Texture* t = nullptr;
+    if (size > 0 && size < (1 << 28)) {
+        std::vector<u8> data(static_cast<size_t>(size));
+        if (ReadFile(file, data.data(), static_cast<u32>(size)) == static_cast<u32>(size))
+            t = CreateTextureFromImage(data.data(), static_cast<u32>(size));
+    }
+    CloseFile(file);
+    return t;
+}
+
+Texture* CreateRenderTargetTexture(u32 width, u32 height) {
+    if (!dev || width == 0 || height == 0 || width > 8192 || height > 8192) return nullptr;
+    Flush();
+    auto* t = new Texture;
+    t->id = NewTexture(GL_RGBA8, width, height, GL_RGBA, nullptr);
+    // Drawn over with blending, a target keeps blended alpha; it is an
+    // opaque surface, so it reads alpha 1 whatever was stored.
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    t->width = width;
+    t->height = height;
+    t->surface = MakeColorSurface(t->id, width, height);
+    t->surface->owned = false;
+    dev->colorSurfaces.push_back(t->surface);
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        glDeleteFramebuffers(1, &t->surface->fbo);
+        delete t->surface;
+        glDeleteTextures(1, &t->id);
+        delete t;
+        glBindFramebuffer(GL_FRAMEBUFFER, dev->target->fbo);
+        return nullptr;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, dev->target->fbo);
+    return t;
+}
+
+Texture* CreateCoverageTexture(u32 width, u32 height) {
+    if (!dev) return nullptr;
+    std::vector<u8> zero(static_cast<size_t>(width) * height, 0);
+    auto* t = new Texture;
+    t->id = NewTexture(GL_R8, width, height, GL_RED, zero.data());
+    const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
+    glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    t->width = width;
+    t->height = height;
+    return t;
+}
+
+void UpdateCoverageTexture(Texture* texture, u32 x, u32 y, u32 width, u32 height, const u8* coverage) {
+    if (!dev || !texture || width == 0 || height == 0) return;
+    Flush();
+    glBindTexture(GL_TEXTURE_2D, texture->id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y),
+                    static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RED, GL_UNSIGNED_BYTE,
+                    coverage);
+}
+
+void ReleaseTexture(Texture* texture) {
+    if (!texture) return;
+    bool live = Live();
+    if (dev) {
+        if (dev->state.texture == texture) {
+            if (live) Flush();
+            dev->batch.clear();
+            dev->state.texture = nullptr;
+        }
+        if (texture->surface) {
+            if (dev->target == texture->surface) {
+                if (live) Flush();
+                dev->target = &dev->canvas;
+                dev->state.viewport = {0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
+            }
+            std::erase(dev->colorSurfaces, texture->surface);
+            if (live) glDeleteFramebuffers(1, &texture->surface->fbo);
+        }
+        if (live) glDeleteTextures(1, &texture->id);
+    }
+    delete texture->surface;
+    delete texture;
+}
+
+bool GetTextureSize(const Texture* texture, u32* width, u32* height) {
+    if (!texture) return false;
+    if (width) *width = texture->width;
+    if (height) *height = texture->height;
+    return true;
+}
+
+Surface* GetTextureSurface(Texture* texture) {
+    return texture ? texture->surface : nullptr;
+}
+
+Surface* CreateDepthSurface(u32 width, u32 height) {
+    if (!dev || width == 0 || height == 0 || width > 8192 || height > 8192) return nullptr;
+    auto* s = new Surface;
+    s->depth = true;
+    s->width = width;
+    s->height = height;
+    glGenRenderbuffers(1, &s->id);
+    glBindRenderbuffer(GL_RENDERBUFFER, s->id);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, static_cast<GLsizei>(width),
+                          static_cast<GLsizei>(height));
+    return s;
+}
+
+void ReleaseSurface(Surface* surface) {
+    if (!surface || !surface->owned) return;
+    if (dev && dev->depthTarget == surface) {
+        if (Live()) Flush();
+        dev->depthTarget = nullptr;
+    }
+    if (Live()) {
+        if (surface->depth) {
+            // A deleted renderbuffer stays attached to framebuffers that are not
+            // bound, and its name may come back; detach it everywhere first.
+            Flush();
+            for (Surface* color : dev->colorSurfaces) {
+                if (color->attachedDepth != surface->id) continue;
+                glBindFramebuffer(GL_FRAMEBUFFER, color->fbo);
+                glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, 0);
+                color->attachedDepth = 0;
+            }
+            glDeleteRenderbuffers(1, &surface->id);
+            glBindFramebuffer(GL_FRAMEBUFFER, dev->target->fbo);
+        }
+    }
+    delete surface;
+}
+
+Surface* GetBackBuffer() {
+    return dev ? &dev->canvas : nullptr;
+}
+Surface* GetBackBufferDepth() {
+    return dev ? &dev->canvasDepth : nullptr;
+}
+
+VertexBuffer* CreateVertexBuffer(u32 bytes) {
+    if (bytes == 0 || bytes > (1u << 24)) return nullptr;
+    auto* b = new VertexBuffer;
+    b->data.assign(bytes, 0);
+    return b;
+}
+
+void ReleaseVertexBuffer(VertexBuffer* buffer) {
+    delete buffer;
+}
+
+void* LockVertexBuffer(VertexBuffer* buffer, u32 offset, u32 bytes) {
+    if (!buffer || offset > buffer->data.size() || bytes > buffer->data.size() - offset) return nullptr;
+    return buffer->data.data() + offset;
+}
+
+void UnlockVertexBuffer(VertexBuffer*) {}
+
+void SetRenderTarget(Surface* color) {
+    if (!dev || !color || color->depth) return;
+    Flush();
+    dev->target = color;
+    dev->state.viewport = {0, 0, color->width, color->height};
+}
+
+void SetDepthSurface(Surface* depth) {
+    if (!dev || (depth && !depth->depth)) return;
+    Flush();
+    dev->depthTarget = depth;
+}
+
+void SetViewport(u32 x, u32 y, u32 width, u32 height) {
+    if (!dev) return;
+    Changed(dev->state.viewport, Viewport{x, y, width, height});
+}
+
+void Clear(u32 flags, u32 argb, f32 depth) {
+    if (!dev) return;
+    Flush();
+    BindTarget();
+    GLbitfield mask = 0;
+    if (flags & 1) {
+        f32 c[4];
+        ColorOf(argb, c);
+        glClearColor(c[0], c[1], c[2], c[3]);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if ((flags & 2) && dev->depthTarget) {
+        glClearDepth(depth);
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    const Viewport& vp = dev->state.viewport;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
+              static_cast<GLsizei>(vp.height));
+    if (mask) glClear(mask);
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void SetDepthEnable(bool on) {
+    if (dev) Changed(dev->state.depth, on);
+}
+void SetBlendEnable(bool on) {
+    if (dev) Changed(dev->state.blend, on);
+}
+void SetAlphaTest(bool on, u8 reference) {
+    if (!dev) return;
+    Changed(dev->state.alphaTest, on);
+    Changed(dev->state.alphaRef, reference);
+}
+void SetLinearFilter(bool on) {
+    if (dev) Changed(dev->state.linear, on);
+}
+void SetFogEnable(bool on) {
+    if (dev) Changed(dev->state.fog, on);
+}
+void SetFogRange(f32 start, f32 end) {
+    if (!dev) return;
+    Changed(dev->state.fogStart, start);
+    Changed(dev->state.fogEnd, end);
+}
+void SetFogColor(u32 argb) {
+    if (dev) Changed(dev->state.fogColor, argb);
+}
+void SetAmbient(u32 argb) {
+    if (dev) Changed(dev->state.ambient, argb);
+}
+void SetCullMode(CullMode mode) {
+    if (dev) Changed(dev->state.cull, mode);
+}
+void SetLight(const Light& light) {
+    if (dev) Changed(dev->state.light, light);
+}
+void SetLightEnable(bool on) {
+    if (dev) Changed(dev->state.lightEnable, on);
+}
+void SetLighting(bool on) {
+    if (dev) Changed(dev->state.lighting, on);
+}
+void SetMaterial(const Material& material) {
+    if (dev) Changed(dev->state.material, material);
+}
+
+void SetTransform(TransformKind kind, const Matrix& matrix) {
+    if (!dev) return;
+    switch (kind) {
+    case TransformKind::World: // applied to the vertices as they are queued
+        dev->state.world = matrix;
+        break;
+    case TransformKind::View:
+        Changed(dev->state.view, matrix);
+        break;
+    case TransformKind::Projection:
+        Changed(dev->state.projection, matrix);
+        break;
+    }
+}
+
+void SetTexture(u32 stage, Texture* texture) {
+    if (!dev || stage != 0) return;
+    Changed(dev->state.texture, texture);
+}
+
+Texture* GetTexture(u32 stage) {
+    return dev && stage == 0 ? dev->state.texture : nullptr;
+}
+
+void SetVertexFormat(u32 fvf) {
+    if (dev) dev->state.fvf = fvf;
+}
+
+void BeginScene() {}
+void EndScene() {
+    Flush();
+}
+
+void DrawTriangleStrip(VertexBuffer* buffer, u32 stride, u32 firstVertex, u32 triangleCount) {
+    if (!dev || !buffer || triangleCount == 0) return;
+    u32 fvf = dev->state.fvf;
+    u32 need = fvf == FVF_SCREEN ? 28u : 24u;
+    if (stride < need || (fvf != FVF_SCREEN && fvf != FVF_WORLD)) return;
+    u64 vertexCount = static_cast<u64>(triangleCount) + 2;
+    u64 end = (static_cast<u64>(firstVertex) + vertexCount - 1) * stride + need;
+    if (end > buffer->data.size()) return;
+    int mode = fvf == FVF_SCREEN ? MODE_SCREEN : MODE_WORLD;
+    if (!dev->batch.empty() && dev->batchMode != mode) Flush();
+    dev->batchMode = mode;
+
+    GpuVertex strip[64];
+    u32 count = static_cast<u32>(vertexCount < 64 ? vertexCount : 64);
+    const u8* base = buffer->data.data() + static_cast<size_t>(firstVertex) * stride;
+    const Matrix& w = dev->state.world;
+    for (u32 i = 0; i < count; ++i) {
+        const u8* p = base + static_cast<size_t>(i) * stride;
+        GpuVertex& v = strip[i];
+        f32 f[4];
+        if (mode == MODE_SCREEN) {
+            std::memcpy(f, p, 16);
+            std::memcpy(&v.diffuse, p + 16, 4);
+            std::memcpy(&v.u, p + 20, 4);
+            std::memcpy(&v.v, p + 24, 4);
+            std::memcpy(v.position, f, 16);
+        } else {
+            std::memcpy(f, p, 12);
+            std::memcpy(&v.diffuse, p + 12, 4);
+            std::memcpy(&v.u, p + 16, 4);
+            std::memcpy(&v.v, p + 20, 4);
+            Vec4 t = Vec3Transform({f[0], f[1], f[2]}, w);
+            // The world matrices of quads are affine; w stays 1.
+            v.position[0] = t.x;
+            v.position[1] = t.y;
+            v.position[2] = t.z;
+            v.position[3] = 1.0f;
+        }
+        v.normal[0] = v.normal[1] = v.normal[2] = 0.0f;
+    }
+    for (u32 i = 0; i + 2 < count; ++i) {
+        // Odd triangles of a strip swap their first two vertices to keep the winding.
+        if (i & 1) {
+            dev->batch.push_back(strip[i + 1]);
+            dev->batch.push_back(strip[i]);
+        } else {
+            dev->batch.push_back(strip[i]);
+            dev->batch.push_back(strip[i + 1]);
+        }
+        dev->batch.push_back(strip[i + 2]);
+    }
+}
+
+void DrawSpriteTriangles(Texture* texture, const GpuVertex* vertices, u32 count) {
+    if (!dev || count == 0) return;
+    Flush();
+    DeviceState saved = dev->state;
+    DeviceState& s = dev->state;
+    s.depth = false;
+    s.blend = true;
+    s.alphaTest = true;
+    s.alphaRef = 1;
+    s.cull = CullMode::None;
+    s.fog = false;
+    s.lighting = false;
+    s.texture = texture;
+    s.linear = false;
+    ApplyState(MODE_SCREEN, false, MatrixIdentity());
+    UploadVertices(vertices, count);
+    glBindVertexArray(dev->vao);
+    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+    dev->state = saved;
+}
+
+void DrawMeshSubset(Mesh* mesh, u32 subset) {
+    if (!dev || !mesh || subset >= mesh->subsets.size()) return;
+    const MeshSubset& range = mesh->subsets[subset];
+    if (range.indexCount == 0) return;
+    Flush();
+    if (!mesh->gpu) {
+        mesh->gpu = new MeshGpu;
+        std::vector<GpuVertex> vertices(mesh->vertices.size());
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            const MeshVertex& m = mesh->vertices[i];
+            GpuVertex& v = vertices[i];
+            v.position[0] = m.position.x;
+            v.position[1] = m.position.y;
+            v.position[2] = m.position.z;
+            v.position[3] = 1.0f;
+            v.normal[0] = m.normal.x;
+            v.normal[1] = m.normal.y;
+            v.normal[2] = m.normal.z;
+            v.diffuse = 0xFFFFFFFF;
+            v.u = m.u;
+            v.v = m.v;
+        }
+        glGenVertexArrays(1, &mesh->gpu->vao);
+        glGenBuffers(1, &mesh->gpu->vbo);
+        glGenBuffers(1, &mesh->gpu->ibo);
+        glBindVertexArray(mesh->gpu->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, mesh->gpu->vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)),
+                     vertices.data(), GL_STATIC_DRAW);
+        SetupVertexLayout();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->gpu->ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(u16)),
+                     mesh->indices.data(), GL_STATIC_DRAW);
+    }
+    ApplyState(MODE_WORLD, true, dev->state.world);
+    glBindVertexArray(mesh->gpu->vao);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.indexCount), GL_UNSIGNED_SHORT,
+                   reinterpret_cast<void*>(static_cast<uintptr_t>(range.firstIndex) * sizeof(u16)));
+}
+
+void ReleaseMeshGpu(MeshGpu* gpu) {
+    if (!gpu) return;
+    if (Live()) {
+        glDeleteBuffers(1, &gpu->vbo);
+        glDeleteBuffers(1, &gpu->ibo);
+        glDeleteVertexArrays(1, &gpu->vao);
+    }
+    delete gpu;
+}
+
+bool Present() {
+    if (!dev) return false;
+    Flush();
+    int w = 0, h = 0;
+    SDL_GL_GetDrawableSize(dev->window, &w, &h);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, dev->canvas.fbo);
+    glViewport(0, 0, w, h);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    if (w > 0 && h > 0) {
+        // Fit 640 x 480 into the window with its aspect kept.
+        i64 fitW = w, fitH = static_cast<i64>(w) * CANVAS_HEIGHT / CANVAS_WIDTH;
+        if (fitH > h) {
+            fitH = h;
+            fitW = static_cast<i64>(h) * CANVAS_WIDTH / CANVAS_HEIGHT;
+        }
+        GLint x0 = static_cast<GLint>((w - fitW) / 2), y0 = static_cast<GLint>((h - fitH) / 2);
+        // The canvas holds its top row first; the window's first row is its bottom.
+        glBlitFramebuffer(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, x0, y0 + static_cast<GLint>(fitH),
+                          x0 + static_cast<GLint>(fitW), y0, GL_COLOR_BUFFER_BIT,
+                          (fitW % CANVAS_WIDTH) == 0 ? GL_NEAREST : GL_LINEAR);
+    }
+    SDL_GL_SwapWindow(dev->window);
+    glBindFramebuffer(GL_FRAMEBUFFER, dev->target->fbo);
+    return true;
+}
+
+bool ReadFrame(std::vector<u8>* rgba) {
+    if (!dev || !rgba) return false;
+    Flush();
+    rgba->assign(static_cast<size_t>(CANVAS_WIDTH) * CANVAS_HEIGHT * 4, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, dev->canvas.fbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    for (size_t i = 3; i < rgba->size(); i += 4)
+        (*rgba)[i] = 255;
+    glBindFramebuffer(GL_FRAMEBUFFER, dev->target->fbo);
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,29 @@
+// Between the gpu unit and the font and mesh units: the device's own
+// vertex, alpha-only textures and the sprite draw.
+#pragma once
+
+#include "platform/gpu.h"
+
+namespace platform {
+
+struct MeshGpu;
+
+struct GpuVertex {
+    f32 position[4]; // screen: x y z rhw; world and mesh: x y z 1
+    f32 normal[3];
+    u32 diffuse; // ARGB
+    f32 u, v;
+};
+
+// An 8-bit coverage texture that samples as white with that alpha.
+Texture* CreateCoverageTexture(u32 width, u32 height);
+void UpdateCoverageTexture(Texture* texture, u32 x, u32 y, u32 width, u32 height, const u8* coverage);
+
+// Pre-transformed triangles drawn as a sprite batch: blended, alpha test
+// above 0, no depth, no culling, no fog or lighting. The device's state is
+// untouched afterwards.
+void DrawSpriteTriangles(Texture* texture, const GpuVertex* vertices, u32 count);
+
+void ReleaseMeshGpu(MeshGpu* gpu);
+
+} // namespace platform

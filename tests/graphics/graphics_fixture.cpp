@@ -1,0 +1,195 @@
+#include "graphics_fixture.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+#include "platform/image.h"
+#include "platform/window.h"
+#include "shell/game_loop.h"
+#include "shell/message_loop.h"
+
+namespace graphics_test {
+
+namespace {
+
+platform::LRESULT Procedure(platform::HWND w, u32 m, platform::WPARAM wp, platform::LPARAM lp) {
+    return platform::DefWindowProc(w, m, wp, lp);
+}
+
+bool deviceTried = false;
+bool deviceReady = false;
+
+} // namespace
+
+bool EnsureDevice() {
+    if (deviceTried) return deviceReady;
+    deviceTried = true;
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    platform::WindowClass windowClass;
+    windowClass.name = "graphics-test";
+    windowClass.procedure = Procedure;
+    platform::RegisterWindowClass(windowClass);
+    mainWindow = platform::CreateWindowEx(0, "graphics-test", "graphics", 0, 0, 0, 640, 480);
+    if (!mainWindow) return false;
+    gameLoop.fullScreen = 0;
+    windowSettings.showCommand = platform::SW_HIDE;
+    deviceReady = graphicsDevice.Create(mainWindow);
+    ResetDevice();
+    return deviceReady;
+}
+
+void ResetDevice() {
+    GraphicsDevice& g = graphicsDevice;
+    g.ReleaseFontSlots();
+    g.ReleaseQuads();
+    g.ReleaseTargetQuads();
+    g.ReleaseWorldQuads();
+    g.ReleaseMeshSlots();
+    g.ResetFontSettings();
+    g.RestoreRenderTarget();
+    g.SetProjection(1.0471976f, 3000.0f);
+    g.SetLinearFilter(false);
+    g.SetAmbient(0xFF302010);
+    g.SetLightType(3);
+    g.SetLightDiffuse(1, 1, 1);
+    g.SetLightDirection(1, -1, 1);
+    g.EnableLight(true);
+    g.EnableFog(false);
+    g.SetCulling(true);
+    g.EnableAlpha(true);
+    g.SetClearColor(0, 0, 0);
+    g.SetScaling(1, 1, 1);
+    g.SetRotation(0, 0, 0);
+    g.SetTranslation(0, 0, 0);
+    g.SetCameraUp(0, 1, 0);
+    g.SetDrawMode(DRAW_MODE_2D);
+    g.Clear();
+}
+
+namespace {
+
+std::vector<u8> Png(u32 width, u32 height, const std::vector<u8>& rgba) {
+    std::vector<u8> out;
+    platform::EncodePng(width, height, rgba.data(), &out);
+    return out;
+}
+
+void PutRgba(std::vector<u8>* p, size_t i, u32 rgba) {
+    (*p)[i * 4 + 0] = static_cast<u8>(rgba >> 24);
+    (*p)[i * 4 + 1] = static_cast<u8>(rgba >> 16);
+    (*p)[i * 4 + 2] = static_cast<u8>(rgba >> 8);
+    (*p)[i * 4 + 3] = static_cast<u8>(rgba);
+}
+
+} // namespace
+
+std::vector<u8> SolidPng(u32 width, u32 height, u32 rgba) {
+    std::vector<u8> p(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < static_cast<size_t>(width) * height; ++i)
+        PutRgba(&p, i, rgba);
+    return Png(width, height, p);
+}
+
+std::vector<u8> CheckerPng(u32 width, u32 height, u32 cell, u32 rgbaA, u32 rgbaB) {
+    std::vector<u8> p(static_cast<size_t>(width) * height * 4);
+    for (u32 y = 0; y < height; ++y)
+        for (u32 x = 0; x < width; ++x)
+            PutRgba(&p, static_cast<size_t>(y) * width + x, ((x / cell + y / cell) & 1) ? rgbaB : rgbaA);
+    return Png(width, height, p);
+}
+
+std::vector<u8> ReadFrame() {
+    std::vector<u8> frame;
+    platform::ReadFrame(&frame);
+    return frame;
+}
+
+u32 PixelAt(const std::vector<u8>& frame, u32 x, u32 y) {
+    size_t i = (static_cast<size_t>(y) * platform::CANVAS_WIDTH + x) * 4;
+    if (i + 3 >= frame.size()) return 0xFFFFFFFF;
+    return (static_cast<u32>(frame[i]) << 16) | (static_cast<u32>(frame[i + 1]) << 8) | frame[i + 2];
+}
+
+bool MatchesGolden(const std::string& name, const std::vector<u8>& frame, std::string* message) {
+    const u32 w = platform::CANVAS_WIDTH, h = platform::CANVAS_HEIGHT;
+    std::string path = std::string(VOSTRELANE_TEST_SOURCE_DIR) + "/graphics/golden/" + name + ".png";
+    const char* update = std::getenv("VOSTRELANE_UPDATE_GOLDENS");
+    if (update && std::string(update) == "1") {
+        platform::WritePng(path.c_str(), w, h, frame.data());
+        return true;
+    }
+    std::string actual = std::string(VOSTRELANE_TEST_BINARY_DIR) + "/" + name + ".actual.png";
+    platform::WritePng(actual.c_str(), w, h, frame.data());
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *message = "no golden " + path + " (run with VOSTRELANE_UPDATE_GOLDENS=1); frame in " + actual;
+        return false;
+    }
+    std::vector<u8> bytes;
+    u8 buffer[65536];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    platform::Image golden;
+    if (!platform::DecodeImage(bytes.data(), static_cast<u32>(bytes.size()), &golden) || golden.width != w ||
+        golden.height != h) {
+        *message = "unreadable golden " + path;
+        return false;
+    }
+    u32 differing = 0;
+    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
+        for (int c = 0; c < 3; ++c) {
+            if (std::abs(static_cast<int>(golden.pixels[i * 4 + c]) - static_cast<int>(frame[i * 4 + c])) >
+                24) {
+                ++differing;
+                break;
+            }
+        }
+    }
+    if (differing * 200u > w * h) {
+        std::ostringstream s;
+        s << differing << " pixels differ from " << path << "; frame in " << actual;
+        *message = s.str();
+        return false;
+    }
+    return true;
+}
+
+std::string BoxX(f32 size, f32 dx, bool inFrame) {
+    f32 s = size / 2;
+    std::ostringstream x;
+    x.setf(std::ios::fixed);
+    x.precision(6);
+    x << "xof 0303txt 0032\n";
+    if (inFrame) {
+        x << "Frame Box {\n FrameTransformMatrix {\n  1.000000,0.000000,0.000000,0.000000,0.000000,1.000000,"
+             "0.000000,0.000000,0.000000,0.000000,1.000000,0.000000,"
+          << dx << ",0.000000,0.000000,1.000000;;\n }\n";
+    }
+    // Eight corners; six quads, clockwise seen from outside (left-handed).
+    const f32 c[8][3] = {{-s, -s, -s}, {-s, s, -s}, {s, s, -s}, {s, -s, -s},
+                         {-s, -s, s},  {-s, s, s},  {s, s, s},  {s, -s, s}};
+    const int faces[6][4] = {{0, 1, 2, 3}, {7, 6, 5, 4}, {4, 5, 1, 0},
+                             {3, 2, 6, 7}, {1, 5, 6, 2}, {4, 0, 3, 7}};
+    x << "Mesh box {\n 8;\n";
+    for (int i = 0; i < 8; ++i)
+        x << " " << c[i][0] << ";" << c[i][1] << ";" << c[i][2] << ";" << (i < 7 ? "," : ";") << "\n";
+    x << " 6;\n";
+    for (int i = 0; i < 6; ++i)
+        x << " 4;" << faces[i][0] << "," << faces[i][1] << "," << faces[i][2] << "," << faces[i][3] << ";"
+          << (i < 5 ? "," : ";") << "\n";
+    x << " MeshMaterialList {\n  2;\n  2;\n  0,\n  1;;\n"
+         "  Material {\n   1.000000;0.000000;0.000000;1.000000;;\n   5.000000;\n   "
+         "0.000000;0.000000;0.000000;;\n"
+         "   0.000000;0.000000;0.000000;;\n  }\n"
+         "  Material {\n   0.000000;0.000000;1.000000;1.000000;;\n   1.000000;\n   "
+         "0.000000;0.000000;0.000000;;\n"
+         "   0.100000;0.100000;0.100000;;\n  }\n }\n}\n";
+    if (inFrame) x << "}\n";
+    return x.str();
+}
+
+} // namespace graphics_test

@@ -1,0 +1,40 @@
+// Shared by the graphics tests: one headless window with the device on it,
+// generated images and meshes, and golden-image comparison.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "graphics/graphics_device.h"
+#include "types.h"
+
+namespace graphics_test {
+
+// Creates the window and the device once per test program; false when no
+// OpenGL is to be had.
+bool EnsureDevice();
+// Releases every table of graphicsDevice and puts the states the game's
+// start-up sets back.
+void ResetDevice();
+
+// PNG bytes: a solid colour, or a checker of two colours in cells of cell pixels.
+std::vector<u8> SolidPng(u32 width, u32 height, u32 rgba);
+std::vector<u8> CheckerPng(u32 width, u32 height, u32 cell, u32 rgbaA, u32 rgbaB);
+
+// The canvas, RGBA rows top first.
+std::vector<u8> ReadFrame();
+// The pixel at (x, y) of a frame as 0xRRGGBB.
+u32 PixelAt(const std::vector<u8>& frame, u32 x, u32 y);
+
+// Compares a frame with tests/graphics/golden/<name>.png: at most 0.5 % of
+// the pixels may differ by more than 24 in a channel. With
+// VOSTRELANE_UPDATE_GOLDENS=1 the golden is written instead. The failure
+// message names the file the frame was written to.
+bool MatchesGolden(const std::string& name, const std::vector<u8>& frame, std::string* message);
+
+// A DirectX text mesh of an axis-aligned box: six quads, a material list
+// shorter than the faces (the first face red, the rest blue), optionally
+// inside a frame moved by (dx, 0, 0).
+std::string BoxX(f32 size, f32 dx, bool inFrame);
+
+} // namespace graphics_test
