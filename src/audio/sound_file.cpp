@@ -495,9 +495,11 @@ bool UndoBytePairPass(ScratchFileSet& set, u16* slot, u32* length, u32 limit) {
 bool SoundFileReader::DecodeKspDataChunk(const u8* passes, u8 passCount, u8* out, u32 n) {
     u32 length;
     if (!ReadSmallInt(&length) || static_cast<i64>(length) > file.RemainingRead()) return false;
-    // No stage of a sound we accept is longer than the sound itself: every
-    // pass the encoder keeps makes its stream shorter or leaves it alone.
-    if (length > n) return false;
+    // A stage in between is a coded stream, which may be somewhat longer
+    // than the sound; the last stage is the sound. Bounding both keeps a
+    // damaged stream from filling the disk.
+    const u32 codedLimit = n > (0xFFFFFFFFu - 4096) / 2 ? 0xFFFFFFFFu : 2 * n + 4096;
+    if (length > codedLimit) return false;
     bool ok = scratch.Open(0);
     ok = ok && [&] {
         u8 chunk[4096];
@@ -512,16 +514,20 @@ bool SoundFileReader::DecodeKspDataChunk(const u8* passes, u8 passCount, u8* out
     }();
     scratch.Close(0);
     u16 current = 0;
+    i32 lastPass = -1; // the first listed kind, whose undo gives the sound
+    for (i32 i = 0; i < passCount && lastPass < 0; ++i)
+        if (passes[i] <= 2) lastPass = i;
     for (i32 i = static_cast<i32>(passCount) - 1; ok && i >= 0; --i) {
+        u32 limit = i == lastPass ? n : codedLimit;
         switch (passes[i]) {
         case 0:
-            ok = UndoRunLengthPass(scratch, &current, &length, n, bitsPerSample / 8u);
+            ok = UndoRunLengthPass(scratch, &current, &length, limit, bitsPerSample / 8u);
             break;
         case 1:
-            ok = UndoBackReferencePass(scratch, &current, &length, n);
+            ok = UndoBackReferencePass(scratch, &current, &length, limit);
             break;
         case 2:
-            ok = UndoBytePairPass(scratch, &current, &length, n);
+            ok = UndoBytePairPass(scratch, &current, &length, limit);
             break;
         default:
             break;

@@ -1,0 +1,81 @@
+#include <gtest/gtest.h>
+
+#include "platform/files.h"
+#include "shell/scratch_files.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+class ScratchFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override { platform::SetExeDirectory(dir.path().c_str()); }
+    bool Exists(const char* name) const { return platform::FileExists(dir.File(name).c_str()); }
+    test_support::TempDir dir;
+};
+
+TEST_F(ScratchFilesTest, SlotsAreRandomAccessStreamsNamedByPrefixAndNumber) {
+    ScratchFileSet set;
+    ASSERT_TRUE(set.Open(12));
+    EXPECT_TRUE(Exists("submem12.smm"));
+    ASSERT_TRUE(set.Write("abcdef", 6, 12));
+    EXPECT_EQ(set.Tell(12), 6);
+    set.Seek(2, 12);
+    char buffer[8] = "xxxxxxx";
+    EXPECT_EQ(set.Read(buffer, 8, 12), 4u); // a short read leaves the rest
+    EXPECT_EQ(std::string(buffer, 7), "cdefxxx");
+    EXPECT_EQ(set.GetSize(12), 6);
+    // Closing keeps the file, and reopening keeps its content.
+    set.Close(12);
+    EXPECT_TRUE(Exists("submem12.smm"));
+    EXPECT_EQ(set.Tell(12), -1);
+    ASSERT_TRUE(set.Open(12));
+    EXPECT_EQ(set.Read(buffer, 3, 12), 3u);
+    EXPECT_EQ(std::string(buffer, 3), "abc");
+    set.Delete(12);
+    EXPECT_FALSE(Exists("submem12.smm"));
+}
+
+TEST_F(ScratchFilesTest, RefusalsTouchNoFile) {
+    ScratchFileSet set;
+    EXPECT_FALSE(set.Open(512));
+    EXPECT_FALSE(set.Write("a", 1, 512));
+    EXPECT_EQ(set.Tell(512), -1);
+    // Open twice: the second fails and the first handle still works.
+    ASSERT_TRUE(set.Open(3));
+    EXPECT_FALSE(set.Open(3));
+    EXPECT_TRUE(set.Write("z", 1, 3));
+    // Operations on a closed slot do nothing.
+    char c = 'q';
+    EXPECT_FALSE(set.Write("a", 1, 4));
+    EXPECT_EQ(set.Read(&c, 1, 4), 0u);
+    EXPECT_EQ(c, 'q');
+    // Delete of a slot never opened leaves a file of that name alone.
+    ASSERT_TRUE(dir.Write("submem7.smm", "keep"));
+    set.Delete(7);
+    EXPECT_EQ(dir.Read("submem7.smm"), "keep");
+}
+
+TEST_F(ScratchFilesTest, DestroyingASetRemovesEveryFileItOpened) {
+    {
+        ScratchFileSet set;
+        set.SetPrefix("ksp_encode_mem");
+        for (u16 slot : {0, 1, 511})
+            ASSERT_TRUE(set.Open(slot));
+        set.Close(1);
+        // The prefix is fixed once a slot was opened.
+        set.SetPrefix("other");
+        EXPECT_STREQ(set.GetPrefix(), "ksp_encode_mem");
+    }
+    EXPECT_FALSE(Exists("ksp_encode_mem0.smm"));
+    EXPECT_FALSE(Exists("ksp_encode_mem1.smm"));
+    EXPECT_FALSE(Exists("ksp_encode_mem511.smm"));
+}
+
+TEST_F(ScratchFilesTest, OpenFailsWhereNoFileCanBeMade) {
+    platform::SetExeDirectory(dir.File("missing/").c_str());
+    ScratchFileSet set;
+    EXPECT_FALSE(set.Open(0));
+    EXPECT_FALSE(set.IsOpen(0));
+}
+
+} // namespace
