@@ -69,6 +69,14 @@ void (*enumHook)(u32, void*) = nullptr;
 void* enumHookContext = nullptr;
 u32 enumCalls = 0;
 
+struct SystemTestJoystick {
+    u32 handle;
+    SDL_Joystick* control; // our own hold on it, to set its state
+    SDL_JoystickID id;
+};
+std::vector<SystemTestJoystick> systemTestJoysticks;
+u32 nextSystemTestHandle = 1;
+
 // Scan-code positions of the keys by their key number.
 struct KeyMapping {
     SDL_Scancode scancode;
@@ -249,6 +257,12 @@ void CloseSdl(Joystick* joystick) {
     joystick->sdl = nullptr;
 }
 
+bool HeldByUs(SDL_JoystickID id) {
+    for (const Joystick* j : openJoysticks)
+        if (j->source == SOURCE_SYSTEM && j->sdl && j->instanceId == static_cast<u32>(id)) return true;
+    return false;
+}
+
 // An attached system controller that is the same model under the same name
 // and not open yet: the one that was unplugged, plugged in again.
 bool ReopenSystem(Joystick* joystick) {
@@ -256,7 +270,7 @@ bool ReopenSystem(Joystick* joystick) {
     SDL_JoystickUpdate();
     for (int i = 0; i < SDL_NumJoysticks(); ++i) {
         SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(i);
-        if (SDL_JoystickFromInstanceID(id)) continue;
+        if (HeldByUs(id)) continue;
         SDL_JoystickGUID guid = SDL_JoystickGetDeviceGUID(i);
         const char* name = SDL_JoystickNameForIndex(i);
         if (std::memcmp(guid.data, joystick->product.data, sizeof guid.data) != 0) continue;
@@ -306,6 +320,7 @@ bool StartInput() {
 
 void StopInput() {
     if (inputStarts == 0 || --inputStarts > 0) return;
+    systemTestJoysticks.clear();
     for (Joystick* j : openJoysticks)
         CloseSdl(j);
     if (sdlJoysticks) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
@@ -567,6 +582,53 @@ void SetJoystickEnumHook(void (*hook)(u32 callsBefore, void* context), void* con
     enumHook = hook;
     enumHookContext = context;
     enumCalls = 0;
+}
+
+u32 AttachSystemTestJoystick(const char* nameUtf8) {
+    if (!sdlJoysticks) return 0;
+    SDL_VirtualJoystickDesc desc;
+    std::memset(&desc, 0, sizeof desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+    desc.naxes = JOYSTICK_AXES;
+    desc.nbuttons = JOYSTICK_BUTTONS;
+    desc.nhats = JOYSTICK_HATS;
+    desc.name = nameUtf8;
+    int index = SDL_JoystickAttachVirtualEx(&desc);
+    if (index < 0) return 0;
+    SDL_Joystick* control = SDL_JoystickOpen(index);
+    if (!control) {
+        SDL_JoystickDetachVirtual(index);
+        return 0;
+    }
+    systemTestJoysticks.push_back({nextSystemTestHandle, control, SDL_JoystickInstanceID(control)});
+    return nextSystemTestHandle++;
+}
+
+void SetSystemTestJoystickInput(u32 handle, const FakeJoystickInput& input) {
+    if (!sdlJoysticks) return;
+    for (const auto& t : systemTestJoysticks) {
+        if (t.handle != handle) continue;
+        for (u32 i = 0; i < JOYSTICK_AXES; ++i)
+            SDL_JoystickSetVirtualAxis(t.control, static_cast<int>(i), input.axes[i]);
+        for (u32 i = 0; i < JOYSTICK_HATS; ++i)
+            SDL_JoystickSetVirtualHat(t.control, static_cast<int>(i), input.hats[i]);
+        for (u32 i = 0; i < JOYSTICK_BUTTONS; ++i)
+            SDL_JoystickSetVirtualButton(t.control, static_cast<int>(i), (input.buttons >> i) & 1);
+    }
+}
+
+void DetachSystemTestJoystick(u32 handle) {
+    for (auto it = systemTestJoysticks.begin(); it != systemTestJoysticks.end(); ++it) {
+        if (it->handle != handle) continue;
+        if (sdlJoysticks) {
+            for (int i = 0; i < SDL_NumJoysticks(); ++i)
+                if (SDL_JoystickGetDeviceInstanceID(i) == it->id) SDL_JoystickDetachVirtual(i);
+            SDL_JoystickClose(it->control);
+        }
+        systemTestJoysticks.erase(it);
+        return;
+    }
 }
 
 } // namespace platform

@@ -152,6 +152,13 @@ u32 AttachFakeJoystick(const char* nameUtf8, u8 axisCount = JOYSTICK_AXES);
 void SetFakeJoystickInput(u32 handle, const FakeJoystickInput& input);
 void UnplugFakeJoystick(u32 handle);
 void ReplugFakeJoystick(u32 handle);
+// A controller made inside the system's own controller layer, read through
+// the same code as a plugged-in device; only listed while injection is off.
+// 0 when the system cannot make one.
+u32 AttachSystemTestJoystick(const char* nameUtf8);
+void SetSystemTestJoystickInput(u32 handle, const FakeJoystickInput& input);
+void DetachSystemTestJoystick(u32 handle);
+
 // Runs at the start of every EnumJoysticks call with the number of calls
 // made before it (tests use it to plug or unplug between two passes).
 // Null removes it.
