@@ -1,0 +1,199 @@
+// The combatant records shared by the party and the enemies, and the party
+// block that holds the four characters and everything they own. They are
+// plain records: cleared with a byte fill, copied as blocks, and their
+// pointer fields own what they point to.
+#pragma once
+
+#include <type_traits>
+
+#include "types.h"
+
+constexpr u32 ELEMENT_COUNT = 9;
+constexpr u32 PARTY_SIZE = 4;
+constexpr u32 ENEMY_SLOTS = 8;
+
+// Actor::ailments
+constexpr u8 AILMENT_POISON = 0x01;
+constexpr u8 AILMENT_PARALYSIS = 0x02;
+constexpr u8 AILMENT_BIND = 0x04;
+constexpr u8 AILMENT_SLOW = 0x08;
+constexpr u8 AILMENT_HIDDEN = 0x10;
+constexpr u8 AILMENT_STUN = 0x20;
+
+// Actor::traits
+constexpr u8 TRAIT_DOUBLE_STRIKE = 0x01;
+constexpr u8 TRAIT_GUARD_REPELS = 0x02;
+constexpr u8 TRAIT_HALF_DAMAGE = 0x04;
+constexpr u8 TRAIT_POISON_BLOWS = 0x08;
+constexpr u8 TRAIT_PARALYSIS_BLOWS = 0x10;
+constexpr u8 TRAIT_AILMENT_IMMUNE = 0x20;
+
+// Actor::accessoryEffects (low byte accessory 1, high byte accessory 2)
+constexpr u16 EFFECT_HP_REGEN = 0x01;
+constexpr u16 EFFECT_AP_REGEN = 0x02;
+constexpr u16 EFFECT_EN_REGEN = 0x04;
+constexpr u16 EFFECT_REVIVE = 0x08;
+constexpr u16 EFFECT_FULL_REVIVE = 0x10;
+
+// Actor::motion
+constexpr u8 MOTION_STAND = 0;
+constexpr u8 MOTION_WALK = 1;
+constexpr u8 MOTION_ATTACK = 2;
+constexpr u8 MOTION_GUARD = 3;
+constexpr u8 MOTION_HURT = 4;
+constexpr u8 MOTION_DOWN = 5;
+
+// Actor::actionFlags
+constexpr u8 ACTION_STARTED = 0x01;
+constexpr u8 ACTION_DETACHED = 0x02;
+
+// PartyMember::shortcuts: a 4-bit slot holding this is empty.
+constexpr u8 SHORTCUT_EMPTY = 15;
+
+struct Actor;
+
+// The per-frame routine of one basic attack or ability; the result is a
+// truth value (0 on a start call that finds no target).
+using ActionRoutine = u8 (*)(Actor* actor);
+
+// One entry of Actor::abilities.
+struct AbilityEntry {
+    u8 id;
+    u8 motionIndex;
+};
+
+struct Actor {
+    u32 maxHp;
+    u16 maxAp;
+    u16 baseStrength;
+    u16 baseDefence;
+    u16 baseSpeed;
+    u16 basePsychicPower;
+    u16 baseAccuracy;
+    u16 baseEvasion;
+    u8 baseWeight;
+    char* name;
+    i8 attackAttributes[ELEMENT_COUNT];
+    i8 resistances[ELEMENT_COUNT];
+    u32 hp;
+    u16 ap;
+    u16 strength;
+    u16 defence;
+    u16 psychicPower;
+    u16 accuracy;
+    u16 evasion;
+    u8 weight;
+    u8 ammoKind;
+    u8 traits;
+    u16 accessoryEffects;
+    u8 ailments;
+    u8 attackKind;
+    u8 basicHitKeyFrame;
+    u8 reach[4];
+    u8 gb;
+    u8 rb;
+    u8 en;
+    u8 abilityCount;
+    AbilityEntry* abilities;
+    u8* motionTable;
+    // Battle state from here on.
+    f32 walkSpeed;
+    f32 x, y, z;
+    u8 halfWidth;
+    u8 height;
+    u8 halfDepth;
+    f32 facingX, facingZ;
+    f32 step[3];
+    f32 knockback[3];
+    u8 motion;
+    u8 slot;
+    u8 target;
+    u8 hitStun;
+    u8 actionFlags;
+    // The 32-byte action scratch: phase, frames, last key frame and five
+    // words of the routine's own, zeroed together when an action starts.
+    i32 actionPhase;
+    u32 actionFrames;
+    u32 lastKeyFrame;
+    u32 actionScratch[5];
+    i8 actionAttributes[ELEMENT_COUNT];
+    u8 actionStage;
+    u8 hitMask;
+    ActionRoutine actionRoutine;
+    u8 abilitySlot;
+};
+
+// Scratch of the automatic control of a combatant; never saved.
+struct AiWork {
+    u8 inUse;
+    i32 comboStep;
+    i32 keepAwayTimer;
+    i32 keepAwayX;
+    i32 keepAwayZ;
+    i32 wanderTimer;
+    i32 wanderX;
+    i32 wanderZ;
+};
+
+struct PartyMember : Actor {
+    u8 level;
+    AiWork aiWork;
+    u32 experience;
+    u8 equipment[4];
+    u8 strategy;
+    u16 shortcuts;
+    f32 formationX, formationZ;
+};
+
+struct EnemyActor : Actor {
+    u8 presence;
+    u8 behaviourType;
+    AiWork aiWork;
+    u8 level;
+    u16 expReward;
+    u8 moneyReward;
+    u8 dropCount;
+    u8* dropRates;
+};
+
+struct InventoryEntry {
+    char* name;
+    char* sortKey;
+    u8 category;
+    u8 id;
+    u8 quantity;
+    u8 order;
+};
+
+struct InventoryList {
+    u8 count;
+    InventoryEntry* entries;
+};
+
+struct PartyBlock {
+    PartyMember members[PARTY_SIZE];
+    u32 money[PARTY_SIZE];
+    InventoryList inventories[PARTY_SIZE];
+    char* mapName[PARTY_SIZE];
+    f32 mapX[PARTY_SIZE];
+    f32 mapZ[PARTY_SIZE];
+    u8 mapFloor[PARTY_SIZE];
+    u8 partyUnited;
+    u8 currentMember;
+    u16 encounterSteps;
+    u8 poisonSteps;
+};
+
+static_assert(std::is_trivially_copyable_v<PartyMember> && std::is_trivially_copyable_v<EnemyActor>,
+              "actor records are cleared and copied as blocks");
+
+extern PartyBlock partyBlock;
+
+// Clears the whole party block as a byte fill would, freeing nothing (the
+// start-up state; the party reset frees what the block owns first).
+void ClearPartyBlock();
+
+// Frees name, abilities and motionTable, then clears the whole head.
+void ResetActor(Actor* actor);
+// ResetActor, frees dropRates, then clears the whole enemy record.
+void ResetEnemyActor(EnemyActor* enemy);

@@ -1,0 +1,613 @@
+#include "gamedata/game_data_loader.h"
+
+#include <cstring>
+#include <vector>
+
+#include "gamedata/data_format.h"
+#include "graphics/running_key_xor.h"
+#include "shell/file_stream.h"
+#include "shell/string_util.h"
+
+GameDataLoader gameDataLoader;
+MapRecord fieldMap;
+
+void ClearMapRecord(MapRecord* record) {
+    if (record) *record = MapRecord{};
+}
+
+namespace {
+
+// No data file of the game comes near this; a larger one is refused rather
+// than read into memory.
+constexpr i64 MAX_DATA_FILE_SIZE = 64 * 1024 * 1024;
+
+// Reads a whole file into a memory stream: the parsers make many small
+// reads, which would each be a system call on the file itself.
+bool OpenWholeFile(const char* path, FileStream& memory) {
+    FileStream file;
+    if (!file.Open(path)) return false;
+    i64 size = file.GetSize();
+    if (size < 0 || size > MAX_DATA_FILE_SIZE) return false;
+    std::vector<u8> bytes(static_cast<size_t>(size));
+    if (size > 0 && file.ReadBytes(bytes.data(), static_cast<u32>(size)) != static_cast<u32>(size))
+        return false;
+    file.CloseRead();
+    return memory.OpenMemory(bytes.data(), static_cast<u32>(size));
+}
+
+bool BuildDataPath(char* out, const char* dir, const char* name, const char* extension) {
+    if (!IsSafeDataName(name)) return false;
+    return FormatPath(out, PATH_BUFFER_SIZE, "%s\\%s.%s", dir, name, extension);
+}
+
+template <class T> void FreeArray(T*& p) {
+    delete[] p;
+    p = nullptr;
+}
+
+void FreeNames(char**& names, u8 count) {
+    if (names)
+        for (u32 i = 0; i < count; ++i)
+            delete[] names[i];
+    FreeArray(names);
+}
+
+template <class T> void FreeLists(T**& lists, u8*& lengths, u8 count) {
+    if (lists)
+        for (u32 i = 0; i < count; ++i)
+            delete[] lists[i];
+    FreeArray(lists);
+    FreeArray(lengths);
+}
+
+void FreeTable(DataTable* t) {
+    delete[] t->bytes;
+    delete[] t->words;
+    delete[] t->dwords;
+    FreeLists(t->byteLists, t->byteListLengths, t->byteListCount);
+    FreeLists(t->wordLists, t->wordListLengths, t->wordListCount);
+    FreeLists(t->dwordLists, t->dwordListLengths, t->dwordListCount);
+    *t = DataTable{};
+}
+
+void FreeItem(ItemFileRecord* r) {
+    delete[] r->name;
+    delete[] r->sortKey;
+    delete[] r->description;
+    delete[] r->bytes;
+    delete[] r->words;
+    delete[] r->dwords;
+    *r = ItemFileRecord{};
+}
+
+void FreeMonster(MonsterFileRecord* r) {
+    FreeNames(r->names, r->nameCount);
+    if (r->tables)
+        for (u32 i = 0; i < r->tableCount; ++i)
+            FreeTable(&r->tables[i]);
+    delete[] r->tables;
+    *r = MonsterFileRecord{};
+}
+
+void FreePlacement(PlacementRecord* r) {
+    FreeNames(r->monsterNames, r->nameCount);
+    delete[] r->entries;
+    *r = PlacementRecord{};
+}
+
+void FreeMonsterArray(MonsterFileRecord*& monsters, u8 count) {
+    if (monsters)
+        for (u32 i = 0; i < count; ++i)
+            FreeMonster(&monsters[i]);
+    FreeArray(monsters);
+}
+
+void FreeCell(MapCell* c) {
+    delete[] c->layerMeshes;
+    delete[] c->layerHeights;
+    delete[] c->layerTextures;
+    delete[] c->layerTurns;
+    delete[] c->layerAngles;
+    delete[] c->shapes;
+    delete[] c->eventIndices;
+    delete[] c->eventBottoms;
+    delete[] c->eventHeights;
+    *c = MapCell{};
+}
+
+void FreeEvent(MapEvent* e) {
+    if (e->pageConditions)
+        for (u32 p = 0; p < e->pageCount; ++p)
+            delete[] e->pageConditions[p];
+    delete[] e->pageConditions;
+    delete[] e->pageScripts;
+    delete[] e->pageSheets;
+    delete[] e->pageFacings;
+    delete[] e->pageConditionCounts;
+    *e = MapEvent{};
+}
+
+void FreeNpc(MapNpc* n) {
+    delete[] n->params;
+    *n = MapNpc{};
+}
+
+void FreeZone(EncounterZone* z) {
+    delete[] z->groups;
+    *z = EncounterZone{};
+}
+
+void FreeScript(EventScript* s) {
+    if (s->blocks)
+        for (u32 i = 0; i < s->commandCount; ++i)
+            delete[] s->blocks[i];
+    delete[] s->blocks;
+    delete[] s->blockLengths;
+    delete[] s->codes;
+    *s = EventScript{};
+}
+
+void FreeMap(MapRecord* m) {
+    delete[] m->musicNumber;
+    delete[] m->groundTexture;
+    // The scripts go with the event-file list: there is one per name.
+    if (m->scripts)
+        for (u32 i = 0; i < m->eventFileCount; ++i)
+            FreeScript(&m->scripts[i]);
+    delete[] m->scripts;
+    FreeNames(m->eventFiles, m->eventFileCount);
+    FreeNames(m->models, m->modelCount);
+    FreeNames(m->textures, m->textureCount);
+    FreeNames(m->encounterGroups, m->encounterGroupCount);
+    FreeNames(m->groundVariants, m->groundVariantCount);
+    FreeNames(m->sheets, m->sheetCount);
+    if (m->cells) {
+        for (u32 x = 0; x < m->sizeX; ++x) {
+            if (!m->cells[x]) continue;
+            for (u32 z = 0; z < m->sizeZ; ++z)
+                FreeCell(&m->cells[x][z]);
+            delete[] m->cells[x];
+        }
+    }
+    delete[] m->cells;
+    if (m->events)
+        for (u32 i = 0; i < m->eventCount; ++i)
+            FreeEvent(&m->events[i]);
+    delete[] m->events;
+    if (m->npcs)
+        for (u32 i = 0; i < m->npcCount; ++i)
+            FreeNpc(&m->npcs[i]);
+    delete[] m->npcs;
+    if (m->zones)
+        for (u32 i = 0; i < m->zoneCount; ++i)
+            FreeZone(&m->zones[i]);
+    delete[] m->zones;
+    *m = MapRecord{};
+}
+
+bool NamesAreSafe(char* const* names, u8 count) {
+    for (u32 i = 0; i < count; ++i)
+        if (!names[i] || !IsSafeDataName(names[i])) return false;
+    return true;
+}
+
+// Every index the field and the battle read from the map must lie inside
+// the list it names.
+bool MapIndicesAreValid(const MapRecord& m) {
+    if (!NamesAreSafe(m.eventFiles, m.eventFileCount) || !NamesAreSafe(m.models, m.modelCount) ||
+        !NamesAreSafe(m.textures, m.textureCount) ||
+        !NamesAreSafe(m.encounterGroups, m.encounterGroupCount) ||
+        !NamesAreSafe(m.groundVariants, m.groundVariantCount) || !NamesAreSafe(m.sheets, m.sheetCount))
+        return false;
+    if (m.groundTexture && !IsSafeDataName(m.groundTexture)) return false;
+    for (u32 i = 0; i < m.zoneCount; ++i) {
+        const EncounterZone& z = m.zones[i];
+        if (z.groupCount == 0 || z.minSteps > z.maxSteps) return false;
+        for (u32 g = 0; g < z.groupCount; ++g)
+            if (z.groups[g] == 0 || z.groups[g] > m.encounterGroupCount) return false;
+    }
+    for (u32 x = 0; x < m.sizeX; ++x) {
+        for (u32 zi = 0; zi < m.sizeZ; ++zi) {
+            const MapCell& c = m.cells[x][zi];
+            for (u32 s = 0; s < c.shapeCount; ++s)
+                if (c.shapes[s].type > CELL_SHAPE_TYPE_LAST) return false;
+            for (u32 e = 0; e < c.eventEntryCount; ++e)
+                if (c.eventIndices[e] >= m.eventCount) return false;
+            if (c.minLevel > c.maxLevel) return false;
+            if (!c.noEncounter) {
+                // A cell that can start a battle needs its zone and its
+                // background.
+                if (c.zone >= m.zoneCount) return false;
+                if (c.background == 0 || c.background > m.groundVariantCount) return false;
+            }
+        }
+    }
+    for (u32 i = 0; i < m.eventCount; ++i) {
+        const MapEvent& e = m.events[i];
+        for (u32 p = 0; p < e.pageCount; ++p)
+            if (e.pageScripts[p] > m.eventFileCount) return false;
+    }
+    for (u32 i = 0; i < m.npcCount; ++i)
+        if (m.npcs[i].event >= m.eventCount) return false;
+    return true;
+}
+
+} // namespace
+
+// ---- DataReader ------------------------------------------------------------
+
+bool DataReader::U8(u8& v) {
+    return file.ReadU8(&v);
+}
+bool DataReader::U16(u16& v) {
+    return file.ReadU16(&v);
+}
+bool DataReader::U32(u32& v) {
+    return file.ReadU32(&v);
+}
+bool DataReader::VarU16(u16& v) {
+    return file.ReadVarU16(&v);
+}
+bool DataReader::Fits(u64 bytes) const {
+    return bytes <= static_cast<u64>(file.RemainingRead());
+}
+
+bool DataReader::String(char*& s, u32 n, bool scrambled) {
+    s = nullptr;
+    if (n == 0) return true;
+    // Checked before n + 1 is formed, so a length near 2^32 cannot wrap.
+    if (!Fits(n)) return false;
+    char* text = new char[static_cast<size_t>(n) + 1];
+    if (file.ReadBytes(text, n) != n) {
+        delete[] text;
+        return false;
+    }
+    if (scrambled) RunningKeyXor(n).UnscrambleInPlace(reinterpret_cast<u8*>(text), n);
+    text[n] = 0;
+    s = text;
+    return true;
+}
+
+bool DataReader::ShortScrambled(char*& s) {
+    u8 n;
+    s = nullptr;
+    return U8(n) && String(s, n, true);
+}
+
+bool DataReader::Scrambled(char*& s) {
+    u32 n;
+    s = nullptr;
+    return file.ReadVarU32(&n) && String(s, n, true);
+}
+
+bool DataReader::Plain(char*& s) {
+    u32 n;
+    s = nullptr;
+    return file.ReadVarU32(&n) && String(s, n, false);
+}
+
+bool DataReader::Block(u8*& data, u32& length) {
+    data = nullptr;
+    length = 0;
+    u32 n;
+    if (!U32(n) || !Fits(n)) return false;
+    u8* block = new u8[static_cast<size_t>(n) + EVENT_BLOCK_PADDING]();
+    if (n && file.ReadBytes(block, n) != n) {
+        delete[] block;
+        return false;
+    }
+    data = block;
+    length = n;
+    return EventBlockIsWellFormed(block, n);
+}
+
+// ---- Parsing ---------------------------------------------------------------
+
+bool ParseItemFile(FileStream& stream, ItemFileRecord* out) {
+    FreeItem(out);
+    DataReader reader(stream);
+    if (gamedata_format::TransferItem(reader, *out) && out->category < ITEM_CATEGORY_COUNT) return true;
+    FreeItem(out);
+    return false;
+}
+
+bool ParseMonsterFile(FileStream& stream, MonsterFileRecord* out) {
+    FreeMonster(out);
+    DataReader reader(stream);
+    if (gamedata_format::TransferMonster(reader, *out)) return true;
+    FreeMonster(out);
+    return false;
+}
+
+bool ParsePlacementFile(FileStream& stream, PlacementRecord* out) {
+    FreePlacement(out);
+    DataReader reader(stream);
+    bool ok = gamedata_format::TransferPlacement(reader, *out) && out->entryCount <= PLACEMENT_MAX_ENTRIES &&
+              NamesAreSafe(out->monsterNames, out->nameCount);
+    for (u32 i = 0; ok && i < out->entryCount; ++i)
+        ok = out->entries[i].kind < out->nameCount;
+    if (ok) return true;
+    FreePlacement(out);
+    return false;
+}
+
+bool ParseMapFile(FileStream& stream, MapRecord* out) {
+    FreeMap(out);
+    DataReader reader(stream);
+    if (gamedata_format::TransferMap(reader, *out) && MapIndicesAreValid(*out)) return true;
+    FreeMap(out);
+    return false;
+}
+
+bool ParseEventScript(FileStream& stream, EventScript* out) {
+    FreeScript(out);
+    DataReader reader(stream);
+    if (gamedata_format::TransferEventScript(reader, *out)) return true;
+    FreeScript(out);
+    return false;
+}
+
+bool EventBlockIsWellFormed(const u8* block, u32 length) {
+    if (length == 0) return true;
+    if (!block) return false;
+    u32 at = 0;
+    // The string list: a count, then that many NUL-terminated strings.
+    u8 strings = block[at++];
+    for (u32 i = 0; i < strings; ++i) {
+        const void* end = at < length ? std::memchr(block + at, 0, length - at) : nullptr;
+        if (!end) return false;
+        at = static_cast<u32>(static_cast<const u8*>(end) - block) + 1;
+    }
+    // Then bytes, words and dwords, each list a count and its numbers.
+    for (u32 size : {1u, 2u, 4u}) {
+        if (at == length) return true;
+        u32 count = block[at++];
+        if (static_cast<u64>(count) * size > length - at) return false;
+        at += count * size;
+    }
+    return true;
+}
+
+bool IsSafeDataName(const char* name) {
+    if (!name) return false;
+    if (std::strstr(name, "..")) return false;
+    for (const char* p = name; *p; ++p)
+        if (*p == '/' || *p == '\\') return false;
+    return true;
+}
+
+namespace {
+const DataTable* FirstTable(const MonsterFileRecord& m) {
+    return m.tableCount ? &m.tables[0] : nullptr;
+}
+} // namespace
+
+bool IsUsableMonster(const MonsterFileRecord& monster) {
+    const DataTable* t = FirstTable(monster);
+    if (!t || monster.nameCount == 0 || t->byteCount < 33 || t->wordCount < 15 || t->dwordCount < 1)
+        return false;
+    if (t->byteListCount > 2) {
+        for (u32 k = 0; k + 2 < t->byteListLengths[2]; k += 3)
+            if (t->byteLists[2][k] >= ITEM_CATEGORY_COUNT) return false;
+    }
+    return true;
+}
+
+bool IsUsableCharacter(const MonsterFileRecord& character) {
+    const DataTable* t = FirstTable(character);
+    return t && character.nameCount > 0 && t->byteCount >= 19 && t->wordCount >= 4;
+}
+
+// ---- GameDataLoader --------------------------------------------------------
+
+GameDataLoader::GameDataLoader() {
+    char exe[PATH_BUFFER_SIZE];
+    GetExeDirectory(exe);
+    for (char* dir : {itemDir, monsterDir, placementDir, mapDir, eventDir})
+        StringUtil::CopyBounded(dir, exe, PATH_BUFFER_SIZE);
+}
+
+void GameDataLoader::SetItemDir(const char* path) {
+    StringUtil::CopyBounded(itemDir, path, PATH_BUFFER_SIZE);
+}
+void GameDataLoader::SetMonsterDir(const char* path) {
+    StringUtil::CopyBounded(monsterDir, path, PATH_BUFFER_SIZE);
+}
+void GameDataLoader::SetPlacementDir(const char* path) {
+    StringUtil::CopyBounded(placementDir, path, PATH_BUFFER_SIZE);
+}
+void GameDataLoader::SetMapDir(const char* path) {
+    StringUtil::CopyBounded(mapDir, path, PATH_BUFFER_SIZE);
+}
+void GameDataLoader::SetEventDir(const char* path) {
+    StringUtil::CopyBounded(eventDir, path, PATH_BUFFER_SIZE);
+}
+
+void GameDataLoader::SetEventDirUnderExe(const char* name) {
+    char exe[PATH_BUFFER_SIZE];
+    GetExeDirectory(exe);
+    char path[PATH_BUFFER_SIZE];
+    if (FormatPath(path, sizeof path, "%s\\%s", exe, name ? name : "")) SetEventDir(path);
+}
+
+char* GameDataLoader::ReadPlainString(FileStream& stream) {
+    char* s = nullptr;
+    DataReader reader(stream);
+    return reader.Plain(s) ? s : nullptr;
+}
+
+char* GameDataLoader::ReadScrambledShortString(FileStream& stream) {
+    char* s = nullptr;
+    DataReader reader(stream);
+    return reader.ShortScrambled(s) ? s : nullptr;
+}
+
+char* GameDataLoader::ReadScrambledString(FileStream& stream) {
+    char* s = nullptr;
+    DataReader reader(stream);
+    return reader.Scrambled(s) ? s : nullptr;
+}
+
+bool GameDataLoader::LoadItemFile(const char* name, ItemFileRecord* out) {
+    FreeItem(out);
+    char path[PATH_BUFFER_SIZE];
+    FileStream stream;
+    if (!BuildDataPath(path, itemDir, name, "kri") || !OpenWholeFile(path, stream)) return false;
+    return ParseItemFile(stream, out);
+}
+
+void GameDataLoader::FreeItemRecord(ItemFileRecord* record) {
+    if (record) FreeItem(record);
+}
+
+bool GameDataLoader::LoadMonsterFile(const char* name, MonsterFileRecord* out) {
+    FreeMonster(out);
+    char path[PATH_BUFFER_SIZE];
+    FileStream stream;
+    if (!BuildDataPath(path, monsterDir, name, "krm") || !OpenWholeFile(path, stream)) return false;
+    return ParseMonsterFile(stream, out);
+}
+
+void GameDataLoader::FreeMonsterRecord(MonsterFileRecord* record) {
+    if (record) FreeMonster(record);
+}
+
+bool GameDataLoader::LoadPlacementFile(const char* name, PlacementRecord* out,
+                                       MonsterFileRecord** monstersOut) {
+    FreePlacementRecord(out, monstersOut);
+    char path[PATH_BUFFER_SIZE];
+    FileStream stream;
+    if (!BuildDataPath(path, placementDir, name, "krp") || !OpenWholeFile(path, stream) ||
+        !ParsePlacementFile(stream, out))
+        return false;
+    stream.CloseRead();
+    MonsterFileRecord* monsters = out->nameCount ? new MonsterFileRecord[out->nameCount]() : nullptr;
+    bool ok = monstersOut != nullptr;
+    for (u32 i = 0; ok && i < out->nameCount; ++i)
+        ok = LoadMonsterFile(out->monsterNames[i], &monsters[i]) && IsUsableMonster(monsters[i]);
+    if (ok) {
+        *monstersOut = monsters;
+        return true;
+    }
+    FreeMonsterArray(monsters, out->nameCount);
+    FreePlacement(out);
+    return false;
+}
+
+void GameDataLoader::FreePlacementRecord(PlacementRecord* record, MonsterFileRecord** monsters) {
+    if (!record) return;
+    if (monsters) FreeMonsterArray(*monsters, record->nameCount);
+    FreePlacement(record);
+}
+
+bool GameDataLoader::LoadMapFile(const char* name, MapRecord* out) {
+    FreeMap(out);
+    char path[PATH_BUFFER_SIZE];
+    {
+        FileStream stream;
+        if (!BuildDataPath(path, mapDir, name, "rmd") || !OpenWholeFile(path, stream) ||
+            !ParseMapFile(stream, out))
+            return false;
+    }
+    if (out->eventFileCount) out->scripts = new EventScript[out->eventFileCount]();
+    for (u32 i = 0; i < out->eventFileCount; ++i) {
+        FileStream stream;
+        if (!BuildDataPath(path, eventDir, out->eventFiles[i], "red") || !OpenWholeFile(path, stream) ||
+            !ParseEventScript(stream, &out->scripts[i])) {
+            FreeMap(out);
+            return false;
+        }
+    }
+    return true;
+}
+
+void GameDataLoader::FreeMapRecord(MapRecord* record) {
+    if (record) FreeMap(record);
+}
+void GameDataLoader::FreeMapCell(MapCell* cell) {
+    if (cell) FreeCell(cell);
+}
+void GameDataLoader::FreeMapEvent(MapEvent* event) {
+    if (event) FreeEvent(event);
+}
+void GameDataLoader::FreeMapNpc(MapNpc* npc) {
+    if (npc) FreeNpc(npc);
+}
+void GameDataLoader::FreeEncounterZone(EncounterZone* zone) {
+    if (zone) FreeZone(zone);
+}
+void GameDataLoader::FreeEventScript(EventScript* script) {
+    if (script) FreeScript(script);
+}
+
+void GameDataLoader::FreeEventCommand(EventCommandRecord* command) {
+    if (!command) return;
+    FreeNames(command->strings, command->stringCount);
+    delete[] command->bytes;
+    delete[] command->words;
+    delete[] command->dwords;
+    *command = EventCommandRecord{};
+}
+
+// ---- Item records ----------------------------------------------------------
+
+namespace {
+struct CategoryShape {
+    const char* prefix;
+    u8 bytes, words;
+};
+// The empty record's parameter counts, which are also what the rules read.
+constexpr CategoryShape CATEGORY_SHAPES[ITEM_CATEGORY_COUNT] = {
+    {"w", 14, 2},
+    {"p", 12, 1},
+    {"a", 17, 0},
+    {"i", 2, 0},
+};
+
+char* CopyText(const char* text) {
+    size_t n = std::strlen(text);
+    char* copy = new char[n + 1];
+    std::memcpy(copy, text, n + 1);
+    return copy;
+}
+} // namespace
+
+bool ReadItemRecord(u8 category, u8 id, ItemFileRecord* out) {
+    FreeItem(out);
+    if (category >= ITEM_CATEGORY_COUNT || id == NO_ITEM) return false;
+    char name[16];
+    if (!FormatPath(name, sizeof name, "%s_%02u", CATEGORY_SHAPES[category].prefix, id)) return false;
+    return gameDataLoader.LoadItemFile(name, out);
+}
+
+ItemFileRecord LoadItemRecord(u8 category, u8 id) {
+    if (id == NO_ITEM) return MakeEmptyEquipmentRecord(category);
+    ItemFileRecord record{};
+    ReadItemRecord(category, id, &record);
+    return record;
+}
+
+ItemFileRecord MakeEmptyEquipmentRecord(u8 category) {
+    ItemFileRecord r{};
+    r.name = CopyText("(\x91\x95\x94\xF5\x82\xC8\x82\xB5)"); // (装備なし)
+    r.sortKey = CopyText("");
+    r.description = CopyText("");
+    r.category = category;
+    if (category >= ITEM_CATEGORY_COUNT) return r;
+    const CategoryShape& shape = CATEGORY_SHAPES[category];
+    r.byteCount = shape.bytes;
+    r.bytes = new u8[shape.bytes]();
+    r.wordCount = shape.words;
+    r.words = shape.words ? new u16[shape.words]() : nullptr;
+    r.dwordCount = 2;
+    r.dwords = new u32[2]();
+    if (category == ITEM_WEAPON) r.bytes[9] = 100;
+    return r;
+}
+
+bool ItemHasParameters(const ItemFileRecord& item, u8 category) {
+    if (category >= ITEM_CATEGORY_COUNT) return false;
+    // An accessory's rules read its bytes 0..15; the empty record has 17.
+    u8 bytes = category == ITEM_ACCESSORY ? 16 : CATEGORY_SHAPES[category].bytes;
+    return item.byteCount >= bytes && item.wordCount >= CATEGORY_SHAPES[category].words;
+}

@@ -1,0 +1,603 @@
+// The item, monster, placement, map and event-script files: written by
+// datakit, read back by the game's loaders, and damaged files refused.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "datakit/gamedata_writer.h"
+#include "gamedata/game_data_loader.h"
+#include "graphics/running_key_xor.h"
+#include "shell/file_stream.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using namespace datakit;
+
+std::string Text(const char* s) {
+    return s ? std::string(s) : std::string("<null>");
+}
+
+// "回復薬" in CP932: its second bytes include 0x5C, which must survive as a
+// name byte.
+const std::string SJIS_NAME = "\x89\xF1\x95\x9C\x96\xF2";
+
+ItemSpec SampleItem() {
+    ItemSpec item;
+    item.name = SJIS_NAME;
+    item.sortKey = "kaifukuyaku";
+    item.description = "";
+    item.category = ITEM_USABLE;
+    item.bytes = {0x81, 30};
+    item.words = {};
+    item.dwords = {120, 60};
+    return item;
+}
+
+MonsterSpec SampleMonster() {
+    MonsterSpec m;
+    m.names = {"slime", "", "second name"};
+    TableSpec t;
+    t.bytes.assign(33, 0);
+    for (u32 i = 0; i < 33; ++i)
+        t.bytes[i] = static_cast<u8>(i + 1);
+    t.words.assign(15, 0);
+    for (u32 i = 0; i < 15; ++i)
+        t.words[i] = static_cast<u16>(1000 + i);
+    t.dwords = {70000};
+    t.byteLists = {{40, 1, 6, 41, 5, 7}, {}, {3, 2, 50}};
+    t.wordLists = {{0xBEEF}};
+    t.dwordLists = {{}, {0xDEADBEEF, 7}};
+    m.tables = {t, TableSpec{}};
+    return m;
+}
+
+PlacementSpec SamplePlacement() {
+    PlacementSpec p;
+    p.partyCellZ = 1;
+    p.partyCellX = 2;
+    p.monsterNames = {"slime", "bat"};
+    p.entries = {{0, 1, 1, 10, 99, 20}, {1, 0, 2, 30, 0, 40}};
+    return p;
+}
+
+// A 2 x 2 map with layers, two floors in one cell, event entries, two
+// events (one with two pages and conditions), a person and a zone.
+MapSpec SampleMap() {
+    MapSpec m;
+    m.cellShift = 0;
+    m.startEvent = 1;
+    m.sizeX = 2;
+    m.sizeZ = 2;
+    m.cameraType = 3;
+    m.cameraValues = {1, 200, 300, 16383, 65535, 0};
+    m.musicNumber = "12";
+    m.groundTexture = "gr_00";
+    m.eventFiles = {"ev_a", "ev_b"};
+    m.models = {"house"};
+    m.textures = {"wall", "roof"};
+    m.encounterGroups = {"grp_1"};
+    m.groundVariants = {"bg_1", "bg_2"};
+    m.sheets = {"npc_0"};
+    CellSpec a;
+    a.layers = {{1, 2, 3, 0}, {4, 5, 6, 3}};
+    a.shapes = {{0, {0, 0, 0, 0}}, {8, {1, 2, 3, 4}}};
+    a.eventEntries = {{0, 0, 32}, {1, 4, 16}};
+    a.noEncounter = 0;
+    a.zone = 0;
+    a.background = 2;
+    a.minLevel = 3;
+    a.maxLevel = 7;
+    CellSpec b;
+    b.layers = {{9, 9, 9, 1}};
+    m.cells = {a, b, CellSpec{}, b};
+    PageSpec first{1, 0, 2, {}};
+    PageSpec second{2, 1, 4, {{0, {1, 2, 0, 0}}, {1, {3, 4, 0xFFFFFFFF, 9}}}};
+    m.events = {{first, second}, {PageSpec{0, 0, 0, {}}}};
+    m.npcs = {{300, 1, 65535, 2, {}, 0}, {16, 0, 48, 1, {5, 6, 0xFFFF}, 1}};
+    m.zones = {{{1, 1}, 10, 30, 50}};
+    return m;
+}
+
+ScriptSpec SampleScript() {
+    ScriptSpec s;
+    s.flags = 2;
+    s.commands = {
+        {0x0000, EventBlock({SJIS_NAME, "hello"}, {1, 2}, {300}, {70000})},
+        {0x0100, EventBlock({}, {4, 9})},
+        {0x0C01, {}},
+    };
+    return s;
+}
+
+class DataFilesTest : public ::testing::Test {
+  protected:
+    void SetUp() override { ASSERT_TRUE(UseGameDataFolder(dir.path())); }
+    std::string Read(const std::string& name) const { return dir.Read(name); }
+    test_support::TempDir dir;
+};
+
+// ---- Round trips ---------------------------------------------------------------
+
+TEST_F(DataFilesTest, ItemRoundTripKeepsEveryFieldAndNullsEmptyTexts) {
+    ASSERT_TRUE(WriteItemInto(dir.path(), ITEM_USABLE, 8, SampleItem()));
+    ItemFileRecord r = LoadItemRecord(ITEM_USABLE, 8);
+    EXPECT_EQ(Text(r.name), SJIS_NAME);
+    EXPECT_EQ(Text(r.sortKey), "kaifukuyaku");
+    EXPECT_EQ(r.description, nullptr);
+    EXPECT_EQ(r.category, ITEM_USABLE);
+    ASSERT_EQ(r.byteCount, 2);
+    EXPECT_EQ(r.bytes[0], 0x81);
+    EXPECT_EQ(r.bytes[1], 30);
+    EXPECT_EQ(r.wordCount, 0);
+    EXPECT_EQ(r.words, nullptr);
+    ASSERT_EQ(r.dwordCount, 2);
+    EXPECT_EQ(r.dwords[0], 120u);
+    EXPECT_EQ(r.dwords[1], 60u);
+    gameDataLoader.FreeItemRecord(&r);
+    EXPECT_EQ(r.name, nullptr);
+    EXPECT_EQ(r.byteCount, 0);
+}
+
+TEST_F(DataFilesTest, ItemNamesAreStoredScrambled) {
+    ASSERT_TRUE(WriteItemInto(dir.path(), ITEM_USABLE, 8, SampleItem()));
+    std::string file = Read("item/i_08.kri");
+    ASSERT_GE(file.size(), 1 + SJIS_NAME.size());
+    EXPECT_EQ(static_cast<u8>(file[0]), SJIS_NAME.size());
+    std::string stored = file.substr(1, SJIS_NAME.size());
+    EXPECT_NE(stored, SJIS_NAME);
+    RunningKeyXor key(static_cast<u32>(SJIS_NAME.size()));
+    key.UnscrambleInPlace(reinterpret_cast<u8*>(stored.data()), static_cast<u32>(stored.size()));
+    EXPECT_EQ(stored, SJIS_NAME);
+}
+
+TEST_F(DataFilesTest, MonsterRoundTripKeepsTablesAndLists) {
+    ASSERT_TRUE(WriteMonsterInto(dir.path(), "slime", SampleMonster()));
+    MonsterFileRecord r{};
+    ASSERT_TRUE(gameDataLoader.LoadMonsterFile("slime", &r));
+    ASSERT_EQ(r.nameCount, 3);
+    EXPECT_EQ(Text(r.names[0]), "slime");
+    EXPECT_EQ(r.names[1], nullptr);
+    EXPECT_EQ(Text(r.names[2]), "second name");
+    ASSERT_EQ(r.tableCount, 2);
+    const DataTable& t = r.tables[0];
+    ASSERT_EQ(t.byteCount, 33);
+    EXPECT_EQ(t.bytes[32], 33);
+    ASSERT_EQ(t.wordCount, 15);
+    EXPECT_EQ(t.words[14], 1014);
+    ASSERT_EQ(t.dwordCount, 1);
+    EXPECT_EQ(t.dwords[0], 70000u);
+    ASSERT_EQ(t.byteListCount, 3);
+    EXPECT_EQ(t.byteListLengths[0], 6);
+    EXPECT_EQ(t.byteLists[0][3], 41);
+    EXPECT_EQ(t.byteListLengths[1], 0);
+    EXPECT_EQ(t.byteLists[1], nullptr);
+    EXPECT_EQ(t.byteLists[2][2], 50);
+    ASSERT_EQ(t.wordListCount, 1);
+    EXPECT_EQ(t.wordLists[0][0], 0xBEEF);
+    ASSERT_EQ(t.dwordListCount, 2);
+    EXPECT_EQ(t.dwordLists[0], nullptr);
+    EXPECT_EQ(t.dwordLists[1][0], 0xDEADBEEFu);
+    const DataTable& empty = r.tables[1];
+    EXPECT_EQ(empty.byteCount + empty.wordCount + empty.dwordCount + empty.byteListCount, 0);
+    EXPECT_EQ(empty.bytes, nullptr);
+    gameDataLoader.FreeMonsterRecord(&r);
+    EXPECT_EQ(r.tables, nullptr);
+}
+
+TEST_F(DataFilesTest, PlacementLoadsEveryNamedMonster) {
+    MonsterSpec bat = SampleMonster();
+    bat.names = {"bat"};
+    ASSERT_TRUE(WriteMonsterInto(dir.path(), "slime", SampleMonster()));
+    ASSERT_TRUE(WriteMonsterInto(dir.path(), "bat", bat));
+    ASSERT_TRUE(WritePlacementInto(dir.path(), "grp_1", SamplePlacement()));
+    PlacementRecord p{};
+    MonsterFileRecord* monsters = nullptr;
+    ASSERT_TRUE(gameDataLoader.LoadPlacementFile("grp_1", &p, &monsters));
+    EXPECT_EQ(p.partyCellZ, 1);
+    EXPECT_EQ(p.partyCellX, 2);
+    ASSERT_EQ(p.nameCount, 2);
+    EXPECT_EQ(Text(p.monsterNames[1]), "bat");
+    ASSERT_EQ(p.entryCount, 2);
+    EXPECT_EQ(p.entries[0].offsetX, 10);
+    EXPECT_EQ(p.entries[0].reserved, 99);
+    EXPECT_EQ(p.entries[0].offsetZ, 20);
+    EXPECT_EQ(p.entries[1].kind, 1);
+    EXPECT_EQ(p.entries[1].cellX, 2);
+    ASSERT_NE(monsters, nullptr);
+    EXPECT_EQ(Text(monsters[0].names[0]), "slime");
+    EXPECT_EQ(Text(monsters[1].names[0]), "bat");
+    gameDataLoader.FreePlacementRecord(&p, &monsters);
+    EXPECT_EQ(monsters, nullptr);
+    EXPECT_EQ(p.nameCount, 0);
+}
+
+TEST_F(DataFilesTest, MapRoundTripKeepsCellsEventsPeopleZonesAndScripts) {
+    ASSERT_TRUE(WriteMapInto(dir.path(), "town", SampleMap()));
+    ASSERT_TRUE(WriteScriptInto(dir.path(), "ev_a", SampleScript()));
+    ASSERT_TRUE(WriteScriptInto(dir.path(), "ev_b", ScriptSpec{}));
+    MapRecord m{};
+    ASSERT_TRUE(gameDataLoader.LoadMapFile("town", &m));
+    EXPECT_EQ(m.startEvent, 1);
+    EXPECT_EQ(m.cameraType, 3);
+    EXPECT_EQ(m.cameraValues[3], 16383);
+    EXPECT_EQ(m.cameraValues[4], 65535);
+    EXPECT_EQ(Text(m.musicNumber), "12");
+    EXPECT_EQ(Text(m.groundTexture), "gr_00");
+    ASSERT_EQ(m.textureCount, 2);
+    EXPECT_EQ(Text(m.textures[1]), "roof");
+    EXPECT_EQ(Text(m.sheets[0]), "npc_0");
+    ASSERT_EQ(m.sizeX, 2);
+    ASSERT_EQ(m.sizeZ, 2);
+    const MapCell& a = m.cells[0][0];
+    ASSERT_EQ(a.layerCount, 2);
+    EXPECT_EQ(a.layerTextures[1], 6);
+    EXPECT_EQ(a.layerAngles[0], 0.0f);
+    EXPECT_EQ(a.layerAngles[1], static_cast<f32>(270) * 0.017453292f);
+    ASSERT_EQ(a.shapeCount, 2);
+    EXPECT_EQ(a.shapes[1].type, 8);
+    EXPECT_EQ(a.shapes[1].params[3], 4);
+    ASSERT_EQ(a.eventEntryCount, 2);
+    EXPECT_EQ(a.eventIndices[1], 1);
+    EXPECT_EQ(a.eventHeights[0], 32);
+    EXPECT_EQ(a.background, 2);
+    EXPECT_EQ(a.maxLevel, 7);
+    // x outer, z inner: the second cell written is cells[0][1].
+    EXPECT_EQ(m.cells[0][1].layerMeshes[0], 9);
+    EXPECT_EQ(m.cells[1][0].layerCount, 0);
+    EXPECT_EQ(m.cells[1][0].layerMeshes, nullptr);
+    ASSERT_EQ(m.eventCount, 2);
+    const MapEvent& e = m.events[0];
+    ASSERT_EQ(e.pageCount, 2);
+    EXPECT_EQ(e.pageConditionCounts[0], 0);
+    EXPECT_EQ(e.pageConditions[0], nullptr);
+    ASSERT_EQ(e.pageConditionCounts[1], 2);
+    EXPECT_EQ(e.pageConditions[1][1].type, 1);
+    EXPECT_EQ(e.pageConditions[1][1].params[2], 0xFFFFFFFFu);
+    EXPECT_EQ(e.pageFacings[1], 4);
+    ASSERT_EQ(m.npcCount, 2);
+    EXPECT_EQ(m.npcs[0].z, 65535);
+    EXPECT_EQ(m.npcs[0].params, nullptr);
+    ASSERT_EQ(m.npcs[1].paramCount, 3);
+    EXPECT_EQ(m.npcs[1].params[2], 0xFFFF);
+    EXPECT_EQ(m.npcs[1].event, 1);
+    ASSERT_EQ(m.zoneCount, 1);
+    EXPECT_EQ(m.zones[0].groupCount, 2);
+    EXPECT_EQ(m.zones[0].chance, 50);
+    ASSERT_NE(m.scripts, nullptr);
+    const EventScript& s = m.scripts[0];
+    EXPECT_EQ(s.flags, 2);
+    ASSERT_EQ(s.commandCount, 3);
+    EXPECT_EQ(s.codes[1], 0x0100);
+    std::vector<u8> block = EventBlock({SJIS_NAME, "hello"}, {1, 2}, {300}, {70000});
+    ASSERT_EQ(s.blockLengths[0], block.size());
+    EXPECT_EQ(0, std::memcmp(s.blocks[0], block.data(), block.size()));
+    // The flag command reads bytes 2 and 3 of a block without strings.
+    EXPECT_EQ(s.blocks[1][2], 4);
+    EXPECT_EQ(s.blocks[1][3], 9);
+    EXPECT_EQ(s.blockLengths[2], 0u);
+    ASSERT_NE(s.blocks[2], nullptr);
+    EXPECT_EQ(m.scripts[1].commandCount, 0);
+    EXPECT_EQ(m.scripts[1].codes, nullptr);
+    gameDataLoader.FreeMapRecord(&m);
+    EXPECT_EQ(m.cells, nullptr);
+    EXPECT_EQ(m.scripts, nullptr);
+    gameDataLoader.FreeMapRecord(&m); // a cleared record frees nothing
+    EXPECT_EQ(m.eventFileCount, 0);
+}
+
+TEST_F(DataFilesTest, MapWithoutColumnsStillReadsItsScripts) {
+    MapSpec m;
+    m.sizeX = 0;
+    m.sizeZ = 5;
+    m.eventFiles = {"ev_a"};
+    ASSERT_TRUE(WriteMapInto(dir.path(), "empty", m));
+    ASSERT_TRUE(WriteScriptInto(dir.path(), "ev_a", SampleScript()));
+    MapRecord r{};
+    ASSERT_TRUE(gameDataLoader.LoadMapFile("empty", &r));
+    EXPECT_EQ(r.cells, nullptr);
+    ASSERT_NE(r.scripts, nullptr);
+    EXPECT_EQ(r.scripts[0].commandCount, 3);
+    gameDataLoader.FreeMapRecord(&r);
+}
+
+TEST(EmptyEquipmentRecord, HasTheParameterShapeOfItsCategory) {
+    struct Case {
+        u8 category;
+        u8 bytes, words;
+    } cases[] = {{0, 14, 2}, {1, 12, 1}, {2, 17, 0}, {3, 2, 0}};
+    for (const Case& c : cases) {
+        ItemFileRecord r = MakeEmptyEquipmentRecord(c.category);
+        EXPECT_STREQ(r.name, "(\x91\x95\x94\xF5\x82\xC8\x82\xB5)");
+        EXPECT_STREQ(r.sortKey, "");
+        EXPECT_STREQ(r.description, "");
+        EXPECT_EQ(r.category, c.category);
+        ASSERT_EQ(r.byteCount, c.bytes);
+        EXPECT_EQ(r.wordCount, c.words);
+        EXPECT_EQ(r.dwordCount, 2);
+        for (u32 i = 0; i < r.byteCount; ++i)
+            EXPECT_EQ(r.bytes[i], c.category == 0 && i == 9 ? 100 : 0);
+        EXPECT_TRUE(ItemHasParameters(r, c.category));
+        gameDataLoader.FreeItemRecord(&r);
+    }
+    ItemFileRecord none = LoadItemRecord(ITEM_WEAPON, NO_ITEM);
+    EXPECT_EQ(none.bytes[9], 100);
+    gameDataLoader.FreeItemRecord(&none);
+}
+
+// ---- Missing and damaged files -------------------------------------------------
+
+TEST_F(DataFilesTest, MissingFilesLeaveEmptyRecords) {
+    ItemFileRecord item = LoadItemRecord(ITEM_WEAPON, 3);
+    EXPECT_EQ(item.name, nullptr);
+    EXPECT_EQ(item.bytes, nullptr);
+    MonsterFileRecord monster{};
+    EXPECT_FALSE(gameDataLoader.LoadMonsterFile("nobody", &monster));
+    EXPECT_EQ(monster.tables, nullptr);
+    MapRecord map{};
+    EXPECT_FALSE(gameDataLoader.LoadMapFile("nowhere", &map));
+    EXPECT_EQ(map.cells, nullptr);
+    // A category without a file prefix reads nothing.
+    ItemFileRecord odd = LoadItemRecord(7, 1);
+    EXPECT_EQ(odd.name, nullptr);
+}
+
+TEST_F(DataFilesTest, PlacementNamingAMissingOrUnusableMonsterFails) {
+    ASSERT_TRUE(WriteMonsterInto(dir.path(), "slime", SampleMonster()));
+    ASSERT_TRUE(WritePlacementInto(dir.path(), "grp_1", SamplePlacement())); // "bat" is missing
+    PlacementRecord p{};
+    MonsterFileRecord* monsters = nullptr;
+    EXPECT_FALSE(gameDataLoader.LoadPlacementFile("grp_1", &p, &monsters));
+    EXPECT_EQ(monsters, nullptr);
+    EXPECT_EQ(p.nameCount, 0);
+    EXPECT_EQ(p.entries, nullptr);
+
+    MonsterSpec shortBat;
+    shortBat.names = {"bat"};
+    shortBat.tables = {TableSpec{{1, 2, 3}, {}, {}, {}, {}, {}}};
+    ASSERT_TRUE(WriteMonsterInto(dir.path(), "bat", shortBat));
+    EXPECT_FALSE(gameDataLoader.LoadPlacementFile("grp_1", &p, &monsters));
+
+    MonsterSpec badDrop = SampleMonster();
+    badDrop.tables[0].byteLists[2] = {4, 1, 50}; // category 4 names no item
+    ASSERT_TRUE(WriteMonsterInto(dir.path(), "bat", badDrop));
+    EXPECT_FALSE(gameDataLoader.LoadPlacementFile("grp_1", &p, &monsters));
+
+    ASSERT_TRUE(WriteMonsterInto(dir.path(), "bat", SampleMonster()));
+    EXPECT_TRUE(gameDataLoader.LoadPlacementFile("grp_1", &p, &monsters));
+    gameDataLoader.FreePlacementRecord(&p, &monsters);
+}
+
+TEST_F(DataFilesTest, MapWithAMissingOrDamagedScriptFails) {
+    ASSERT_TRUE(WriteMapInto(dir.path(), "town", SampleMap()));
+    ASSERT_TRUE(WriteScriptInto(dir.path(), "ev_a", SampleScript()));
+    MapRecord m{};
+    EXPECT_FALSE(gameDataLoader.LoadMapFile("town", &m)); // ev_b is missing
+    EXPECT_EQ(m.cells, nullptr);
+    EXPECT_EQ(m.scripts, nullptr);
+    ASSERT_TRUE(dir.Write("event/ev_b.red", std::string("\x00\x01\x00\x00\xFF\x00\x00\x00", 8)));
+    EXPECT_FALSE(gameDataLoader.LoadMapFile("town", &m));
+}
+
+// Every file cut short anywhere fails its parse and leaves the record empty.
+template <class Record>
+void ExpectEveryCutFails(const std::string& file, bool (*parse)(FileStream&, Record*),
+                         bool (*isEmpty)(const Record&)) {
+    for (size_t cut = 0; cut < file.size(); ++cut) {
+        FileStream s;
+        ASSERT_TRUE(s.OpenMemory(file.data(), static_cast<u32>(cut)));
+        Record r{};
+        EXPECT_FALSE(parse(s, &r)) << "cut at " << cut << " of " << file.size();
+        EXPECT_TRUE(isEmpty(r)) << "cut at " << cut;
+    }
+    FileStream whole;
+    ASSERT_TRUE(whole.OpenMemory(file.data(), static_cast<u32>(file.size())));
+    Record r{};
+    EXPECT_TRUE(parse(whole, &r));
+    EXPECT_FALSE(isEmpty(r));
+}
+
+TEST_F(DataFilesTest, FilesCutShortAnywhereAreRefused) {
+    ASSERT_TRUE(WriteItem(dir.File("a.kri"), SampleItem()));
+    ASSERT_TRUE(WriteMonster(dir.File("a.krm"), SampleMonster()));
+    ASSERT_TRUE(WritePlacement(dir.File("a.krp"), SamplePlacement()));
+    ASSERT_TRUE(WriteMap(dir.File("a.rmd"), SampleMap()));
+    ASSERT_TRUE(WriteScript(dir.File("a.red"), SampleScript()));
+    ExpectEveryCutFails<ItemFileRecord>(Read("a.kri"), ParseItemFile,
+                                        [](const ItemFileRecord& r) { return !r.name && !r.dwords; });
+    ExpectEveryCutFails<MonsterFileRecord>(Read("a.krm"), ParseMonsterFile,
+                                           [](const MonsterFileRecord& r) { return !r.names && !r.tables; });
+    ExpectEveryCutFails<PlacementRecord>(Read("a.krp"), ParsePlacementFile, [](const PlacementRecord& r) {
+        return !r.monsterNames && !r.entries;
+    });
+    ExpectEveryCutFails<MapRecord>(Read("a.rmd"), ParseMapFile, [](const MapRecord& r) {
+        return !r.cells && !r.eventFiles && !r.events && !r.musicNumber && r.sizeX == 0;
+    });
+    ExpectEveryCutFails<EventScript>(Read("a.red"), ParseEventScript, [](const EventScript& r) {
+        return !r.codes && !r.blocks && !r.blockLengths;
+    });
+}
+
+// Hostile values at the places where the formats put lengths, counts and
+// indices. Each case edits a valid file and must be refused.
+struct BadFileCase {
+    const char* what;
+    const char* file;
+    std::function<void(std::string&)> damage;
+};
+
+TEST_F(DataFilesTest, HostileCountsLengthsAndIndicesAreRefused) {
+    ItemSpec item = SampleItem();
+    ASSERT_TRUE(WriteItem(dir.File("a.kri"), item));
+    MonsterSpec monster;
+    monster.names = {"m"};
+    ASSERT_TRUE(WriteMonster(dir.File("a.krm"), monster));
+    ASSERT_TRUE(WritePlacement(dir.File("a.krp"), SamplePlacement()));
+    ScriptSpec script;
+    script.commands = {{0x0100, EventBlock({"ab"}, {1})}};
+    ASSERT_TRUE(WriteScript(dir.File("a.red"), script));
+    MapSpec onePage;
+    onePage.sizeX = onePage.sizeZ = 1;
+    onePage.eventFiles = {"e"};
+    onePage.events = {{PageSpec{1, 0, 0, {}}}};
+    ASSERT_TRUE(WriteMap(dir.File("a.rmd"), onePage));
+    const size_t itemCategoryAt = 1 + item.name.size() + 1 + item.sortKey.size() + 1;
+
+    const BadFileCase cases[] = {
+        {"item category above 3", "a.kri", [&](std::string& f) { f[itemCategoryAt] = 4; }},
+        {"item dword count past the end", "a.kri", [](std::string& f) { f[f.size() - 9] = 3; }},
+        {"monster name length 0xFFFFFFFF", "a.krm",
+         [](std::string& f) { f = std::string("\x01\xFF\xFF\xFF\xFF\x0F", 6) + "m" + std::string(1, '\0'); }},
+        {"monster name length cut inside its LEB128", "a.krm",
+         [](std::string& f) { f = std::string("\x01\x80", 2); }},
+        {"monster table count past the end", "a.krm", [](std::string& f) { f.back() = 5; }},
+        {"placement kind beyond the names", "a.krp", [](std::string& f) { f[f.size() - 12] = 2; }},
+        {"placement with nine entries", "a.krp",
+         [](std::string& f) {
+             f[f.size() - 13] = 9;
+             f.append(7 * 6, '\0');
+         }},
+        {"placement monster name with a separator", "a.krp",
+         [](std::string& f) {
+             std::string name = "../x";
+             RunningKeyXor key(4);
+             key.ScrambleInPlace(reinterpret_cast<u8*>(name.data()), 4);
+             f = std::string("\x00\x00\x01\x04", 4) + name + std::string(1, '\0');
+         }},
+        {"event block length past the end", "a.red", [](std::string& f) { f[4] = 0x40; }},
+        {"event block shorter than its strings", "a.red", [](std::string& f) { f[8] = 5; }},
+        {"event block shorter than its bytes", "a.red", [](std::string& f) { f[f.size() - 4] = 4; }},
+        {"event string without its terminator", "a.red",
+         [](std::string& f) {
+             f[f.size() - 5] = 'c';
+             f[f.size() - 2] = 'd';
+             f[f.size() - 1] = 'e';
+         }},
+        {"event command count past the end", "a.red", [](std::string& f) { f[1] = 2; }},
+        {"map page naming a script it lacks", "a.rmd", [](std::string& f) { f[f.size() - 6] = 2; }},
+        {"map cell count beyond the file", "a.rmd", [](std::string& f) { f[2] = static_cast<char>(200); }},
+    };
+    for (const BadFileCase& c : cases) {
+        std::string bytes = Read(c.file);
+        ASSERT_FALSE(bytes.empty()) << c.what;
+        c.damage(bytes);
+        FileStream s;
+        ASSERT_TRUE(s.OpenMemory(bytes.data(), static_cast<u32>(bytes.size())));
+        std::string name = c.file;
+        bool ok = true;
+        if (name == "a.kri") {
+            ItemFileRecord r{};
+            ok = ParseItemFile(s, &r);
+            EXPECT_EQ(r.name, nullptr) << c.what;
+        } else if (name == "a.krm") {
+            MonsterFileRecord r{};
+            ok = ParseMonsterFile(s, &r);
+            EXPECT_EQ(r.names, nullptr) << c.what;
+        } else if (name == "a.krp") {
+            PlacementRecord r{};
+            ok = ParsePlacementFile(s, &r);
+            EXPECT_EQ(r.entries, nullptr) << c.what;
+        } else if (name == "a.red") {
+            EventScript r{};
+            ok = ParseEventScript(s, &r);
+            EXPECT_EQ(r.blocks, nullptr) << c.what;
+        } else {
+            MapRecord r{};
+            ok = ParseMapFile(s, &r);
+            EXPECT_EQ(r.events, nullptr) << c.what;
+        }
+        EXPECT_FALSE(ok) << c.what;
+    }
+}
+
+// Indices of the map that the field and the battle read are checked
+// against their lists.
+TEST_F(DataFilesTest, MapIndicesOutsideTheirListsAreRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(MapSpec&)> damage;
+    };
+    const Case cases[] = {
+        {"level range given backwards", [](MapSpec& m) { m.cells[0].minLevel = 9; }},
+        {"cell zone beyond the zones", [](MapSpec& m) { m.cells[0].zone = 1; }},
+        {"background 0 on an encounter cell", [](MapSpec& m) { m.cells[0].background = 0; }},
+        {"background beyond the variants", [](MapSpec& m) { m.cells[0].background = 3; }},
+        {"cell event entry beyond the events", [](MapSpec& m) { m.cells[0].eventEntries[0][0] = 2; }},
+        {"floor shape type above 8", [](MapSpec& m) { m.cells[0].shapes[0].type = 9; }},
+        {"zone group 0", [](MapSpec& m) { m.zones[0].groups[0] = 0; }},
+        {"zone group beyond the groups", [](MapSpec& m) { m.zones[0].groups[1] = 2; }},
+        {"zone without groups", [](MapSpec& m) { m.zones[0].groups.clear(); }},
+        {"zone steps given backwards", [](MapSpec& m) { m.zones[0].minSteps = 31; }},
+        {"page script beyond the event files", [](MapSpec& m) { m.events[0][1].script = 3; }},
+        {"person event beyond the events", [](MapSpec& m) { m.npcs[1].event = 2; }},
+        {"texture name climbing out of its folder", [](MapSpec& m) { m.textures[0] = "..\\grp\\x"; }},
+        {"event file name with a slash", [](MapSpec& m) { m.eventFiles[1] = "a/b"; }},
+    };
+    {
+        FileStream s;
+        ASSERT_TRUE(WriteMap(dir.File("good.rmd"), SampleMap()));
+        std::string good = Read("good.rmd");
+        ASSERT_TRUE(s.OpenMemory(good.data(), static_cast<u32>(good.size())));
+        MapRecord r{};
+        ASSERT_TRUE(ParseMapFile(s, &r));
+        gameDataLoader.FreeMapRecord(&r);
+    }
+    for (const Case& c : cases) {
+        MapSpec spec = SampleMap();
+        c.damage(spec);
+        ASSERT_TRUE(WriteMap(dir.File("bad.rmd"), spec)) << c.what;
+        std::string bytes = Read("bad.rmd");
+        FileStream s;
+        ASSERT_TRUE(s.OpenMemory(bytes.data(), static_cast<u32>(bytes.size())));
+        MapRecord r{};
+        EXPECT_FALSE(ParseMapFile(s, &r)) << c.what;
+        EXPECT_EQ(r.cells, nullptr) << c.what;
+    }
+}
+
+TEST(EventBlock, WellFormedBlocksHoldTheirListsWithinTheirLength) {
+    struct Case {
+        const char* what;
+        std::vector<u8> block;
+        bool ok;
+    } cases[] = {
+        {"empty", {}, true},
+        {"all four lists", EventBlock({"ab", ""}, {1, 2}, {3}, {4}), true},
+        {"ends after the strings", {1, 'a', 0}, true},
+        {"ends after the bytes", {0, 2, 7, 8}, true},
+        {"string runs to the end", {1, 'a', 'b'}, false},
+        {"more strings than the block holds", {2, 'a', 0}, false},
+        {"bytes past the end", {0, 3, 1, 2}, false},
+        {"words past the end", {0, 0, 2, 1, 2, 3}, false},
+        {"dwords past the end", {0, 0, 0, 1, 1, 2, 3}, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(EventBlockIsWellFormed(c.block.data(), static_cast<u32>(c.block.size())), c.ok) << c.what;
+}
+
+TEST(DataNames, SeparatorsAndParentStepsAreRefused) {
+    EXPECT_TRUE(IsSafeDataName("dm_10_7"));
+    EXPECT_TRUE(IsSafeDataName("a.b"));
+    for (const char* bad : {"a/b", "a\\b", "..", "x..y", "/abs"})
+        EXPECT_FALSE(IsSafeDataName(bad)) << bad;
+    EXPECT_FALSE(IsSafeDataName(nullptr));
+    MapRecord r{};
+    EXPECT_FALSE(gameDataLoader.LoadMapFile("../map/x", &r));
+}
+
+TEST(DataStrings, ZeroLengthGivesNoTextAndReadsOnlyItsLength) {
+    const u8 bytes[] = {0x00, 0x00, 0x00, 0x05};
+    FileStream s;
+    ASSERT_TRUE(s.OpenMemory(bytes, sizeof bytes));
+    EXPECT_EQ(gameDataLoader.ReadPlainString(s), nullptr);
+    EXPECT_EQ(s.TellRead(), 1);
+    EXPECT_EQ(gameDataLoader.ReadScrambledShortString(s), nullptr);
+    EXPECT_EQ(gameDataLoader.ReadScrambledString(s), nullptr);
+    EXPECT_EQ(s.TellRead(), 3);
+    // A length beyond the end reads no text.
+    EXPECT_EQ(gameDataLoader.ReadPlainString(s), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,393 @@
+#include "datakit/gamedata_writer.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "gamedata/data_format.h"
+#include "gamedata/game_data_loader.h"
+#include "graphics/running_key_xor.h"
+#include "shell/file_stream.h"
+
+namespace datakit {
+
+// ---- DataWriter ----------------------------------------------------------------
+
+bool DataWriter::U8(u8& v) {
+    return file.WriteU8(v);
+}
+bool DataWriter::U16(u16& v) {
+    return file.WriteU16(v);
+}
+bool DataWriter::U32(u32& v) {
+    return file.WriteU32(v);
+}
+bool DataWriter::VarU16(u16& v) {
+    return file.WriteVarU32(v);
+}
+
+bool DataWriter::String(const char* s, bool shortForm, bool scrambled) {
+    size_t n = s ? std::strlen(s) : 0;
+    if (shortForm ? n > 255 : n > 0xFFFFFFFFu) return false;
+    bool ok = shortForm ? file.WriteU8(static_cast<u8>(n)) : file.WriteVarU32(static_cast<u32>(n));
+    if (!ok || n == 0) return ok;
+    std::vector<u8> bytes(s, s + n);
+    if (scrambled) RunningKeyXor(static_cast<u32>(n)).ScrambleInPlace(bytes.data(), static_cast<u32>(n));
+    return file.WriteBytes(bytes.data(), static_cast<u32>(n));
+}
+
+bool DataWriter::ShortScrambled(char*& s) {
+    return String(s, true, true);
+}
+bool DataWriter::Scrambled(char*& s) {
+    return String(s, false, true);
+}
+bool DataWriter::Plain(char*& s) {
+    return String(s, false, false);
+}
+
+bool DataWriter::Block(u8*& data, u32& length) {
+    if (length && !data) return false;
+    return file.WriteU32(length) && (length == 0 || file.WriteBytes(data, length));
+}
+
+namespace {
+
+template <class Record, class Transfer>
+bool WriteWith(const std::string& path, const Record& record, Transfer transfer) {
+    FileStream file;
+    if (!file.Create(path.c_str())) return false;
+    // The layouts take the record by reference for both directions; the
+    // writer only reads through it.
+    Record copy = record;
+    DataWriter writer(file);
+    bool ok = transfer(writer, copy);
+    file.CloseWrite();
+    return ok;
+}
+
+char* CopyText(const std::string& text) {
+    if (text.empty()) return nullptr;
+    char* copy = new char[text.size() + 1];
+    std::memcpy(copy, text.c_str(), text.size() + 1);
+    return copy;
+}
+
+template <class T> T* CopyArray(const std::vector<T>& values, u8& count) {
+    count = static_cast<u8>(values.size());
+    if (values.empty()) return nullptr;
+    T* copy = new T[values.size()];
+    std::memcpy(copy, values.data(), values.size() * sizeof(T));
+    return copy;
+}
+
+char** CopyNames(const std::vector<std::string>& names, u8& count) {
+    count = static_cast<u8>(names.size());
+    if (names.empty()) return nullptr;
+    char** copy = new char*[names.size()];
+    for (size_t i = 0; i < names.size(); ++i)
+        copy[i] = CopyText(names[i]);
+    return copy;
+}
+
+template <class T>
+void CopyLists(const std::vector<std::vector<T>>& lists, u8& count, u8*& lengths, T**& out) {
+    count = static_cast<u8>(lists.size());
+    lengths = nullptr;
+    out = nullptr;
+    if (lists.empty()) return;
+    lengths = new u8[lists.size()];
+    out = new T*[lists.size()];
+    for (size_t i = 0; i < lists.size(); ++i)
+        out[i] = CopyArray(lists[i], lengths[i]);
+}
+
+} // namespace
+
+bool WriteItemFile(const std::string& path, const ItemFileRecord& record) {
+    return WriteWith(path, record,
+                     [](DataWriter& w, ItemFileRecord& r) { return gamedata_format::TransferItem(w, r); });
+}
+
+bool WriteMonsterFile(const std::string& path, const MonsterFileRecord& record) {
+    return WriteWith(path, record, [](DataWriter& w, MonsterFileRecord& r) {
+        return gamedata_format::TransferMonster(w, r);
+    });
+}
+
+bool WritePlacementFile(const std::string& path, const PlacementRecord& record) {
+    return WriteWith(path, record, [](DataWriter& w, PlacementRecord& r) {
+        return gamedata_format::TransferPlacement(w, r);
+    });
+}
+
+bool WriteMapFile(const std::string& path, const MapRecord& record) {
+    return WriteWith(path, record,
+                     [](DataWriter& w, MapRecord& r) { return gamedata_format::TransferMap(w, r); });
+}
+
+bool WriteEventScript(const std::string& path, const EventScript& script) {
+    return WriteWith(path, script, [](DataWriter& w, EventScript& s) {
+        return gamedata_format::TransferEventScript(w, s);
+    });
+}
+
+// ---- Builders ------------------------------------------------------------------
+
+std::vector<u8> EventBlock(const std::vector<std::string>& strings, const std::vector<u8>& bytes,
+                           const std::vector<u16>& words, const std::vector<u32>& dwords) {
+    std::vector<u8> block;
+    block.push_back(static_cast<u8>(strings.size()));
+    for (const std::string& s : strings) {
+        block.insert(block.end(), s.begin(), s.end());
+        block.push_back(0);
+    }
+    block.push_back(static_cast<u8>(bytes.size()));
+    block.insert(block.end(), bytes.begin(), bytes.end());
+    block.push_back(static_cast<u8>(words.size()));
+    for (u16 w : words) {
+        block.push_back(static_cast<u8>(w));
+        block.push_back(static_cast<u8>(w >> 8));
+    }
+    block.push_back(static_cast<u8>(dwords.size()));
+    for (u32 d : dwords)
+        for (u32 k = 0; k < 4; ++k)
+            block.push_back(static_cast<u8>(d >> (8 * k)));
+    return block;
+}
+
+ItemFileRecord MakeItemRecord(const ItemSpec& spec) {
+    ItemFileRecord r{};
+    r.name = CopyText(spec.name);
+    r.sortKey = CopyText(spec.sortKey);
+    r.description = CopyText(spec.description);
+    r.category = spec.category;
+    r.bytes = CopyArray(spec.bytes, r.byteCount);
+    r.words = CopyArray(spec.words, r.wordCount);
+    r.dwords = CopyArray(spec.dwords, r.dwordCount);
+    return r;
+}
+
+MonsterFileRecord MakeMonsterRecord(const MonsterSpec& spec) {
+    MonsterFileRecord r{};
+    r.names = CopyNames(spec.names, r.nameCount);
+    r.tableCount = static_cast<u8>(spec.tables.size());
+    if (r.tableCount) r.tables = new DataTable[r.tableCount]();
+    for (u32 i = 0; i < r.tableCount; ++i) {
+        const TableSpec& ts = spec.tables[i];
+        DataTable& t = r.tables[i];
+        t.bytes = CopyArray(ts.bytes, t.byteCount);
+        t.words = CopyArray(ts.words, t.wordCount);
+        t.dwords = CopyArray(ts.dwords, t.dwordCount);
+        CopyLists(ts.byteLists, t.byteListCount, t.byteListLengths, t.byteLists);
+        CopyLists(ts.wordLists, t.wordListCount, t.wordListLengths, t.wordLists);
+        CopyLists(ts.dwordLists, t.dwordListCount, t.dwordListLengths, t.dwordLists);
+    }
+    return r;
+}
+
+PlacementRecord MakePlacementRecord(const PlacementSpec& spec) {
+    PlacementRecord r{};
+    r.partyCellZ = spec.partyCellZ;
+    r.partyCellX = spec.partyCellX;
+    r.monsterNames = CopyNames(spec.monsterNames, r.nameCount);
+    r.entries = CopyArray(spec.entries, r.entryCount);
+    return r;
+}
+
+MapRecord MakeMapRecord(const MapSpec& spec) {
+    MapRecord m{};
+    m.cellShift = spec.cellShift;
+    m.startEvent = spec.startEvent;
+    m.sizeX = spec.sizeX;
+    m.sizeZ = spec.sizeZ;
+    m.cameraType = spec.cameraType;
+    for (u32 i = 0; i < 6; ++i)
+        m.cameraValues[i] = spec.cameraValues[i];
+    m.musicNumber = CopyText(spec.musicNumber);
+    m.groundTexture = CopyText(spec.groundTexture);
+    m.eventFiles = CopyNames(spec.eventFiles, m.eventFileCount);
+    m.models = CopyNames(spec.models, m.modelCount);
+    m.textures = CopyNames(spec.textures, m.textureCount);
+    m.encounterGroups = CopyNames(spec.encounterGroups, m.encounterGroupCount);
+    m.groundVariants = CopyNames(spec.groundVariants, m.groundVariantCount);
+    m.sheets = CopyNames(spec.sheets, m.sheetCount);
+    if (m.sizeX) m.cells = new MapCell*[m.sizeX]();
+    for (u32 x = 0; x < m.sizeX; ++x) {
+        m.cells[x] = m.sizeZ ? new MapCell[m.sizeZ]() : nullptr;
+        for (u32 z = 0; z < m.sizeZ; ++z) {
+            size_t at = static_cast<size_t>(x) * m.sizeZ + z;
+            CellSpec cs = at < spec.cells.size() ? spec.cells[at] : CellSpec{};
+            MapCell& c = m.cells[x][z];
+            c.layerCount = static_cast<u8>(cs.layers.size());
+            if (c.layerCount) {
+                c.layerMeshes = new u8[c.layerCount];
+                c.layerHeights = new u8[c.layerCount];
+                c.layerTextures = new u8[c.layerCount];
+                c.layerTurns = new u8[c.layerCount];
+                c.layerAngles = new f32[c.layerCount];
+                for (u32 k = 0; k < c.layerCount; ++k) {
+                    c.layerMeshes[k] = cs.layers[k][0];
+                    c.layerHeights[k] = cs.layers[k][1];
+                    c.layerTextures[k] = cs.layers[k][2];
+                    c.layerTurns[k] = cs.layers[k][3];
+                    c.layerAngles[k] = gamedata_format::LayerAngle(cs.layers[k][3]);
+                }
+            }
+            c.shapes = CopyArray(cs.shapes, c.shapeCount);
+            c.eventEntryCount = static_cast<u8>(cs.eventEntries.size());
+            if (c.eventEntryCount) {
+                c.eventIndices = new u8[c.eventEntryCount];
+                c.eventBottoms = new u8[c.eventEntryCount];
+                c.eventHeights = new u8[c.eventEntryCount];
+                for (u32 k = 0; k < c.eventEntryCount; ++k) {
+                    c.eventIndices[k] = cs.eventEntries[k][0];
+                    c.eventBottoms[k] = cs.eventEntries[k][1];
+                    c.eventHeights[k] = cs.eventEntries[k][2];
+                }
+            }
+            c.noEncounter = cs.noEncounter;
+            c.zone = cs.zone;
+            c.background = cs.background;
+            c.minLevel = cs.minLevel;
+            c.maxLevel = cs.maxLevel;
+        }
+    }
+    m.eventCount = static_cast<u8>(spec.events.size());
+    if (m.eventCount) m.events = new MapEvent[m.eventCount]();
+    for (u32 i = 0; i < m.eventCount; ++i) {
+        const std::vector<PageSpec>& pages = spec.events[i];
+        MapEvent& e = m.events[i];
+        e.pageCount = static_cast<u8>(pages.size());
+        if (!e.pageCount) continue;
+        e.pageScripts = new u8[e.pageCount];
+        e.pageSheets = new u8[e.pageCount];
+        e.pageFacings = new u8[e.pageCount];
+        e.pageConditionCounts = new u8[e.pageCount];
+        e.pageConditions = new EventCondition*[e.pageCount];
+        for (u32 p = 0; p < e.pageCount; ++p) {
+            e.pageScripts[p] = pages[p].script;
+            e.pageSheets[p] = pages[p].sheet;
+            e.pageFacings[p] = pages[p].facing;
+            e.pageConditions[p] = CopyArray(pages[p].conditions, e.pageConditionCounts[p]);
+        }
+    }
+    m.npcCount = static_cast<u8>(spec.npcs.size());
+    if (m.npcCount) m.npcs = new MapNpc[m.npcCount]();
+    for (u32 i = 0; i < m.npcCount; ++i) {
+        const NpcSpec& ns = spec.npcs[i];
+        MapNpc& n = m.npcs[i];
+        n.x = ns.x;
+        n.floor = ns.floor;
+        n.z = ns.z;
+        n.moveMode = ns.moveMode;
+        n.params = CopyArray(ns.params, n.paramCount);
+        n.event = ns.event;
+    }
+    m.zoneCount = static_cast<u8>(spec.zones.size());
+    if (m.zoneCount) m.zones = new EncounterZone[m.zoneCount]();
+    for (u32 i = 0; i < m.zoneCount; ++i) {
+        const ZoneSpec& zs = spec.zones[i];
+        EncounterZone& z = m.zones[i];
+        z.groups = CopyArray(zs.groups, z.groupCount);
+        z.minSteps = zs.minSteps;
+        z.maxSteps = zs.maxSteps;
+        z.chance = zs.chance;
+    }
+    return m;
+}
+
+EventScript MakeEventScript(const ScriptSpec& spec) {
+    EventScript s{};
+    s.flags = spec.flags;
+    s.commandCount = static_cast<u8>(spec.commands.size());
+    if (!s.commandCount) return s;
+    s.codes = new u16[s.commandCount];
+    s.blocks = new u8*[s.commandCount];
+    s.blockLengths = new u32[s.commandCount];
+    for (u32 i = 0; i < s.commandCount; ++i) {
+        const CommandSpec& c = spec.commands[i];
+        s.codes[i] = c.code;
+        s.blockLengths[i] = static_cast<u32>(c.block.size());
+        // Padded as the loader pads its blocks.
+        s.blocks[i] = new u8[c.block.size() + EVENT_BLOCK_PADDING]();
+        if (!c.block.empty()) std::memcpy(s.blocks[i], c.block.data(), c.block.size());
+    }
+    return s;
+}
+
+bool WriteItem(const std::string& path, const ItemSpec& spec) {
+    ItemFileRecord r = MakeItemRecord(spec);
+    bool ok = WriteItemFile(path, r);
+    gameDataLoader.FreeItemRecord(&r);
+    return ok;
+}
+
+bool WriteMonster(const std::string& path, const MonsterSpec& spec) {
+    MonsterFileRecord r = MakeMonsterRecord(spec);
+    bool ok = WriteMonsterFile(path, r);
+    gameDataLoader.FreeMonsterRecord(&r);
+    return ok;
+}
+
+bool WritePlacement(const std::string& path, const PlacementSpec& spec) {
+    PlacementRecord r = MakePlacementRecord(spec);
+    bool ok = WritePlacementFile(path, r);
+    gameDataLoader.FreePlacementRecord(&r, nullptr);
+    return ok;
+}
+
+bool WriteMap(const std::string& path, const MapSpec& spec) {
+    MapRecord r = MakeMapRecord(spec);
+    bool ok = WriteMapFile(path, r);
+    gameDataLoader.FreeMapRecord(&r);
+    return ok;
+}
+
+bool WriteScript(const std::string& path, const ScriptSpec& spec) {
+    EventScript s = MakeEventScript(spec);
+    bool ok = WriteEventScript(path, s);
+    gameDataLoader.FreeEventScript(&s);
+    return ok;
+}
+
+std::string ItemFileName(u8 category, u8 id) {
+    static const char* const PREFIXES[ITEM_CATEGORY_COUNT] = {"w", "p", "a", "i"};
+    char name[16];
+    std::snprintf(name, sizeof name, "%s_%02u", category < ITEM_CATEGORY_COUNT ? PREFIXES[category] : "x",
+                  id);
+    return name;
+}
+
+bool UseGameDataFolder(const std::string& root) {
+    bool ok = true;
+    for (const char* sub : {"item", "monster", "mon_pos", "map", "event"}) {
+        std::error_code error;
+        std::filesystem::create_directories(root + sub, error);
+        ok = ok && !error;
+    }
+    gameDataLoader.SetItemDir((root + "item").c_str());
+    gameDataLoader.SetMonsterDir((root + "monster").c_str());
+    gameDataLoader.SetPlacementDir((root + "mon_pos").c_str());
+    gameDataLoader.SetMapDir((root + "map").c_str());
+    gameDataLoader.SetEventDir((root + "event").c_str());
+    return ok;
+}
+
+bool WriteItemInto(const std::string& root, u8 category, u8 id, const ItemSpec& spec) {
+    return WriteItem(root + "item/" + ItemFileName(category, id) + ".kri", spec);
+}
+bool WriteMonsterInto(const std::string& root, const std::string& name, const MonsterSpec& spec) {
+    return WriteMonster(root + "monster/" + name + ".krm", spec);
+}
+bool WritePlacementInto(const std::string& root, const std::string& name, const PlacementSpec& spec) {
+    return WritePlacement(root + "mon_pos/" + name + ".krp", spec);
+}
+bool WriteMapInto(const std::string& root, const std::string& name, const MapSpec& spec) {
+    return WriteMap(root + "map/" + name + ".rmd", spec);
+}
+bool WriteScriptInto(const std::string& root, const std::string& name, const ScriptSpec& spec) {
+    return WriteScript(root + "event/" + name + ".red", spec);
+}
+
+} // namespace datakit
