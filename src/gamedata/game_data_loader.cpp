@@ -400,11 +400,18 @@ bool IsUsableCharacter(const MonsterFileRecord& character) {
 
 // ---- GameDataLoader --------------------------------------------------------
 
-GameDataLoader::GameDataLoader() {
-    char exe[PATH_BUFFER_SIZE];
-    GetExeDirectory(exe);
-    for (char* dir : {itemDir, monsterDir, placementDir, mapDir, eventDir})
+// The folders start as the executable's directory. They are filled on
+// first use rather than here: this object is built before main, when the
+// file layer's own statics may not be built yet.
+GameDataLoader::GameDataLoader() = default;
+
+const char* GameDataLoader::Folder(char* dir) {
+    if (!dir[0]) {
+        char exe[PATH_BUFFER_SIZE];
+        GetExeDirectory(exe);
         StringUtil::CopyBounded(dir, exe, PATH_BUFFER_SIZE);
+    }
+    return dir;
 }
 
 void GameDataLoader::SetItemDir(const char* path) {
@@ -452,7 +459,7 @@ bool GameDataLoader::LoadItemFile(const char* name, ItemFileRecord* out) {
     FreeItem(out);
     char path[PATH_BUFFER_SIZE];
     FileStream stream;
-    if (!BuildDataPath(path, itemDir, name, "kri") || !OpenWholeFile(path, stream)) return false;
+    if (!BuildDataPath(path, Folder(itemDir), name, "kri") || !OpenWholeFile(path, stream)) return false;
     return ParseItemFile(stream, out);
 }
 
@@ -464,7 +471,7 @@ bool GameDataLoader::LoadMonsterFile(const char* name, MonsterFileRecord* out) {
     FreeMonster(out);
     char path[PATH_BUFFER_SIZE];
     FileStream stream;
-    if (!BuildDataPath(path, monsterDir, name, "krm") || !OpenWholeFile(path, stream)) return false;
+    if (!BuildDataPath(path, Folder(monsterDir), name, "krm") || !OpenWholeFile(path, stream)) return false;
     return ParseMonsterFile(stream, out);
 }
 
@@ -477,7 +484,7 @@ bool GameDataLoader::LoadPlacementFile(const char* name, PlacementRecord* out,
     FreePlacementRecord(out, monstersOut);
     char path[PATH_BUFFER_SIZE];
     FileStream stream;
-    if (!BuildDataPath(path, placementDir, name, "krp") || !OpenWholeFile(path, stream) ||
+    if (!BuildDataPath(path, Folder(placementDir), name, "krp") || !OpenWholeFile(path, stream) ||
         !ParsePlacementFile(stream, out))
         return false;
     stream.CloseRead();
@@ -505,15 +512,15 @@ bool GameDataLoader::LoadMapFile(const char* name, MapRecord* out) {
     char path[PATH_BUFFER_SIZE];
     {
         FileStream stream;
-        if (!BuildDataPath(path, mapDir, name, "rmd") || !OpenWholeFile(path, stream) ||
+        if (!BuildDataPath(path, Folder(mapDir), name, "rmd") || !OpenWholeFile(path, stream) ||
             !ParseMapFile(stream, out))
             return false;
     }
     if (out->eventFileCount) out->scripts = new EventScript[out->eventFileCount]();
     for (u32 i = 0; i < out->eventFileCount; ++i) {
         FileStream stream;
-        if (!BuildDataPath(path, eventDir, out->eventFiles[i], "red") || !OpenWholeFile(path, stream) ||
-            !ParseEventScript(stream, &out->scripts[i])) {
+        if (!BuildDataPath(path, Folder(eventDir), out->eventFiles[i], "red") ||
+            !OpenWholeFile(path, stream) || !ParseEventScript(stream, &out->scripts[i])) {
             FreeMap(out);
             return false;
         }

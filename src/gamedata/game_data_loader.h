@@ -109,11 +109,16 @@ class GameDataLoader {
     void FreeEventScript(EventScript* script);
     void FreeEventCommand(EventCommandRecord* command);
 
-    char itemDir[PATH_BUFFER_SIZE];
-    char monsterDir[PATH_BUFFER_SIZE];
-    char placementDir[PATH_BUFFER_SIZE];
-    char mapDir[PATH_BUFFER_SIZE];
-    char eventDir[PATH_BUFFER_SIZE];
+    // Empty until set or first used: an empty folder stands for the
+    // executable's directory.
+    char itemDir[PATH_BUFFER_SIZE] = {};
+    char monsterDir[PATH_BUFFER_SIZE] = {};
+    char placementDir[PATH_BUFFER_SIZE] = {};
+    char mapDir[PATH_BUFFER_SIZE] = {};
+    char eventDir[PATH_BUFFER_SIZE] = {};
+
+  private:
+    const char* Folder(char* dir);
 };
 
 extern GameDataLoader gameDataLoader;

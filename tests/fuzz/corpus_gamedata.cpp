@@ -1,0 +1,107 @@
+// Seeds for the item, monster, placement, map and event-script targets,
+// written by datakit's writers.
+#include <string>
+
+#include "corpus.h"
+#include "datakit/gamedata_writer.h"
+
+namespace {
+
+using namespace datakit;
+
+std::string Seed(const char* name) {
+    return fuzz_corpus::SeedFolder() + name;
+}
+
+TableSpec MonsterTable() {
+    TableSpec t;
+    for (u32 i = 0; i < 33; ++i)
+        t.bytes.push_back(static_cast<u8>(i * 7));
+    for (u32 i = 0; i < 15; ++i)
+        t.words.push_back(static_cast<u16>(100 + i * 3));
+    t.dwords = {4000};
+    t.byteLists = {{40, 1, 6, 41, 5, 7}, {6, 0, 12, 3}, {3, 2, 50, 0, 1, 5}};
+    t.wordLists = {{1, 2}};
+    t.dwordLists = {{7}};
+    return t;
+}
+
+MapSpec TownMap() {
+    MapSpec m;
+    m.sizeX = 2;
+    m.sizeZ = 2;
+    m.startEvent = 0;
+    m.cameraValues = {1, 200, 300, 400, 500, 600};
+    m.musicNumber = "3";
+    m.groundTexture = "gr_00";
+    m.eventFiles = {"ev_a", "ev_b"};
+    m.models = {"house"};
+    m.textures = {"wall"};
+    m.encounterGroups = {"grp_1"};
+    m.groundVariants = {"bg_1"};
+    m.sheets = {"npc_0"};
+    CellSpec field;
+    field.layers = {{1, 2, 0, 1}};
+    field.shapes = {{0, {0, 0, 0, 0}}, {3, {1, 2, 3, 4}}};
+    field.eventEntries = {{0, 0, 32}};
+    field.noEncounter = 0;
+    field.background = 1;
+    field.minLevel = 2;
+    field.maxLevel = 4;
+    CellSpec quiet;
+    quiet.shapes = {{0, {0, 0, 0, 0}}};
+    m.cells = {field, quiet, quiet, field};
+    m.events = {{PageSpec{1, 0, 0, {}}, PageSpec{2, 1, 2, {{0, {1, 2, 0, 0}}, {8, {0, 0, 0, 0}}}}}};
+    m.npcs = {{48, 0, 16, 1, {3, 4}, 0}};
+    m.zones = {{{1}, 10, 30, 40}};
+    return m;
+}
+
+} // namespace
+
+FUZZ_CORPUS(kri) {
+    ItemSpec potion{"\x89\xF1\x95\x9C\x96\xF2", "kaifuku", "heals", 3, {0x81, 30}, {}, {100, 50}};
+    WriteItem(Seed("usable.kri"), potion);
+    ItemSpec sword{"sword", "sword",   "", 0, {0, 0, 0, 0, 0, 0, 0, 0, 100, 120, 0, 4, 1, 0},
+                   {10, 2}, {300, 150}};
+    WriteItem(Seed("weapon.kri"), sword);
+    WriteItem(Seed("empty.kri"), ItemSpec{});
+}
+
+FUZZ_CORPUS(krm) {
+    MonsterSpec monster{{"slime", "alt"}, {MonsterTable(), TableSpec{}}};
+    WriteMonster(Seed("monster.krm"), monster);
+    MonsterSpec character{{"hero"},
+                          {TableSpec{{10, 20, 2, 30, 3, 25, 2, 5, 40, 4, 1, 2, 50, 3, 22, 11, 12, 13, 14},
+                                     {9000, 500, 60, 70},
+                                     {},
+                                     {{0, 1, 5, 3}},
+                                     {},
+                                     {}}}};
+    WriteMonster(Seed("character.krm"), character);
+    WriteMonster(Seed("empty.krm"), MonsterSpec{});
+}
+
+FUZZ_CORPUS(krp) {
+    PlacementSpec p{1, 2, {"slime", "bat"}, {{0, 1, 1, 10, 0, 20}, {1, 0, 2, 30, 0, 40}}};
+    WritePlacement(Seed("group.krp"), p);
+    WritePlacement(Seed("empty.krp"), PlacementSpec{});
+}
+
+FUZZ_CORPUS(rmd) {
+    WriteMap(Seed("town.rmd"), TownMap());
+    MapSpec tiny;
+    tiny.sizeX = tiny.sizeZ = 1;
+    WriteMap(Seed("tiny.rmd"), tiny);
+}
+
+FUZZ_CORPUS(red) {
+    ScriptSpec s;
+    s.flags = 1;
+    s.commands = {{0x0000, EventBlock({"\x82\xA0\x82\xA2", "hello"}, {1, 2}, {300}, {70000})},
+                  {0x0100, EventBlock({}, {4, 9})},
+                  {0x0301, EventBlock({}, {1}, {}, {5, 6})},
+                  {0x0C00, {}}};
+    WriteScript(Seed("script.red"), s);
+    WriteScript(Seed("empty.red"), ScriptSpec{});
+}

@@ -1,0 +1,54 @@
+// Map files from arbitrary bytes; an accepted map is walked the way the
+// field reads it, through the indices the loader promises are in range.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "gamedata/game_data_loader.h"
+#include "shell/file_stream.h"
+
+namespace {
+volatile u32 sink;
+
+void Walk(const MapRecord& m) {
+    u32 sum = 0;
+    for (u32 x = 0; x < m.sizeX; ++x) {
+        for (u32 z = 0; z < m.sizeZ; ++z) {
+            const MapCell& c = m.cells[x][z];
+            for (u32 k = 0; k < c.layerCount; ++k)
+                sum += c.layerMeshes[k] + static_cast<u32>(c.layerAngles[k]);
+            for (u32 k = 0; k < c.shapeCount; ++k)
+                sum += c.shapes[k].params[3];
+            for (u32 k = 0; k < c.eventEntryCount; ++k)
+                sum += m.events[c.eventIndices[k]].pageCount;
+            if (!c.noEncounter) {
+                const EncounterZone& zone = m.zones[c.zone];
+                sum += m.encounterGroups[zone.groups[zone.groupCount - 1] - 1][0];
+                sum += m.groundVariants[c.background - 1][0];
+            }
+        }
+    }
+    for (u32 i = 0; i < m.npcCount; ++i) {
+        sum += m.events[m.npcs[i].event].pageCount;
+        for (u32 k = 0; k < m.npcs[i].paramCount; ++k)
+            sum += m.npcs[i].params[k];
+    }
+    for (u32 i = 0; i < m.eventCount; ++i)
+        for (u32 p = 0; p < m.events[i].pageCount; ++p) {
+            if (m.events[i].pageScripts[p] > m.eventFileCount) std::abort();
+            for (u32 k = 0; k < m.events[i].pageConditionCounts[p]; ++k)
+                sum += m.events[i].pageConditions[p][k].params[3];
+        }
+    sink = sum;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) return 0;
+    FileStream stream;
+    if (!stream.OpenMemory(data, static_cast<u32>(size))) return 0;
+    MapRecord map{};
+    if (ParseMapFile(stream, &map)) Walk(map);
+    gameDataLoader.FreeMapRecord(&map);
+    return 0;
+}
