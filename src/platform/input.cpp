@@ -58,11 +58,13 @@ static_assert(HAT_UP == SDL_HAT_UP && HAT_RIGHT == SDL_HAT_RIGHT && HAT_DOWN == 
 
 u32 inputStarts = 0;
 bool sdlJoysticks = false;
-std::vector<Joystick*> openJoysticks;
+// The lists are never destroyed: the game's device objects are globals too,
+// and their destructors may run after this unit's would have.
+std::vector<Joystick*>& openJoysticks = *new std::vector<Joystick*>;
 
 bool injection = false;
 u8 injectedKeys[KEYBOARD_STATE_SIZE];
-std::vector<FakeJoystick> fakes;
+std::vector<FakeJoystick>& fakes = *new std::vector<FakeJoystick>;
 u32 nextFakeHandle = 1;
 u32 nextFakeInstance = 1;
 void (*enumHook)(u32, void*) = nullptr;
@@ -74,10 +76,11 @@ struct SystemTestJoystick {
     SDL_Joystick* control; // our own hold on it, to set its state
     SDL_JoystickID id;
 };
-std::vector<SystemTestJoystick> systemTestJoysticks;
+std::vector<SystemTestJoystick>& systemTestJoysticks = *new std::vector<SystemTestJoystick>;
 u32 nextSystemTestHandle = 1;
 
-// Scan-code positions of the keys by their key number.
+// Scan-code positions of the keys by their key number (the PC keyboard's
+// set-1 scan codes, with 0x80 added for the extended keys).
 struct KeyMapping {
     SDL_Scancode scancode;
     u8 key;
