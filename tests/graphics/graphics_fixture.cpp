@@ -181,7 +181,7 @@ std::string BoxX(f32 size, f32 dx, bool inFrame) {
     for (int i = 0; i < 6; ++i)
         x << " 4;" << faces[i][0] << "," << faces[i][1] << "," << faces[i][2] << "," << faces[i][3] << ";"
           << (i < 5 ? "," : ";") << "\n";
-    x << " MeshMaterialList {\n  2;\n  2;\n  0,\n  1;;\n"
+    x << " MeshMaterialList {\n  2;\n  6;\n  0,\n  1,\n  1,\n  1,\n  1,\n  1;;\n"
          "  Material {\n   1.000000;0.000000;0.000000;1.000000;;\n   5.000000;\n   "
          "0.000000;0.000000;0.000000;;\n"
          "   0.000000;0.000000;0.000000;;\n  }\n"

@@ -32,8 +32,8 @@ u32 PixelAt(const std::vector<u8>& frame, u32 x, u32 y);
 // message names the file the frame was written to.
 bool MatchesGolden(const std::string& name, const std::vector<u8>& frame, std::string* message);
 
-// A DirectX text mesh of an axis-aligned box: six quads, a material list
-// shorter than the faces (the first face red, the rest blue), optionally
+// A DirectX text mesh of an axis-aligned box: six quads, the first face
+// red and the rest blue (a second material with some emission), optionally
 // inside a frame moved by (dx, 0, 0).
 std::string BoxX(f32 size, f32 dx, bool inFrame);
 

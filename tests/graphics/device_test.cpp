@@ -1,0 +1,483 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "graphics_fixture.h"
+#include "platform/encoding.h"
+
+using graphics_test::PixelAt;
+
+namespace {
+
+constexpr f32 PI = 3.14159265358979f;
+
+class DeviceTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (!graphics_test::EnsureDevice()) GTEST_SKIP() << "no OpenGL";
+        graphics_test::ResetDevice();
+    }
+    void TearDown() override { graphics_test::ResetDevice(); }
+
+    bool LoadSolid(u16 quad, u32 w = 4, u32 h = 4, u32 rgba = 0xFFFFFFFF) {
+        auto png = graphics_test::SolidPng(w, h, rgba);
+        return g.LoadQuadTextureFromMemory(png.data(), static_cast<u32>(png.size()), quad);
+    }
+
+    GraphicsDevice& g = graphicsDevice;
+};
+
+TEST_F(DeviceTest, TablesAllocateOnlyWhenEmptyAndAskedForSome) {
+    g.AllocQuads(0);
+    EXPECT_EQ(g.quadCount, 0);
+    g.AllocQuads(3);
+    ScreenQuad* first = g.quads;
+    g.AllocQuads(9);
+    EXPECT_EQ(g.quadCount, 3);
+    EXPECT_EQ(g.quads, first);
+
+    g.AllocFontSlots(2);
+    platform::TextSprite* sprite = g.textSprite;
+    ASSERT_NE(sprite, nullptr);
+    g.AllocFontSlots(5);
+    EXPECT_EQ(g.fontCount, 2);
+    EXPECT_EQ(g.textSprite, sprite) << "no second sprite";
+
+    g.AllocTargetQuads(2);
+    g.AllocTargetQuads(4);
+    EXPECT_EQ(g.targetQuadCount, 2);
+    g.AllocWorldQuads(4);
+    g.AllocWorldQuads(1);
+    EXPECT_EQ(g.worldQuadCount, 4);
+    for (u16 i = 0; i < 4; ++i)
+        EXPECT_EQ(g.worldQuads[i].world.m[3][3], 1.0f);
+    g.AllocMeshSlots(2);
+    g.AllocMeshSlots(7);
+    EXPECT_EQ(g.meshCount, 2);
+
+    g.ReleaseQuads();
+    EXPECT_EQ(g.quadCount, 0);
+    EXPECT_EQ(g.quads, nullptr);
+    g.ReleaseFontSlots();
+    EXPECT_EQ(g.textSprite, nullptr);
+}
+
+TEST_F(DeviceTest, OutOfRangeAndEmptySlotsDoNothingAndReportZero) {
+    u32 w = 7, h = 7;
+    g.GetQuadTextureSize(&w, &h, 0);
+    EXPECT_EQ(w, 0u);
+    EXPECT_EQ(h, 0u);
+    EXPECT_EQ(g.GetMeshMaterialCount(0), 0);
+    EXPECT_FALSE(g.LoadQuadTextureFromMemory(nullptr, 0, 0));
+    EXPECT_FALSE(g.CreateTargetQuad(1, 1, 0));
+    g.AllocQuads(1);
+    g.AllocMeshSlots(1);
+    g.AllocWorldQuads(1);
+    g.AllocTargetQuads(1);
+    g.AllocFontSlots(1);
+    w = h = 7;
+    g.GetQuadTextureSize(&w, &h, 0);
+    EXPECT_EQ(w, 0u);
+    g.GetQuadTextureSize(&w, &h, 1);
+    EXPECT_EQ(h, 0u);
+    EXPECT_EQ(g.GetMeshMaterialCount(1), 0);
+    // None of these may touch memory beyond the tables.
+    g.PlaceQuad(1, 1, 1, 1, 0, 1);
+    g.SetQuadColor(1, 2, 3, 4, 1);
+    g.UploadQuad(1);
+    g.DrawQuad(1);
+    g.DrawQuad(0);
+    g.SetTargetQuadUV(0, 0, 1, 1, 5);
+    g.DrawTargetQuad(0);
+    g.SetRenderTarget(0);
+    g.SetRenderTarget(9);
+    g.CreateWorldQuad(1);
+    g.DrawWorldQuad(0);
+    g.SetWorldQuadTexture(3, 0);
+    g.DrawMesh(0);
+    g.DrawMesh(4);
+    g.SetFontColor(1, 2, 3, 4, 1);
+    g.CreateFontSlot(1);
+    Rect r{0, 0, 100, 20};
+    g.DrawString("abc", &r, 0, 0);
+    g.DrawString("abc", &r, 0, 1);
+    EXPECT_EQ(g.fonts[0].font, nullptr);
+}
+
+TEST_F(DeviceTest, PlaceQuadTurnsCornersCounterClockwiseOnScreen) {
+    g.AllocQuads(1);
+    ASSERT_TRUE(LoadSolid(0));
+    struct Case {
+        f32 angle;
+        f32 corners[4][2];
+    } cases[] = {
+        {0, {{80, 40}, {120, 40}, {80, 60}, {120, 60}}},
+        {PI / 2, {{90, 70}, {90, 30}, {110, 70}, {110, 30}}},
+        // -45 degrees: c = s' = 0.7071, s = -0.7071.
+        {-PI / 4,
+         {{100 - 7.0710678f, 50 - 21.213203f},
+          {100 + 21.213203f, 50 + 7.0710678f},
+          {100 - 21.213203f, 50 - 7.0710678f},
+          {100 + 7.0710678f, 50 + 21.213203f}}},
+    };
+    for (const Case& c : cases) {
+        g.PlaceQuad(100, 50, 40, 20, c.angle, 0);
+        for (int i = 0; i < 4; ++i) {
+            EXPECT_NEAR(g.quads[0].vertices[i].x, c.corners[i][0], 1e-4f) << c.angle << " corner " << i;
+            EXPECT_NEAR(g.quads[0].vertices[i].y, c.corners[i][1], 1e-4f) << c.angle << " corner " << i;
+        }
+    }
+}
+
+TEST_F(DeviceTest, UvRectangleIncludingMirror) {
+    g.AllocQuads(1);
+    ASSERT_TRUE(LoadSolid(0));
+    g.SetQuadUV(0.5f, 0.25f, -0.5f, 0.25f, 0);
+    const f32 expected[4][2] = {{0.5f, 0.25f}, {0.0f, 0.25f}, {0.5f, 0.5f}, {0.0f, 0.5f}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FLOAT_EQ(g.quads[0].vertices[i].u, expected[i][0]);
+        EXPECT_FLOAT_EQ(g.quads[0].vertices[i].v, expected[i][1]);
+    }
+}
+
+TEST_F(DeviceTest, EmptyQuadIgnoresSettersAndLoadStartsFresh) {
+    g.AllocQuads(1);
+    g.SetQuadColor(1, 2, 3, 4, 0);
+    g.PlaceQuad(50, 50, 10, 10, 0, 0);
+    g.SetQuadUV(0.5f, 0.5f, 0.5f, 0.5f, 0);
+    EXPECT_EQ(g.quads[0].vertices[0].diffuse, 0u);
+    ASSERT_TRUE(LoadSolid(0));
+    for (const QuadVertex& v : g.quads[0].vertices) {
+        EXPECT_EQ(v.x, 0.0f);
+        EXPECT_EQ(v.y, 0.0f);
+        EXPECT_EQ(v.rhw, 1.0f);
+        EXPECT_EQ(v.diffuse, 0xFFFFFFFFu);
+    }
+    EXPECT_EQ(g.quads[0].vertices[3].u, 1.0f);
+    EXPECT_FALSE(LoadSolid(0)) << "an occupied quad is not loaded over";
+    g.ReleaseQuad(0);
+    EXPECT_TRUE(LoadSolid(0)) << "a released quad loads again";
+}
+
+TEST_F(DeviceTest, TextureSizesRoundUpToPowersOfTwo) {
+    g.AllocQuads(2);
+    ASSERT_TRUE(LoadSolid(0, 48, 20));
+    ASSERT_TRUE(LoadSolid(1, 64, 1));
+    u32 w = 0, h = 0;
+    g.GetQuadTextureSize(&w, &h, 0);
+    EXPECT_EQ(w, 64u);
+    EXPECT_EQ(h, 32u);
+    g.GetQuadTextureSize(&w, &h, 1);
+    EXPECT_EQ(w, 64u);
+    EXPECT_EQ(h, 1u);
+    const u8 garbage[] = {1, 2, 3, 4, 5, 6, 7, 8};
+    g.ReleaseQuad(0);
+    EXPECT_FALSE(g.LoadQuadTextureFromMemory(garbage, sizeof garbage, 0));
+    EXPECT_EQ(g.quads[0].texture, nullptr);
+}
+
+TEST_F(DeviceTest, ChangesShowOnlyAfterUpload) {
+    g.AllocQuads(1);
+    ASSERT_TRUE(LoadSolid(0));
+    g.PlaceQuad(100, 100, 10, 10, 0, 0);
+    g.SetQuadColor(255, 0, 255, 0, 0);
+    g.UploadQuad(0);
+    g.PlaceQuad(300, 300, 10, 10, 0, 0);
+    g.SetQuadColor(255, 255, 0, 0, 0);
+    g.BeginScene();
+    g.SetDrawMode(DRAW_MODE_2D);
+    g.DrawQuad(0);
+    g.DrawQuad(0);
+    g.EndScene();
+    auto f = graphics_test::ReadFrame();
+    EXPECT_EQ(PixelAt(f, 100, 100), 0x00FF00u);
+    EXPECT_EQ(PixelAt(f, 300, 300), 0u);
+}
+
+TEST_F(DeviceTest, AlphaTestDropsBelowSixteen) {
+    g.AllocQuads(2);
+    ASSERT_TRUE(LoadSolid(0));
+    ASSERT_TRUE(LoadSolid(1));
+    g.PlaceQuad(100, 100, 20, 20, 0, 0);
+    g.SetQuadColor(15, 255, 255, 255, 0);
+    g.UploadQuad(0);
+    g.PlaceQuad(200, 100, 20, 20, 0, 1);
+    g.SetQuadColor(16, 255, 255, 255, 1);
+    g.UploadQuad(1);
+    g.SetClearColor(0, 0, 0);
+    g.Clear();
+    g.BeginScene();
+    g.SetDrawMode(DRAW_MODE_2D);
+    g.DrawQuad(0);
+    g.DrawQuad(1);
+    g.EndScene();
+    auto f = graphics_test::ReadFrame();
+    EXPECT_EQ(PixelAt(f, 100, 100), 0u);
+    u32 blended = PixelAt(f, 200, 100);
+    EXPECT_NEAR(static_cast<int>(blended & 0xFF), 16, 1) << "16/255 of white over black";
+}
+
+TEST_F(DeviceTest, RenderTargetStartsWhiteReadsOpaqueAndResetsViewport) {
+    g.AllocTargetQuads(2);
+    g.AllocQuads(1);
+    ASSERT_TRUE(g.CreateTargetQuad(64, 32, 0));
+    EXPECT_FALSE(g.CreateTargetQuad(8, 8, 0)) << "occupied";
+    ASSERT_TRUE(LoadSolid(0));
+    // Draw a half-transparent quad into the target: blending would leave
+    // alpha below 1 in an RGBA store.
+    g.SetRenderTarget(0);
+    g.ClearToColor(0, 0, 0, 255);
+    g.SetDrawMode(DRAW_MODE_2D);
+    g.PlaceQuad(16, 16, 32, 32, 0, 0); // left half in target pixels
+    g.SetQuadColor(128, 255, 0, 0, 0);
+    g.UploadQuad(0);
+    g.DrawQuad(0);
+    g.RestoreRenderTarget();
+    g.Clear();
+    g.PlaceTargetQuad(320, 240, 640, 480, 0, 0);
+    g.UploadTargetQuad(0);
+    g.DrawTargetQuad(0);
+    g.EndScene();
+    auto f = graphics_test::ReadFrame();
+    u32 left = PixelAt(f, 100, 240), right = PixelAt(f, 500, 240);
+    EXPECT_NEAR(static_cast<int>(left >> 16), 128, 2) << "red blended over blue, drawn opaque";
+    EXPECT_NEAR(static_cast<int>(left & 0xFF), 127, 2);
+    EXPECT_EQ(right, 0x0000FFu);
+    // A new target starts opaque white.
+    ASSERT_TRUE(g.CreateTargetQuad(1, 1, 1));
+    g.PlaceTargetQuad(320, 240, 20, 20, 0, 1);
+    g.SetTargetQuadColor(255, 0, 255, 0, 1);
+    g.UploadTargetQuad(1);
+    g.DrawTargetQuad(1);
+    f = graphics_test::ReadFrame();
+    EXPECT_EQ(PixelAt(f, 320, 240), 0x00FF00u);
+}
+
+TEST_F(DeviceTest, WorldMatrixEqualsTheProductOfTheParts) {
+    struct Case {
+        f32 sx, sy, sz, rx, ry, rz, tx, ty, tz;
+    } cases[] = {
+        {1, 1, 1, 0, 0, 0, 0, 0, 0},
+        {2, 3, 4, 0, 0.5f, 0.3f, 1, 2, 3},
+        {1, 1280, 1, 0.2f, -1.1f, 2.9f, -5, 0, 7},
+        {0.5f, 0.5f, 2, PI / 2, PI, -PI / 2, 100, -100, 0},
+        {128, 128, 128, 1.0f, 2.0f, 3.0f, 0, 0, -640},
+    };
+    g.AllocWorldQuads(1);
+    g.AllocMeshSlots(1);
+    for (const Case& c : cases) {
+        g.SetScaling(c.sx, c.sy, c.sz);
+        g.SetRotation(c.rx, c.ry, c.rz);
+        g.SetTranslation(c.tx, c.ty, c.tz);
+        g.UpdateWorldQuadMatrix(0);
+        using namespace platform;
+        Matrix full =
+            MatrixMultiply(MatrixMultiply(MatrixMultiply(MatrixMultiply(MatrixScaling(c.sx, c.sy, c.sz),
+                                                                        MatrixRotationZ(c.rz)),
+                                                         MatrixRotationX(c.rx)),
+                                          MatrixRotationY(c.ry)),
+                           MatrixTranslation(c.tx, c.ty, c.tz));
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                EXPECT_NEAR(g.worldQuads[0].world.m[i][j], full.m[i][j],
+                            1e-4f * (1 + std::fabs(full.m[i][j])))
+                    << i << "," << j;
+    }
+}
+
+TEST_F(DeviceTest, WorldQuadRectAndBorrowedTexture) {
+    g.AllocQuads(2);
+    g.AllocWorldQuads(1);
+    ASSERT_TRUE(LoadSolid(0));
+    g.CreateWorldQuad(0);
+    g.SetWorldQuadRect(10, 20, 4, 6, 0);
+    const f32 corners[4][2] = {{8, 23}, {12, 23}, {8, 17}, {12, 17}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(g.worldQuads[0].vertices[i].x, corners[i][0]);
+        EXPECT_EQ(g.worldQuads[0].vertices[i].y, corners[i][1]);
+        EXPECT_EQ(g.worldQuads[0].vertices[i].z, 0.0f);
+    }
+    g.SetWorldQuadTexture(0, 0);
+    EXPECT_EQ(g.worldQuads[0].texture, g.quads[0].texture);
+    g.ReleaseWorldQuad(0);
+    EXPECT_NE(g.quads[0].texture, nullptr) << "the screen quad keeps its texture";
+    g.CreateWorldQuad(0);
+    g.SetWorldQuadTexture(1, 0);
+    EXPECT_EQ(g.worldQuads[0].texture, nullptr) << "an empty screen quad gives no texture";
+}
+
+TEST_F(DeviceTest, ProjectToScreenUsesAbsoluteDepth) {
+    g.SetCamera(0, 0, -10, 0, 0, 0);
+    g.SetCameraUp(0, 1, 0);
+    g.ApplyCamera();
+    g.SetProjection(PI / 2, 1000);
+    f32 p11 = 1.0f / 1.333f;
+    struct Case {
+        f32 x, y, z, sx, sy;
+    } cases[] = {
+        {0, 0, 0, 320, 240},      {1, 0, 0, p11 * 320 / 10 + 320, 240},
+        {0, 1, 0, 320, 240 - 24}, {1, 0, -20, p11 * 320 / 10 + 320, 240}, // behind the eye: mirrored depth
+        {5, 5, -10, 0, 0},                                                // depth exactly 0
+    };
+    for (const Case& c : cases) {
+        f32 x = c.x, y = c.y;
+        g.ProjectToScreen(&x, &y, c.z);
+        EXPECT_NEAR(x, c.sx, 1e-3f) << c.x << "," << c.y << "," << c.z;
+        EXPECT_NEAR(y, c.sy, 1e-3f) << c.x << "," << c.y << "," << c.z;
+    }
+}
+
+TEST_F(DeviceTest, CameraYaw) {
+    g.SetCamera(0, 0, 0, 0, 10, 0);
+    EXPECT_EQ(g.cameraYaw, 0.0f);
+    g.SetCamera(1, 0, 1, 2, 5, 2);
+    EXPECT_NEAR(g.cameraYaw, PI / 4, 1e-6f);
+    g.SetCamera(0, 0, 0, 0, 0, -1);
+    EXPECT_NEAR(std::fabs(g.cameraYaw), PI, 1e-6f);
+    g.SetBillboardRotation();
+    EXPECT_NEAR(g.rotationY.m[0][0], -1.0f, 1e-6f);
+}
+
+TEST(DeviceWithoutCreateTest, SizeRuleAndNoPresent) {
+    GraphicsDevice local;
+    struct Case {
+        u16 w, h, expectW, expectH;
+    } cases[] = {{640, 480, 640, 480}, {800, 480, 640, 480}, {640, 600, 640, 480}, {800, 600, 800, 600}};
+    for (const Case& c : cases) {
+        GraphicsDevice d;
+        d.SetBackBufferSize(c.w, c.h);
+        EXPECT_EQ(d.presentParameters.backBufferWidth, c.expectW);
+        EXPECT_EQ(d.presentParameters.backBufferHeight, c.expectH);
+    }
+    EXPECT_EQ(local.PresentFrame(), 0);
+    EXPECT_EQ(local.clearColor, 0xFF0000FFu);
+    local.SetClearColor(1, 2, 3);
+    EXPECT_EQ(local.clearColor, 0xFF010203u);
+    EXPECT_EQ(local.fontSettings.width, 16);
+    EXPECT_EQ(local.fontSettings.weight, 100);
+    EXPECT_STREQ(local.fontSettings.faceName, platform::Sjis("ＭＳ ゴシック"));
+}
+
+TEST_F(DeviceTest, DrawModesSwitchFogOnlyBetweenTwoAndThreeD) {
+    g.SetDrawMode(DRAW_MODE_2D);
+    g.EnableFog(true);
+    EXPECT_EQ(g.renderFlags, RENDER_FOG);
+    g.SetDrawMode(DRAW_MODE_3D);
+    EXPECT_EQ(g.renderFlags, RENDER_FOG | RENDER_3D);
+    for (u8 bad : {0, 4}) {
+        g.SetDrawMode(bad);
+        EXPECT_EQ(g.renderFlags, RENDER_FOG | RENDER_3D);
+    }
+    g.SetDrawMode(DRAW_MODE_2D);
+    g.SetDrawMode(DRAW_MODE_2D);
+    EXPECT_EQ(g.renderFlags, RENDER_FOG);
+    g.SetDrawMode(DRAW_MODE_3D_LIT);
+    EXPECT_EQ(g.renderFlags, RENDER_FOG | RENDER_3D);
+    g.EnableFog(false);
+    EXPECT_EQ(g.renderFlags, RENDER_3D);
+}
+
+// Fog reaches world drawing (by view depth) but never screen quads.
+TEST_F(DeviceTest, FogColoursWorldQuadsByDepthOnly) {
+    g.AllocQuads(1);
+    g.AllocWorldQuads(1);
+    ASSERT_TRUE(LoadSolid(0));
+    g.CreateWorldQuad(0);
+    g.SetWorldQuadRect(0, 0, 100, 100, 0);
+    g.UploadWorldQuad(0);
+    g.SetCamera(0, 0, -50, 0, 0, 0);
+    g.ApplyCamera();
+    g.SetFogColor(0, 0, 255);
+    g.SetFogRange(0, 100); // the quad sits at depth 50: half fog
+    g.EnableFog(true);
+    g.SetCulling(false);
+    g.BeginScene();
+    g.SetDrawMode(DRAW_MODE_3D);
+    g.UpdateWorldQuadMatrix(0);
+    g.DrawWorldQuad(0);
+    g.SetDrawMode(DRAW_MODE_2D);
+    g.PlaceQuad(20, 20, 10, 10, 0, 0);
+    g.UploadQuad(0);
+    g.DrawQuad(0);
+    g.EndScene();
+    auto f = graphics_test::ReadFrame();
+    u32 centre = PixelAt(f, 320, 240);
+    EXPECT_NEAR(static_cast<int>(centre >> 16), 128, 3);
+    EXPECT_NEAR(static_cast<int>(centre & 0xFF), 255, 1);
+    EXPECT_EQ(PixelAt(f, 20, 20), 0xFFFFFFu);
+}
+
+TEST_F(DeviceTest, CullingDropsCounterClockwiseFaces) {
+    g.AllocWorldQuads(1);
+    g.CreateWorldQuad(0);
+    g.SetWorldQuadRect(0, 0, -100, 100, 0); // mirrored: counter-clockwise on screen
+    g.UploadWorldQuad(0);
+    g.SetCamera(0, 0, -50, 0, 0, 0);
+    g.ApplyCamera();
+    for (bool cull : {true, false}) {
+        g.Clear();
+        g.SetCulling(cull);
+        g.SetDrawMode(DRAW_MODE_3D);
+        g.UpdateWorldQuadMatrix(0);
+        g.DrawWorldQuad(0);
+        g.EndScene();
+        auto f = graphics_test::ReadFrame();
+        EXPECT_EQ(PixelAt(f, 320, 240), cull ? 0u : 0xFFFFFFu) << cull;
+    }
+}
+
+TEST_F(DeviceTest, DepthKeepsTheNearerQuad) {
+    g.AllocWorldQuads(2);
+    for (u16 i = 0; i < 2; ++i) {
+        g.CreateWorldQuad(i);
+        g.SetWorldQuadRect(0, 0, 100, 100, i);
+        g.SetWorldQuadColor(255, i ? 0 : 255, i ? 255 : 0, 0, i);
+        g.UploadWorldQuad(i);
+    }
+    g.SetCamera(0, 0, -50, 0, 0, 0);
+    g.ApplyCamera();
+    g.SetDrawMode(DRAW_MODE_3D);
+    g.SetTranslation(0, 0, 0);
+    g.UpdateWorldQuadMatrix(0); // red, nearer
+    g.SetTranslation(0, 0, 10);
+    g.UpdateWorldQuadMatrix(1); // green, behind, drawn later
+    g.DrawWorldQuad(0);
+    g.DrawWorldQuad(1);
+    g.EndScene();
+    EXPECT_EQ(PixelAt(graphics_test::ReadFrame(), 320, 240), 0xFF0000u);
+}
+
+TEST_F(DeviceTest, FontSlotColoursAndFailures) {
+    g.AllocFontSlots(3);
+    g.SetFontColor(1, 2, 3, 4, 0);
+    EXPECT_EQ(g.fonts[0].color, 0x01020304u) << "an empty slot in the table keeps a colour";
+    g.SetFontColor(9, 9, 9, 9, 3);
+    g.CreateFontSlotWithColor(255, 10, 20, 30, 1);
+    ASSERT_NE(g.fonts[1].font, nullptr);
+    EXPECT_EQ(g.fonts[1].color, 0xFF0A141Eu);
+    // A cell far too large for any face fails to create.
+    g.SetFontSize(8, 4000, 25);
+    g.CreateFontSlotWithColor(255, 1, 1, 1, 1);
+    EXPECT_EQ(g.fonts[1].font, nullptr);
+    EXPECT_EQ(g.fonts[1].color, 0xFF0A141Eu) << "a failed creation keeps the old colour";
+    g.SetFontColor(1, 2, 3, 4, 2);
+    g.CreateFontSlot(2);
+    EXPECT_EQ(g.fonts[2].font, nullptr);
+    EXPECT_EQ(g.fonts[2].color, 0xFFFFFFFFu) << "white even on failure";
+}
+
+TEST_F(DeviceTest, FaceNameIsCutToItsField) {
+    std::string longName(40, 'a');
+    g.SetFontFace(2, longName.c_str());
+    EXPECT_EQ(std::strlen(g.fontSettings.faceName), 31u);
+    EXPECT_EQ(g.fontSettings.pitchAndFamily, 2);
+    // 15 double-byte characters fill 30 bytes; the 16th would split.
+    std::string kana;
+    for (int i = 0; i < 16; ++i)
+        kana += platform::Sjis("あ");
+    g.SetFontFace(1, kana.c_str());
+    EXPECT_EQ(std::strlen(g.fontSettings.faceName), 30u);
+}
+
+} // namespace
