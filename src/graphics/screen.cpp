@@ -1,5 +1,6 @@
 #include "graphics/screen.h"
 
+#include "gamedata/game_data_loader.h"
 #include "shell/string_util.h"
 
 Screen screen;
@@ -13,9 +14,9 @@ Screen::Screen() {
     polygonDirectory[0] = 0;
 }
 
-// The map record's contents belong to the map loader, which frees them when
-// the map is left; the screen only points at it.
-Screen::~Screen() = default;
+Screen::~Screen() {
+    if (mapRecord) gameDataLoader.FreeMapRecord(mapRecord);
+}
 
 void Screen::SetGrpDir(const char* path) {
     StringUtil::CopyBounded(grpDirectory, path, sizeof grpDirectory);

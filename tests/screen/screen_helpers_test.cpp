@@ -1,6 +1,7 @@
 // The colour helpers of the status and menu screens, and the text rectangle.
 #include <gtest/gtest.h>
 
+#include "gamedata/data_records.h"
 #include "graphics/screen.h"
 
 namespace {
@@ -54,6 +55,25 @@ TEST(ScreenHelpers, TextRectRoundTrips) {
     EXPECT_EQ(t, 410);
     EXPECT_EQ(r, 604);
     EXPECT_EQ(b, 444);
+}
+
+TEST(ScreenHelpers, DestructorFreesTheMapRecordContents) {
+    MapRecord record;
+    ClearMapRecord(&record);
+    record.musicNumber = new char[4]{'0', '0', '1', 0};
+    record.textureCount = 2;
+    record.textures = new char* [2] {
+        new char[2]{'a', 0}, new char[2] {
+            'b', 0
+        }
+    };
+    {
+        Screen s;
+        s.SetMapRecord(&record);
+    }
+    EXPECT_EQ(record.musicNumber, nullptr);
+    EXPECT_EQ(record.textures, nullptr);
+    EXPECT_EQ(record.textureCount, 0);
 }
 
 } // namespace
