@@ -475,3 +475,69 @@ TEST(MessageWindow, RevealZeroRestartsTheMessage) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(MarkupArgument, StopsAtTheQuoteTheTerminatorOrTheCap) {
+    struct Case {
+        const char* name;
+        std::string text; // the code at 0
+        u32 cap;
+        bool present, closed;
+        std::string kept;
+        u32 stop, next;
+    } cases[] = {
+        {"none", "cX", 63, false, false, "", 1, 1},
+        {"closed", "c\"ab\"X", 63, true, true, "ab", 4, 5},
+        {"empty", "c\"\"X", 63, true, true, "", 2, 3},
+        {"unclosed", "c\"ab", 63, true, false, "ab", 4, 4},
+        {"cut", "c\"abcdef\"X", 4, true, true, "abcd", 8, 9},
+        // A double-byte character is kept whole or not at all.
+        {"cut_before_character", "c\"a" + Sjis("明") + "\"", 2, true, true, "a", 5, 6},
+        {"lead_byte_then_end", "c\"a\x82", 63, true, false, "a", 4, 4},
+    };
+    for (const Case& c : cases) {
+        MarkupArgument arg = ReadMarkupArgument(c.text.c_str(), 0, c.cap);
+        EXPECT_EQ(arg.present, c.present) << c.name;
+        EXPECT_EQ(arg.closed, c.closed) << c.name;
+        EXPECT_EQ(std::string(arg.bytes ? arg.bytes : "", arg.length), c.kept) << c.name;
+        EXPECT_EQ(arg.stop, c.stop) << c.name;
+        EXPECT_EQ(arg.next, c.next) << c.name;
+    }
+}
+
+TEST(MarkupArgument, NothingIsReadAtOrPastThePositionLimit) {
+    std::string text(MESSAGE_TEXT_LIMIT + 100, 'a');
+    text[MESSAGE_TEXT_LIMIT - 1] = '\x82'; // a lead byte whose pair would pass the limit
+    EXPECT_TRUE(IsMessageEnd(text.c_str(), MESSAGE_TEXT_LIMIT));
+    EXPECT_TRUE(IsMessageEnd(text.c_str(), MESSAGE_TEXT_LIMIT - 1));
+    EXPECT_FALSE(IsMessageEnd(text.c_str(), MESSAGE_TEXT_LIMIT - 2));
+    // The closing quote lies past the limit: the argument runs to the limit.
+    text[10] = 's';
+    text[11] = '"';
+    text[MESSAGE_TEXT_LIMIT + 5] = '"';
+    MarkupArgument arg = ReadMarkupArgument(text.c_str(), 10, MARKUP_SHOWN_SIZE);
+    EXPECT_FALSE(arg.closed);
+    EXPECT_EQ(arg.stop, MESSAGE_TEXT_LIMIT);
+    EXPECT_EQ(arg.length, MARKUP_SHOWN_SIZE);
+}
+
+TEST(MessageWindow, TextLongerThanItsPositionsEndsAtTheLimit) {
+    std::string utf8;
+    for (int i = 0; i < 35000; ++i)
+        utf8 += "あ";
+    Typewriter t;
+    t.text = Sjis(utf8);
+    u32 frames = 0;
+    u16 last = 0;
+    while (!t.finished && frames < 5000) {
+        t.Frame(true);
+        ASSERT_GE(t.reveal, last) << "the reveal position wrapped";
+        last = t.reveal;
+        ++frames;
+    }
+    EXPECT_TRUE(t.finished);
+    EXPECT_EQ(t.reveal, 32767 * 2);
+}
+
+} // namespace
