@@ -218,8 +218,7 @@ INSTANTIATE_TEST_SUITE_P(
         ScriptCase{"page_break", Sjis("^あ^い"), {3}, {"", "あ[P]▼", "あ[P]▼", "あ", "", "い[F]", "い[F]▼"}},
         // Line break: the next character starts the next row.
         ScriptCase{"line_break", Sjis("あrい"), {}, {"", "あ", "あ/い[F]"}},
-        // Single-byte text is one step; a variable without an argument shows
-        // entry 0 and the character after it is shown normally.
+        // Single-byte text is one step, shown whole in the next frame.
         ScriptCase{"single_bytes", Sjis("経s\"120\"値"), {}, {"", "経", "経120", "経120値[F]"}},
         // Colour and face codes take no frame of their own.
         ScriptCase{"colour_and_face_no_stop", Sjis("c\"ff0000\"あf\"x\"い"), {}, {"", "あ", "あい[F]"}},
