@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "gamedata/game_data_loader.h"
 #include "graphics/graphics_device.h"
 #include "graphics/message_window.h"
 #include "graphics/packed_file.h"
@@ -22,12 +23,7 @@ void FolderOf(const char* folder, char* out) {
 
 // Names come from scenes and map data; they must stay inside their folder.
 bool IsPlainName(const char* name) {
-    if (name == nullptr || name[0] == 0) return false;
-    if (std::strstr(name, "..") != nullptr) return false;
-    for (const char* p = name; *p != 0; ++p) {
-        if (StringUtil::IsSeparator(*p)) return false;
-    }
-    return true;
+    return name != nullptr && name[0] != 0 && IsSafeDataName(name);
 }
 
 // The payload of a packed (or plain) file; empty when the file is missing,
