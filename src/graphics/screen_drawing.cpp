@@ -1,7 +1,6 @@
 // The screen's drawing on the graphics device: start-up of the device, the
 // window skin, cursor and message font, the nine-piece window frame, the
 // message window's canvas, and the helpers scenes call on graphicsDevice.
-#include <cstring>
 #include <vector>
 
 #include "gamedata/game_data_loader.h"
