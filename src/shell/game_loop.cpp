@@ -1,11 +1,12 @@
 #include "shell/game_loop.h"
 
 #include "platform/clock.h"
+#include "screens/title.h"
+#include "shell/startup.h"
 
 GameLoopConfig gameLoop;
 u32 nextTickTime = 0;
 u32 tickCarry = 0;
-GameHooks gameHooks;
 
 namespace {
 // Idle handlers return nothing; the shell's table keeps that shape.
@@ -29,19 +30,19 @@ void SetGameLoopDefaults() {
 void ConfigureApplication() {
     gameLoop.fullScreen = 1;
     gameLoop.frameInterval = 40;
-    gameLoop.initHook = gameHooks.initHook;
-    gameLoop.currentScene = gameHooks.firstScene;
-    gameLoop.preFrameHook = gameHooks.preFrameHook;
-    gameLoop.postFrameHook = gameHooks.postFrameHook;
-    gameLoop.idleHook = gameHooks.idleHook;
+    gameLoop.initHook = InitGame;
+    gameLoop.currentScene = SetupTitleScene;
+    gameLoop.preFrameHook = ReadFrameInput;
+    gameLoop.postFrameHook = FinishFrame;
+    gameLoop.idleHook = PollInput;
     gameLoop.keyDownHook = nullptr;
     windowSettings.messageMode = 1;
     windowSettings.title = "Vostrelane";
-    shellHooks.exitHook = gameHooks.exitHook;
+    shellHooks.exitHook = ShutDownGame;
     mainWindowClass.background = 0; // the stock black brush
     mainWindowClass.icon = 105;
     messageHandlers[platform::WM_KEYDOWN] = HandleKeyDown;
-    messageHandlers[platform::WM_CLOSE] = gameHooks.closeHandler;
+    messageHandlers[platform::WM_CLOSE] = HandleClose;
 }
 
 void SetUpApplication() {

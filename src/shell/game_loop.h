@@ -30,16 +30,3 @@ void RunInitHook();
 bool TickGameLoop();
 void HandleKeyDown(HWND window, u32 message, WPARAM wParam, LPARAM lParam);
 void HandleSetCursor(HWND window, u32 message, WPARAM wParam, LPARAM lParam);
-
-// The hooks and first scene the game configures; the start-up code sets them
-// before SetUpApplication runs (null entries stay null).
-struct GameHooks {
-    void (*initHook)() = nullptr;
-    SceneRoutine firstScene = nullptr;
-    void (*preFrameHook)() = nullptr;
-    void (*postFrameHook)() = nullptr;
-    void (*idleHook)() = nullptr;
-    void (*exitHook)() = nullptr;
-    MessageHandler closeHandler = nullptr;
-};
-extern GameHooks gameHooks;

@@ -29,7 +29,7 @@ class MessageDispatch : public ::testing::Test {
   protected:
     void SetUp() override {
         calls.clear();
-        shell.Start();
+        shell.Start(test_support::HeadlessShell::Mode::ShellOnly);
         ASSERT_TRUE(platform::IsWindow(mainWindow));
     }
     test_support::HeadlessShell shell;

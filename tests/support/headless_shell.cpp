@@ -35,10 +35,19 @@ HeadlessShell::~HeadlessShell() {
     platform::UseManualClock(false);
 }
 
-void HeadlessShell::Start() {
+void HeadlessShell::Start(Mode mode) {
     StoreCommandLine("");
     SetShellDefaults();
     SetUpApplication();
+    if (mode == Mode::ShellOnly) {
+        gameLoop.initHook = nullptr;
+        gameLoop.currentScene = nullptr;
+        gameLoop.preFrameHook = nullptr;
+        gameLoop.postFrameHook = nullptr;
+        gameLoop.idleHook = nullptr;
+        shellHooks.exitHook = nullptr;
+        messageHandlers[platform::WM_CLOSE] = nullptr;
+    }
     CreateMainWindow();
     realIdle = shellHooks.idleHandler;
     shellHooks.idleHandler = CountingIdle;
@@ -57,17 +66,27 @@ bool HeadlessShell::Pump() {
     return true;
 }
 
+bool HeadlessShell::RunIdlePass() {
+    idleRan = false;
+    while (!idleRan && !ended_) {
+        if (!RunMessageLoopPass(&exitCode_)) ended_ = true;
+    }
+    return !ended_;
+}
+
 u32 HeadlessShell::RunTicks(u32 n) {
     u32 ticks = 0;
     while (ticks < n && !ended_) {
-        if (static_cast<i32>(platform::TimeGetTime() + tickCarry - nextTickTime) < 0)
-            platform::SetManualTime(nextTickTime - tickCarry);
-        u32 before = nextTickTime;
-        idleRan = false;
-        // Messages first, then the idle pass that ticks.
-        while (!idleRan && !ended_) {
-            if (!RunMessageLoopPass(&exitCode_)) ended_ = true;
+        // As in a real run, the devices are polled between two ticks: one
+        // idle pass just before the tick is due, then the pass that ticks.
+        u32 due = nextTickTime - tickCarry;
+        if (static_cast<i32>(platform::TimeGetTime() - due) < -1) {
+            platform::SetManualTime(due - 1);
+            if (!RunIdlePass()) break;
         }
+        if (static_cast<i32>(platform::TimeGetTime() + tickCarry - nextTickTime) < 0) platform::SetManualTime(due);
+        u32 before = nextTickTime;
+        if (!RunIdlePass()) break;
         if (nextTickTime != before) ++ticks;
         else break; // nothing due after all: the loop is not ticking
     }

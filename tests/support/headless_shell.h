@@ -17,9 +17,13 @@ class HeadlessShell {
     HeadlessShell(const HeadlessShell&) = delete;
     HeadlessShell& operator=(const HeadlessShell&) = delete;
 
+    enum class Mode {
+        Game,      // the game's own hooks: start-up, scenes, close, shut-down
+        ShellOnly, // the shell alone: no game hooks, no first scene
+    };
     // The entry's start-up: defaults, the game's configuration, the main
     // window with its after-create hook. The loop is then driven by RunTicks.
-    void Start();
+    void Start(Mode mode = Mode::Game);
     // Runs message passes until n frame ticks have run or the loop has
     // ended; each tick is made due by moving the manual clock to it.
     // Returns the ticks run.
@@ -33,6 +37,7 @@ class HeadlessShell {
     void Finish();
 
   private:
+    bool RunIdlePass();
     bool started_ = false;
     bool ended_ = false;
     bool finished_ = false;

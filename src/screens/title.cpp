@@ -1,0 +1,258 @@
+#include "screens/title.h"
+
+#include <cmath>
+
+#include "audio/music_player.h"
+#include "audio/sound_effect_pool.h"
+#include "gamedata/save_files.h"
+#include "graphics/graphics_device.h"
+#include "graphics/screen.h"
+#include "input/controller.h"
+#include "input/input_devices.h"
+#include "input/pad_buttons.h"
+#include "platform/encoding.h"
+#include "screens/scene_graphics.h"
+#include "shell/game_loop.h"
+#include "shell/message_loop.h"
+
+TitleState titleState;
+
+namespace {
+
+constexpr u16 FONT_TEXT = 0;
+constexpr u16 QUAD_BACKGROUND = 0;
+constexpr u16 QUAD_LOGO = 1;
+constexpr u16 QUAD_ARROWS = 2;
+constexpr u16 QUAD_EMBLEM = 3;
+constexpr u16 TARGET_FADE = 0;
+constexpr u16 WORLD_LABEL = 0;
+
+constexpr u8 OPENING_FADE_IN_END = 50;
+constexpr u8 OPENING_SHOWN_END = 150;
+constexpr u8 OPENING_FADE_OUT_END = 200;
+constexpr u8 OPENING_PAGE_END = 225;
+constexpr u8 MENU_LIVE = 25;
+constexpr u8 MENU_FADED_OUT = 50;
+constexpr i8 RING_STEPS = 6;
+
+constexpr u8 SOUND_CONFIRM = 0;
+constexpr u8 SOUND_CURSOR = 1;
+
+// The scene each ring entry hands over to; entries whose screens the game
+// does not have yet are refused at the confirm press.
+SceneRoutine EntryScene(u8 entry) {
+    switch (entry) {
+    default:
+        return nullptr;
+    }
+}
+
+bool EntryAvailable(u8 entry) { return entry == TITLE_QUIT || EntryScene(entry) != nullptr; }
+
+// The texts of the two opening pages.
+const char* NoticeText() { return platform::Sjis("(C) 2026 Vostrelane Project"); }
+const char* AddressText() { return platform::Sjis("vostrelane.example.org"); }
+
+void DrawRingLabel(u8 entry, f32 degrees) {
+    graphicsDevice.SetWorldQuadUV(0.625f, static_cast<f32>(entry) * 0.125f, 0.375f, 0.125f, WORLD_LABEL);
+    graphicsDevice.UploadWorldQuad(WORLD_LABEL);
+    f32 angle = degrees * 0.017453292f;
+    graphicsDevice.SetTranslation(-96.0f * std::sin(angle), -120.0f, -96.0f * std::cos(angle));
+    graphicsDevice.SetRotationY(angle);
+    graphicsDevice.UpdateWorldQuadMatrix(WORLD_LABEL);
+    graphicsDevice.DrawWorldQuad(WORLD_LABEL);
+}
+
+void DrawArrow(f32 centreX, f32 u, bool lit) {
+    graphicsDevice.PlaceQuad(centreX, 360.0f, 24.0f, 24.0f, 0.0f, QUAD_ARROWS);
+    graphicsDevice.SetQuadUV(u, lit ? 0.5f : 0.0f, 0.5f, 0.5f, QUAD_ARROWS);
+    graphicsDevice.UploadQuad(QUAD_ARROWS);
+    graphicsDevice.DrawQuad(QUAD_ARROWS);
+}
+
+} // namespace
+
+u8 OpeningFadeAlpha(u8 t) {
+    // Single precision as the fades have always been computed; truncated.
+    if (t < OPENING_FADE_IN_END) return static_cast<u8>(static_cast<f32>(OPENING_FADE_IN_END - t) * 5.1f);
+    if (t < OPENING_SHOWN_END) return 0;
+    if (t < OPENING_FADE_OUT_END) return static_cast<u8>(static_cast<f32>(t - OPENING_SHOWN_END) * 5.1f);
+    return 255;
+}
+
+u8 TitleMenuFadeAlpha(u8 c) {
+    if (c <= MENU_LIVE) return static_cast<u8>(static_cast<f32>(MENU_LIVE - c) * 10.2f);
+    return static_cast<u8>(static_cast<f32>(c - MENU_LIVE) * 10.2f);
+}
+
+void SetupTitleScene() {
+    ReleaseSceneGraphics();
+    musicPlayer.Unload();
+    PlayMusic(255);
+
+    titleState.saveFileCount = CountSaveFiles();
+    titleState.SetControllerPresent(inputDevices.EnumJoysticks() && inputDevices.GetJoystickCount() > 0);
+    titleState.SetRingEntry(titleState.saveFileCount ? TITLE_CONTINUE : TITLE_NEW_GAME);
+    titleState.SetRotationStep(0);
+    titleState.SetOpeningPage(TITLE_PAGE_NOTICE);
+    titleState.frameCounter = 0;
+
+    graphicsDevice.AllocFontSlots(1);
+    graphicsDevice.ResetFontSettings();
+    graphicsDevice.SetFontSize(8, 16, 25);
+    graphicsDevice.CreateFontSlotWithColor(255, 255, 255, 255, FONT_TEXT);
+
+    graphicsDevice.AllocQuads(4);
+    LoadKgfToQuad("bg_01", QUAD_BACKGROUND);
+    graphicsDevice.PlaceQuad(320.0f, 240.0f, 640.0f, 480.0f, 0.0f, QUAD_BACKGROUND);
+    graphicsDevice.SetQuadUV(0.33334f, 0.0f, 0.33333f, 0.5f, QUAD_BACKGROUND);
+    graphicsDevice.UploadQuad(QUAD_BACKGROUND);
+    LoadKgfToQuad("mt_08", QUAD_LOGO);
+    graphicsDevice.PlaceQuad(320.0f, 48.0f, 320.0f, 64.0f, 0.0f, QUAD_LOGO);
+    graphicsDevice.SetQuadUV(0.0f, 0.0f, 0.625f, 0.25f, QUAD_LOGO);
+    graphicsDevice.UploadQuad(QUAD_LOGO);
+    LoadKgfToQuad("mt_11", QUAD_ARROWS);
+    LoadKgfToQuad("mt_10", QUAD_EMBLEM);
+    graphicsDevice.PlaceQuad(320.0f, 228.0f, 32.0f, 32.0f, 0.0f, QUAD_EMBLEM);
+    graphicsDevice.SetQuadUV(0.0f, 0.0f, 1.0f, 1.0f, QUAD_EMBLEM);
+    graphicsDevice.UploadQuad(QUAD_EMBLEM);
+
+    graphicsDevice.AllocTargetQuads(1);
+    graphicsDevice.CreateTargetQuad(1, 1, TARGET_FADE);
+    graphicsDevice.PlaceTargetQuad(320.0f, 240.0f, 640.0f, 480.0f, 0.0f, TARGET_FADE);
+    graphicsDevice.UploadTargetQuad(TARGET_FADE);
+
+    graphicsDevice.AllocWorldQuads(1);
+    graphicsDevice.CreateWorldQuad(WORLD_LABEL);
+    graphicsDevice.SetWorldQuadTexture(QUAD_LOGO, WORLD_LABEL);
+    graphicsDevice.SetWorldQuadRect(0.0f, 0.0f, 192.0f, 16.0f, WORLD_LABEL);
+
+    graphicsDevice.SetCamera(0.0f, 0.0f, -511.6922f, 0.0f, 0.0f, 0.0f);
+    graphicsDevice.SetCameraUp(0.0f, 1.0f, 0.0f);
+    graphicsDevice.ApplyCamera();
+    graphicsDevice.SetRotationX(0.0f);
+    graphicsDevice.SetRotationZ(0.0f);
+    graphicsDevice.SetScaling(1.0f, 1.0f, 1.0f);
+
+    gameLoop.currentScene = TitleFrame;
+}
+
+void TitleFrame() {
+    if (titleState.OpeningPage() < TITLE_PAGE_MENU) OpeningSplashHandler();
+    else TitleMenuHandler();
+}
+
+void OpeningSplashHandler() {
+    u16 pressed = 0;
+    controller.GetPressed(nullptr, &pressed);
+    u8 alpha = 255;
+    if (pressed & (PAD_CONFIRM | PAD_CANCEL)) {
+        titleState.SetOpeningPage(TITLE_PAGE_MENU);
+        titleState.frameCounter = 0;
+    } else {
+        u8 t = ++titleState.frameCounter;
+        alpha = OpeningFadeAlpha(t);
+        if (t >= OPENING_PAGE_END) {
+            titleState.SetOpeningPage(static_cast<u8>((titleState.OpeningPage() + 1) % 4));
+            titleState.frameCounter = 0;
+            alpha = 255;
+        }
+    }
+
+    graphicsDevice.BeginScene();
+    graphicsDevice.SetDrawMode(DRAW_MODE_2D);
+    u8 page = titleState.OpeningPage();
+    if (page == TITLE_PAGE_NOTICE) {
+        graphicsDevice.DrawQuad(QUAD_EMBLEM);
+        graphicsDevice.BeginText();
+        Rect rect{0, 248, 640, 264};
+        graphicsDevice.DrawString(NoticeText(), &rect, TEXT_CENTER, FONT_TEXT);
+        graphicsDevice.EndText();
+    } else if (page == TITLE_PAGE_ADDRESS) {
+        graphicsDevice.BeginText();
+        Rect rect{0, 232, 640, 248};
+        graphicsDevice.DrawString(AddressText(), &rect, TEXT_CENTER, FONT_TEXT);
+        graphicsDevice.EndText();
+    } else {
+        PlayMusic(0);
+    }
+    DrawFadeQuad(alpha, TARGET_FADE);
+    graphicsDevice.EndScene();
+}
+
+void TitleMenuHandler() {
+    u8& c = titleState.frameCounter;
+    u8 alpha = 0;
+    if (c < MENU_LIVE) {
+        ++c;
+        alpha = TitleMenuFadeAlpha(c);
+    } else if (c > MENU_LIVE) {
+        if (c >= MENU_FADED_OUT) {
+            u8 entry = titleState.RingEntry();
+            if (entry == TITLE_QUIT) platform::SendMessage(mainWindow, platform::WM_CLOSE, 0, 0);
+            else gameLoop.currentScene = EntryScene(entry);
+            return;
+        }
+        ++c;
+        alpha = TitleMenuFadeAlpha(c);
+    } else {
+        i8 step = titleState.RotationStep();
+        if (step > 0) {
+            if (step < RING_STEPS) {
+                titleState.SetRotationStep(static_cast<i8>(step + 1));
+            } else {
+                titleState.SetRotationStep(0);
+                titleState.SetRingEntry(titleState.TargetEntry());
+            }
+        } else if (step < 0) {
+            if (step > -RING_STEPS) {
+                titleState.SetRotationStep(static_cast<i8>(step - 1));
+            } else {
+                titleState.SetRotationStep(0);
+                titleState.SetRingEntry(titleState.TargetEntry());
+            }
+        } else {
+            PadVector direction;
+            u16 pressed = 0;
+            ReadDirectionRepeat(&direction, &pressed);
+            u8 entry = titleState.RingEntry();
+            bool saves = titleState.saveFileCount != 0;
+            bool pad = titleState.ControllerPresent();
+            if (pressed & PAD_CONFIRM) {
+                if (EntryAvailable(entry)) {
+                    soundEffectPool.Play(0, SOUND_CONFIRM);
+                    c = MENU_LIVE + 1;
+                }
+            } else if (direction.x > 0) {
+                soundEffectPool.Play(0, SOUND_CURSOR);
+                titleState.SetRotationStep(1);
+                u8 target = entry == TITLE_QUIT ? TITLE_NEW_GAME : static_cast<u8>(entry + 1);
+                if (target == TITLE_CONTINUE && !saves) target = TITLE_MUSIC_ROOM;
+                if (target == TITLE_CONTROLLER && !pad) target = TITLE_QUIT;
+                titleState.SetTargetEntry(target);
+            } else if (direction.x < 0) {
+                soundEffectPool.Play(0, SOUND_CURSOR);
+                titleState.SetRotationStep(-1);
+                u8 target = entry == TITLE_NEW_GAME ? TITLE_QUIT : static_cast<u8>(entry - 1);
+                if (target == TITLE_CONTINUE && !saves) target = TITLE_NEW_GAME;
+                if (target == TITLE_CONTROLLER && !pad) target = TITLE_MUSIC_ROOM;
+                titleState.SetTargetEntry(target);
+            }
+        }
+    }
+
+    i8 step = titleState.RotationStep();
+    graphicsDevice.BeginScene();
+    graphicsDevice.SetDrawMode(DRAW_MODE_2D);
+    graphicsDevice.DrawQuad(QUAD_BACKGROUND);
+    graphicsDevice.DrawQuad(QUAD_LOGO);
+    DrawArrow(168.0f, 0.0f, step < -1);
+    DrawArrow(472.0f, 0.5f, step > 1);
+    graphicsDevice.SetDrawMode(DRAW_MODE_3D);
+    DrawRingLabel(titleState.RingEntry(), static_cast<f32>(step * 15));
+    if (step > 0) DrawRingLabel(titleState.TargetEntry(), static_cast<f32>(step * 15 - 90));
+    else if (step < 0) DrawRingLabel(titleState.TargetEntry(), static_cast<f32>(step * 15 + 90));
+    graphicsDevice.SetDrawMode(DRAW_MODE_2D);
+    if (alpha) DrawFadeQuad(alpha, TARGET_FADE);
+    graphicsDevice.EndScene();
+}

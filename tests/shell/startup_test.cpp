@@ -1,0 +1,71 @@
+// Start-up and shut-down of the whole game: refused starts end quietly and
+// write nothing; a normal run keeps the system file.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/files.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "shell/game_globals.h"
+#include "shell/message_loop.h"
+#include "shell/instance_guard.h"
+#include "support/game_fixture.h"
+
+namespace {
+
+bool SystemFileWritten(const test_support::GameFixture& game) {
+    return platform::FileExists(game.dir.File("Vostrelane_sys.vls").c_str());
+}
+
+TEST(Startup, MissingIdentityFileEndsQuietlyWritingNothing) {
+    test_support::GameFixture game;
+    platform::DeleteFile(game.dir.File("Vostrelane.vls").c_str());
+    game.Start();
+    game.Tick(1);
+    EXPECT_TRUE(game.shell.Ended());
+    EXPECT_TRUE(gameGlobals.startupAborted & STARTUP_ABORTED);
+    EXPECT_FALSE(SystemFileWritten(game));
+}
+
+TEST(Startup, SecondInstanceEndsQuietlyWritingNothing) {
+    test_support::GameFixture game;
+    InstanceGuard first;
+    first.AcquireNamed(instanceGuard.name);
+    ASSERT_FALSE(first.IsDuplicate());
+    game.Start();
+    game.Tick(1);
+    EXPECT_TRUE(game.shell.Ended());
+    EXPECT_FALSE(SystemFileWritten(game));
+}
+
+TEST(Startup, EscapeClosesTheGameAndKeepsTheSettings) {
+    test_support::GameFixture game;
+    // Settings of an earlier run.
+    game.dir.Write("Vostrelane_sys.vls", std::string("\x05\x03\x00\x00\x00\x00", 6) + std::string(35, '\0'));
+    game.Start();
+    ASSERT_FALSE(game.shell.Ended());
+    EXPECT_EQ(gameGlobals.lastSaveSlot, 5);
+    EXPECT_EQ(gameGlobals.heardMusicMask, 3u);
+    EXPECT_EQ(gameGlobals.currentMusicTrack, 255);
+    EXPECT_EQ(game.Tick(10), 10u);
+    EXPECT_EQ(gameGlobals.playTimeFrames, 10u);
+
+    platform::PostMessage(mainWindow, platform::WM_KEYDOWN, platform::VK_ESCAPE, 1);
+    game.Tick(1);
+    EXPECT_TRUE(game.shell.Ended());
+    const std::string saved = game.dir.Read("Vostrelane_sys.vls");
+    ASSERT_EQ(saved.size(), 41u);
+    EXPECT_EQ(saved[0], 5);
+    EXPECT_EQ(saved[1], 3);
+}
+
+TEST(Startup, PlayTimeStopsAtItsLimit) {
+    test_support::GameFixture game;
+    game.Start();
+    gameGlobals.playTimeFrames = PLAY_TIME_LIMIT - 1;
+    game.Tick(3);
+    EXPECT_EQ(gameGlobals.playTimeFrames, PLAY_TIME_LIMIT);
+}
+
+} // namespace

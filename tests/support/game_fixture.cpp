@@ -1,0 +1,127 @@
+#include "support/game_fixture.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "audio/music_player.h"
+#include "audio/sound_device.h"
+#include "datakit/packed_files.h"
+#include "graphics/graphics_device.h"
+#include "input/input_devices.h"
+#include "platform/crt.h"
+#include "platform/files.h"
+#include "platform/gpu.h"
+#include "platform/image.h"
+#include "platform/input.h"
+#include "screens/title.h"
+#include "shell/game_globals.h"
+#include "shell/game_loop.h"
+#include "shell/instance_guard.h"
+#include "support/golden.h"
+
+namespace test_support {
+
+namespace {
+
+std::vector<u8>* captureTarget = nullptr;
+void (*realPostFrame)() = nullptr;
+
+void CapturingPostFrame() {
+    if (captureTarget) platform::ReadFrame(captureTarget);
+    captureTarget = nullptr;
+    gameLoop.postFrameHook = realPostFrame;
+    if (realPostFrame) realPostFrame();
+}
+
+std::vector<u8> Picture(u32 width, u32 height, u32 cell, u32 rgbaA, u32 rgbaB) {
+    std::vector<u8> rgba(width * height * 4);
+    for (u32 y = 0; y < height; ++y) {
+        for (u32 x = 0; x < width; ++x) {
+            u32 c = (cell && ((x / cell + y / cell) & 1)) ? rgbaB : rgbaA;
+            u8* p = &rgba[(y * width + x) * 4];
+            p[0] = static_cast<u8>(c >> 24);
+            p[1] = static_cast<u8>(c >> 16);
+            p[2] = static_cast<u8>(c >> 8);
+            p[3] = static_cast<u8>(c);
+        }
+    }
+    std::vector<u8> png;
+    platform::EncodePng(width, height, rgba.data(), &png);
+    return png;
+}
+
+} // namespace
+
+GameFixture::GameFixture() : dir("vostrelane-game"), shell(dir.path()) {
+    platform::SeedRandom(12345);
+    // Test programs run side by side: each takes a lock name of its own, or
+    // they would refuse to start as second copies of one another.
+    static const bool named = [] {
+        std::snprintf(instanceGuard.name, sizeof(instanceGuard.name), "vostrelane-test-%d", static_cast<int>(getpid()));
+        return true;
+    }();
+    (void)named;
+    dir.Write("Vostrelane.vls", "ID=\"Vostrelane\"");
+}
+
+GameFixture::~GameFixture() { Stop(); }
+
+void GameFixture::Start() { shell.Start(HeadlessShell::Mode::Game); }
+
+u32 GameFixture::Tick(u32 n) { return shell.RunTicks(n); }
+
+void GameFixture::HoldKey(u8 key, bool down) { platform::InjectKeyState(key, down); }
+
+void GameFixture::TapKey(u8 key) {
+    HoldKey(key, true);
+    Tick(1);
+    HoldKey(key, false);
+}
+
+void GameFixture::Stop() {
+    if (stopped_) return;
+    stopped_ = true;
+    shell.Finish();
+    // What the end of the process would release, so the next start in this
+    // test program begins as a fresh one.
+    musicPlayer.Unload();
+    soundDevice.DestroyVoices();
+    soundDevice.DestroySources();
+    graphicsDevice.Destroy();
+    inputDevices.CloseJoystick();
+    if (inputDevices.keyboard) { // bound to the window that is gone
+        platform::UnacquireKeyboard(inputDevices.keyboard);
+        platform::ReleaseKeyboard(inputDevices.keyboard);
+        inputDevices.keyboard = nullptr;
+    }
+    platform::ClearInjectedInput();
+    instanceGuard.CloseMutex();
+    instanceGuard.flags = 0;
+    ClearGameGlobals();
+    titleState = TitleState{};
+}
+
+void GameFixture::WriteTitleImages() {
+    platform::MakeDirectory(dir.File("grp").c_str());
+    datakit::WritePackedFile(dir.File("grp/bg_01.kgf"), Picture(64, 64, 8, 0x203060FF, 0x304880FF));
+    // Logo in the upper left, the label column on the right in five bands.
+    datakit::WritePackedFile(dir.File("grp/mt_08.kgf"), Picture(64, 64, 4, 0xE0C040FF, 0x80FF80FF));
+    datakit::WritePackedFile(dir.File("grp/mt_11.kgf"), Picture(16, 16, 8, 0xFFFFFFFF, 0xFF4040FF));
+    datakit::WritePackedFile(dir.File("grp/mt_10.kgf"), Picture(16, 16, 0, 0x40C0FFFF, 0));
+}
+
+std::vector<u8> GameFixture::CaptureNextFrame() {
+    std::vector<u8> frame;
+    captureTarget = &frame;
+    realPostFrame = gameLoop.postFrameHook;
+    gameLoop.postFrameHook = CapturingPostFrame;
+    Tick(1);
+    return frame;
+}
+
+bool GameFixture::FrameMatchesGolden(const std::string& folder, const std::string& name, std::string* message) {
+    return MatchesGolden(folder, name, CaptureNextFrame(), message);
+}
+
+} // namespace test_support

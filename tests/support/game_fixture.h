@@ -1,0 +1,46 @@
+// The whole game started headless in a test folder with its identity file:
+// ticks on the manual clock, injected keys, frames read back and compared
+// with golden images.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/headless_shell.h"
+#include "support/temp_dir.h"
+#include "types.h"
+
+namespace test_support {
+
+class GameFixture {
+  public:
+    GameFixture();
+    ~GameFixture();
+
+    // Runs the entry's start-up (InitGame included).
+    void Start();
+    u32 Tick(u32 n);
+    // Key down for one tick, then up.
+    void TapKey(u8 key);
+    void HoldKey(u8 key, bool down);
+    // Ends the loop as the entry does and puts the global objects back as a
+    // fresh process would have them.
+    void Stop();
+
+    // Small solid and checker pictures for the title's images, so goldens
+    // do not change with the demo's art.
+    void WriteTitleImages();
+
+    // The picture of the next tick, read before it is presented.
+    std::vector<u8> CaptureNextFrame();
+    // Compares the next tick's picture with tests/<folder>/golden/<name>.png.
+    bool FrameMatchesGolden(const std::string& folder, const std::string& name, std::string* message);
+
+    TempDir dir;
+    HeadlessShell shell;
+
+  private:
+    bool stopped_ = false;
+};
+
+} // namespace test_support
