@@ -323,8 +323,9 @@ void RenderMusic(float* out, u32 frames) {
             out[i] *= p.gain;
 }
 
+// Stopping is at once: voices, and the reverb and chorus tails with them.
 void SilenceLocked(Player& p) {
-    if (p.synth) fluid_synth_all_sounds_off(p.synth, -1);
+    if (p.synth) fluid_synth_system_reset(p.synth);
 }
 
 } // namespace
@@ -491,6 +492,14 @@ void SetMasterVolume(i32 hundredthsOfDb) {
 i32 GetMasterVolume() {
     std::lock_guard<std::mutex> guard(audio::MixerLock());
     return State().masterVolume;
+}
+
+void SetEffects(bool on) {
+    std::lock_guard<std::mutex> guard(audio::MixerLock());
+    Player& p = State();
+    if (!p.synth) return;
+    fluid_synth_reverb_on(p.synth, -1, on ? 1 : 0);
+    fluid_synth_chorus_on(p.synth, -1, on ? 1 : 0);
 }
 
 void SetEventObserver(EventObserver observer, void* user) {

@@ -49,6 +49,11 @@ u32 GetPosition();
 void SetMasterVolume(i32 hundredthsOfDb);
 i32 GetMasterVolume();
 
+// Reverb and chorus of the synthesiser, on by default. Their running state
+// makes two renders of the same notes differ slightly; level measurements
+// switch them off.
+void SetEffects(bool on);
+
 // Every event sent to the synthesiser, for tests: the music time it belongs
 // to, its status and data bytes, and whether it was sent as part of the
 // state before a start point. Called on the sound thread under its lock.
