@@ -122,10 +122,19 @@ bool IsDirectory(const char* path) {
 }
 
 namespace {
-std::string exePath;
-std::string exeDirectory;
+// Function-local so that global objects constructed before this file's
+// own globals (the instance guard reads the executable's name) find them.
+std::string& ExePathStore() {
+    static std::string path;
+    return path;
+}
+std::string& ExeDirectoryStore() {
+    static std::string directory;
+    return directory;
+}
 
 void ReadExePath() {
+    std::string& exePath = ExePathStore();
     if (!exePath.empty()) return;
     char buffer[PATH_MAX + 1];
     ssize_t n = ::readlink("/proc/self/exe", buffer, PATH_MAX);
@@ -140,12 +149,14 @@ void ReadExePath() {
 
 const char* ExePath() {
     ReadExePath();
-    return exePath.c_str();
+    return ExePathStore().c_str();
 }
 
 const char* ExeDirectory() {
+    std::string& exeDirectory = ExeDirectoryStore();
     if (exeDirectory.empty()) {
         ReadExePath();
+        const std::string& exePath = ExePathStore();
         auto slash = exePath.rfind('/');
         exeDirectory = slash == std::string::npos ? std::string("./") : exePath.substr(0, slash + 1);
     }
@@ -153,6 +164,7 @@ const char* ExeDirectory() {
 }
 
 void SetExeDirectory(const char* directory) {
+    std::string& exeDirectory = ExeDirectoryStore();
     exeDirectory = MapPath(directory);
     if (exeDirectory.empty() || exeDirectory.back() != '/') exeDirectory.push_back('/');
 }

@@ -1,0 +1,32 @@
+// Small drawing and timing routines shared by the game screens and the
+// battle's status display. They draw into quad slots the calling scene has
+// loaded and own nothing.
+#pragma once
+
+#include "gamedata/actor.h"
+#include "types.h"
+
+// The camp's state record; the camp menu adds its own fields after the
+// blink counter, which every screen showing member icons steps.
+struct CampState {
+    u8 blinkCounter;
+};
+extern CampState campState;
+
+// Adds 16 to the phase (wrapping at 256): 255 when it is back at 0, else the
+// smaller of 2 x phase and 255.
+u8 StepPulse(u8* phase);
+// A 21-frame cycle 0..20.
+void StepBlinkCounter();
+
+void DrawMemberIcon(f32 x, f32 y, f32 width, f32 height, u8 tinted, u8 column, u8 quad);
+// x is the bar's left end, y its centre line; max 0 draws it full.
+void DrawGauge(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, u16 quad);
+void DrawExpGauge(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, u16 quad);
+void DrawProgressGauge(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, u16 quad);
+void DrawStatusIcons(f32 x, f32 y, f32 size, u8 pitch, const Actor* actor, u16 quad);
+void DrawAttributeIcons(f32 x, f32 y, f32 size, u8 pitch, const i8 values[9], u8 withMarkers, u16 quad);
+void DrawProgressMarkIcons(f32 x, f32 y, u8 marks, u16 quad);
+
+// Any output may be null.
+void SplitPlayTime(u32 frames, u16* hours, u16* minutes, u16* seconds);
