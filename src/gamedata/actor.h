@@ -8,9 +8,9 @@
 
 #include "types.h"
 
-constexpr u32 ELEMENT_COUNT = 9;
-constexpr u32 PARTY_SIZE = 4;
-constexpr u32 ENEMY_SLOTS = 8;
+constexpr u8 ELEMENT_COUNT = 9;
+constexpr u8 PARTY_SIZE = 4;
+constexpr u8 ENEMY_SLOTS = 8;
 
 // Actor::ailments
 constexpr u8 AILMENT_POISON = 0x01;

@@ -115,8 +115,10 @@ constexpr u32 CELL_MIN_BYTES = 8;
 template <class Io> bool TransferCell(Io& io, MapCell& c) {
     if (!io.Count(c.layerCount, 4) || !io.Alloc(c.layerMeshes, c.layerCount) ||
         !io.Alloc(c.layerHeights, c.layerCount) || !io.Alloc(c.layerTextures, c.layerCount) ||
-        !io.Alloc(c.layerTurns, c.layerCount) || !io.Alloc(c.layerAngles, c.layerCount))
+        !io.Alloc(c.layerTurns, c.layerCount))
         return false;
+    // The angles are not stored: a reader works them out from the turns.
+    if constexpr (Io::READING) io.Alloc(c.layerAngles, c.layerCount);
     for (u32 i = 0; i < c.layerCount; ++i) {
         if (!io.U8(c.layerMeshes[i]) || !io.U8(c.layerHeights[i]) || !io.U8(c.layerTextures[i]) ||
             !io.U8(c.layerTurns[i]))

@@ -224,8 +224,9 @@ bool MapIndicesAreValid(const MapRecord& m) {
     }
     for (u32 i = 0; i < m.eventCount; ++i) {
         const MapEvent& e = m.events[i];
+        // Script and sheet numbers are 1-based, 0 meaning none.
         for (u32 p = 0; p < e.pageCount; ++p)
-            if (e.pageScripts[p] > m.eventFileCount) return false;
+            if (e.pageScripts[p] > m.eventFileCount || e.pageSheets[p] > m.sheetCount) return false;
     }
     for (u32 i = 0; i < m.npcCount; ++i)
         if (m.npcs[i].event >= m.eventCount) return false;

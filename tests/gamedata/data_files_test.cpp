@@ -303,6 +303,38 @@ TEST_F(DataFilesTest, MapWithoutColumnsStillReadsItsScripts) {
     gameDataLoader.FreeMapRecord(&r);
 }
 
+TEST_F(DataFilesTest, NamesOf64KiBAndMoreRoundTrip) {
+    MonsterSpec m;
+    std::string longName(70000, 'x');
+    for (size_t i = 0; i < longName.size(); ++i)
+        longName[i] = static_cast<char>('a' + i % 26);
+    m.names = {longName, std::string(65536, 'q')};
+    ASSERT_TRUE(WriteMonsterInto(dir.path(), "long", m));
+    MonsterFileRecord r{};
+    ASSERT_TRUE(gameDataLoader.LoadMonsterFile("long", &r));
+    ASSERT_EQ(r.nameCount, 2);
+    EXPECT_EQ(Text(r.names[0]), longName);
+    EXPECT_EQ(Text(r.names[1]), std::string(65536, 'q'));
+    gameDataLoader.FreeMonsterRecord(&r);
+}
+
+TEST(EventCommands, FreeingARecordReleasesItsListsAndClearsIt) {
+    EventCommandRecord c{};
+    gameDataLoader.FreeEventCommand(&c); // a cleared record frees nothing
+    c.stringCount = 2;
+    c.strings = new char* [2] { new char[3]{'h', 'i', 0}, nullptr };
+    c.byteCount = 1;
+    c.bytes = new u8[1]{7};
+    c.wordCount = 1;
+    c.words = new u16[1]{300};
+    c.dwordCount = 1;
+    c.dwords = new u32[1]{70000};
+    gameDataLoader.FreeEventCommand(&c);
+    EXPECT_EQ(c.strings, nullptr);
+    EXPECT_EQ(c.stringCount, 0);
+    EXPECT_EQ(c.dwords, nullptr);
+}
+
 TEST(EmptyEquipmentRecord, HasTheParameterShapeOfItsCategory) {
     struct Case {
         u8 category;
@@ -531,6 +563,7 @@ TEST_F(DataFilesTest, MapIndicesOutsideTheirListsAreRefused) {
         {"zone without groups", [](MapSpec& m) { m.zones[0].groups.clear(); }},
         {"zone steps given backwards", [](MapSpec& m) { m.zones[0].minSteps = 31; }},
         {"page script beyond the event files", [](MapSpec& m) { m.events[0][1].script = 3; }},
+        {"page sheet beyond the sheets", [](MapSpec& m) { m.events[0][0].sheet = 2; }},
         {"person event beyond the events", [](MapSpec& m) { m.npcs[1].event = 2; }},
         {"texture name climbing out of its folder", [](MapSpec& m) { m.textures[0] = "..\\grp\\x"; }},
         {"event file name with a slash", [](MapSpec& m) { m.eventFiles[1] = "a/b"; }},
