@@ -32,6 +32,19 @@ bool MusicFileReader::Open(const char* path) {
     if (!LowerCopy(path, lower, sizeof(lower))) return false;
     if (file.IsReadOpen()) file.CloseRead(); // left open by an earlier refused ending
     if (!file.Open(path)) return false;
+    return ReadHeaderFor(lower);
+}
+
+bool MusicFileReader::OpenMemory(const void* data, u32 size, const char* extension) {
+    if (flags & 1) return false;
+    char lower[16];
+    if (!LowerCopy(extension, lower, sizeof(lower))) return false;
+    if (file.IsReadOpen()) file.CloseRead();
+    if (!file.OpenMemory(data, size)) return false;
+    return ReadHeaderFor(lower);
+}
+
+bool MusicFileReader::ReadHeaderFor(const char* lower) {
     title[0] = 0;
     if (StringUtil::EqualSuffix(lower, ".mid", 4) || StringUtil::EqualSuffix(lower, "midi", 4)) {
         i64 size = file.GetSize();

@@ -24,6 +24,9 @@ class MusicFileReader {
     MusicFileReader& operator=(const MusicFileReader&) = delete;
 
     bool Open(const char* path);
+    // The same on a copy of a file held in memory; extension (".kmp", ".mid")
+    // chooses the form as a path's ending would.
+    bool OpenMemory(const void* data, u32 size, const char* extension);
     bool ReadKmpHeader();
     // One LEB128 value; false when cut or over-long.
     bool ReadVarU32(u32* value);
@@ -48,6 +51,7 @@ class MusicFileReader {
     FileStream file;
 
   private:
+    bool ReadHeaderFor(const char* lowerPath);
     void ReadMidiTitle();
 };
 

@@ -142,15 +142,29 @@ bool SoundFileReader::Open(const char* path) {
     if (!LowerCopy(path, lower, sizeof(lower))) return false;
     if (file.IsReadOpen()) file.CloseRead(); // a file of an unknown kind left open before
     if (!file.Open(path)) return false;
+    return ReadHeaderFor(lower);
+}
+
+bool SoundFileReader::OpenMemory(const void* data, u32 size, const char* extension) {
+    if (kind != SOUND_FILE_NONE) return false;
+    char lower[16];
+    if (!LowerCopy(extension, lower, sizeof(lower))) return false;
+    if (file.IsReadOpen()) file.CloseRead();
+    if (!file.OpenMemory(data, size)) return false;
+    return ReadHeaderFor(lower);
+}
+
+bool SoundFileReader::ReadHeaderFor(const char* lower) {
     bool ok = false;
-    if (EndsWith(lower, ".wav"))
+    if (EndsWith(lower, ".wav")) {
         ok = ReadWavHeader();
-    else if (EndsWith(lower, ".kvs"))
+    } else if (EndsWith(lower, ".kvs")) {
         ok = ReadKvsHeader();
-    else if (EndsWith(lower, ".ksp"))
+    } else if (EndsWith(lower, ".ksp")) {
         ok = ReadKspHeader();
-    else
+    } else {
         return false;
+    }
     if (!ok) {
         file.CloseRead();
         kind = SOUND_FILE_NONE;

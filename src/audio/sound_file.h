@@ -32,6 +32,9 @@ class SoundFileReader {
 
     // The extension (".wav", ".kvs", ".ksp", any case) chooses the format.
     bool Open(const char* path);
+    // The same on a copy of a file held in memory; extension (".kvs", ...)
+    // chooses the format as a path's ending would.
+    bool OpenMemory(const void* data, u32 size, const char* extension);
     u8 GetChannels() const { return channels; }
     u8 GetBits() const { return bitsPerSample; }
     u32 GetRate() const { return sampleRate; }
@@ -54,6 +57,7 @@ class SoundFileReader {
     ScratchFileSet scratch;
 
   private:
+    bool ReadHeaderFor(const char* lowerPath);
     bool ReadWavHeader();
     bool ReadKvsHeader();
     bool ReadKspHeader();
