@@ -1,0 +1,499 @@
+// The demo data set as the game reads it: written once into a temporary
+// game folder, then opened through the game's own readers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "audio/music_file.h"
+#include "audio/sound_file.h"
+#include "graphics/packed_file.h"
+#include "mkdemo/demo.h"
+#include "mkdemo/music.h"
+#include "mkdemo/sounds.h"
+#include "mkdemo/title_images.h"
+#include "platform/image.h"
+#include "platform/midi.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using test_support::TempDir;
+
+bool IsPowerOfTwo(u32 v) {
+    return v != 0 && (v & (v - 1)) == 0;
+}
+
+class DemoData : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        folder = new TempDir("mkdemo-test");
+        written = mkdemo::WriteDemoData(folder->path());
+    }
+    static void TearDownTestSuite() {
+        delete folder;
+        folder = nullptr;
+    }
+    static std::string Path(const std::string& name) { return folder->File(name); }
+
+    static TempDir* folder;
+    static bool written;
+};
+
+TempDir* DemoData::folder = nullptr;
+bool DemoData::written = false;
+
+TEST_F(DemoData, WritesTheFoldersAndTheExactIdentityFile) {
+    ASSERT_TRUE(written);
+    for (const char* name : mkdemo::DATA_FOLDERS) {
+        EXPECT_TRUE(std::filesystem::is_directory(Path(name))) << name;
+    }
+    // The identity check refuses a line end, so the file is exactly the text.
+    EXPECT_EQ(folder->Read("Vostrelane.vls"), "ID=\"Vostrelane\"");
+}
+
+// ---------------------------------------------------------------------------
+// Sound effects.
+
+std::vector<u8> ReadSound(const std::string& path, SoundFileReader& reader) {
+    if (!reader.Open(path.c_str())) return {};
+    std::vector<u8> pcm(reader.GetDataSize());
+    if (!reader.ReadData(pcm.data(), reader.GetDataSize())) return {};
+    return pcm;
+}
+
+TEST_F(DemoData, EverySoundEffectLoadsThroughTheGamesReaderAsSynthesised) {
+    ASSERT_TRUE(written);
+    for (u32 n = 0; n < mkdemo::SOUND_EFFECT_COUNT; ++n) {
+        SCOPED_TRACE(n);
+        char name[32];
+        std::snprintf(name, sizeof name, "sound/sd_%03u.kvs", n);
+        SoundFileReader reader;
+        std::vector<u8> pcm = ReadSound(Path(name), reader);
+        EXPECT_EQ(reader.GetChannels(), 1);
+        EXPECT_EQ(reader.GetBits(), 16);
+        EXPECT_EQ(reader.GetRate(), mkdemo::SOUND_RATE);
+        u32 samples = mkdemo::EffectSampleCount(n);
+        EXPECT_EQ(reader.GetDataSize(), samples * 2);
+        // The encoder's output decodes to the very samples that were made.
+        EXPECT_EQ(pcm, mkdemo::PcmBytes(mkdemo::SynthesiseEffect(n)));
+        f32 seconds = static_cast<f32>(samples) / static_cast<f32>(mkdemo::SOUND_RATE);
+        EXPECT_GE(seconds, 0.05f);
+        EXPECT_LE(seconds, 1.2f);
+    }
+    // Nothing beyond the 27 the pool loads.
+    EXPECT_FALSE(std::filesystem::exists(Path("sound/sd_027.kvs")));
+}
+
+TEST(SoundEffects, AreNormalisedWithoutClippingAndStartAndEndQuietly) {
+    for (u32 n = 0; n < mkdemo::SOUND_EFFECT_COUNT; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<i16> s = mkdemo::SynthesiseEffect(n);
+        ASSERT_EQ(s.size(), mkdemo::EffectSampleCount(n));
+        i32 peak = 0;
+        for (i16 v : s)
+            peak = std::max(peak, std::abs(static_cast<i32>(v)));
+        EXPECT_EQ(peak, mkdemo::SOUND_PEAK);
+        if (n == 21) continue; // the loop, checked below
+        // No click when a voice starts or runs out.
+        EXPECT_LT(std::abs(static_cast<i32>(s.front())), 300);
+        EXPECT_LT(std::abs(static_cast<i32>(s.back())), 300);
+    }
+}
+
+TEST(SoundEffects, TheLoopingHumJoinsItsEndToItsStart) {
+    std::vector<i16> s = mkdemo::SynthesiseEffect(21);
+    ASSERT_GT(s.size(), 2u);
+    // The step across the seam is no bigger than the steps inside the sound.
+    i32 largestStep = 0;
+    for (size_t i = 1; i < s.size(); ++i) {
+        largestStep = std::max(largestStep, std::abs(static_cast<i32>(s[i]) - s[i - 1]));
+    }
+    EXPECT_LE(std::abs(static_cast<i32>(s.front()) - s.back()), largestStep);
+    // And it keeps its loudness across the seam: a fade there would make
+    // the hum pulse once a loop.
+    auto rms = [&](size_t from, size_t count) {
+        f64 e = 0.0;
+        for (size_t i = 0; i < count; ++i) {
+            f64 v = s[(from + i) % s.size()];
+            e += v * v;
+        }
+        return std::sqrt(e / static_cast<f64>(count));
+    };
+    size_t window = mkdemo::SOUND_RATE / 200; // 5 ms each side
+    EXPECT_GT(rms(s.size() - window, window), rms(0, s.size()) * 0.5);
+    EXPECT_GT(rms(0, window), rms(0, s.size()) * 0.5);
+}
+
+// What an ear tells apart first, over the opening frames two sounds share:
+// how noisy or high they are, how loud, and how their loudness moves.
+struct Signature {
+    f32 crossingsPerSecond;
+    f32 slopeTurnsPerSecond; // high for noise, low for smooth tones
+    f32 rms;
+    std::vector<f32> envelope; // energy of ten equal parts
+};
+
+Signature SignatureOf(const std::vector<i16>& s, size_t frames) {
+    Signature sig{};
+    u32 crossings = 0, turns = 0;
+    f64 energy = 0.0;
+    for (size_t i = 0; i < frames; ++i) {
+        if (i > 0 && (s[i] >= 0) != (s[i - 1] >= 0)) ++crossings;
+        if (i > 1 && (s[i] > s[i - 1]) != (s[i - 1] > s[i - 2])) ++turns;
+        energy += static_cast<f64>(s[i]) * s[i];
+    }
+    f32 perSecond = static_cast<f32>(mkdemo::SOUND_RATE) / static_cast<f32>(frames);
+    sig.crossingsPerSecond = static_cast<f32>(crossings) * perSecond;
+    sig.slopeTurnsPerSecond = static_cast<f32>(turns) * perSecond;
+    sig.rms = static_cast<f32>(std::sqrt(energy / static_cast<f64>(frames)));
+    for (u32 part = 0; part < 10; ++part) {
+        f64 e = 0.0;
+        for (size_t i = frames * part / 10; i < frames * (part + 1) / 10; ++i)
+            e += static_cast<f64>(s[i]) * s[i];
+        sig.envelope.push_back(static_cast<f32>(std::sqrt(e)));
+    }
+    return sig;
+}
+
+bool Near(f32 a, f32 b, f32 ratio) {
+    return std::fabs(a - b) <= ratio * std::max(std::fabs(a), std::fabs(b));
+}
+
+f32 Correlation(const std::vector<f32>& a, const std::vector<f32>& b) {
+    f64 ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        ab += a[i] * b[i];
+        aa += a[i] * a[i];
+        bb += b[i] * b[i];
+    }
+    return aa > 0 && bb > 0 ? static_cast<f32>(ab / std::sqrt(aa * bb)) : 0.0f;
+}
+
+TEST(SoundEffects, NoTwoSoundAlike) {
+    std::vector<std::vector<i16>> effects;
+    for (u32 n = 0; n < mkdemo::SOUND_EFFECT_COUNT; ++n)
+        effects.push_back(mkdemo::SynthesiseEffect(n));
+    for (u32 a = 0; a < effects.size(); ++a) {
+        for (u32 b = a + 1; b < effects.size(); ++b) {
+            size_t frames = std::min(effects[a].size(), effects[b].size());
+            Signature sa = SignatureOf(effects[a], frames), sb = SignatureOf(effects[b], frames);
+            bool alike = Near(sa.crossingsPerSecond, sb.crossingsPerSecond, 0.15f) &&
+                         Near(sa.slopeTurnsPerSecond, sb.slopeTurnsPerSecond, 0.15f) &&
+                         Near(sa.rms, sb.rms, 0.2f) && Correlation(sa.envelope, sb.envelope) > 0.97f;
+            EXPECT_FALSE(alike) << "effects " << a << " and " << b;
+        }
+    }
+}
+
+TEST(SoundEffects, AreTheSameOnEveryBuild) {
+    for (u32 n : {2u, 13u, 21u})
+        EXPECT_EQ(mkdemo::SynthesiseEffect(n), mkdemo::SynthesiseEffect(n)) << n;
+    EXPECT_TRUE(mkdemo::SynthesiseEffect(mkdemo::SOUND_EFFECT_COUNT).empty());
+}
+
+// ---------------------------------------------------------------------------
+// Title music.
+
+// The note events of a Standard MIDI File: (channel, key) -> on and off ticks.
+struct NoteSpan {
+    u8 channel, key;
+    u32 on, off;
+};
+
+u32 ReadBig(const std::vector<u8>& d, size_t at, u32 bytes) {
+    u32 v = 0;
+    for (u32 i = 0; i < bytes; ++i)
+        v = (v << 8) | d[at + i];
+    return v;
+}
+
+bool ParseNotes(const std::vector<u8>& d, std::vector<NoteSpan>* notes, u32* tempo, u32* division) {
+    if (d.size() < 14 || ReadBig(d, 0, 4) != 0x4D546864) return false; // "MThd"
+    u32 tracks = ReadBig(d, 10, 2);
+    *division = ReadBig(d, 12, 2);
+    size_t at = 14;
+    for (u32 t = 0; t < tracks; ++t) {
+        if (at + 8 > d.size() || ReadBig(d, at, 4) != 0x4D54726B) return false; // "MTrk"
+        size_t end = at + 8 + ReadBig(d, at + 4, 4);
+        if (end > d.size()) return false;
+        at += 8;
+        u32 tick = 0;
+        u8 status = 0;
+        std::map<u32, u32> open;
+        while (at < end) {
+            u32 delta = 0;
+            do
+                delta = (delta << 7) | (d[at] & 0x7F);
+            while (d[at++] & 0x80);
+            tick += delta;
+            if (d[at] & 0x80) status = d[at++];
+            if (status == 0xFF) {
+                u8 type = d[at];
+                u32 len = d[at + 1];
+                if (type == 0x51) *tempo = ReadBig(d, at + 2, 3);
+                at += 2 + len;
+            } else if ((status & 0xE0) == 0x80) {
+                u8 channel = status & 0x0F, key = d[at], velocity = d[at + 1];
+                at += 2;
+                u32 id = channel * 128u + key;
+                if ((status & 0xF0) == 0x90 && velocity > 0) {
+                    if (open.count(id)) return false; // struck again while held
+                    open[id] = tick;
+                } else {
+                    auto it = open.find(id);
+                    if (it == open.end()) return false; // released but never struck
+                    notes->push_back({channel, key, it->second, tick});
+                    open.erase(it);
+                }
+            } else if ((status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0) {
+                at += 1;
+            } else {
+                at += 2;
+            }
+        }
+        if (!open.empty()) return false; // a note left sounding
+        at = end;
+    }
+    return true;
+}
+
+TEST_F(DemoData, TheTitleMusicLoadsWithItsLoopPoint) {
+    ASSERT_TRUE(written);
+    MusicFileReader reader;
+    ASSERT_TRUE(reader.Open(Path("music/00.kmp").c_str()));
+    EXPECT_EQ(reader.GetKind(), MUSIC_FILE_KMP);
+    EXPECT_STREQ(reader.GetTitle(), mkdemo::TITLE_MUSIC_NAME);
+    EXPECT_EQ(reader.GetLoopKind(1), MUSIC_LOOP_KIND_LOOP);
+    EXPECT_EQ(reader.GetLoopValue(1), mkdemo::TITLE_LOOP_VALUE);
+    std::vector<u8> body(reader.GetBodyLength());
+    ASSERT_TRUE(reader.ReadBody(body.data()));
+    EXPECT_EQ(body, mkdemo::ComposeTitleMidi());
+
+    // The sequencer takes it, and the loop the player sets lies inside it.
+    ASSERT_TRUE(platform::midi::Load(body.data(), static_cast<u32>(body.size())));
+    u32 length = platform::midi::GetLength();
+    platform::midi::Unload();
+    EXPECT_EQ(length, mkdemo::TITLE_LENGTH);
+    u32 loopStart = reader.GetLoopValue(1) + platform::midi::MUSIC_TIME_PER_QUARTER;
+    EXPECT_EQ(loopStart, mkdemo::TITLE_LOOP_START);
+    EXPECT_EQ(loopStart % mkdemo::TITLE_BAR, 0u) << "the loop starts on a bar line";
+    EXPECT_GT(length - loopStart, length / 2) << "most of the tune repeats";
+}
+
+TEST(TitleMusic, IsAWellFormedTuneOfHalfAMinuteOrSo) {
+    std::vector<u8> smf = mkdemo::ComposeTitleMidi();
+    std::vector<NoteSpan> notes;
+    u32 tempo = 0, division = 0;
+    ASSERT_TRUE(ParseNotes(smf, &notes, &tempo, &division));
+    EXPECT_EQ(division, mkdemo::TITLE_DIVISION);
+    ASSERT_GT(tempo, 0u);
+    f64 seconds = static_cast<f64>(mkdemo::TITLE_LENGTH) / division * tempo / 1e6;
+    EXPECT_GE(seconds, 30.0);
+    EXPECT_LE(seconds, 60.0);
+    ASSERT_GT(notes.size(), 100u);
+    u32 channels = 0;
+    for (const NoteSpan& n : notes) {
+        // Nothing sounds across the loop's end, which would hang on the jump back.
+        EXPECT_LE(n.off, mkdemo::TITLE_LENGTH);
+        EXPECT_LT(n.on, n.off);
+        channels |= 1u << n.channel;
+    }
+    // A melody, its accompaniment and percussion on the drum channel.
+    EXPECT_GE(std::popcount(channels), 4);
+    EXPECT_TRUE(channels & (1u << 9));
+    // The loop starts with the theme: some note strikes exactly there.
+    EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const NoteSpan& n) {
+        return n.on == mkdemo::TITLE_LOOP_START && n.channel == 0;
+    }));
+}
+
+// ---------------------------------------------------------------------------
+// Title pictures.
+
+platform::Image LoadPicture(const std::string& path) {
+    platform::Image image;
+    PackedFileReader reader;
+    u32 n = reader.Open(path.c_str());
+    if (n == 0 || reader.state != 2) return image;
+    std::vector<u8> payload(n);
+    reader.Read(payload.data());
+    platform::DecodeImage(payload.data(), n, &image);
+    return image;
+}
+
+u8 AlphaAt(const platform::Image& image, u32 x, u32 y) {
+    return image.pixels[(y * image.width + x) * 4 + 3];
+}
+
+TEST_F(DemoData, TheTitlePicturesDecodeAtPowerOfTwoSizes) {
+    ASSERT_TRUE(written);
+    const struct {
+        const char* name;
+        u32 width, height;
+    } cases[] = {
+        {"bg_01", mkdemo::BACKGROUND_WIDTH, mkdemo::BACKGROUND_HEIGHT},
+        {"mt_08", mkdemo::ATLAS_WIDTH, mkdemo::ATLAS_HEIGHT},
+        {"mt_11", mkdemo::ARROWS_SIZE, mkdemo::ARROWS_SIZE},
+        {"mt_10", mkdemo::EMBLEM_SIZE, mkdemo::EMBLEM_SIZE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The title loads "grp/<name>.kgf" (lower-case, as the file system matches it exactly).
+        platform::Image image = LoadPicture(Path(std::string("grp/") + c.name + ".kgf"));
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_TRUE(IsPowerOfTwo(image.width) && IsPowerOfTwo(image.height));
+    }
+    // The emblem is drawn at 32 x 32, whole: its picture reaches the middle.
+    platform::Image emblem = LoadPicture(Path("grp/mt_10.kgf"));
+    ASSERT_EQ(emblem.width, 32u);
+    EXPECT_EQ(AlphaAt(emblem, 16, 16), 255);
+}
+
+TEST_F(DemoData, TheBackgroundCoversTheScreenItShows) {
+    ASSERT_TRUE(written);
+    platform::Image bg = LoadPicture(Path("grp/bg_01.kgf"));
+    ASSERT_EQ(bg.width, mkdemo::BACKGROUND_WIDTH);
+    // The middle third of the upper half is opaque everywhere, and not one flat colour.
+    u32 x0 = bg.width / 3, x1 = bg.width * 2 / 3, y1 = bg.height / 2;
+    u32 opaque = 0, total = 0;
+    u8 darkest = 255, brightest = 0;
+    for (u32 y = 0; y < y1; y += 3) {
+        for (u32 x = x0; x < x1; x += 3) {
+            ++total;
+            if (AlphaAt(bg, x, y) == 255) ++opaque;
+            u8 g = bg.pixels[(y * bg.width + x) * 4 + 1];
+            darkest = std::min(darkest, g);
+            brightest = std::max(brightest, g);
+        }
+    }
+    EXPECT_EQ(opaque, total);
+    EXPECT_GT(brightest - darkest, 100);
+}
+
+// Opaque pixels (alpha above the alpha test's 16) in a rectangle.
+u32 Coverage(const platform::Image& image, u32 x0, u32 y0, u32 x1, u32 y1) {
+    u32 count = 0;
+    for (u32 y = y0; y < y1; ++y)
+        for (u32 x = x0; x < x1; ++x)
+            count += AlphaAt(image, x, y) > 16 ? 1 : 0;
+    return count;
+}
+
+TEST_F(DemoData, TheAtlasHoldsTheLogoAndOneLabelPerRingEntry) {
+    ASSERT_TRUE(written);
+    platform::Image atlas = LoadPicture(Path("grp/mt_08.kgf"));
+    ASSERT_EQ(atlas.width, mkdemo::ATLAS_WIDTH);
+    ASSERT_EQ(atlas.height, mkdemo::ATLAS_HEIGHT);
+    // Logo: (0, 0) 0.625 x 0.25 of the image; the music room's header below it.
+    u32 logoW = atlas.width * 5 / 8, rowH = atlas.height / 4;
+    EXPECT_GT(Coverage(atlas, 0, 0, logoW, rowH), logoW * rowH / 8);
+    EXPECT_GT(Coverage(atlas, 0, rowH, logoW, rowH * 2), logoW * rowH / 16);
+    // Labels: column u 0.625..1, entry n at v n/8, 1/8 high. Each has ink
+    // and keeps its cell's top and bottom rows clear, so a neighbour never
+    // bleeds into the quad showing it.
+    u32 cellH = atlas.height / 8;
+    for (u32 n = 0; n < 5; ++n) {
+        SCOPED_TRACE(n);
+        u32 y0 = n * cellH;
+        EXPECT_GT(Coverage(atlas, logoW, y0, atlas.width, y0 + cellH), 200u);
+        EXPECT_EQ(Coverage(atlas, logoW, y0, atlas.width, y0 + 1), 0u);
+        EXPECT_EQ(Coverage(atlas, logoW, y0 + cellH - 1, atlas.width, y0 + cellH), 0u);
+    }
+    // Different captions: no two cells alike.
+    for (u32 a = 0; a < 5; ++a) {
+        for (u32 b = a + 1; b < 5; ++b) {
+            u32 differing = 0;
+            for (u32 y = 0; y < cellH; ++y)
+                for (u32 x = logoW; x < atlas.width; ++x)
+                    differing +=
+                        (AlphaAt(atlas, x, a * cellH + y) > 128) != (AlphaAt(atlas, x, b * cellH + y) > 128);
+            EXPECT_GT(differing, 100u) << a << " and " << b;
+        }
+    }
+}
+
+// The first opaque column of a row inside one cell.
+u32 FirstInk(const platform::Image& image, u32 x0, u32 x1, u32 y, bool fromRight) {
+    for (u32 i = 0; i < x1 - x0; ++i) {
+        u32 x = fromRight ? x1 - 1 - i : x0 + i;
+        if (AlphaAt(image, x, y) > 128) return i;
+    }
+    return x1 - x0;
+}
+
+TEST_F(DemoData, TheArrowsPointOutwardAndLightUpBelow) {
+    ASSERT_TRUE(written);
+    platform::Image arrows = LoadPicture(Path("grp/mt_11.kgf"));
+    ASSERT_EQ(arrows.width, 64u);
+    for (u32 lit = 0; lit < 2; ++lit) {
+        SCOPED_TRACE(lit);
+        u32 mid = lit * 32 + 16, nearTop = lit * 32 + 9;
+        // Left cell: the tip (at mid height) reaches further left than the
+        // arrow's back corners near the top.
+        EXPECT_LT(FirstInk(arrows, 0, 32, mid, false), FirstInk(arrows, 0, 32, nearTop, false));
+        // Right cell: the mirror image.
+        EXPECT_LT(FirstInk(arrows, 32, 64, mid, true), FirstInk(arrows, 32, 64, nearTop, true));
+        for (u32 y = lit * 32; y < lit * 32 + 32; ++y) {
+            for (u32 x = 0; x < 32; ++x) {
+                ASSERT_EQ(AlphaAt(arrows, x, y), AlphaAt(arrows, 63 - x, y)) << x << "," << y;
+            }
+        }
+    }
+    // The lit form is brighter than the normal one.
+    u64 normal = 0, bright = 0;
+    for (u32 y = 0; y < 32; ++y) {
+        for (u32 x = 0; x < 32; ++x) {
+            const u8* a = &arrows.pixels[(y * 64 + x) * 4];
+            const u8* b = &arrows.pixels[((y + 32) * 64 + x) * 4];
+            normal += static_cast<u64>(a[0] + a[1]) * a[3];
+            bright += static_cast<u64>(b[0] + b[1]) * b[3];
+        }
+    }
+    EXPECT_GT(bright, normal * 11 / 10);
+}
+
+// ---------------------------------------------------------------------------
+// The program itself, as the build runs it.
+
+std::string ToolPath() {
+    char self[4096];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return {};
+    self[n] = '\0';
+    return (std::filesystem::path(self).parent_path() / "mkdemo").string();
+}
+
+int RunTool(const std::string& command) {
+    int status = std::system((command + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(MkdemoProgram, WritesTheGameFolderItIsGivenAndFailsLoudly) {
+    std::string tool = ToolPath();
+    ASSERT_TRUE(std::filesystem::exists(tool)) << "mkdemo is built beside the tests: " << tool;
+    TempDir dir("mkdemo-run");
+    std::string game = dir.path() + "game";
+    EXPECT_EQ(RunTool("'" + tool + "' '" + game + "'"), 0);
+    EXPECT_EQ(dir.Read("game/Vostrelane.vls"), "ID=\"Vostrelane\"");
+    EXPECT_TRUE(std::filesystem::exists(game + "/sound/sd_026.kvs"));
+    EXPECT_TRUE(std::filesystem::exists(game + "/music/00.kmp"));
+    EXPECT_TRUE(std::filesystem::exists(game + "/grp/bg_01.kgf"));
+    // No folder given, or one that cannot be made (under a plain file).
+    EXPECT_NE(RunTool("'" + tool + "'"), 0);
+    ASSERT_TRUE(dir.Write("plain", "x"));
+    EXPECT_NE(RunTool("'" + tool + "' '" + dir.path() + "plain/game'"), 0);
+}
+
+} // namespace
