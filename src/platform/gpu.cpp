@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <GL/glext.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -45,6 +46,8 @@ struct MeshGpu {
 
 namespace {
 
+constexpr u32 STREAM_BYTES = 4u << 20;
+
 enum ShaderMode : int { MODE_SCREEN = 0, MODE_WORLD = 1 };
 
 struct Viewport {
@@ -78,6 +81,7 @@ struct Device {
     GLuint program = 0;
     GLuint vao = 0, vbo = 0;
     u32 vboCapacity = 0;
+    u32 vboOffset = 0;
     Texture white;
     Surface canvas;
     Surface canvasDepth;
@@ -240,16 +244,31 @@ void BindTexture(Texture* texture, bool linear) {
     }
 }
 
-void UploadVertices(const GpuVertex* vertices, u32 count) {
+// Appends to the streaming buffer without waiting for draws still in
+// flight; a full buffer is replaced by fresh storage. Returns the first
+// vertex of the copy.
+GLint UploadVertices(const GpuVertex* vertices, u32 count) {
     u32 bytes = count * static_cast<u32>(sizeof(GpuVertex));
     glBindBuffer(GL_ARRAY_BUFFER, dev->vbo);
     if (bytes > dev->vboCapacity) {
-        dev->vboCapacity = bytes * 2;
+        dev->vboCapacity = std::max<u32>(bytes * 2, STREAM_BYTES);
         glBufferData(GL_ARRAY_BUFFER, dev->vboCapacity, nullptr, GL_STREAM_DRAW);
-    } else {
+        dev->vboOffset = 0;
+    } else if (dev->vboOffset + bytes > dev->vboCapacity) {
         glBufferData(GL_ARRAY_BUFFER, dev->vboCapacity, nullptr, GL_STREAM_DRAW);
+        dev->vboOffset = 0;
     }
-    glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, vertices);
+    void* p = glMapBufferRange(GL_ARRAY_BUFFER, dev->vboOffset, bytes,
+                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    GLint first = static_cast<GLint>(dev->vboOffset / sizeof(GpuVertex));
+    if (p) {
+        std::memcpy(p, vertices, bytes);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+    } else {
+        glBufferSubData(GL_ARRAY_BUFFER, dev->vboOffset, bytes, vertices);
+    }
+    dev->vboOffset += bytes;
+    return first;
 }
 
 // Sets the pipeline from the device state for one draw.
@@ -320,9 +339,9 @@ void ApplyState(int mode, bool meshDraw, const Matrix& world) {
 void Flush() {
     if (!dev || dev->batch.empty()) return;
     ApplyState(dev->batchMode, false, MatrixIdentity());
-    UploadVertices(dev->batch.data(), static_cast<u32>(dev->batch.size()));
+    GLint first = UploadVertices(dev->batch.data(), static_cast<u32>(dev->batch.size()));
     glBindVertexArray(dev->vao);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(dev->batch.size()));
+    glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(dev->batch.size()));
     dev->batch.clear();
 }
 
@@ -858,9 +877,9 @@ void DrawSpriteTriangles(Texture* texture, const GpuVertex* vertices, u32 count)
     s.texture = texture;
     s.linear = false;
     ApplyState(MODE_SCREEN, false, MatrixIdentity());
-    UploadVertices(vertices, count);
+    GLint first = UploadVertices(vertices, count);
     glBindVertexArray(dev->vao);
-    glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(count));
+    glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(count));
     dev->state = saved;
 }
 
