@@ -19,6 +19,7 @@
 #include "platform/window.h"
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
+#include "support/golden.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -335,34 +336,6 @@ TEST_F(ScreenDrawing, WaitingCursorBlinksBelowTheTextUntilTheKey) {
     EXPECT_EQ(cursorTop(MESSAGE_CONFIRM_BUTTON), -1);
 }
 
-// Compares a frame with a stored PNG: pixels may differ a little, and only a
-// few may differ more. VOSTRELANE_UPDATE_GOLDEN=1 writes the image instead.
-void ExpectMatchesGolden(const std::vector<u8>& frame, const std::string& name) {
-    std::string path = std::string(VOSTRELANE_TEST_SOURCE_DIR) + "/screen/golden/" + name;
-    const char* update = std::getenv("VOSTRELANE_UPDATE_GOLDEN");
-    if (update && update[0] == '1') {
-        ASSERT_TRUE(platform::WritePng(path.c_str(), CANVAS_WIDTH, CANVAS_HEIGHT, frame.data()));
-        GTEST_SKIP() << "golden image written: " << path;
-    }
-    std::ifstream in(path, std::ios::binary);
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_FALSE(bytes.empty()) << "missing golden image " << path;
-    platform::Image golden;
-    ASSERT_TRUE(platform::DecodeImage(reinterpret_cast<const u8*>(bytes.data()),
-                                      static_cast<u32>(bytes.size()), &golden));
-    ASSERT_EQ(golden.width, CANVAS_WIDTH);
-    ASSERT_EQ(golden.height, CANVAS_HEIGHT);
-    u32 far = 0;
-    for (size_t i = 0; i < frame.size(); i += 4) {
-        i32 worst = 0;
-        for (size_t c = 0; c < 3; ++c)
-            worst = std::max(worst, std::abs(frame[i + c] - golden.pixels[i + c]));
-        if (worst > 24) ++far;
-    }
-    // A character more or less is some 40 pixels; rasteriser noise is a few.
-    EXPECT_LE(far, 20u) << "pixels far from " << path;
-}
-
 TEST_F(ScreenDrawing, MessageWindowHalfRevealedMatchesGolden) {
     WritePacked(dir.File("grp/mt_01.kgf"), WindowSkin());
     WritePacked(dir.File("grp/mt_04.kgf"), CursorStrip());
@@ -382,7 +355,9 @@ TEST_F(ScreenDrawing, MessageWindowHalfRevealedMatchesGolden) {
         frame = EndFrame();
     }
     EXPECT_EQ(screen.messageState, MESSAGE_REVEALING);
-    ExpectMatchesGolden(frame, "message_window.png");
+    // A character more or less is some 40 pixels; rasteriser noise is a few.
+    std::string message;
+    EXPECT_TRUE(test_support::MatchesGolden("screen", "message_window", frame, &message, 20)) << message;
 }
 
 } // namespace

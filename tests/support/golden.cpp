@@ -12,11 +12,10 @@ namespace {
 constexpr u32 WIDTH = 640;
 constexpr u32 HEIGHT = 480;
 constexpr int CHANNEL_TOLERANCE = 24;
-constexpr double PIXEL_SHARE = 0.005;
 } // namespace
 
 bool MatchesGolden(const std::string& folder, const std::string& name, const std::vector<u8>& frame,
-                   std::string* message) {
+                   std::string* message, u32 maxFarPixels) {
     std::string goldenPath = std::string(VOSTRELANE_TEST_SOURCE_DIR) + "/" + folder + "/golden/" + name + ".png";
     if (frame.size() != WIDTH * HEIGHT * 4) {
         if (message) *message = "the frame could not be read";
@@ -46,7 +45,7 @@ bool MatchesGolden(const std::string& folder, const std::string& name, const std
             }
         }
     }
-    if (differing <= static_cast<u32>(WIDTH * HEIGHT * PIXEL_SHARE)) return true;
+    if (differing <= maxFarPixels) return true;
     std::string actual = std::string(VOSTRELANE_TEST_BINARY_DIR) + "/" + name + ".actual.png";
     platform::WritePng(actual.c_str(), WIDTH, HEIGHT, frame.data());
     if (message) *message = std::to_string(differing) + " pixels differ from " + goldenPath + "; frame in " + actual;
