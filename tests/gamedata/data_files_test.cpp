@@ -416,19 +416,21 @@ TEST_F(DataFilesTest, MapWithAMissingOrDamagedScriptFails) {
 // Every file cut short anywhere fails its parse and leaves the record empty.
 template <class Record>
 void ExpectEveryCutFails(const std::string& file, bool (*parse)(FileStream&, Record*),
-                         bool (*isEmpty)(const Record&)) {
+                         bool (*isEmpty)(const Record&), void (*release)(Record*)) {
     for (size_t cut = 0; cut < file.size(); ++cut) {
         FileStream s;
         ASSERT_TRUE(s.OpenMemory(file.data(), static_cast<u32>(cut)));
         Record r{};
         EXPECT_FALSE(parse(s, &r)) << "cut at " << cut << " of " << file.size();
         EXPECT_TRUE(isEmpty(r)) << "cut at " << cut;
+        release(&r);
     }
     FileStream whole;
     ASSERT_TRUE(whole.OpenMemory(file.data(), static_cast<u32>(file.size())));
     Record r{};
     EXPECT_TRUE(parse(whole, &r));
     EXPECT_FALSE(isEmpty(r));
+    release(&r);
 }
 
 TEST_F(DataFilesTest, FilesCutShortAnywhereAreRefused) {
@@ -437,19 +439,26 @@ TEST_F(DataFilesTest, FilesCutShortAnywhereAreRefused) {
     ASSERT_TRUE(WritePlacement(dir.File("a.krp"), SamplePlacement()));
     ASSERT_TRUE(WriteMap(dir.File("a.rmd"), SampleMap()));
     ASSERT_TRUE(WriteScript(dir.File("a.red"), SampleScript()));
-    ExpectEveryCutFails<ItemFileRecord>(Read("a.kri"), ParseItemFile,
-                                        [](const ItemFileRecord& r) { return !r.name && !r.dwords; });
-    ExpectEveryCutFails<MonsterFileRecord>(Read("a.krm"), ParseMonsterFile,
-                                           [](const MonsterFileRecord& r) { return !r.names && !r.tables; });
-    ExpectEveryCutFails<PlacementRecord>(Read("a.krp"), ParsePlacementFile, [](const PlacementRecord& r) {
-        return !r.monsterNames && !r.entries;
-    });
-    ExpectEveryCutFails<MapRecord>(Read("a.rmd"), ParseMapFile, [](const MapRecord& r) {
-        return !r.cells && !r.eventFiles && !r.events && !r.musicNumber && r.sizeX == 0;
-    });
-    ExpectEveryCutFails<EventScript>(Read("a.red"), ParseEventScript, [](const EventScript& r) {
-        return !r.codes && !r.blocks && !r.blockLengths;
-    });
+    ExpectEveryCutFails<ItemFileRecord>(
+        Read("a.kri"), ParseItemFile, [](const ItemFileRecord& r) { return !r.name && !r.dwords; },
+        [](ItemFileRecord* r) { gameDataLoader.FreeItemRecord(r); });
+    ExpectEveryCutFails<MonsterFileRecord>(
+        Read("a.krm"), ParseMonsterFile, [](const MonsterFileRecord& r) { return !r.names && !r.tables; },
+        [](MonsterFileRecord* r) { gameDataLoader.FreeMonsterRecord(r); });
+    ExpectEveryCutFails<PlacementRecord>(
+        Read("a.krp"), ParsePlacementFile,
+        [](const PlacementRecord& r) { return !r.monsterNames && !r.entries; },
+        [](PlacementRecord* r) { gameDataLoader.FreePlacementRecord(r, nullptr); });
+    ExpectEveryCutFails<MapRecord>(
+        Read("a.rmd"), ParseMapFile,
+        [](const MapRecord& r) {
+            return !r.cells && !r.eventFiles && !r.events && !r.musicNumber && r.sizeX == 0;
+        },
+        [](MapRecord* r) { gameDataLoader.FreeMapRecord(r); });
+    ExpectEveryCutFails<EventScript>(
+        Read("a.red"), ParseEventScript,
+        [](const EventScript& r) { return !r.codes && !r.blocks && !r.blockLengths; },
+        [](EventScript* r) { gameDataLoader.FreeEventScript(r); });
 }
 
 // Hostile values at the places where the formats put lengths, counts and
