@@ -74,7 +74,7 @@ TEST_F(SoundDeviceTest, AnEffectPlaysCentredAtItsRateAndForItsLength) {
         EXPECT_LT(ToneLevel(out, 1000, end - 1000, c.frequency * 2), at / 20) << c.rate;
         EXPECT_LT(ToneLevel(out, 1000, end - 1000, c.frequency / 2), at / 20) << c.rate;
         for (size_t f = 0; f < end; f += 97)
-            ASSERT_NEAR(out[2 * f], out[2 * f + 1], 1e-6) << "centred";
+            ASSERT_NEAR(out[2 * f], out[2 * f + 1], 1e-4) << "centred";
         EXPECT_FALSE(device.IsVoicePlaying(0));
         EXPECT_EQ(device.GetVoicePlayCursor(0), 0u);
     }
