@@ -100,6 +100,14 @@ bool WritePreviews(const std::string& folder) {
         pictures.push_back(picture.paint());
         ok = WritePreviewPng(dir + picture.name + ".png", pictures.back()) && ok;
     }
+    // The small pictures enlarged, to judge their edges.
+    for (size_t i = 2; i < pictures.size(); ++i) {
+        const Canvas& small = pictures[i];
+        Canvas large(small.Width() * 8, small.Height() * 8, Rgb(0x202040));
+        DrawQuad(large, small, 0.0f, 0.0f, 1.0f, 1.0f, 0, 0, static_cast<i32>(large.Width()),
+                 static_cast<i32>(large.Height()));
+        ok = WritePreviewPng(dir + TITLE_PICTURES[i].name + "_x8.png", large) && ok;
+    }
     // The title menu as the scene lays it out, with the first entry in front.
     Canvas screen(640, 480, Rgb(0x000000));
     DrawQuad(screen, pictures[0], 0.33334f, 0.0f, 0.33333f, 0.5f, 0, 0, 640, 480);

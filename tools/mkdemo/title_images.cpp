@@ -292,17 +292,19 @@ Canvas PaintTitleAtlas() {
     Canvas canvas(ATLAS_WIDTH, ATLAS_HEIGHT);
 
     // Logo, shown at its own size (320 x 64).
-    Lettering logo{
-        "VOSTRELANE",
-        160.0f,
-        50.0f,
-        36.0f,
-        296.0f,
-        3.4f,
-        2.4f,
-        {{0.0f, Rgb(0xfffbe8)}, {0.45f, Rgb(0xffd76a)}, {0.55f, Rgb(0xf0a830)}, {1.0f, Rgb(0xb45a18)}},
-        Rgb(0x120a2a),
-        2.5f};
+    Lettering logo{.text = "VOSTRELANE",
+                   .centreX = 160.0f,
+                   .baseline = 50.0f,
+                   .capHeight = 36.0f,
+                   .maxWidth = 296.0f,
+                   .stroke = 3.4f,
+                   .outline = 2.4f,
+                   .fill = {{0.0f, Rgb(0xfffbe8)},
+                            {0.45f, Rgb(0xffd76a)},
+                            {0.55f, Rgb(0xf0a830)},
+                            {1.0f, Rgb(0xb45a18)}},
+                   .rim = Rgb(0x120a2a),
+                   .shadow = 2.5f};
     // A thin gold rule behind the word, broken by it.
     FillShape(canvas,
               Subtract(RoundedRect(6, 30.5f, 314, 32.5f, 1), Grow(LetteringShape(logo), logo.outline + 2.5f)),
@@ -315,27 +317,32 @@ Canvas PaintTitleAtlas() {
     }
 
     // The music room's header, the second row (0, 64) 320 x 64.
-    Lettering header{"MUSIC ROOM",  160.0f,
-                     64.0f + 44.0f, 24.0f,
-                     280.0f,        2.6f,
-                     2.0f,          {{0.0f, Rgb(0xffffff)}, {0.5f, Rgb(0xb8d0ff)}, {1.0f, Rgb(0x5a74c8)}},
-                     Rgb(0x0a0c24), 2.0f};
+    Lettering header{.text = "MUSIC ROOM",
+                     .centreX = 160.0f,
+                     .baseline = 64.0f + 44.0f,
+                     .capHeight = 24.0f,
+                     .maxWidth = 280.0f,
+                     .stroke = 2.6f,
+                     .outline = 2.0f,
+                     .fill = {{0.0f, Rgb(0xffffff)}, {0.5f, Rgb(0xb8d0ff)}, {1.0f, Rgb(0x5a74c8)}},
+                     .rim = Rgb(0x0a0c24),
+                     .shadow = 2.0f};
     PaintLettering(canvas, header, {});
 
     // Ring labels: drawn in screen units (192 x 16) and stored twice as tall,
     // since the ring shows each 192 x 32 cell squeezed to 192 x 16.
     for (u32 n = 0; n < 5; ++n) {
         View view{320.0f, static_cast<f32>(n * 32), 1.0f, 0.5f};
-        Lettering label{RING_LABELS[n],
-                        96.0f,
-                        12.5f,
-                        9.0f,
-                        180.0f,
-                        1.05f,
-                        1.1f,
-                        {{0.0f, Rgb(0xffffff)}, {0.6f, Rgb(0xe0ecff)}, {1.0f, Rgb(0x90b0f0)}},
-                        Rgb(0x08081c, 0.95f),
-                        0.0f};
+        Lettering label{.text = RING_LABELS[n],
+                        .centreX = 96.0f,
+                        .baseline = 13.0f,
+                        .capHeight = 10.0f,
+                        .maxWidth = 184.0f,
+                        .stroke = 1.2f,
+                        .outline = 1.1f,
+                        .fill = {{0.0f, Rgb(0xffffff)}, {0.6f, Rgb(0xe0ecff)}, {1.0f, Rgb(0x90b0f0)}},
+                        .rim = Rgb(0x08081c, 0.95f),
+                        .shadow = 0.0f};
         PaintLettering(canvas, label, view);
     }
     return canvas;
