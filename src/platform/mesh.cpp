@@ -5,7 +5,9 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <tuple>
@@ -104,6 +106,108 @@ Mesh* BuildFromScene(const aiScene* scene, std::vector<MeshMaterial>* materials)
     return mesh;
 }
 
+// Text .x files may list fewer face materials than faces; the last one
+// then holds for the rest. The importer refuses such lists, so they are
+// filled out before it reads the file.
+class XText {
+  public:
+    explicit XText(const std::string& text) : t(text) {}
+
+    void SkipSpace() {
+        while (p < t.size()) {
+            char c = t[p];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';' || c == ',') {
+                ++p;
+            } else if (c == '#' || (c == '/' && p + 1 < t.size() && t[p + 1] == '/')) {
+                while (p < t.size() && t[p] != '\n')
+                    ++p;
+            } else {
+                break;
+            }
+        }
+    }
+    bool Number(long* out, size_t* start = nullptr, size_t* end = nullptr) {
+        SkipSpace();
+        size_t b = p;
+        while (p < t.size() && (std::isdigit(static_cast<unsigned char>(t[p])) || std::strchr("+-.eE", t[p])))
+            ++p;
+        if (p == b) return false;
+        if (start) *start = b;
+        if (end) *end = p;
+        *out = std::strtol(t.c_str() + b, nullptr, 10);
+        return true;
+    }
+    // Moves past "<word> [name] {"; false when the word is not a block here.
+    bool OpenBlock() {
+        SkipSpace();
+        while (p < t.size() && t[p] != '{') {
+            char c = t[p];
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' ' ||
+                  c == '\t' || c == '\r' || c == '\n'))
+                return false;
+            ++p;
+        }
+        if (p >= t.size()) return false;
+        ++p;
+        return true;
+    }
+
+    const std::string& t;
+    size_t p = 0;
+};
+
+bool IsWordAt(const std::string& t, size_t at, const char* word) {
+    size_t n = std::strlen(word);
+    if (t.compare(at, n, word) != 0) return false;
+    auto ident = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    if (at > 0 && ident(t[at - 1])) return false;
+    return at + n >= t.size() || !ident(t[at + n]);
+}
+
+std::string FillMaterialLists(const std::string& text) {
+    if (text.size() < 16 || text.compare(0, 4, "xof ") != 0 || text.compare(8, 3, "txt") != 0) return text;
+    std::string out;
+    size_t copied = 0;
+    long faces = -1;
+    XText x(text);
+    for (size_t at = text.find("Mesh"); at != std::string::npos; at = text.find("Mesh", at + 4)) {
+        if (IsWordAt(text, at, "Mesh")) {
+            x.p = at + 4;
+            long vertices = 0;
+            faces = -1;
+            if (!x.OpenBlock() || !x.Number(&vertices) || vertices < 0 || vertices > 10000000) continue;
+            long skipped = 0, v = 0;
+            while (skipped < vertices * 3 && x.Number(&v))
+                ++skipped;
+            if (skipped != vertices * 3 || !x.Number(&faces)) faces = -1;
+        } else if (IsWordAt(text, at, "MeshMaterialList") && faces > 0 && faces <= 1000000) {
+            x.p = at + 16;
+            long materials = 0, listed = 0;
+            size_t countStart = 0, countEnd = 0;
+            if (!x.OpenBlock() || !x.Number(&materials) || !x.Number(&listed, &countStart, &countEnd))
+                continue;
+            if (listed <= 0 || listed >= faces) continue;
+            long last = 0, value = 0;
+            size_t lastEnd = countEnd;
+            long read = 0;
+            while (read < listed && x.Number(&value, nullptr, &lastEnd)) {
+                last = value;
+                ++read;
+            }
+            if (read != listed) continue;
+            out.append(text, copied, countStart - copied);
+            out += std::to_string(faces);
+            out.append(text, countEnd, lastEnd - countEnd);
+            for (long i = listed; i < faces; ++i)
+                out += "," + std::to_string(last);
+            copied = lastEnd;
+        }
+    }
+    if (copied == 0) return text;
+    out.append(text, copied, std::string::npos);
+    return out;
+}
+
 u32 ImportFlags() {
     // The importer's own coordinates are right-handed; converting back keeps
     // the file's left-handed positions, clockwise faces and texture rows.
@@ -143,7 +247,8 @@ Mesh* FinishShape(Mesh* mesh) {
 Mesh* LoadMeshFromX(const u8* data, u32 size, std::vector<MeshMaterial>* materials) {
     if (!data || size == 0 || !materials) return nullptr;
     Assimp::Importer importer;
-    const aiScene* scene = importer.ReadFileFromMemory(data, size, ImportFlags(), "x");
+    std::string text = FillMaterialLists(std::string(reinterpret_cast<const char*>(data), size));
+    const aiScene* scene = importer.ReadFileFromMemory(text.data(), text.size(), ImportFlags(), "x");
     return BuildFromScene(scene, materials);
 }
 

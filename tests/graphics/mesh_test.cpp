@@ -52,6 +52,19 @@ TEST_F(MeshTest, BoxKeepsSharedCornersMaterialsAndSubsets) {
     }
 }
 
+TEST_F(MeshTest, ShortMaterialListGivesTheRestItsLastEntry) {
+    std::string box = graphics_test::BoxX(2, 0, false);
+    const std::string full = "6;\n  0,\n  1,\n  1,\n  1,\n  1,\n  1;;";
+    size_t at = box.find(full);
+    ASSERT_NE(at, std::string::npos);
+    box.replace(at, full.size(), "2;\n  0,\n  1;;");
+    ASSERT_TRUE(Load(box, 0));
+    const platform::Mesh& m = *g.meshes[0].mesh;
+    ASSERT_EQ(m.subsets.size(), 2u);
+    EXPECT_EQ(m.subsets[0].indexCount, 6u);
+    EXPECT_EQ(m.subsets[1].indexCount, 30u);
+}
+
 TEST_F(MeshTest, FrameTransformMovesTheVertices) {
     ASSERT_TRUE(Load(graphics_test::BoxX(2, 10, true), 0));
     for (const platform::MeshVertex& v : g.meshes[0].mesh->vertices) {
