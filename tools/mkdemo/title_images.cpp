@@ -335,11 +335,11 @@ Canvas PaintTitleAtlas() {
         View view{320.0f, static_cast<f32>(n * 32), 1.0f, 0.5f};
         Lettering label{.text = RING_LABELS[n],
                         .centreX = 96.0f,
-                        .baseline = 13.0f,
+                        .baseline = 12.8f,
                         .capHeight = 10.0f,
                         .maxWidth = 184.0f,
                         .stroke = 1.2f,
-                        .outline = 1.1f,
+                        .outline = 1.0f,
                         .fill = {{0.0f, Rgb(0xffffff)}, {0.6f, Rgb(0xe0ecff)}, {1.0f, Rgb(0x90b0f0)}},
                         .rim = Rgb(0x08081c, 0.95f),
                         .shadow = 0.0f};
