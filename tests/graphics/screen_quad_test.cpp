@@ -40,3 +40,31 @@ TEST_F(ScreenQuadTest, DrawsTintedQuadAtItsPixels) {
 }
 
 } // namespace
+
+namespace {
+
+// A quad the size of its texture shows every texel once: texel centres sit
+// half way between pixel centres' texture coordinates, so sampling must not
+// wobble between neighbours.
+TEST_F(ScreenQuadTest, OneToOneQuadShowsEveryTexelOnce) {
+    g.AllocQuads(1);
+    auto png = graphics_test::CheckerPng(64, 64, 1, 0xFFFFFFFF, 0x000000FF);
+    ASSERT_TRUE(g.LoadQuadTextureFromMemory(png.data(), static_cast<u32>(png.size()), 0));
+    for (f32 cx : {100.0f, 300.0f, 517.0f}) {
+        g.Clear();
+        g.PlaceQuad(cx, 200, 64, 64, 0, 0);
+        g.UploadQuad(0);
+        g.SetDrawMode(DRAW_MODE_2D);
+        g.DrawQuad(0);
+        g.EndScene();
+        auto f = graphics_test::ReadFrame();
+        u32 x0 = static_cast<u32>(cx) - 32, y0 = 200 - 32;
+        u32 wrong = 0;
+        for (u32 y = 0; y < 64; ++y)
+            for (u32 x = 0; x < 64; ++x)
+                if (PixelAt(f, x0 + x, y0 + y) != (((x + y) & 1) ? 0u : 0xFFFFFFu)) ++wrong;
+        EXPECT_EQ(wrong, 0u) << cx;
+    }
+}
+
+} // namespace
