@@ -1012,8 +1012,10 @@ bool GraphicsDevice::FinishShapeMesh(platform::Mesh* shape, const f32* diffuse, 
     m.diffuse = ColorFromArgbFloats(diffuse);
     m.ambient = m.specular = m.emissive = ColorFromArgbFloats(other);
     m.power = 1.0f;
-    slot.mesh = shape; // null when the shape could not be made: the slot stays empty
-    return true;
+    // A shape that could not be made leaves the slot empty (with its
+    // material) and says so, rather than reporting success.
+    slot.mesh = shape;
+    return shape != nullptr;
 }
 
 bool GraphicsDevice::CreatePolygonMesh(f32 length, u32 sides, const f32* diffuse, const f32* other,
@@ -1043,8 +1045,7 @@ bool GraphicsDevice::CreateSphereMesh(f32 radius, u32 slices, u32 stacks, const 
 
 bool GraphicsDevice::CreateTeapotMesh(const f32* diffuse, const f32* other, u16 mesh) {
     if (mesh >= meshCount || meshes[mesh].mesh) return false;
-    // No teapot shape is made; like a failed creation, the slot keeps a
-    // material and no mesh.
+    // No teapot shape is made: the creation fails like any other.
     return FinishShapeMesh(nullptr, diffuse, other, mesh);
 }
 

@@ -77,6 +77,7 @@ struct DeviceState {
 
 struct Device {
     SDL_Window* window = nullptr;
+    u32 windowId = 0;
     SDL_GLContext context = nullptr;
     GLuint program = 0;
     GLuint vao = 0, vbo = 0;
@@ -338,6 +339,10 @@ void ApplyState(int mode, bool meshDraw, const Matrix& world) {
 
 void Flush() {
     if (!dev || dev->batch.empty()) return;
+    if (!Live()) {
+        dev->batch.clear();
+        return;
+    }
     ApplyState(dev->batchMode, false, MatrixIdentity());
     GLint first = UploadVertices(dev->batch.data(), static_cast<u32>(dev->batch.size()));
     glBindVertexArray(dev->vao);
@@ -418,6 +423,7 @@ bool CreateDevice(HWND window) {
 
     dev = new Device;
     dev->window = sdl;
+    dev->windowId = SDL_GetWindowID(sdl);
     dev->context = context;
     dev->program = program;
 #define UNIFORM(name) dev->name = glGetUniformLocation(program, #name)
@@ -512,7 +518,7 @@ bool DeviceExists() {
 }
 
 Texture* CreateTextureRgba(u32 width, u32 height, const u8* pixels) {
-    if (!dev || width == 0 || height == 0 || width > 8192 || height > 8192) return nullptr;
+    if (!Live() || width == 0 || height == 0 || width > 8192 || height > 8192) return nullptr;
     auto* t = new Texture;
     t->id = NewTexture(GL_RGBA8, width, height, GL_RGBA, pixels);
     t->width = width;
@@ -521,7 +527,7 @@ Texture* CreateTextureRgba(u32 width, u32 height, const u8* pixels) {
 }
 
 Texture* CreateTextureFromImage(const u8* data, u32 size) {
-    if (!dev || !data) return nullptr;
+    if (!Live() || !data) return nullptr;
     Image image;
     if (!DecodeImage(data, size, &image)) return nullptr;
     u32 w = NextPowerOfTwo(image.width), h = NextPowerOfTwo(image.height);
@@ -548,7 +554,7 @@ Texture* CreateTextureFromFile(const char* path) {
 }
 
 Texture* CreateRenderTargetTexture(u32 width, u32 height) {
-    if (!dev || width == 0 || height == 0 || width > 8192 || height > 8192) return nullptr;
+    if (!Live() || width == 0 || height == 0 || width > 8192 || height > 8192) return nullptr;
     Flush();
     auto* t = new Texture;
     t->id = NewTexture(GL_RGBA8, width, height, GL_RGBA, nullptr);
@@ -573,7 +579,7 @@ Texture* CreateRenderTargetTexture(u32 width, u32 height) {
 }
 
 Texture* CreateCoverageTexture(u32 width, u32 height) {
-    if (!dev) return nullptr;
+    if (!Live()) return nullptr;
     std::vector<u8> zero(static_cast<size_t>(width) * height, 0);
     auto* t = new Texture;
     t->id = NewTexture(GL_R8, width, height, GL_RED, zero.data());
@@ -585,7 +591,7 @@ Texture* CreateCoverageTexture(u32 width, u32 height) {
 }
 
 void UpdateCoverageTexture(Texture* texture, u32 x, u32 y, u32 width, u32 height, const u8* coverage) {
-    if (!dev || !texture || width == 0 || height == 0) return;
+    if (!Live() || !texture || width == 0 || height == 0) return;
     Flush();
     glBindTexture(GL_TEXTURE_2D, texture->id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
@@ -630,7 +636,7 @@ Surface* GetTextureSurface(Texture* texture) {
 }
 
 Surface* CreateDepthSurface(u32 width, u32 height) {
-    if (!dev || width == 0 || height == 0 || width > 8192 || height > 8192) return nullptr;
+    if (!Live() || width == 0 || height == 0 || width > 8192 || height > 8192) return nullptr;
     auto* s = new Surface;
     s->depth = true;
     s->width = width;
@@ -710,7 +716,7 @@ void SetViewport(u32 x, u32 y, u32 width, u32 height) {
 }
 
 void Clear(u32 flags, u32 argb, f32 depth) {
-    if (!dev) return;
+    if (!Live()) return;
     Flush();
     BindTarget();
     GLbitfield mask = 0;
@@ -863,7 +869,7 @@ void DrawTriangleStrip(VertexBuffer* buffer, u32 stride, u32 firstVertex, u32 tr
 }
 
 void DrawSpriteTriangles(Texture* texture, const GpuVertex* vertices, u32 count) {
-    if (!dev || count == 0) return;
+    if (!Live() || count == 0) return;
     Flush();
     DeviceState saved = dev->state;
     DeviceState& s = dev->state;
@@ -884,7 +890,7 @@ void DrawSpriteTriangles(Texture* texture, const GpuVertex* vertices, u32 count)
 }
 
 void DrawMeshSubset(Mesh* mesh, u32 subset) {
-    if (!dev || !mesh || subset >= mesh->subsets.size()) return;
+    if (!Live() || !mesh || subset >= mesh->subsets.size()) return;
     const MeshSubset& range = mesh->subsets[subset];
     if (range.indexCount == 0) return;
     Flush();
@@ -934,7 +940,7 @@ void ReleaseMeshGpu(MeshGpu* gpu) {
 }
 
 bool Present() {
-    if (!dev) return false;
+    if (!Live()) return false;
     Flush();
     int w = 0, h = 0;
     SDL_GL_GetDrawableSize(dev->window, &w, &h);
@@ -962,7 +968,7 @@ bool Present() {
 }
 
 bool ReadFrame(std::vector<u8>* rgba) {
-    if (!dev || !rgba) return false;
+    if (!Live() || !rgba) return false;
     Flush();
     rgba->assign(static_cast<size_t>(CANVAS_WIDTH) * CANVAS_HEIGHT * 4, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, dev->canvas.fbo);

@@ -110,9 +110,9 @@ TEST_F(MeshTest, DamagedFilesLeaveTheSlotEmpty) {
     EXPECT_TRUE(Load(box, 2));
 }
 
-TEST_F(MeshTest, FailedShapeStillReportsSuccess) {
+TEST_F(MeshTest, ShapesGiveOneMaterialAndFailuresSaySo) {
     const f32 white[4] = {1, 1, 1, 1}, black[4] = {1, 0, 0, 0};
-    EXPECT_TRUE(g.CreateSphereMesh(1, 1, 1, white, black, 0)) << "one slice makes no sphere";
+    EXPECT_FALSE(g.CreateSphereMesh(1, 1, 1, white, black, 0)) << "one slice makes no sphere";
     EXPECT_EQ(g.meshes[0].mesh, nullptr);
     EXPECT_EQ(g.GetMeshMaterialCount(0), 0);
     EXPECT_TRUE(g.CreateBoxMesh(1, 2, 3, white, black, 1));
