@@ -16,12 +16,16 @@
 #include <vector>
 
 #include "audio/music_file.h"
+#include "audio/sound_device.h"
+#include "audio/sound_effect_pool.h"
 #include "audio/sound_file.h"
 #include "graphics/packed_file.h"
 #include "mkdemo/demo.h"
 #include "mkdemo/music.h"
 #include "mkdemo/sounds.h"
 #include "mkdemo/title_images.h"
+#include "platform/audio.h"
+#include "platform/files.h"
 #include "platform/image.h"
 #include "platform/midi.h"
 #include "support/temp_dir.h"
@@ -93,6 +97,45 @@ TEST_F(DemoData, EverySoundEffectLoadsThroughTheGamesReaderAsSynthesised) {
     }
     // Nothing beyond the 27 the pool loads.
     EXPECT_FALSE(std::filesystem::exists(Path("sound/sd_027.kvs")));
+}
+
+TEST_F(DemoData, TheGamesSoundDeviceLoadsEveryEffectAndKeepsTheHumGoing) {
+    ASSERT_TRUE(written);
+    platform::audio::SetPulledMode(true);
+    platform::SetExeDirectory(folder->path().c_str());
+    SoundDevice device;
+    ASSERT_TRUE(device.Init());
+    device.CreateSources(SOUND_EFFECT_BANK_SIZE);
+    for (u16 n = 0; n < SOUND_EFFECT_BANK_SIZE; ++n) {
+        // The path as start-up builds it, backslashes and all.
+        char path[PATH_BUFFER_SIZE];
+        std::snprintf(path, sizeof path, "%s\\sound\\sd_%03u.kvs", platform::ExeDirectory(), n);
+        ASSERT_TRUE(device.LoadSource(path, n)) << n;
+        EXPECT_EQ(device.GetSourceLength(n), mkdemo::EffectSampleCount(n) * 2) << n;
+    }
+    // Two and a half loops of the hum through the mixer: it never runs out
+    // and never drops away (the seam itself is checked on the samples).
+    device.CreateVoices(1);
+    device.DuplicateIntoVoice(21, 0);
+    device.PlayVoice(DSBPLAY_LOOPING, 0);
+    const u32 rate = platform::audio::OUTPUT_RATE, frames = rate * 5 / 2, window = rate / 4;
+    std::vector<float> out(2 * frames);
+    platform::audio::RenderFloat(out.data(), frames);
+    EXPECT_TRUE(device.IsVoicePlaying(0));
+    std::vector<f64> levels;
+    for (u32 from = 0; from + window <= frames; from += window) {
+        f64 e = 0.0;
+        for (u32 f = from; f < from + window; ++f)
+            e += static_cast<f64>(out[2 * f]) * out[2 * f];
+        levels.push_back(std::sqrt(e / window));
+    }
+    f64 mean = 0.0;
+    for (f64 l : levels)
+        mean += l;
+    mean /= static_cast<f64>(levels.size());
+    EXPECT_GT(mean, 0.01);
+    EXPECT_GT(*std::min_element(levels.begin(), levels.end()), mean * 0.5);
+    device.StopVoice(0);
 }
 
 TEST(SoundEffects, AreNormalisedWithoutClippingAndStartAndEndQuietly) {
