@@ -48,7 +48,7 @@ struct Ridge {
     }
 };
 
-const Ridge FAR_RIDGE = {372.0f, 150.0f, 230.0f, 11, 0.9f};
+const Ridge FAR_RIDGE = {392.0f, 165.0f, 230.0f, 11, 0.9f};
 const Ridge MID_RIDGE = {412.0f, 85.0f, 160.0f, 23, 0.6f};
 const Ridge NEAR_RIDGE = {462.0f, 48.0f, 140.0f, 37, 0.2f};
 
