@@ -437,7 +437,7 @@ Wave ChargeUp(u32 n) {
     Filter f;
     for (size_t i = 0; i < w.size(); ++i) {
         f32 t = TimeOf(i);
-        f32 x = t / 1.0f;
+        f32 x = static_cast<f32>(i) / static_cast<f32>(w.size()); // 0 to 1 over the sound
         f32 frequency = Glide(180.0f, 1400.0f, t, 0.95f);
         f32 wobble = 0.7f + 0.3f * std::sin(TAU * lfo.Step(6.0f + 30.0f * x * x));
         f32 s = a.Saw(frequency) + 0.6f * b.Sine(frequency * 2.005f);
@@ -490,7 +490,7 @@ Wave EngineHum(u32 n, Noise& noise) {
     return w;
 }
 
-Wave Strike22(u32 n, Noise& noise) {
+Wave ShortStrike(u32 n, Noise& noise) {
     Wave w = Silence(n);
     AddImpact(w, noise, 0.0f, 0.006f, 240.0f, 0.03f, 1.0f);
     Filter f;
@@ -595,7 +595,7 @@ Wave Render(u32 number) {
     case 21:
         return EngineHum(number, noise);
     case 22:
-        return Strike22(number, noise);
+        return ShortStrike(number, noise);
     case 23:
         return Whirlwind(number, noise);
     case 24:
