@@ -6,8 +6,6 @@
 #include "shell/game_globals.h"
 #include "shell/string_util.h"
 
-MusicPlayer musicPlayer;
-
 u32 AlwaysZero() {
     return 0;
 }

@@ -4,8 +4,6 @@
 
 #include "audio/sound_file.h"
 
-SoundDevice soundDevice;
-
 bool AlwaysFalse() {
     return false;
 }

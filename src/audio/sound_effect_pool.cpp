@@ -2,8 +2,6 @@
 
 #include "audio/sound_device.h"
 
-SoundEffectPool soundEffectPool;
-
 void SoundEffectPool::CreateChannels(u8 count) {
     if (!soundDevice) return;
     soundDevice->DestroyVoices();

@@ -8,7 +8,6 @@
 #include "shell/file_stream.h"
 #include "shell/string_util.h"
 
-GameDataLoader gameDataLoader;
 MapRecord fieldMap;
 
 void ClearMapRecord(MapRecord* record) {

@@ -9,8 +9,6 @@
 #include "shell/message_loop.h"
 #include "shell/string_util.h"
 
-GraphicsDevice graphicsDevice;
-
 namespace {
 
 // The single-precision value nearest 1.333, not 4/3.

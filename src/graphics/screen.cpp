@@ -3,8 +3,6 @@
 #include "gamedata/game_data_loader.h"
 #include "shell/string_util.h"
 
-Screen screen;
-
 // The global screen is constructed during static initialisation, before the
 // platform layer's own state may exist, so the folders are left empty here:
 // an empty folder stands for the executable's directory (see FolderOf), and

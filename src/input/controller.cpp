@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-Controller controller;
-
 namespace {
 
 constexpr f32 RADIANS_PER_DEGREE = 0.017453292f;

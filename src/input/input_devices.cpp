@@ -4,8 +4,6 @@
 
 #include "shell/message_loop.h"
 
-InputDevices inputDevices;
-
 namespace {
 
 bool Down(const u8* state, u8 key) {
