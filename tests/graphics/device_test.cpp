@@ -5,6 +5,8 @@
 
 #include "graphics_fixture.h"
 #include "platform/encoding.h"
+#include "shell/game_loop.h"
+#include "shell/message_loop.h"
 
 using graphics_test::PixelAt;
 
@@ -478,6 +480,73 @@ TEST_F(DeviceTest, FaceNameIsCutToItsField) {
         kana += platform::Sjis("あ");
     g.SetFontFace(1, kana.c_str());
     EXPECT_EQ(std::strlen(g.fontSettings.faceName), 30u);
+}
+
+} // namespace
+
+namespace {
+
+// The field's encounter renders the 3D view into a 1024 x 512 target: the
+// viewport follows the target, so the view's centre lands at its centre.
+TEST_F(DeviceTest, ThreeDInARenderTargetFillsTheTarget) {
+    g.AllocTargetQuads(1);
+    g.AllocWorldQuads(1);
+    ASSERT_TRUE(g.CreateTargetQuad(1024, 512, 0));
+    g.CreateWorldQuad(0);
+    g.SetWorldQuadRect(0, 0, 10, 10, 0);
+    g.SetWorldQuadColor(255, 255, 0, 0, 0);
+    g.UploadWorldQuad(0);
+    g.SetCamera(0, 0, -100, 0, 0, 0);
+    g.ApplyCamera();
+    g.SetRenderTarget(0);
+    g.ClearToColor(255, 0, 0, 0);
+    g.SetDrawMode(DRAW_MODE_3D);
+    g.UpdateWorldQuadMatrix(0);
+    g.DrawWorldQuad(0);
+    g.RestoreRenderTarget();
+    g.Clear();
+    g.SetDrawMode(DRAW_MODE_2D);
+    // Show the target's centre 1:1 on the canvas.
+    g.PlaceTargetQuad(320, 240, 64, 64, 0, 0);
+    g.SetTargetQuadUV((512 - 32) / 1024.0f, (256 - 32) / 512.0f, 64 / 1024.0f, 64 / 512.0f, 0);
+    g.UploadTargetQuad(0);
+    g.DrawTargetQuad(0);
+    g.EndScene();
+    auto f = graphics_test::ReadFrame();
+    EXPECT_EQ(PixelAt(f, 320, 240), 0xFF0000u);
+    // The quad is 10 units at depth 100: 2:1 stretched, wider than tall.
+    u32 w = 0, h = 0;
+    for (u32 x = 288; x < 352; ++x)
+        w += PixelAt(f, x, 240) == 0xFF0000u;
+    for (u32 y = 208; y < 272; ++y)
+        h += PixelAt(f, 320, y) == 0xFF0000u;
+    EXPECT_GT(w, h);
+    EXPECT_NEAR(static_cast<f32>(w) / static_cast<f32>(h), 2.0f * 1.333f * 512 / 1024, 0.35f);
+}
+
+TEST_F(DeviceTest, CreateSetsTheWindowUpForEachMode) {
+    i32 desktopW = 0, desktopH = 0;
+    platform::GetDesktopSize(&desktopW, &desktopH);
+    gameLoop.fullScreen = 1;
+    ASSERT_TRUE(g.Create(mainWindow));
+    EXPECT_EQ(windowSettings.style, platform::WS_POPUP);
+    EXPECT_EQ(windowSettings.x, 0);
+    EXPECT_EQ(windowSettings.width, desktopW);
+    EXPECT_EQ(windowSettings.height, desktopH);
+    EXPECT_EQ(g.presentParameters.windowed, 0);
+    EXPECT_EQ(g.savedWindowWidth, 640);
+    EXPECT_EQ(g.PresentFrame(), DEVICE_KIND_HARDWARE);
+    gameLoop.fullScreen = 0;
+    ASSERT_TRUE(g.Create(mainWindow));
+    EXPECT_EQ(windowSettings.style, platform::WS_OVERLAPPEDWINDOW);
+    EXPECT_EQ(windowSettings.width, 640);
+    EXPECT_EQ(windowSettings.height, 480);
+    EXPECT_EQ(g.presentParameters.windowed, 1);
+    graphics_test::ResetDevice();
+    g.AllocQuads(1);
+    auto png = graphics_test::SolidPng(2, 2, 0xFFFFFFFF);
+    EXPECT_TRUE(g.LoadQuadTextureFromMemory(png.data(), static_cast<u32>(png.size()), 0))
+        << "device usable again";
 }
 
 } // namespace
