@@ -38,33 +38,41 @@ bool IsPowerOfTwo(u32 v) {
     return v != 0 && (v & (v - 1)) == 0;
 }
 
+// Each part of the data set is written on first use, so a test run on its
+// own (as ctest runs them) makes only what it reads.
 class DemoData : public ::testing::Test {
   protected:
+    enum Part { SOUNDS, MUSIC, PICTURES, PART_COUNT };
+
     static void SetUpTestSuite() {
         folder = new TempDir("mkdemo-test");
-        written = mkdemo::WriteDemoData(folder->path());
+        for (const char* name : {"sound", "music", "grp"})
+            std::filesystem::create_directories(folder->File(name));
     }
     static void TearDownTestSuite() {
         delete folder;
         folder = nullptr;
+        for (u8& state : parts)
+            state = 0;
+    }
+    // True once the part is in the folder.
+    static bool Written(Part part) {
+        if (parts[part] == 0) {
+            bool ok = part == SOUNDS  ? mkdemo::WriteSoundEffects(folder->path())
+                      : part == MUSIC ? mkdemo::WriteTitleMusic(folder->path())
+                                      : mkdemo::WriteTitleImages(folder->path());
+            parts[part] = ok ? 1 : 2;
+        }
+        return parts[part] == 1;
     }
     static std::string Path(const std::string& name) { return folder->File(name); }
 
     static TempDir* folder;
-    static bool written;
+    static u8 parts[PART_COUNT]; // 0 not yet written, 1 written, 2 failed
 };
 
 TempDir* DemoData::folder = nullptr;
-bool DemoData::written = false;
-
-TEST_F(DemoData, WritesTheFoldersAndTheExactIdentityFile) {
-    ASSERT_TRUE(written);
-    for (const char* name : mkdemo::DATA_FOLDERS) {
-        EXPECT_TRUE(std::filesystem::is_directory(Path(name))) << name;
-    }
-    // The identity check refuses a line end, so the file is exactly the text.
-    EXPECT_EQ(folder->Read("Vostrelane.vls"), "ID=\"Vostrelane\"");
-}
+u8 DemoData::parts[PART_COUNT] = {};
 
 // ---------------------------------------------------------------------------
 // Sound effects.
@@ -77,7 +85,7 @@ std::vector<u8> ReadSound(const std::string& path, SoundFileReader& reader) {
 }
 
 TEST_F(DemoData, EverySoundEffectLoadsThroughTheGamesReaderAsSynthesised) {
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(Written(SOUNDS));
     for (u32 n = 0; n < mkdemo::SOUND_EFFECT_COUNT; ++n) {
         SCOPED_TRACE(n);
         char name[32];
@@ -100,7 +108,7 @@ TEST_F(DemoData, EverySoundEffectLoadsThroughTheGamesReaderAsSynthesised) {
 }
 
 TEST_F(DemoData, TheGamesSoundDeviceLoadsEveryEffectAndKeepsTheHumGoing) {
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(Written(SOUNDS));
     platform::audio::SetPulledMode(true);
     platform::SetExeDirectory(folder->path().c_str());
     SoundDevice device;
@@ -312,7 +320,7 @@ bool ParseNotes(const std::vector<u8>& d, std::vector<NoteSpan>* notes, u32* tem
 }
 
 TEST_F(DemoData, TheTitleMusicLoadsWithItsLoopPoint) {
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(Written(MUSIC));
     MusicFileReader reader;
     ASSERT_TRUE(reader.Open(Path("music/00.kmp").c_str()));
     EXPECT_EQ(reader.GetKind(), MUSIC_FILE_KMP);
@@ -380,7 +388,7 @@ u8 AlphaAt(const platform::Image& image, u32 x, u32 y) {
 }
 
 TEST_F(DemoData, TheTitlePicturesDecodeAtPowerOfTwoSizes) {
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(Written(PICTURES));
     const struct {
         const char* name;
         u32 width, height;
@@ -405,7 +413,7 @@ TEST_F(DemoData, TheTitlePicturesDecodeAtPowerOfTwoSizes) {
 }
 
 TEST_F(DemoData, TheBackgroundCoversTheScreenItShows) {
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(Written(PICTURES));
     platform::Image bg = LoadPicture(Path("grp/bg_01.kgf"));
     ASSERT_EQ(bg.width, mkdemo::BACKGROUND_WIDTH);
     // The middle third of the upper half is opaque everywhere, and not one flat colour.
@@ -435,7 +443,7 @@ u32 Coverage(const platform::Image& image, u32 x0, u32 y0, u32 x1, u32 y1) {
 }
 
 TEST_F(DemoData, TheAtlasHoldsTheLogoAndOneLabelPerRingEntry) {
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(Written(PICTURES));
     platform::Image atlas = LoadPicture(Path("grp/mt_08.kgf"));
     ASSERT_EQ(atlas.width, mkdemo::ATLAS_WIDTH);
     ASSERT_EQ(atlas.height, mkdemo::ATLAS_HEIGHT);
@@ -477,7 +485,7 @@ u32 FirstInk(const platform::Image& image, u32 x0, u32 x1, u32 y, bool fromRight
 }
 
 TEST_F(DemoData, TheArrowsPointOutwardAndLightUpBelow) {
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(Written(PICTURES));
     platform::Image arrows = LoadPicture(Path("grp/mt_11.kgf"));
     ASSERT_EQ(arrows.width, 64u);
     for (u32 lit = 0; lit < 2; ++lit) {
@@ -529,6 +537,10 @@ TEST(MkdemoProgram, WritesTheGameFolderItIsGivenAndFailsLoudly) {
     TempDir dir("mkdemo-run");
     std::string game = dir.path() + "game";
     EXPECT_EQ(RunTool("'" + tool + "' '" + game + "'"), 0);
+    for (const char* name : mkdemo::DATA_FOLDERS) {
+        EXPECT_TRUE(std::filesystem::is_directory(game + "/" + name)) << name;
+    }
+    // The identity check refuses a line end, so the file is exactly the text.
     EXPECT_EQ(dir.Read("game/Vostrelane.vls"), "ID=\"Vostrelane\"");
     EXPECT_TRUE(std::filesystem::exists(game + "/sound/sd_026.kvs"));
     EXPECT_TRUE(std::filesystem::exists(game + "/music/00.kmp"));
