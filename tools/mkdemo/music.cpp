@@ -24,6 +24,7 @@ constexpr u8 ORCHESTRAL_HARP = 46;
 constexpr u8 CONTRABASS = 43;
 constexpr u8 TIMPANI = 47;
 constexpr u8 FLUTE = 73;
+constexpr u8 CELLO = 42;
 constexpr u8 CRASH_CYMBAL = 49;
 constexpr u8 PERCUSSION_CHANNEL = 9;
 
@@ -97,6 +98,9 @@ const Chord BODY[16] = {
     {"D4 G4 Bb4", "G1", "G2 D3 G3 Bb3 C#4 E4 A4 E4"},   {"C#4 E4 A4", "A1", "A2 E3 A3 C#4 E4 A4 E4 C#4"},
 };
 
+// The cellos' answer under the second half.
+const char* const CELLO_B =
+    "D3:8 F3:8  E3:8 G3:8  F3:8 C4:8  A3:16  Bb3:8 G3:8  F3:8 D3:8  D3:8 C#3:8  A2:8 E3:4 G3:4";
 const char* const MELODY_A =
     "D5:6 E5:2 F5:4 A5:4  Bb5:6 A5:2 F5:4 D5:4  C5:6 F5:2 A5:4 C6:4  Bb5:4 A5:4 G5:8 "
     "D5:6 E5:2 F5:4 A5:4  D6:6 C6:2 Bb5:4 G5:4  F5:4 G5:4 A5:4 Bb5:4  A5:12 r:4";
@@ -126,6 +130,7 @@ std::vector<u8> ComposeTitleMidi() {
     u32 bass = midi.AddTrack();
     u32 timpani = midi.AddTrack();
     u32 flute = midi.AddTrack();
+    u32 cello = midi.AddTrack();
     u32 drums = midi.AddTrack();
     Setup(midi, horn, 0, FRENCH_HORN, 110, 56, 60);
     Setup(midi, strings, 1, STRING_ENSEMBLE, 90, 64, 80);
@@ -133,6 +138,7 @@ std::vector<u8> ComposeTitleMidi() {
     Setup(midi, bass, 3, CONTRABASS, 95, 60, 50);
     Setup(midi, timpani, 4, TIMPANI, 100, 64, 60);
     Setup(midi, flute, 5, FLUTE, 80, 72, 70);
+    Setup(midi, cello, 6, CELLO, 92, 44, 70);
     midi.Controller(drums, 0, PERCUSSION_CHANNEL, 7, 90);
     midi.Controller(drums, 0, PERCUSSION_CHANNEL, 91, 70);
 
@@ -161,6 +167,12 @@ std::vector<u8> ComposeTitleMidi() {
     Line(midi, horn, 0, body, MELODY_A, 100);
     Line(midi, horn, 0, body + TITLE_BAR * 8, MELODY_B, 106);
     Line(midi, flute, 5, body + TITLE_BAR * 8, MELODY_B, 72, 12);
+    Line(midi, cello, 6, body + TITLE_BAR * 8, CELLO_B, 84);
+    // The strings swell through the last bar into the return of the theme.
+    for (u32 i = 0; i < 8; ++i) {
+        midi.Controller(strings, body + TITLE_BAR * 15 + i * TITLE_BAR / 8, 1, 11,
+                        static_cast<u8>(110 + i * 2));
+    }
     for (u32 bar = 0; bar < 16; ++bar) {
         u32 at = body + bar * TITLE_BAR;
         const Chord& chord = BODY[bar];
