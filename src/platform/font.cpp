@@ -25,6 +25,7 @@ constexpr u32 ATLAS_SIZE = 512;
 constexpr u32 MAX_CELL = 256;
 
 FT_Library library = nullptr;
+std::vector<TextSprite*> liveSprites;
 std::map<std::string, std::string> resolvedFaces;
 
 bool StartFreeType() {
@@ -164,8 +165,12 @@ Font* CreateFont(const FontDesc& desc) {
 
 void ReleaseFont(Font* font) {
     if (!font) return;
-    for (AtlasPage& page : font->pages)
+    // Text still queued in a batch goes with its font.
+    for (AtlasPage& page : font->pages) {
+        for (TextSprite* sprite : liveSprites)
+            sprite->queued.erase(page.texture);
         ReleaseTexture(page.texture);
+    }
     if (font->face) FT_Done_Face(font->face);
     delete font;
 }
@@ -280,10 +285,14 @@ i32 MeasureLine(Font* font, const char* text, i32 length) {
 }
 
 TextSprite* CreateTextSprite() {
-    return new TextSprite;
+    auto* sprite = new TextSprite;
+    liveSprites.push_back(sprite);
+    return sprite;
 }
 
 void ReleaseTextSprite(TextSprite* sprite) {
+    if (!sprite) return;
+    std::erase(liveSprites, sprite);
     delete sprite;
 }
 

@@ -144,3 +144,19 @@ TEST_F(TextTest, TextIsDrawnInItsColourOverEarlierDrawing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TextTest, ReleasingAFontDropsItsQueuedText) {
+    g.BeginText();
+    Rect r{10, 10, 200, 30};
+    g.DrawString("queued", &r, TEXT_LEFT, 0);
+    g.ReleaseFontSlot(0);
+    g.EndText();
+    g.EndScene();
+    auto f = graphics_test::ReadFrame();
+    Box b = LitBounds(f, 0, 0, 220, 40);
+    EXPECT_EQ(b.right, -1) << "nothing drawn, nothing read after release";
+}
+
+} // namespace
