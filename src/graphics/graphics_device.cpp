@@ -649,8 +649,23 @@ void GraphicsDevice::DrawQuad(u16 quad) {
     platform::DrawTriangleStrip(quads[quad].vertexBuffer, sizeof(QuadVertex), 0, 2);
 }
 
+void GraphicsDevice::ForgetBorrowedTexture(platform::Texture* texture) {
+    // World quads and mesh materials borrow screen-quad textures; once the
+    // owner lets go they draw untextured instead of from a freed texture.
+    if (!texture) return;
+    for (u16 i = 0; i < worldQuadCount; ++i)
+        if (worldQuads[i].texture == texture) worldQuads[i].texture = nullptr;
+    for (u16 i = 0; i < meshCount; ++i) {
+        MeshSlot& slot = meshes[i];
+        if (!slot.textures || !slot.materialOwned) continue;
+        for (u32 m = 0; m < slot.materialCount; ++m)
+            if (!slot.materialOwned[m] && slot.textures[m] == texture) slot.textures[m] = nullptr;
+    }
+}
+
 void GraphicsDevice::ReleaseQuad(u16 quad) {
     if (quad >= quadCount) return;
+    ForgetBorrowedTexture(quads[quad].texture);
     platform::ReleaseVertexBuffer(quads[quad].vertexBuffer);
     quads[quad].vertexBuffer = nullptr;
     platform::ReleaseTexture(quads[quad].texture);
@@ -722,6 +737,7 @@ void GraphicsDevice::DrawTargetQuad(u16 targetQuad) {
 void GraphicsDevice::ReleaseTargetQuad(u16 targetQuad) {
     if (targetQuad >= targetQuadCount) return;
     RenderTargetQuad& q = targetQuads[targetQuad];
+    ForgetBorrowedTexture(q.texture);
     platform::ReleaseVertexBuffer(q.vertexBuffer);
     q.vertexBuffer = nullptr;
     platform::ReleaseSurface(q.depthSurface);

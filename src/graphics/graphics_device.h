@@ -289,6 +289,7 @@ class GraphicsDevice {
     void ChooseDisplayMode();
     void ComposeWorld(platform::Matrix* world) const;
     bool FinishShapeMesh(platform::Mesh* shape, const f32* diffuse, const f32* other, u16 mesh);
+    void ForgetBorrowedTexture(platform::Texture* texture);
     bool lightChanged = false; // light colour or direction set since it last reached the device
 };
 

@@ -307,6 +307,9 @@ TEST_F(DeviceTest, WorldQuadRectAndBorrowedTexture) {
     g.CreateWorldQuad(0);
     g.SetWorldQuadTexture(1, 0);
     EXPECT_EQ(g.worldQuads[0].texture, nullptr) << "an empty screen quad gives no texture";
+    g.SetWorldQuadTexture(0, 0);
+    g.ReleaseQuad(0);
+    EXPECT_EQ(g.worldQuads[0].texture, nullptr) << "a released texture is not drawn from";
 }
 
 TEST_F(DeviceTest, ProjectToScreenUsesAbsoluteDepth) {
