@@ -411,97 +411,77 @@ bool SoundFileReader::DecodeKsp(u8* out, u32 n) {
 
 namespace {
 
-bool UndoRunLengthPass(ScratchFileSet& set, u16* slot, u32* length, u32 limit, u32 width) {
-    const u16 target = 1;
+// The frame every undo pass shares: the stage in *slot is read op by op
+// into the stage `target` until the end op (2), which a damaged stream may
+// lack; handleOp takes one op and its operands. On success *slot and
+// *length name the new stage.
+template <typename OpHandler>
+bool UndoPass(ScratchFileSet& set, u16* slot, u32* length, u32 limit, u16 target, OpHandler handleOp) {
     if (!set.Open(*slot) || !set.Open(target)) return false;
     ScratchInput in(set, *slot, *length);
-    ScratchOutput outStream(set, target, limit);
+    ScratchOutput out(set, target, limit);
     for (;;) {
         u8 op;
         if (!in.Byte(&op)) return false; // no end op
         if (op == 2) break;
-        u32 count;
-        if (op == 0) {
-            if (!in.SmallInt(&count)) return false;
-            for (u32 i = 0; i < count; ++i) {
-                u8 b;
-                if (!in.Byte(&b) || !outStream.Byte(b)) return false;
-            }
-        } else if (op == 1) {
-            u8 sample[2];
-            if (!in.SmallInt(&count) || !in.Bytes(sample, width)) return false;
-            if (!outStream.Repeat(sample, width, count)) return false;
-        }
+        if (!handleOp(op, in, out)) return false;
     }
-    if (!outStream.Flush()) return false;
-    *length = outStream.Length();
+    if (!out.Flush()) return false;
+    *length = out.Length();
     set.Close(*slot);
     set.Close(target);
     *slot = target;
     return true;
+}
+
+// count bytes copied as they stand.
+bool CopyLiterals(ScratchInput& in, ScratchOutput& out, u32 count) {
+    for (u32 i = 0; i < count; ++i) {
+        u8 b;
+        if (!in.Byte(&b) || !out.Byte(b)) return false;
+    }
+    return true;
+}
+
+bool UndoRunLengthPass(ScratchFileSet& set, u16* slot, u32* length, u32 limit, u32 width) {
+    return UndoPass(set, slot, length, limit, 1, [width](u8 op, ScratchInput& in, ScratchOutput& out) {
+        u32 count;
+        if (op == 0) return in.SmallInt(&count) && CopyLiterals(in, out, count);
+        if (op == 1) {
+            u8 sample[2];
+            return in.SmallInt(&count) && in.Bytes(sample, width) && out.Repeat(sample, width, count);
+        }
+        return true;
+    });
 }
 
 bool UndoBackReferencePass(ScratchFileSet& set, u16* slot, u32* length, u32 limit) {
-    const u16 target = 2;
-    if (!set.Open(*slot) || !set.Open(target)) return false;
-    ScratchInput in(set, *slot, *length);
-    ScratchOutput outStream(set, target, limit);
-    for (;;) {
-        u8 op;
-        if (!in.Byte(&op)) return false;
-        if (op == 2) break;
-        if (op == 0) {
-            u32 count;
-            if (!in.SmallInt(&count)) return false;
-            for (u32 i = 0; i < count; ++i) {
-                u8 b;
-                if (!in.Byte(&b) || !outStream.Byte(b)) return false;
-            }
-        } else if (op == 1) {
-            u32 source, count;
-            if (!in.SmallInt(&source) || !in.SmallInt(&count)) return false;
-            if (!outStream.CopyEarlier(source, count)) return false;
+    return UndoPass(set, slot, length, limit, 2, [](u8 op, ScratchInput& in, ScratchOutput& out) {
+        u32 count;
+        if (op == 0) return in.SmallInt(&count) && CopyLiterals(in, out, count);
+        if (op == 1) {
+            u32 source;
+            return in.SmallInt(&source) && in.SmallInt(&count) && out.CopyEarlier(source, count);
         }
-    }
-    if (!outStream.Flush()) return false;
-    *length = outStream.Length();
-    set.Close(*slot);
-    set.Close(target);
-    *slot = target;
-    return true;
+        return true;
+    });
 }
 
 bool UndoBytePairPass(ScratchFileSet& set, u16* slot, u32* length, u32 limit) {
-    const u16 target = 3;
-    if (!set.Open(*slot) || !set.Open(target)) return false;
-    ScratchInput in(set, *slot, *length);
-    ScratchOutput outStream(set, target, limit);
-    for (;;) {
-        u8 op;
-        if (!in.Byte(&op)) return false;
-        if (op == 2) break;
+    return UndoPass(set, slot, length, limit, 3, [](u8 op, ScratchInput& in, ScratchOutput& out) {
         u32 count;
         if (!in.SmallInt(&count)) return false;
-        if (op == 0) {
-            for (u32 i = 0; i < count; ++i) {
-                u8 b;
-                if (!in.Byte(&b) || !outStream.Byte(b)) return false;
-            }
-        } else if (op == 1) {
+        if (op == 0) return CopyLiterals(in, out, count);
+        if (op == 1) {
             u8 constant;
             if (!in.Byte(&constant)) return false;
             for (u32 i = 0; i < count; ++i) {
                 u8 b;
-                if (!in.Byte(&b) || !outStream.Byte(constant) || !outStream.Byte(b)) return false;
+                if (!in.Byte(&b) || !out.Byte(constant) || !out.Byte(b)) return false;
             }
         }
-    }
-    if (!outStream.Flush()) return false;
-    *length = outStream.Length();
-    set.Close(*slot);
-    set.Close(target);
-    *slot = target;
-    return true;
+        return true;
+    });
 }
 
 } // namespace
