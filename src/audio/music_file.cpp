@@ -5,17 +5,6 @@
 #include "graphics/running_key_xor.h"
 #include "shell/string_util.h"
 
-namespace {
-bool LowerCopy(const char* path, char* out, u32 outSize) {
-    if (!path) return false;
-    size_t n = std::strlen(path);
-    if (n >= outSize) return false;
-    std::memcpy(out, path, n + 1);
-    StringUtil::ToLower(out);
-    return true;
-}
-} // namespace
-
 MusicFileReader::MusicFileReader() : flags(0), kind(0), bodyLength(0), loopKinds{}, loopValues{}, title{} {}
 
 MusicFileReader::~MusicFileReader() {
@@ -29,7 +18,7 @@ bool MusicFileReader::ReadVarU32(u32* value) {
 bool MusicFileReader::Open(const char* path) {
     if (flags & 1) return false;
     char lower[PATH_BUFFER_SIZE];
-    if (!LowerCopy(path, lower, sizeof(lower))) return false;
+    if (!StringUtil::CopyLowered(path, lower, sizeof(lower))) return false;
     if (file.IsReadOpen()) file.CloseRead(); // left open by an earlier refused ending
     if (!file.Open(path)) return false;
     return ReadHeaderFor(lower);
@@ -38,7 +27,7 @@ bool MusicFileReader::Open(const char* path) {
 bool MusicFileReader::OpenMemory(const void* data, u32 size, const char* extension) {
     if (flags & 1) return false;
     char lower[16];
-    if (!LowerCopy(extension, lower, sizeof(lower))) return false;
+    if (!StringUtil::CopyLowered(extension, lower, sizeof(lower))) return false;
     if (file.IsReadOpen()) file.CloseRead();
     if (!file.OpenMemory(data, size)) return false;
     return ReadHeaderFor(lower);
@@ -168,7 +157,7 @@ void MusicFileWriter::SetTitle(const char* text) {
 bool MusicFileWriter::Save(const char* path, const u8* data, u32 size) {
     if (!path || !data || size == 0) return false;
     char lower[PATH_BUFFER_SIZE];
-    if (!LowerCopy(path, lower, sizeof(lower))) return false;
+    if (!StringUtil::CopyLowered(path, lower, sizeof(lower))) return false;
     if (StringUtil::EqualSuffix(lower, ".mid", 4)) return WriteMidi(path, data, size);
     if (StringUtil::EqualSuffix(lower, ".kmp", 4)) return WriteKmp(path, data, size);
     return false;

@@ -6,21 +6,6 @@
 
 namespace {
 
-// The lower-cased copy of a path whose ending chooses the format; false when
-// the path does not fit (a cut copy could carry another ending).
-bool LowerCopy(const char* path, char* out, u32 outSize) {
-    if (!path) return false;
-    size_t n = std::strlen(path);
-    if (n >= outSize) return false;
-    std::memcpy(out, path, n + 1);
-    StringUtil::ToLower(out);
-    return true;
-}
-
-bool EndsWith(const char* text, const char* ending) {
-    return StringUtil::EqualSuffix(text, ending, static_cast<u32>(std::strlen(ending)));
-}
-
 // Buffered byte streams over one scratch slot, so that the stage-by-stage
 // decoding does not make one system call per byte.
 class ScratchInput {
@@ -139,7 +124,7 @@ SoundFileReader::~SoundFileReader() {
 bool SoundFileReader::Open(const char* path) {
     if (kind != SOUND_FILE_NONE) return false;
     char lower[PATH_BUFFER_SIZE];
-    if (!LowerCopy(path, lower, sizeof(lower))) return false;
+    if (!StringUtil::CopyLowered(path, lower, sizeof(lower))) return false;
     if (file.IsReadOpen()) file.CloseRead(); // a file of an unknown kind left open before
     if (!file.Open(path)) return false;
     return ReadHeaderFor(lower);
@@ -148,7 +133,7 @@ bool SoundFileReader::Open(const char* path) {
 bool SoundFileReader::OpenMemory(const void* data, u32 size, const char* extension) {
     if (kind != SOUND_FILE_NONE) return false;
     char lower[16];
-    if (!LowerCopy(extension, lower, sizeof(lower))) return false;
+    if (!StringUtil::CopyLowered(extension, lower, sizeof(lower))) return false;
     if (file.IsReadOpen()) file.CloseRead();
     if (!file.OpenMemory(data, size)) return false;
     return ReadHeaderFor(lower);
@@ -156,11 +141,11 @@ bool SoundFileReader::OpenMemory(const void* data, u32 size, const char* extensi
 
 bool SoundFileReader::ReadHeaderFor(const char* lower) {
     bool ok = false;
-    if (EndsWith(lower, ".wav")) {
+    if (StringUtil::HasEnding(lower, ".wav")) {
         ok = ReadWavHeader();
-    } else if (EndsWith(lower, ".kvs")) {
+    } else if (StringUtil::HasEnding(lower, ".kvs")) {
         ok = ReadKvsHeader();
-    } else if (EndsWith(lower, ".ksp")) {
+    } else if (StringUtil::HasEnding(lower, ".ksp")) {
         ok = ReadKspHeader();
     } else {
         return false;
@@ -544,10 +529,10 @@ SoundFileWriter::SoundFileWriter() : channels(2), bitsPerSample(16), sampleRate(
 
 bool SoundFileWriter::Save(const char* path, const u8* data, u32 size) {
     char lower[PATH_BUFFER_SIZE];
-    if (!LowerCopy(path, lower, sizeof(lower)) || (size && !data)) return false;
-    if (EndsWith(lower, ".wav")) return WriteWav(path, data, size);
-    if (EndsWith(lower, ".kvs")) return WriteKvs(path, data, size);
-    if (EndsWith(lower, ".ksp")) return WriteKsp(path, data, size);
+    if (!StringUtil::CopyLowered(path, lower, sizeof(lower)) || (size && !data)) return false;
+    if (StringUtil::HasEnding(lower, ".wav")) return WriteWav(path, data, size);
+    if (StringUtil::HasEnding(lower, ".kvs")) return WriteKvs(path, data, size);
+    if (StringUtil::HasEnding(lower, ".ksp")) return WriteKsp(path, data, size);
     return false;
 }
 

@@ -155,6 +155,19 @@ void StringUtil::Clear(char* buffer, u32 n) {
     if (buffer) std::memset(buffer, 0, n);
 }
 
+bool StringUtil::CopyLowered(const char* path, char* out, u32 outSize) {
+    if (!path || !out || outSize == 0) return false;
+    size_t n = std::strlen(path);
+    if (n >= outSize) return false;
+    std::memcpy(out, path, n + 1);
+    ToLower(out);
+    return true;
+}
+
+bool StringUtil::HasEnding(const char* text, const char* ending) {
+    return ending && EqualSuffix(text, ending, static_cast<u32>(std::strlen(ending)));
+}
+
 void StringUtil::CopyBounded(char* out, const char* text, u32 n) {
     if (!out || n == 0) return;
     if (!text) {

@@ -24,6 +24,11 @@ class StringUtil {
     // out may be the same buffer as path.
     static void GetNameWithoutExtension(const char* path, char* out, u32 outSize);
     static void Clear(char* buffer, u32 n);
+    // A lower-cased copy of a path whose ending chooses a file format; false
+    // when it does not fit (a cut copy could carry another ending).
+    static bool CopyLowered(const char* path, char* out, u32 outSize);
+    // Case-sensitive: whether text ends with ending.
+    static bool HasEnding(const char* text, const char* ending);
     static void CopyBounded(char* out, const char* text, u32 n);
 
     // Shift-JIS lead bytes as the case change sees them.
