@@ -161,6 +161,35 @@ void BM_GraphicsFrame(benchmark::State& state) {
         DrawFrame(frame++);
 }
 BENCHMARK(BM_GraphicsFrame)->Unit(benchmark::kMillisecond);
+
+// The wrapping world map draws a mesh per cell around the camera: many
+// small lit draws with their own world matrices.
+void BM_ManyMeshDraws(benchmark::State& state) {
+    static bool ready = SetUpScene();
+    if (!ready) {
+        state.SkipWithError("no OpenGL device");
+        return;
+    }
+    GraphicsDevice& g = graphicsDevice;
+    for (auto _ : state) {
+        g.BeginScene();
+        g.SetCamera(0, 600, -900, 0, 0, 0);
+        g.ApplyCamera();
+        g.SetDrawMode(DRAW_MODE_3D_LIT);
+        g.SetScaling(1, 1, 1);
+        g.SetRotation(0, 0, 0);
+        for (int i = 0; i < static_cast<int>(state.range(0)); ++i) {
+            u16 m = static_cast<u16>(i % 5);
+            g.SetTranslation(-1000.0f + 32 * (i % 63), 0, -1000.0f + 32 * (i / 63));
+            g.UpdateMeshMatrix(m);
+            g.SetMeshStageTexture(0, m, m);
+            g.DrawMeshWithStageTexture(m);
+        }
+        g.EndScene();
+        g.PresentFrame();
+    }
+}
+BENCHMARK(BM_ManyMeshDraws)->Arg(3969)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GraphicsFrame)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()

@@ -272,37 +272,110 @@ GLint UploadVertices(const GpuVertex* vertices, u32 count) {
     return first;
 }
 
+// Uniforms and switches are sent only when they change: the world map
+// draws thousands of meshes that differ in nothing but their matrix.
+enum UniformSlot : int {
+    U_MODE,
+    U_ALPHA_REF,
+    U_VIEWPORT,
+    U_WORLD,
+    U_VIEW,
+    U_PROJECTION,
+    U_LIGHTING,
+    U_VERTEX_COLOR,
+    U_NORMAL_MATRIX,
+    U_LIGHT_DIR,
+    U_LIGHT_DIFFUSE,
+    U_AMBIENT,
+    U_MAT_DIFFUSE,
+    U_MAT_AMBIENT,
+    U_MAT_EMISSIVE,
+    U_FOG,
+    U_FOG_RANGE,
+    U_FOG_COLOR,
+    U_COUNT
+};
+
+struct UniformCache {
+    f32 values[U_COUNT][16] = {};
+    bool known[U_COUNT] = {};
+    int capabilities[3] = {-1, -1, -1}; // depth test, blend, cull
+
+    bool Changed(int slot, const f32* v, int n) {
+        if (known[slot] && std::memcmp(values[slot], v, sizeof(f32) * static_cast<size_t>(n)) == 0)
+            return false;
+        std::memcpy(values[slot], v, sizeof(f32) * static_cast<size_t>(n));
+        known[slot] = true;
+        return true;
+    }
+};
+
+UniformCache uniformCache;
+
+void SetCapability(int index, GLenum capability, bool on) {
+    int want = on ? 1 : 0;
+    if (uniformCache.capabilities[index] == want) return;
+    uniformCache.capabilities[index] = want;
+    if (on)
+        glEnable(capability);
+    else
+        glDisable(capability);
+}
+
+void UniformInt(int slot, GLint location, int value) {
+    f32 v = static_cast<f32>(value);
+    if (uniformCache.Changed(slot, &v, 1)) glUniform1i(location, value);
+}
+
+void UniformFloats(int slot, GLint location, const f32* v, int n) {
+    if (!uniformCache.Changed(slot, v, n)) return;
+    switch (n) {
+    case 1:
+        glUniform1fv(location, 1, v);
+        break;
+    case 2:
+        glUniform2fv(location, 1, v);
+        break;
+    case 3:
+        glUniform3fv(location, 1, v);
+        break;
+    case 4:
+        glUniform4fv(location, 1, v);
+        break;
+    case 9:
+        glUniformMatrix3fv(location, 1, GL_TRUE, v);
+        break;
+    case 16:
+        glUniformMatrix4fv(location, 1, GL_FALSE, v);
+        break;
+    default:
+        break;
+    }
+}
+
 // Sets the pipeline from the device state for one draw.
 void ApplyState(int mode, bool meshDraw, const Matrix& world) {
     const DeviceState& s = dev->state;
     BindTarget();
-    glUseProgram(dev->program);
+    SetCapability(0, GL_DEPTH_TEST, s.depth && dev->depthTarget);
+    SetCapability(1, GL_BLEND, s.blend);
+    SetCapability(2, GL_CULL_FACE, s.cull == CullMode::CounterClockwise);
     bool threeD = mode == MODE_WORLD;
-    if (s.depth && dev->depthTarget)
-        glEnable(GL_DEPTH_TEST);
-    else
-        glDisable(GL_DEPTH_TEST);
-    if (s.blend)
-        glEnable(GL_BLEND);
-    else
-        glDisable(GL_BLEND);
-    if (s.cull == CullMode::CounterClockwise)
-        glEnable(GL_CULL_FACE);
-    else
-        glDisable(GL_CULL_FACE);
-    glUniform1i(dev->uMode, mode);
-    glUniform1f(dev->uAlphaRef, s.alphaTest ? static_cast<f32>(s.alphaRef) : 0.0f);
+    UniformInt(U_MODE, dev->uMode, mode);
+    f32 alphaRef = s.alphaTest ? static_cast<f32>(s.alphaRef) : 0.0f;
+    UniformFloats(U_ALPHA_REF, dev->uAlphaRef, &alphaRef, 1);
     const Viewport& vp = s.viewport;
-    glUniform4f(dev->uViewport, static_cast<f32>(vp.x), static_cast<f32>(vp.y), static_cast<f32>(vp.width),
-                static_cast<f32>(vp.height));
+    const f32 viewport[4] = {static_cast<f32>(vp.x), static_cast<f32>(vp.y), static_cast<f32>(vp.width),
+                             static_cast<f32>(vp.height)};
+    UniformFloats(U_VIEWPORT, dev->uViewport, viewport, 4);
     f32 c[4];
     if (threeD) {
-        glUniformMatrix4fv(dev->uWorld, 1, GL_FALSE, &world.m[0][0]);
-        glUniformMatrix4fv(dev->uView, 1, GL_FALSE, &s.view.m[0][0]);
-        glUniformMatrix4fv(dev->uProjection, 1, GL_FALSE, &s.projection.m[0][0]);
+        UniformFloats(U_WORLD, dev->uWorld, &world.m[0][0], 16);
+        UniformFloats(U_VIEW, dev->uView, &s.view.m[0][0], 16);
+        UniformFloats(U_PROJECTION, dev->uProjection, &s.projection.m[0][0], 16);
         bool lit = s.lighting;
-        glUniform1i(dev->uLighting, lit ? 1 : 0);
-        glUniform1i(dev->uVertexColor, meshDraw ? 0 : 1);
+        UniformInt(U_LIGHTING, dev->uLighting, lit ? 1 : 0);
+        UniformInt(U_VERTEX_COLOR, dev->uVertexColor, meshDraw ? 0 : 1);
         if (lit) {
             Matrix inverse;
             MatrixInverse(world, &inverse);
@@ -312,28 +385,30 @@ void ApplyState(int mode, bool meshDraw, const Matrix& world) {
             for (int col = 0; col < 3; ++col)
                 for (int row = 0; row < 3; ++row)
                     nm[col * 3 + row] = inverse.m[row][col];
-            glUniformMatrix3fv(dev->uNormalMatrix, 1, GL_TRUE, nm);
-            Vec3 toLight = {-s.light.direction.x, -s.light.direction.y, -s.light.direction.z};
+            UniformFloats(U_NORMAL_MATRIX, dev->uNormalMatrix, nm, 9);
+            const f32 toLight[3] = {-s.light.direction.x, -s.light.direction.y, -s.light.direction.z};
             bool on = s.lightEnable && s.light.type != 0;
-            glUniform3f(dev->uLightDir, toLight.x, toLight.y, toLight.z);
-            glUniform4f(dev->uLightDiffuse, on ? s.light.diffuse.r : 0.0f, on ? s.light.diffuse.g : 0.0f,
-                        on ? s.light.diffuse.b : 0.0f, 0.0f);
+            UniformFloats(U_LIGHT_DIR, dev->uLightDir, toLight, 3);
+            const f32 diffuse[4] = {on ? s.light.diffuse.r : 0.0f, on ? s.light.diffuse.g : 0.0f,
+                                    on ? s.light.diffuse.b : 0.0f, 0.0f};
+            UniformFloats(U_LIGHT_DIFFUSE, dev->uLightDiffuse, diffuse, 4);
             ColorOf(s.ambient, c);
-            glUniform4fv(dev->uAmbient, 1, c);
+            UniformFloats(U_AMBIENT, dev->uAmbient, c, 4);
             const Material& m = s.material;
-            glUniform4f(dev->uMatDiffuse, m.diffuse.r, m.diffuse.g, m.diffuse.b, m.diffuse.a);
-            glUniform4f(dev->uMatAmbient, m.ambient.r, m.ambient.g, m.ambient.b, m.ambient.a);
-            glUniform4f(dev->uMatEmissive, m.emissive.r, m.emissive.g, m.emissive.b, m.emissive.a);
+            UniformFloats(U_MAT_DIFFUSE, dev->uMatDiffuse, &m.diffuse.r, 4);
+            UniformFloats(U_MAT_AMBIENT, dev->uMatAmbient, &m.ambient.r, 4);
+            UniformFloats(U_MAT_EMISSIVE, dev->uMatEmissive, &m.emissive.r, 4);
         }
-        glUniform1i(dev->uFog, s.fog ? 1 : 0);
-        glUniform2f(dev->uFogRange, s.fogStart, s.fogEnd);
+        UniformInt(U_FOG, dev->uFog, s.fog ? 1 : 0);
+        const f32 range[2] = {s.fogStart, s.fogEnd};
+        UniformFloats(U_FOG_RANGE, dev->uFogRange, range, 2);
         ColorOf(s.fogColor, c);
-        glUniform4fv(dev->uFogColor, 1, c);
+        UniformFloats(U_FOG_COLOR, dev->uFogColor, c, 4);
     } else {
-        glUniform1i(dev->uFog, 0);
-        glUniform4f(dev->uFogColor, 0, 0, 0, 0);
+        UniformInt(U_FOG, dev->uFog, 0);
+        const f32 none[4] = {0, 0, 0, 0};
+        UniformFloats(U_FOG_COLOR, dev->uFogColor, none, 4);
     }
-    glActiveTexture(GL_TEXTURE0);
     BindTexture(s.texture, s.linear);
 }
 
@@ -449,6 +524,7 @@ bool CreateDevice(HWND window) {
 #undef UNIFORM
     glUseProgram(program);
     glUniform1i(dev->uTexture, 0);
+    uniformCache = UniformCache();
 
     glGenVertexArrays(1, &dev->vao);
     glGenBuffers(1, &dev->vbo);
