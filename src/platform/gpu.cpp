@@ -380,11 +380,12 @@ void ApplyState(int mode, bool meshDraw, const Matrix& world) {
             Matrix inverse;
             MatrixInverse(world, &inverse);
             // Normals go through the inverse transpose of the world matrix and
-            // keep the length that gives them.
+            // keep the length that gives them: n' = n (W^-1)^T for a row
+            // vector n is M n with M = W^-1 for a column vector, sent row by row.
             f32 nm[9];
-            for (int col = 0; col < 3; ++col)
-                for (int row = 0; row < 3; ++row)
-                    nm[col * 3 + row] = inverse.m[row][col];
+            for (int row = 0; row < 3; ++row)
+                for (int col = 0; col < 3; ++col)
+                    nm[row * 3 + col] = inverse.m[row][col];
             UniformFloats(U_NORMAL_MATRIX, dev->uNormalMatrix, nm, 9);
             const f32 toLight[3] = {-s.light.direction.x, -s.light.direction.y, -s.light.direction.z};
             bool on = s.lightEnable && s.light.type != 0;

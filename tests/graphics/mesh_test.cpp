@@ -193,3 +193,41 @@ TEST_F(MeshTest, LightSetAfterEnableReachesLitDrawing) {
 }
 
 } // namespace
+
+namespace {
+
+// A flat quad facing -z, turned about y: toward the light it is lit fully,
+// away from it not at all. Catches normals turned the wrong way.
+TEST_F(MeshTest, RotatedNormalsFollowTheMesh) {
+    const std::string quad =
+        "xof 0303txt 0032\nMesh q {\n 4;\n -1.0;-1.0;0.0;,\n -1.0;1.0;0.0;,\n 1.0;1.0;0.0;,\n"
+        " 1.0;-1.0;0.0;;\n 1;\n 4;0,1,2,3;;\n MeshMaterialList {\n  1;\n  1;\n  0;;\n"
+        "  Material {\n   1.0;1.0;1.0;1.0;;\n   0.0;\n   0.0;0.0;0.0;;\n   0.0;0.0;0.0;;\n"
+        "  }\n }\n}\n";
+    ASSERT_TRUE(Load(quad, 0));
+    g.SetCamera(0, 0, -40, 0, 0, 0);
+    g.ApplyCamera();
+    g.SetAmbient(0xFF000000);
+    g.SetLightDiffuse(1, 1, 1);
+    g.SetLightDirection(1, 0, 1); // travelling toward +x and +z
+    g.EnableLight(true);
+    g.SetCulling(false);
+    u32 seen[2] = {};
+    const f32 angles[2] = {0.7853982f, -0.7853982f};
+    for (int i = 0; i < 2; ++i) {
+        g.Clear();
+        g.SetDrawMode(DRAW_MODE_3D_LIT);
+        g.SetScaling(10, 10, 10);
+        g.SetRotation(0, angles[i], 0);
+        g.SetTranslation(0, 0, 0);
+        g.UpdateMeshMatrix(0);
+        g.DrawMesh(0);
+        g.EndScene();
+        seen[i] = PixelAt(graphics_test::ReadFrame(), 320, 240);
+    }
+    // Scaled by 10, the normal is a tenth long: 0.1 of full light at best.
+    EXPECT_NEAR(static_cast<int>(seen[0] & 0xFF), 26, 3) << "turned toward the light";
+    EXPECT_EQ(seen[1] & 0xFF, 0u) << "turned away from it";
+}
+
+} // namespace
