@@ -42,6 +42,8 @@ struct VertexBuffer {
 
 struct MeshGpu {
     GLuint vao = 0, vbo = 0, ibo = 0;
+    Vec3 centre; // bounding sphere in the mesh's own space
+    f32 radius = 0;
 };
 
 namespace {
@@ -104,6 +106,7 @@ struct Device {
 };
 
 Device* dev = nullptr;
+u32 drawCalls = 0;
 
 // GL calls are safe only while the device's context is current: the window
 // (and with it the context's surface) may be gone before the resources are.
@@ -423,6 +426,7 @@ void Flush() {
     GLint first = UploadVertices(dev->batch.data(), static_cast<u32>(dev->batch.size()));
     glBindVertexArray(dev->vao);
     glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(dev->batch.size()));
+    ++drawCalls;
     dev->batch.clear();
 }
 
@@ -963,16 +967,74 @@ void DrawSpriteTriangles(Texture* texture, const GpuVertex* vertices, u32 count)
     GLint first = UploadVertices(vertices, count);
     glBindVertexArray(dev->vao);
     glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(count));
+    ++drawCalls;
     dev->state = saved;
+}
+
+namespace {
+
+void BoundMesh(const Mesh& mesh, MeshGpu* gpu) {
+    if (mesh.vertices.empty()) return;
+    Vec3 lo = mesh.vertices[0].position, hi = lo;
+    for (const MeshVertex& v : mesh.vertices) {
+        lo = {std::min(lo.x, v.position.x), std::min(lo.y, v.position.y), std::min(lo.z, v.position.z)};
+        hi = {std::max(hi.x, v.position.x), std::max(hi.y, v.position.y), std::max(hi.z, v.position.z)};
+    }
+    gpu->centre = {(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
+    f32 r2 = 0;
+    for (const MeshVertex& v : mesh.vertices) {
+        f32 dx = v.position.x - gpu->centre.x, dy = v.position.y - gpu->centre.y,
+            dz = v.position.z - gpu->centre.z;
+        r2 = std::max(r2, dx * dx + dy * dy + dz * dz);
+    }
+    gpu->radius = std::sqrt(r2) * 1.001f + 1e-4f;
+}
+
+// Whole meshes outside the view are not sent at all: the wrapping world
+// map asks for thousands per frame, most of them off screen.
+bool OutsideView(const MeshGpu& gpu, const Matrix& world) {
+    const DeviceState& s = dev->state;
+    Vec4 c = Vec3Transform(gpu.centre, world);
+    f32 scale = 0;
+    for (int i = 0; i < 3; ++i)
+        scale = std::max(scale, std::sqrt(world.m[i][0] * world.m[i][0] + world.m[i][1] * world.m[i][1] +
+                                          world.m[i][2] * world.m[i][2]));
+    f32 radius = gpu.radius * scale;
+    Matrix m = MatrixMultiply(s.view, s.projection);
+    Vec3 p = {c.x, c.y, c.z};
+    // Planes of the clip volume: -w <= x, y <= w and 0 <= z <= w.
+    auto column = [&](int j) { return Vec4{m.m[0][j], m.m[1][j], m.m[2][j], m.m[3][j]}; };
+    Vec4 x = column(0), y = column(1), z = column(2), w = column(3);
+    const Vec4 planes[6] = {{w.x + x.x, w.y + x.y, w.z + x.z, w.w + x.w},
+                            {w.x - x.x, w.y - x.y, w.z - x.z, w.w - x.w},
+                            {w.x + y.x, w.y + y.y, w.z + y.z, w.w + y.w},
+                            {w.x - y.x, w.y - y.y, w.z - y.z, w.w - y.w},
+                            z,
+                            {w.x - z.x, w.y - z.y, w.z - z.z, w.w - z.w}};
+    for (const Vec4& plane : planes) {
+        f32 length = std::sqrt(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z);
+        if (!(length > 0)) continue;
+        f32 distance = (plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w) / length;
+        if (distance < -radius) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+u32 GpuDrawCalls() {
+    return drawCalls;
 }
 
 void DrawMeshSubset(Mesh* mesh, u32 subset) {
     if (!Live() || !mesh || subset >= mesh->subsets.size()) return;
     const MeshSubset& range = mesh->subsets[subset];
     if (range.indexCount == 0) return;
+    if (mesh->gpu && OutsideView(*mesh->gpu, dev->state.world)) return;
     Flush();
     if (!mesh->gpu) {
         mesh->gpu = new MeshGpu;
+        BoundMesh(*mesh, mesh->gpu);
         std::vector<GpuVertex> vertices(mesh->vertices.size());
         for (size_t i = 0; i < vertices.size(); ++i) {
             const MeshVertex& m = mesh->vertices[i];
@@ -1002,6 +1064,7 @@ void DrawMeshSubset(Mesh* mesh, u32 subset) {
     }
     ApplyState(MODE_WORLD, true, dev->state.world);
     glBindVertexArray(mesh->gpu->vao);
+    ++drawCalls;
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.indexCount), GL_UNSIGNED_SHORT,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(range.firstIndex) * sizeof(u16)));
 }

@@ -122,6 +122,9 @@ void DrawTriangleStrip(VertexBuffer* buffer, u32 stride, u32 firstVertex, u32 tr
 // The faces of one subset of a mesh with the current state.
 void DrawMeshSubset(Mesh* mesh, u32 subset);
 
+// Draw calls sent to OpenGL since start-up (tests and benchmarks).
+u32 GpuDrawCalls();
+
 // Shows the canvas in the window: scaled to fit with its aspect kept.
 bool Present();
 // The canvas as RGBA8, rows top first, alpha 255.

@@ -231,3 +231,35 @@ TEST_F(MeshTest, RotatedNormalsFollowTheMesh) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MeshTest, MeshesOutsideTheViewAreNotSent) {
+    ASSERT_TRUE(Load(graphics_test::BoxX(2, 0, false), 0));
+    g.SetCamera(0, 0, -40, 0, 0, 0);
+    g.ApplyCamera();
+    g.SetDrawMode(DRAW_MODE_3D_LIT);
+    g.SetScaling(1, 1, 1);
+    g.SetRotation(0, 0, 0);
+    struct Case {
+        f32 x, y, z, scale;
+        bool sent;
+    } cases[] = {
+        {0, 0, 0, 1, true},    {0, 0, -100, 1, false},                         // behind the eye
+        {500, 0, 0, 1, false}, {0, -400, 0, 1, false}, {0, 0, 5000, 1, false}, // beyond the far plane
+        {30, 0, 0, 20, true}, // its centre is off screen, its scaled corner is not
+        {0, 0, -39, 1, true}, // straddles the near plane, 1 in front of the eye
+    };
+    for (const Case& c : cases) {
+        g.SetScaling(c.scale, c.scale, c.scale);
+        g.SetTranslation(c.x, c.y, c.z);
+        g.UpdateMeshMatrix(0);
+        g.DrawMesh(0); // the first draw uploads the mesh
+        u32 before = platform::GpuDrawCalls();
+        g.DrawMesh(0);
+        g.EndScene();
+        EXPECT_EQ(platform::GpuDrawCalls() - before, c.sent ? 2u : 0u) << c.x << "," << c.y << "," << c.z;
+    }
+}
+
+} // namespace
