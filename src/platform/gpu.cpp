@@ -92,6 +92,8 @@ struct Device {
     Surface* target = nullptr;
     Surface* depthTarget = nullptr;
     std::vector<Surface*> colorSurfaces; // every framebuffer, the canvas's first
+    bool keepPresented = false;
+    GLuint presentedTexture = 0, presentedFbo = 0;
     DeviceState state;
 
     // The pending batch: triangles of one mode and texture under the
@@ -583,6 +585,10 @@ void DestroyDevice() {
     }
     glDeleteTextures(1, &dev->white.id);
     glDeleteTextures(1, &dev->canvasTexture);
+    if (dev->presentedFbo) {
+        glDeleteFramebuffers(1, &dev->presentedFbo);
+        glDeleteTextures(1, &dev->presentedTexture);
+    }
     glDeleteFramebuffers(1, &dev->canvas.fbo);
     glDeleteRenderbuffers(1, &dev->canvasDepth.id);
     glDeleteBuffers(1, &dev->vbo);
@@ -1102,7 +1108,35 @@ bool Present() {
                           x0 + static_cast<GLint>(fitW), y0, GL_COLOR_BUFFER_BIT,
                           (fitW % CANVAS_WIDTH) == 0 ? GL_NEAREST : GL_LINEAR);
     }
+    if (dev->keepPresented) {
+        if (!dev->presentedFbo) {
+            dev->presentedTexture = NewTexture(GL_RGBA8, CANVAS_WIDTH, CANVAS_HEIGHT, GL_RGBA, nullptr);
+            glGenFramebuffers(1, &dev->presentedFbo);
+            glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dev->presentedFbo);
+            glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                                   dev->presentedTexture, 0);
+        }
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dev->presentedFbo);
+        glBlitFramebuffer(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, 0, 0, CANVAS_WIDTH, CANVAS_HEIGHT,
+                          GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
     SDL_GL_SwapWindow(dev->window);
+    glBindFramebuffer(GL_FRAMEBUFFER, dev->target->fbo);
+    return true;
+}
+
+void KeepPresentedFrame(bool on) {
+    if (dev) dev->keepPresented = on;
+}
+
+bool ReadPresentedFrame(std::vector<u8>* rgba) {
+    if (!Live() || !rgba || !dev->presentedFbo) return false;
+    rgba->assign(static_cast<size_t>(CANVAS_WIDTH) * CANVAS_HEIGHT * 4, 0);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, dev->presentedFbo);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, rgba->data());
+    for (size_t i = 3; i < rgba->size(); i += 4)
+        (*rgba)[i] = 255;
     glBindFramebuffer(GL_FRAMEBUFFER, dev->target->fbo);
     return true;
 }

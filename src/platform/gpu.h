@@ -129,5 +129,11 @@ u32 GpuDrawCalls();
 bool Present();
 // The canvas as RGBA8, rows top first, alpha 255.
 bool ReadFrame(std::vector<u8>* rgba);
+// Headless runs of the whole game: with keeping on, each present also
+// keeps a copy of the frame it showed (the canvas itself is cleared for the
+// next frame), read back in the same form. Off by default; false before
+// the first kept frame. The setting lasts while the device does.
+void KeepPresentedFrame(bool on);
+bool ReadPresentedFrame(std::vector<u8>* rgba);
 
 } // namespace platform

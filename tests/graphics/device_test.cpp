@@ -553,3 +553,29 @@ TEST_F(DeviceTest, CreateSetsTheWindowUpForEachMode) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DeviceTest, PresentClearsTheCanvasAndCanKeepWhatItShowed) {
+    g.AllocQuads(1);
+    auto png = graphics_test::SolidPng(2, 2, 0xFFFFFFFF);
+    ASSERT_TRUE(g.LoadQuadTextureFromMemory(png.data(), static_cast<u32>(png.size()), 0));
+    platform::KeepPresentedFrame(true);
+    g.SetClearColor(0, 0, 80);
+    g.Clear();
+    g.BeginScene();
+    g.SetDrawMode(DRAW_MODE_2D);
+    g.PlaceQuad(320, 240, 20, 20, 0, 0);
+    g.UploadQuad(0);
+    g.DrawQuad(0);
+    g.EndScene();
+    EXPECT_EQ(g.PresentFrame(), DEVICE_KIND_HARDWARE);
+    EXPECT_EQ(PixelAt(graphics_test::ReadFrame(), 320, 240), 0x000050u) << "cleared for the next frame";
+    std::vector<u8> shown;
+    ASSERT_TRUE(platform::ReadPresentedFrame(&shown));
+    EXPECT_EQ(PixelAt(shown, 320, 240), 0xFFFFFFu);
+    EXPECT_EQ(PixelAt(shown, 0, 0), 0x000050u);
+    platform::KeepPresentedFrame(false);
+}
+
+} // namespace
