@@ -5,6 +5,7 @@
 
 #include "graphics_fixture.h"
 #include "platform/mesh.h"
+#include "support/temp_dir.h"
 
 using graphics_test::PixelAt;
 
@@ -260,6 +261,19 @@ TEST_F(MeshTest, MeshesOutsideTheViewAreNotSent) {
         g.EndScene();
         EXPECT_EQ(platform::GpuDrawCalls() - before, c.sent ? 2u : 0u) << c.x << "," << c.y << "," << c.z;
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MeshTest, LoadsFromAFileToo) {
+    test_support::TempDir dir;
+    ASSERT_TRUE(dir.Write("box.x", graphics_test::BoxX(2, 0, false)));
+    EXPECT_TRUE(g.LoadMesh(dir.File("box.x").c_str(), 3));
+    EXPECT_EQ(g.GetMeshMaterialCount(3), 2);
+    EXPECT_FALSE(g.LoadMesh(dir.File("missing.x").c_str(), 2));
+    EXPECT_EQ(g.meshes[2].mesh, nullptr);
 }
 
 } // namespace
