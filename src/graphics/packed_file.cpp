@@ -11,13 +11,8 @@ enum class Kind { None, Plain, Image, Model };
 
 Kind KindOf(const char* path) {
     char lower[PATH_BUFFER_SIZE];
-    StringUtil::CopyBounded(lower, path, sizeof lower);
-    StringUtil::ToLower(lower);
-    size_t n = std::strlen(lower);
-    auto endsWith = [&](const char* ending) {
-        size_t e = std::strlen(ending);
-        return n >= e && std::memcmp(lower + n - e, ending, e) == 0;
-    };
+    if (!StringUtil::CopyLowered(path, lower, sizeof lower)) return Kind::None;
+    auto endsWith = [&](const char* ending) { return StringUtil::HasEnding(lower, ending); };
     if (endsWith(".bmp") || endsWith(".dds") || endsWith(".x")) return Kind::Plain;
     if (endsWith(".kgf")) return Kind::Image;
     if (endsWith(".kpf")) return Kind::Model;
@@ -72,10 +67,8 @@ bool PackedFileWriter::Write(const char* path, const u8* data, u32 size) {
     if (!path || (!data && size > 0)) return false;
     Kind kind = KindOf(path);
     char lower[PATH_BUFFER_SIZE];
-    StringUtil::CopyBounded(lower, path, sizeof lower);
-    StringUtil::ToLower(lower);
-    size_t n = std::strlen(lower);
-    bool plain = kind == Kind::Plain && !(n >= 2 && std::memcmp(lower + n - 2, ".x", 2) == 0);
+    if (!StringUtil::CopyLowered(path, lower, sizeof lower)) return false;
+    bool plain = kind == Kind::Plain && !StringUtil::HasEnding(lower, ".x");
     if (kind == Kind::None || (kind == Kind::Plain && !plain)) return false;
     FileStream out;
     if (!out.Create(path)) return false;

@@ -9,6 +9,7 @@
 #include "platform/window.h"
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
+#include "support/golden.h"
 
 namespace graphics_test {
 
@@ -113,49 +114,7 @@ u32 PixelAt(const std::vector<u8>& frame, u32 x, u32 y) {
 }
 
 bool MatchesGolden(const std::string& name, const std::vector<u8>& frame, std::string* message) {
-    const u32 w = platform::CANVAS_WIDTH, h = platform::CANVAS_HEIGHT;
-    std::string path = std::string(VOSTRELANE_TEST_SOURCE_DIR) + "/graphics/golden/" + name + ".png";
-    const char* update = std::getenv("VOSTRELANE_UPDATE_GOLDENS");
-    if (update && std::string(update) == "1") {
-        platform::WritePng(path.c_str(), w, h, frame.data());
-        return true;
-    }
-    std::string actual = std::string(VOSTRELANE_TEST_BINARY_DIR) + "/" + name + ".actual.png";
-    platform::WritePng(actual.c_str(), w, h, frame.data());
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) {
-        *message = "no golden " + path + " (run with VOSTRELANE_UPDATE_GOLDENS=1); frame in " + actual;
-        return false;
-    }
-    std::vector<u8> bytes;
-    u8 buffer[65536];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    platform::Image golden;
-    if (!platform::DecodeImage(bytes.data(), static_cast<u32>(bytes.size()), &golden) || golden.width != w ||
-        golden.height != h) {
-        *message = "unreadable golden " + path;
-        return false;
-    }
-    u32 differing = 0;
-    for (size_t i = 0; i < static_cast<size_t>(w) * h; ++i) {
-        for (int c = 0; c < 3; ++c) {
-            if (std::abs(static_cast<int>(golden.pixels[i * 4 + c]) - static_cast<int>(frame[i * 4 + c])) >
-                24) {
-                ++differing;
-                break;
-            }
-        }
-    }
-    if (differing * 200u > w * h) {
-        std::ostringstream s;
-        s << differing << " pixels differ from " << path << "; frame in " << actual;
-        *message = s.str();
-        return false;
-    }
-    return true;
+    return test_support::MatchesGolden("graphics", name, frame, message);
 }
 
 std::string BoxX(f32 size, f32 dx, bool inFrame) {

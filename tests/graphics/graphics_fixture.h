@@ -26,10 +26,7 @@ std::vector<u8> ReadFrame();
 // The pixel at (x, y) of a frame as 0xRRGGBB.
 u32 PixelAt(const std::vector<u8>& frame, u32 x, u32 y);
 
-// Compares a frame with tests/graphics/golden/<name>.png: at most 0.5 % of
-// the pixels may differ by more than 24 in a channel. With
-// VOSTRELANE_UPDATE_GOLDENS=1 the golden is written instead. The failure
-// message names the file the frame was written to.
+// Compares a frame with tests/graphics/golden/<name>.png (support/golden.h).
 bool MatchesGolden(const std::string& name, const std::vector<u8>& frame, std::string* message);
 
 // A DirectX text mesh of an axis-aligned box: six quads, the first face
