@@ -38,14 +38,11 @@ constexpr i8 RING_STEPS = 6;
 constexpr u8 SOUND_CONFIRM = 0;
 constexpr u8 SOUND_CURSOR = 1;
 
-// The scene each ring entry hands over to; entries whose screens the game
-// does not have yet are refused at the confirm press.
-SceneRoutine EntryScene(u8 entry) {
-    switch (entry) {
-    default:
-        return nullptr;
-    }
-}
+// The scene each ring entry hands over to (quit closes the game instead).
+// An entry without one is refused at the confirm press.
+constexpr SceneRoutine ENTRY_SCENES[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+
+SceneRoutine EntryScene(u8 entry) { return entry < 5 ? ENTRY_SCENES[entry] : nullptr; }
 
 bool EntryAvailable(u8 entry) { return entry == TITLE_QUIT || EntryScene(entry) != nullptr; }
 
