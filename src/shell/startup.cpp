@@ -25,7 +25,10 @@ constexpr u8 SOUND_CHANNEL_COUNT = 8;
 
 void AbortStartup() {
     gameGlobals.startupAborted |= STARTUP_ABORTED;
-    platform::SendMessage(mainWindow, platform::WM_CLOSE, 0, 0);
+    // Without a window (no display at all) no close message could end the
+    // loop, and the game would wait for ever: end it directly.
+    if (!platform::IsWindow(mainWindow)) platform::PostQuitMessage(0);
+    else platform::SendMessage(mainWindow, platform::WM_CLOSE, 0, 0);
 }
 
 bool StartupAborted() { return (gameGlobals.startupAborted & STARTUP_ABORTED) != 0; }
