@@ -1085,11 +1085,15 @@ void ReleaseMeshGpu(MeshGpu* gpu) {
     delete gpu;
 }
 
+// Defined at the end of this file, where the window-system headers cannot
+// clash with the names above.
+void WindowFramebufferSize(SDL_Window* window, int* width, int* height);
+
 bool Present() {
     if (!Live()) return false;
     Flush();
     int w = 0, h = 0;
-    SDL_GL_GetDrawableSize(dev->window, &w, &h);
+    WindowFramebufferSize(dev->window, &w, &h);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, dev->canvas.fbo);
     glViewport(0, 0, w, h);
@@ -1152,6 +1156,41 @@ bool ReadFrame(std::vector<u8>* rgba) {
         (*rgba)[i] = 255;
     glBindFramebuffer(GL_FRAMEBUFFER, dev->target->fbo);
     return true;
+}
+
+} // namespace platform
+
+#include <SDL2/SDL_syswm.h>
+
+namespace platform {
+
+// The size of the window's own framebuffer. Under X11 the server's window is
+// what GLX draws into, and SDL's idea of it can run ahead of the server: a
+// full-screen request with no window manager to carry it out leaves the
+// window at its old size while SDL already reports the desktop's. The
+// server is asked directly then; elsewhere SDL's drawable size holds.
+void WindowFramebufferSize(SDL_Window* window, int* width, int* height) {
+    SDL_GL_GetDrawableSize(window, width, height);
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    using GetGeometryFn =
+        int (*)(Display*, ::Window, ::Window*, int*, int*, unsigned*, unsigned*, unsigned*, unsigned*);
+    // SDL has libX11 loaded already on this path; the handle is kept for the process.
+    static void* x11 = SDL_LoadObject("libX11.so.6");
+    static auto getGeometry =
+        x11 ? reinterpret_cast<GetGeometryFn>(SDL_LoadFunction(x11, "XGetGeometry")) : nullptr;
+    if (!getGeometry) return;
+    ::Window root = 0;
+    int x = 0, y = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (getGeometry(info.info.x11.display, info.info.x11.window, &root, &x, &y, &w, &h, &border, &depth) &&
+        w > 0 && h > 0) {
+        *width = static_cast<int>(w);
+        *height = static_cast<int>(h);
+    }
+#endif
 }
 
 } // namespace platform
