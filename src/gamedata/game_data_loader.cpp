@@ -21,10 +21,13 @@ namespace {
 constexpr i64 MAX_DATA_FILE_SIZE = 64 * 1024 * 1024;
 
 // Reads a whole file into a memory stream: the parsers make many small
-// reads, which would each be a system call on the file itself.
-bool OpenWholeFile(const char* path, FileStream& memory) {
+// reads, which would each be a system call on the file itself. *opened
+// tells a file that is not there from one that cannot be read whole.
+bool OpenWholeFile(const char* path, FileStream& memory, bool* opened = nullptr) {
     FileStream file;
+    if (opened) *opened = false;
     if (!file.Open(path)) return false;
+    if (opened) *opened = true;
     i64 size = file.GetSize();
     if (size < 0 || size > MAX_DATA_FILE_SIZE) return false;
     std::vector<u8> bytes(static_cast<size_t>(size));
@@ -519,8 +522,13 @@ bool GameDataLoader::LoadMapFile(const char* name, MapRecord* out) {
     if (out->eventFileCount) out->scripts = new EventScript[out->eventFileCount]();
     for (u32 i = 0; i < out->eventFileCount; ++i) {
         FileStream stream;
-        if (!BuildDataPath(path, Folder(eventDir), out->eventFiles[i], "red") ||
-            !OpenWholeFile(path, stream) || !ParseEventScript(stream, &out->scripts[i])) {
+        bool opened = false;
+        bool ok = BuildDataPath(path, Folder(eventDir), out->eventFiles[i], "red") &&
+                  OpenWholeFile(path, stream, &opened);
+        // A script whose file is not there stays empty: its pages run no
+        // commands. One that is there but damaged fails the whole map.
+        if (!ok && !opened) continue;
+        if (!ok || !ParseEventScript(stream, &out->scripts[i])) {
             FreeMap(out);
             return false;
         }

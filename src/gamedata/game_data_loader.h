@@ -98,8 +98,10 @@ class GameDataLoader {
     bool LoadPlacementFile(const char* name, PlacementRecord* out, MonsterFileRecord** monstersOut);
     void FreePlacementRecord(PlacementRecord* record, MonsterFileRecord** monsters);
 
-    // Reads the map file, then every event script it names. False, with the
-    // record empty, when any of them is missing or bad.
+    // Reads the map file, then every event script it names. An event-script
+    // file that is not there leaves its script empty (no commands). False,
+    // with the record empty, when the map file is missing or bad or a script
+    // file is bad.
     bool LoadMapFile(const char* name, MapRecord* out);
     void FreeMapRecord(MapRecord* record);
     void FreeMapCell(MapCell* cell);

@@ -402,15 +402,21 @@ TEST_F(DataFilesTest, PlacementNamingAMissingOrUnusableMonsterFails) {
     gameDataLoader.FreePlacementRecord(&p, &monsters);
 }
 
-TEST_F(DataFilesTest, MapWithAMissingOrDamagedScriptFails) {
+TEST_F(DataFilesTest, MapWithAMissingScriptLoadsItEmptyAndWithADamagedOneFails) {
     ASSERT_TRUE(WriteMapInto(dir.path(), "town", SampleMap()));
     ASSERT_TRUE(WriteScriptInto(dir.path(), "ev_a", SampleScript()));
     MapRecord m{};
-    EXPECT_FALSE(gameDataLoader.LoadMapFile("town", &m)); // ev_b is missing
-    EXPECT_EQ(m.cells, nullptr);
-    EXPECT_EQ(m.scripts, nullptr);
+    ASSERT_TRUE(gameDataLoader.LoadMapFile("town", &m)); // ev_b is missing
+    ASSERT_NE(m.cells, nullptr);
+    ASSERT_NE(m.scripts, nullptr);
+    EXPECT_EQ(m.scripts[0].commandCount, 3);
+    EXPECT_EQ(m.scripts[1].commandCount, 0);
+    EXPECT_EQ(m.scripts[1].codes, nullptr);
+    EXPECT_EQ(m.scripts[1].blocks, nullptr);
     ASSERT_TRUE(dir.Write("event/ev_b.red", std::string("\x00\x01\x00\x00\xFF\x00\x00\x00", 8)));
     EXPECT_FALSE(gameDataLoader.LoadMapFile("town", &m));
+    EXPECT_EQ(m.cells, nullptr);
+    EXPECT_EQ(m.scripts, nullptr);
 }
 
 // Every file cut short anywhere fails its parse and leaves the record empty.
