@@ -96,6 +96,9 @@ struct Actor {
     u8 abilityCount;
     AbilityEntry* abilities;
     u8* motionTable;
+    // Bytes in motionTable: the routines that read an entry's motion bytes
+    // check them against it and refuse to start past its end.
+    u8 motionTableLength;
     // Battle state from here on.
     f32 walkSpeed;
     f32 x, y, z;

@@ -238,6 +238,7 @@ bool ComputeDerivedStats(PartyMember* member, u8 index) {
     delete[] m.motionTable;
     m.abilities = nullptr;
     m.motionTable = nullptr;
+    m.motionTableLength = 0;
     const u8* pairs = t.ByteList(0);
     u32 learned = 0;
     while (learned < t.ByteListLength(0) / 2 && pairs[learned * 2 + 1] <= m.level)
@@ -359,6 +360,7 @@ EnemyActor BuildEnemyActor(MonsterFileRecord* monster, u8 level) {
     if (u32 n = t.ByteListLength(1)) {
         e.motionTable = new u8[n];
         std::memcpy(e.motionTable, t.ByteList(1), n);
+        e.motionTableLength = static_cast<u8>(n);
     }
     return e;
 }

@@ -365,6 +365,7 @@ TEST(Enemies, BuiltFromMonsterDataAtALevel) {
     EXPECT_EQ(e.abilities[0].id, 40);
     EXPECT_EQ(e.abilities[0].motionIndex, 6);
     ASSERT_NE(e.motionTable, nullptr);
+    EXPECT_EQ(e.motionTableLength, 4);
     EXPECT_EQ(e.motionTable[2], 12);
     ASSERT_EQ(e.dropCount, 2);
     EXPECT_EQ(e.dropRates[0], 50);
@@ -387,6 +388,8 @@ TEST(Enemies, AnEmptyMonsterRecordBuildsAnEmptyEnemyWithoutReadingPastIt) {
     EXPECT_EQ(e.maxHp, 0u);
     EXPECT_EQ(e.name, nullptr);
     EXPECT_EQ(e.abilities, nullptr);
+    EXPECT_EQ(e.motionTable, nullptr);
+    EXPECT_EQ(e.motionTableLength, 0);
     EXPECT_EQ(e.dropCount, 0);
     ResetEnemyActor(&e);
 }
