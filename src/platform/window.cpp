@@ -44,6 +44,7 @@ bool cursorVisible = true;
 bool screenSaverEnabled = true;
 std::string lastBoxText;
 std::string lastBoxCaption;
+u32 lastBoxFlags = 0;
 
 bool Alive(HWND window) {
     return window && window->alive &&
@@ -349,13 +350,17 @@ bool IsCursorVisible() { return cursorVisible; }
 i32 MessageBox(HWND owner, const char* text, const char* caption, u32 flags) {
     lastBoxText = text ? text : "";
     lastBoxCaption = caption ? caption : "";
+    lastBoxFlags = flags;
     std::string utf8Text = Cp932ToUtf8(lastBoxText);
     std::string utf8Caption = Cp932ToUtf8(lastBoxCaption);
     if (IsHeadless() || !videoReady) {
         std::fprintf(stderr, "[%s] %s\n", utf8Caption.c_str(), utf8Text.c_str());
         return 1;
     }
-    u32 kind = (flags & MB_ICONHAND) == MB_ICONHAND ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
+    MessageBoxIcon icon = MessageBoxIconOf(flags);
+    u32 kind = icon == MessageBoxIcon::Error     ? SDL_MESSAGEBOX_ERROR
+               : icon == MessageBoxIcon::Warning ? SDL_MESSAGEBOX_WARNING
+                                                 : SDL_MESSAGEBOX_INFORMATION;
     SDL_Window* parent = Alive(owner) ? owner->sdl : nullptr;
     if (SDL_ShowSimpleMessageBox(kind, utf8Caption.c_str(), utf8Text.c_str(), parent) != 0)
         std::fprintf(stderr, "[%s] %s\n", utf8Caption.c_str(), utf8Text.c_str());
@@ -364,6 +369,15 @@ i32 MessageBox(HWND owner, const char* text, const char* caption, u32 flags) {
 
 const char* LastMessageBoxText() { return lastBoxText.c_str(); }
 const char* LastMessageBoxCaption() { return lastBoxCaption.c_str(); }
+u32 LastMessageBoxFlags() { return lastBoxFlags; }
+
+MessageBoxIcon MessageBoxIconOf(u32 flags) {
+    switch (flags & MB_ICONMASK) {
+    case MB_ICONHAND: return MessageBoxIcon::Error;
+    case MB_ICONEXCLAMATION: return MessageBoxIcon::Warning;
+    default: return MessageBoxIcon::Information;
+    }
+}
 
 void MessageBeep(u32) {}
 

@@ -74,10 +74,15 @@ constexpr u32 VK_RIGHT = 0x27;
 constexpr u32 VK_DOWN = 0x28;
 constexpr u32 VK_F1 = 0x70;
 
-// Message-box flags.
+// Message-box flags. The icon is a field of its own (bits 4-7), not a set
+// of bits: a warning (0x30) shares a bit with the stop sign (0x10).
 constexpr u32 MB_OK = 0x0000;
 constexpr u32 MB_ICONHAND = 0x0010;
+constexpr u32 MB_ICONQUESTION = 0x0020;
 constexpr u32 MB_ICONEXCLAMATION = 0x0030;
+constexpr u32 MB_ICONWARNING = MB_ICONEXCLAMATION;
+constexpr u32 MB_ICONASTERISK = 0x0040;
+constexpr u32 MB_ICONMASK = 0x00F0;
 
 struct WindowClass {
     const char* name = nullptr;
@@ -143,6 +148,11 @@ bool IsCursorVisible();
 i32 MessageBox(HWND owner, const char* text, const char* caption, u32 flags);
 const char* LastMessageBoxText();
 const char* LastMessageBoxCaption();
+u32 LastMessageBoxFlags();
+
+enum class MessageBoxIcon : u8 { Information, Warning, Error };
+// The kind of box the flags ask for.
+MessageBoxIcon MessageBoxIconOf(u32 flags);
 void MessageBeep(u32 type);
 
 void SetScreenSaverEnabled(bool enabled);

@@ -65,7 +65,7 @@ void InitGame() {
     screen.SetMapRecord(&fieldMap);
     if (!screen.InitDevice(mainWindow)) {
         platform::MessageBox(mainWindow, platform::Sjis("グラフィックスチップがDirectXに対応していません"),
-                             platform::Sjis("エラー"), platform::MB_ICONEXCLAMATION);
+                             platform::Sjis("エラー"), platform::MB_ICONWARNING);
         AbortStartup();
         return;
     }

@@ -1,6 +1,7 @@
 // The handler table, the window procedure's routing and the loop's end.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,6 +104,29 @@ TEST_F(MessageDispatch, ControlMessagesReachTheRouter) {
     platform::SendMessage(mainWindow, platform::WM_NOTIFY, 0x300, 1234);
     EXPECT_EQ(controlRouter.GetLastMessage(), static_cast<i32>(platform::WM_NOTIFY));
     EXPECT_EQ(controlRouter.GetLastParam(), 1234);
+}
+
+TEST(MessageBoxIcon, TheIconIsAFieldNotASetOfBits) {
+    struct Case {
+        u32 flags;
+        platform::MessageBoxIcon icon;
+    };
+    // A warning shares its low bit with the stop sign and must not show as one.
+    const Case cases[] = {
+        {platform::MB_OK, platform::MessageBoxIcon::Information},
+        {platform::MB_ICONHAND, platform::MessageBoxIcon::Error},
+        {platform::MB_ICONWARNING, platform::MessageBoxIcon::Warning},
+        {platform::MB_ICONWARNING | 0x1, platform::MessageBoxIcon::Warning},
+        {platform::MB_ICONQUESTION, platform::MessageBoxIcon::Information},
+        {platform::MB_ICONASTERISK, platform::MessageBoxIcon::Information},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::MessageBoxIconOf(c.flags), c.icon) << std::hex << c.flags;
+
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    platform::MessageBox(nullptr, "text", "caption", platform::MB_ICONWARNING);
+    EXPECT_STREQ(platform::LastMessageBoxText(), "text");
+    EXPECT_EQ(platform::LastMessageBoxFlags(), platform::MB_ICONWARNING);
 }
 
 TEST(CommandLine, QuotesAreRemovedAndTheLineIsBounded) {
