@@ -1,6 +1,7 @@
 // The small pieces of game state shared by many subsystems.
 #pragma once
 
+#include "platform/math.h"
 #include "types.h"
 
 // A pad direction: x to the right, z forward, y always 0; -10 to 10 each.
@@ -29,7 +30,7 @@ struct GameGlobals {
     char controllerName[CONTROLLER_NAME_SIZE];
     u32 playTimeFrames;
     u32 frameTick;
-    f32 playerX, playerY, playerZ;
+    platform::Vec3 playerPosition; // the controlled character on the field
     u32 fadeColour;
     u8 sceneCounter, sceneState, sceneFlag;
     u8 currentEvent;
