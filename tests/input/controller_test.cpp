@@ -150,6 +150,50 @@ TEST_F(Pad, TwoButtonsOnOneBitEitherGivesIt) {
     }
 }
 
+TEST_F(Pad, AssignedAxesAndHatDriveTheDirection) {
+    u32 pad = OpenFakeJoystick();
+    // Every axis and hat reads differently, so the wrong one shows.
+    FakeJoystickInput in;
+    const i16 raw[8] = {32767, 32767, 0, -32767, 22880, 0, 22880, -22880}; // 10 10 0 -10 5 0 5 -5
+    for (u32 i = 0; i < 8; ++i)
+        in.axes[i] = raw[i];
+    in.hats[0] = HAT_UP;
+    in.hats[2] = HAT_LEFT;
+    in.hats[3] = HAT_DOWN | HAT_RIGHT;
+    struct Case {
+        const char* name;
+        u8 axisForX, axisForZ, hatIndex;
+        bool axesRest;
+        i16 x, z;
+    };
+    const Case cases[] = {
+        {"x rotation and slider U", 3, 6, 0, false, -10, -5},
+        {"the two axes swapped", 1, 0, 0, false, 10, -10},
+        {"Y rotation and slider V", 4, 7, 0, false, 5, 5},
+        {"one axis at rest keeps the hat out", 2, 4, 2, false, 0, -5},
+        {"hat 3", 0, 1, 3, true, 7, -7},
+        {"hat 2", 0, 1, 2, true, -10, 0},
+        {"hat 1 is centred", 0, 1, 1, true, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeJoystickInput now = in;
+        if (c.axesRest)
+            for (auto& a : now.axes)
+                a = 0;
+        SetFakeJoystickInput(pad, now);
+        ControllerConfig config;
+        config.axisForX = c.axisForX;
+        config.axisForZ = c.axisForZ;
+        config.hatIndex = c.hatIndex;
+        controller.SetConfig(&config);
+        Tick();
+        EXPECT_EQ(gameGlobals.padDirection.x, c.x);
+        EXPECT_EQ(gameGlobals.padDirection.y, 0);
+        EXPECT_EQ(gameGlobals.padDirection.z, c.z);
+    }
+}
+
 TEST_F(Pad, HatDirections) {
     u32 pad = OpenFakeJoystick();
     struct Case {

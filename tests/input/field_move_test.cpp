@@ -91,6 +91,37 @@ TEST_F(FieldMove, ViewDirectionPerCameraType) {
     }
 }
 
+TEST_F(FieldMove, FollowingCameraClampsToEachSideOfTheMap) {
+    // Width and height differ so that a swapped side shows; the extent
+    // grows with the cell size and is kept in 16 bits.
+    struct Case {
+        const char* name;
+        u8 sizeX, sizeZ, cellShift;
+        f32 px, pz;
+        i16 vx, vz;
+    };
+    const Case cases[] = {
+        // x into [50, 270], z into [50, 78]: from (270, 78) towards (100, 300)
+        {"wide map, far corner", 10, 4, 0, 5000, 5000, -60, 79},
+        // x into [50, 590], z into [50, 206]
+        {"larger cells", 10, 4, 1, 5000, 5000, -98, 18},
+        // 255 << 9 is 130560, kept as 65024: both into [50, 64974]
+        {"extent kept in 16 bits", 255, 255, 4, 100000, 40000, -85, -52},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        map.sizeX = c.sizeX;
+        map.sizeZ = c.sizeZ;
+        map.cellShift = c.cellShift;
+        Camera(1, {100, 0, 300, 50, 0, 50});
+        Move({10, 0, 0}, c.px, c.pz);
+        PadVector v;
+        pad.GetViewDirection(&v);
+        EXPECT_EQ(v.x, c.vx);
+        EXPECT_EQ(v.z, c.vz);
+    }
+}
+
 TEST_F(FieldMove, ZeroLengthViewKeepsTheLastDirection) {
     struct Case {
         const char* name;
