@@ -652,7 +652,6 @@ Texture* CreateRenderTargetTexture(u32 width, u32 height) {
     t->height = height;
     t->surface = MakeColorSurface(t->id, width, height);
     t->surface->owned = false;
-    dev->colorSurfaces.push_back(t->surface);
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         glDeleteFramebuffers(1, &t->surface->fbo);
         delete t->surface;
@@ -661,6 +660,8 @@ Texture* CreateRenderTargetTexture(u32 width, u32 height) {
         glBindFramebuffer(GL_FRAMEBUFFER, dev->target->fbo);
         return nullptr;
     }
+    // Listed only once it is kept: the list is walked when a depth surface goes.
+    dev->colorSurfaces.push_back(t->surface);
     glBindFramebuffer(GL_FRAMEBUFFER, dev->target->fbo);
     return t;
 }
