@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "input/controller_config.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -62,6 +63,52 @@ TEST(Startup, EscapeClosesTheGameAndKeepsTheSettings) {
     ASSERT_EQ(saved.size(), 41u);
     EXPECT_EQ(saved[0], 5);
     EXPECT_EQ(saved[1], 3);
+}
+
+TEST(Startup, SavedControllerAndItsAssignmentAreKeptOnlyWhileItIsAttached) {
+    // Settings of an earlier run: slot 2, track 0 heard, "Test Pad" with
+    // axes 3 and 4, hat 1 and the buttons in reverse order.
+    std::string saved = std::string("\x02\x01\x00\x00\x00\x08", 6) + "Test Pad" + "\x03\x04\x01";
+    for (int i = 0; i < 16; ++i) {
+        u16 bits = static_cast<u16>(0x8000u >> i);
+        saved += static_cast<char>(bits & 0xFF);
+        saved += static_cast<char>(bits >> 8);
+    }
+    const std::string defaults = [] {
+        ControllerConfig c;
+        std::string bytes{static_cast<char>(c.axisForX), static_cast<char>(c.axisForZ), static_cast<char>(c.hatIndex)};
+        for (u16 bits : c.buttonMap) {
+            bytes += static_cast<char>(bits & 0xFF);
+            bytes += static_cast<char>(bits >> 8);
+        }
+        return bytes;
+    }();
+    struct Case {
+        const char* what;
+        const char* attached;
+        std::string written; // the system file after the close
+    };
+    const Case cases[] = {
+        {"attached", "Test Pad", saved},
+        {"another controller", "Other Pad", std::string("\x02\x01\x00\x00\x00\x00", 6) + defaults},
+        {"none", nullptr, std::string("\x02\x01\x00\x00\x00\x00", 6) + defaults},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::GameFixture game;
+        game.dir.Write("Vostrelane_sys.vls", saved);
+        platform::SetInputInjection(true);
+        if (c.attached) platform::AttachFakeJoystick(c.attached);
+        game.Start();
+        ASSERT_FALSE(game.shell.Ended());
+        EXPECT_EQ(std::string(gameGlobals.controllerName), c.attached && std::string(c.attached) == "Test Pad"
+                                                                ? "Test Pad"
+                                                                : "");
+        platform::PostMessage(mainWindow, platform::WM_KEYDOWN, platform::VK_ESCAPE, 1);
+        game.Tick(1);
+        ASSERT_TRUE(game.shell.Ended());
+        EXPECT_EQ(game.dir.Read("Vostrelane_sys.vls"), c.written);
+    }
 }
 
 TEST(Startup, NoDisplayAtAllEndsTheGameInsteadOfWaitingForEver) {

@@ -8,6 +8,7 @@
 #include "audio/sound_device.h"
 #include "datakit/packed_files.h"
 #include "graphics/graphics_device.h"
+#include "input/controller.h"
 #include "input/input_devices.h"
 #include "platform/crt.h"
 #include "platform/files.h"
@@ -96,6 +97,7 @@ void GameFixture::Stop() {
         inputDevices.keyboard = nullptr;
     }
     platform::ClearInjectedInput();
+    controller = Controller(); // its assignment as constructed, not the last run's
     instanceGuard.CloseMutex();
     instanceGuard.flags = 0;
     ClearGameGlobals();
