@@ -219,7 +219,8 @@ struct ProcessLock {
     int fd = -1;
 };
 
-ProcessLock* AcquireProcessLock(const char* name) {
+ProcessLock* AcquireProcessLock(const char* name, bool* heldElsewhere) {
+    if (heldElsewhere) *heldElsewhere = false;
     if (!name) return nullptr;
     std::string safe;
     for (const char* p = name; *p; ++p) safe.push_back((*p == '/' || *p == '\\') ? '_' : *p);
@@ -229,6 +230,7 @@ ProcessLock* AcquireProcessLock(const char* name) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) return nullptr;
     if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (heldElsewhere) *heldElsewhere = errno == EWOULDBLOCK;
         ::close(fd);
         return nullptr;
     }

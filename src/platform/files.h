@@ -65,10 +65,11 @@ FindHandle* FindFirstFile(const char* pattern, FoundFile* found);
 bool FindNextFile(FindHandle* find, FoundFile* found);
 void FindClose(FindHandle* find);
 
-// A lock held until the process ends or the lock is released; false when
-// another process holds the lock of that name.
+// A lock held until the process ends or the lock is released; null when
+// another process holds the lock of that name (*heldElsewhere is then true)
+// or when no lock could be made at all (*heldElsewhere false).
 struct ProcessLock;
-ProcessLock* AcquireProcessLock(const char* name);
+ProcessLock* AcquireProcessLock(const char* name, bool* heldElsewhere = nullptr);
 void ReleaseProcessLock(ProcessLock* lock);
 
 // A fresh empty temporary directory (tests and tools).

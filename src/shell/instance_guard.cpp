@@ -17,8 +17,11 @@ void InstanceGuard::AcquireNamed(const char* lockName) {
     if (mutex) return;
     // A lock named after the executable, held until the process ends: a
     // copy started later under the same name finds it taken.
-    mutex = platform::AcquireProcessLock(lockName);
-    if (!mutex) flags |= GUARD_DUPLICATE;
+    // A lock that cannot be made at all (no writable place for it) is not
+    // another copy: the game then starts unguarded rather than not at all.
+    bool heldElsewhere = false;
+    mutex = platform::AcquireProcessLock(lockName, &heldElsewhere);
+    if (heldElsewhere) flags |= GUARD_DUPLICATE;
 }
 
 i32 InstanceGuard::IsScreenSaverActive() const { return platform::IsScreenSaverEnabled() ? 1 : 0; }

@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/files.h"
@@ -57,6 +58,20 @@ TEST(InstanceLock, ASecondHolderOfTheSameNameIsADuplicate) {
     InstanceGuard later;
     later.AcquireNamed(name.c_str());
     EXPECT_FALSE(later.IsDuplicate()) << "the lock ends with its holder";
+}
+
+TEST(InstanceLock, ALockThatCannotBeMadeIsNoSecondCopy) {
+    // No writable place for the lock: the game must not take itself for a
+    // second copy and refuse to start.
+    const char* before = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = before ? before : "";
+    setenv("XDG_RUNTIME_DIR", "/nonexistent-vostrelane-runtime", 1);
+    InstanceGuard guard;
+    guard.AcquireNamed(("vostrelane-test-nolock-" + std::to_string(::getpid())).c_str());
+    EXPECT_FALSE(guard.IsDuplicate());
+    EXPECT_EQ(guard.mutex, nullptr);
+    if (before) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(InstanceLock, NameIsTheExecutableWithoutDirectoryOrExtension) {
