@@ -45,6 +45,9 @@ TEST(PresentWindow, FullScreenWindowLeftAtItsOldSizeShowsTheWholeCanvas) {
     if (std::getenv(CHILD_FLAG)) GTEST_SKIP() << "runs in the child only";
     if (!OnPath("Xvfb") || !OnPath("import")) GTEST_SKIP() << "needs Xvfb and ImageMagick's import";
 
+    char self[4096] = {};
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    ASSERT_GT(n, 0);
     int pipeFds[2];
     ASSERT_EQ(pipe(pipeFds), 0);
     pid_t server = fork();
@@ -71,9 +74,6 @@ TEST(PresentWindow, FullScreenWindowLeftAtItsOldSizeShowsTheWholeCanvas) {
         GTEST_SKIP() << "the X server did not start";
     }
 
-    char self[4096] = {};
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(n, 0);
     test_support::TempDir dir;
     std::string shot = dir.File("window.png");
     std::string command = std::string(CHILD_FLAG) + "='" + shot + "' DISPLAY=:" + display +
