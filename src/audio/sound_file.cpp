@@ -530,6 +530,9 @@ SoundFileWriter::SoundFileWriter() : channels(2), bitsPerSample(16), sampleRate(
 bool SoundFileWriter::Save(const char* path, const u8* data, u32 size) {
     char lower[PATH_BUFFER_SIZE];
     if (!StringUtil::CopyLowered(path, lower, sizeof(lower)) || (size && !data)) return false;
+    // Every format stores 8- or 16-bit samples; another width would be
+    // written as a different rate (KVSOUND) or as a file no reader takes.
+    if (bitsPerSample != 8 && bitsPerSample != 16) return false;
     if (StringUtil::HasEnding(lower, ".wav")) return WriteWav(path, data, size);
     if (StringUtil::HasEnding(lower, ".kvs")) return WriteKvs(path, data, size);
     if (StringUtil::HasEnding(lower, ".ksp")) return WriteKsp(path, data, size);

@@ -79,8 +79,8 @@ class SoundFileWriter {
     void SetChannels(u8 value) { channels = value; }
     void SetBits(u8 value) { bitsPerSample = value; }
     void SetRate(u16 value) { sampleRate = value; }
-    // ".wav", ".kvs" or ".ksp"; false for any other ending and when the
-    // file cannot be written.
+    // ".wav", ".kvs" or ".ksp"; false for any other ending, for samples
+    // other than 8 or 16 bits and when the file cannot be written.
     bool Save(const char* path, const u8* data, u32 size);
 
     bool WriteSmallInt(u32 value);

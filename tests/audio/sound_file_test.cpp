@@ -443,6 +443,20 @@ TEST_F(SoundFileTest, WriterRefusesUnknownEndingsAndUnwritableFiles) {
     EXPECT_FALSE(writer.Save(dir.File("missing/a.kvs").c_str(), pcm.data(), 16));
     EXPECT_FALSE(writer.Save(dir.File("missing/a.ksp").c_str(), pcm.data(), 16));
     EXPECT_FALSE(ScratchFilesLeft());
+
+    // Only 8- and 16-bit samples have a form in the files: any other width
+    // would come back at another rate or not at all.
+    for (u8 bits : {0, 12, 24}) {
+        for (const char* name : {"w.kvs", "w.ksp", "w.wav"}) {
+            SoundFileWriter odd;
+            odd.SetChannels(1);
+            odd.SetRate(22050);
+            odd.SetBits(bits);
+            EXPECT_FALSE(odd.Save(dir.File(name).c_str(), pcm.data(), 16)) << name << " " << int(bits);
+            EXPECT_FALSE(std::filesystem::exists(dir.File(name))) << name << " " << int(bits);
+        }
+    }
+    EXPECT_FALSE(ScratchFilesLeft());
 }
 
 // ------------------------------------------------------------ PCM tools
