@@ -135,7 +135,6 @@ bool InitVideo() {
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     headless = driver && std::strcmp(driver, "offscreen") == 0;
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         std::fprintf(stderr, "video start-up failed: %s\n", SDL_GetError());
         return false;
