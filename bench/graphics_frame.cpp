@@ -15,12 +15,9 @@
 #include "platform/window.h"
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
+#include "support/test_window.h"
 
 namespace {
-
-platform::LRESULT Procedure(platform::HWND w, u32 m, platform::WPARAM wp, platform::LPARAM lp) {
-    return platform::DefWindowProc(w, m, wp, lp);
-}
 
 std::vector<u8> CheckerPng(u32 size, u32 a, u32 b) {
     std::vector<u8> p(size * size * 4);
@@ -50,12 +47,7 @@ std::string Box() {
 }
 
 bool SetUpScene() {
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    platform::WindowClass windowClass;
-    windowClass.name = "graphics-bench";
-    windowClass.procedure = Procedure;
-    platform::RegisterWindowClass(windowClass);
-    mainWindow = platform::CreateWindowEx(0, "graphics-bench", "bench", 0, 0, 0, 640, 480);
+    mainWindow = test_support::CreateTestWindow();
     if (!mainWindow) return false;
     gameLoop.fullScreen = 0;
     windowSettings.showCommand = platform::SW_HIDE;

@@ -10,14 +10,11 @@
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
 #include "support/golden.h"
+#include "support/test_window.h"
 
 namespace graphics_test {
 
 namespace {
-
-platform::LRESULT Procedure(platform::HWND w, u32 m, platform::WPARAM wp, platform::LPARAM lp) {
-    return platform::DefWindowProc(w, m, wp, lp);
-}
 
 bool deviceTried = false;
 bool deviceReady = false;
@@ -27,12 +24,7 @@ bool deviceReady = false;
 bool EnsureDevice() {
     if (deviceTried) return deviceReady;
     deviceTried = true;
-    setenv("SDL_VIDEODRIVER", "offscreen", 0);
-    platform::WindowClass windowClass;
-    windowClass.name = "graphics-test";
-    windowClass.procedure = Procedure;
-    platform::RegisterWindowClass(windowClass);
-    mainWindow = platform::CreateWindowEx(0, "graphics-test", "graphics", 0, 0, 0, 640, 480);
+    mainWindow = test_support::CreateTestWindow();
     if (!mainWindow) return false;
     gameLoop.fullScreen = 0;
     windowSettings.showCommand = platform::SW_HIDE;

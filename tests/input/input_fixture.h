@@ -12,22 +12,14 @@
 #include "platform/window.h"
 #include "shell/game_globals.h"
 #include "shell/message_loop.h"
+#include "support/test_window.h"
 
 namespace input_test {
-
-inline platform::LRESULT IgnoreMessages(platform::HWND, u32, platform::WPARAM, platform::LPARAM) {
-    return 0;
-}
 
 // The main window for the whole program; created once.
 inline platform::HWND MainWindowForTests() {
     static platform::HWND window = [] {
-        setenv("SDL_VIDEODRIVER", "offscreen", 0);
-        platform::WindowClass windowClass;
-        windowClass.name = "InputTestWindow";
-        windowClass.procedure = IgnoreMessages;
-        platform::RegisterWindowClass(windowClass);
-        platform::HWND w = platform::CreateWindowEx(0, "InputTestWindow", "input", 0, 0, 0, 640, 480);
+        platform::HWND w = test_support::CreateTestWindow();
         platform::ShowWindow(w, platform::SW_SHOWNORMAL);
         return w;
     }();

@@ -20,6 +20,7 @@
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
 #include "support/golden.h"
+#include "support/test_window.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -106,11 +107,7 @@ class ScreenDrawing : public ::testing::Test {
         setenv("SDL_VIDEODRIVER", "offscreen", 1);
         platform::SetExeDirectory(dir.path().c_str());
         gameLoop.fullScreen = 0;
-        platform::WindowClass wc;
-        wc.name = "ScreenDrawingTest";
-        wc.procedure = [](HWND, u32, WPARAM, LPARAM) -> LRESULT { return 0; };
-        platform::RegisterWindowClass(wc);
-        window = platform::CreateWindowEx(0, wc.name, "test", 0, 0, 0, 640, 480);
+        window = test_support::CreateTestWindow();
         ASSERT_NE(window, nullptr);
         mainWindow = window;
         screen.SetGraphicsDevice(&graphicsDevice);
