@@ -13,8 +13,8 @@ namespace {
 
 using namespace datakit;
 
-MapSpec FieldMap() {
-    MapSpec m;
+MapDesc FieldMap() {
+    MapDesc m;
     m.sizeX = 40;
     m.sizeZ = 40;
     m.cameraValues = {1, 200, 300, 400, 500, 600};
@@ -29,7 +29,7 @@ MapSpec FieldMap() {
     m.sheets = {"npc_0", "npc_1"};
     for (u32 x = 0; x < m.sizeX; ++x) {
         for (u32 z = 0; z < m.sizeZ; ++z) {
-            CellSpec c;
+            CellDesc c;
             c.layers = {{static_cast<u8>(x % 4), 0, static_cast<u8>(z % 4), static_cast<u8>((x + z) % 4)}};
             if ((x + z) % 3 == 0) c.layers.push_back({1, 16, 2, 1});
             c.shapes = {{0, {0, 0, 0, 0}}};
@@ -45,8 +45,8 @@ MapSpec FieldMap() {
     }
     for (u32 e = 0; e < 8; ++e)
         m.events.push_back(
-            {PageSpec{static_cast<u8>(e + 1), 0, 0, {}},
-             PageSpec{static_cast<u8>(8 - e), 1, 2, {{0, {e, e + 3, 0, 0}}, {8, {0, 0, 0, 0}}}}});
+            {PageDesc{static_cast<u8>(e + 1), 0, 0, {}},
+             PageDesc{static_cast<u8>(8 - e), 1, 2, {{0, {e, e + 3, 0, 0}}, {8, {0, 0, 0, 0}}}}});
     for (u32 n = 0; n < 12; ++n)
         m.npcs.push_back({static_cast<u16>(64 + n * 32),
                           0,
@@ -58,8 +58,8 @@ MapSpec FieldMap() {
     return m;
 }
 
-ScriptSpec EventScriptOf(u32 n) {
-    ScriptSpec s;
+ScriptDesc EventScriptOf(u32 n) {
+    ScriptDesc s;
     for (u32 k = 0; k < 30; ++k) {
         if (k % 3 == 0)
             s.commands.push_back({0x0000, EventBlock({"\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD message " +
@@ -72,15 +72,15 @@ ScriptSpec EventScriptOf(u32 n) {
     return s;
 }
 
-MonsterSpec MonsterOf(const std::string& name) {
-    TableSpec t;
+MonsterDesc MonsterOf(const std::string& name) {
+    TableDesc t;
     for (u32 i = 0; i < 33; ++i)
         t.bytes.push_back(static_cast<u8>(i));
     for (u32 i = 0; i < 15; ++i)
         t.words.push_back(static_cast<u16>(10 + i));
     t.dwords = {500};
     t.byteLists = {{40, 1, 6, 41, 5, 7, 42, 9, 8}, {6, 0, 12, 3, 7, 0, 14, 2}, {3, 0, 50, 3, 1, 10, 0, 2, 5}};
-    return MonsterSpec{{name}, {t}};
+    return MonsterDesc{{name}, {t}};
 }
 
 class GameFolder {
@@ -93,16 +93,16 @@ class GameFolder {
             WriteScriptInto(root, "ev_" + std::to_string(i), EventScriptOf(i));
         for (const char* name : {"wolf", "bat", "golem"})
             WriteMonsterInto(root, name, MonsterOf(name));
-        PlacementSpec p{1, 1, {"wolf", "bat", "golem"}, {}};
+        PlacementDesc p{1, 1, {"wolf", "bat", "golem"}, {}};
         for (u8 k = 0; k < 8; ++k)
             p.entries.push_back(
                 {static_cast<u8>(k % 3), static_cast<u8>(k / 3), static_cast<u8>(k % 3), 10, 0, 20});
         WritePlacementInto(root, "grp_a", p);
         for (u8 id : {0, 1, 2})
             WriteItemInto(root, ITEM_USABLE, id,
-                          ItemSpec{"potion", "potion", "heals", 3, {1, 30}, {}, {100, 50}});
+                          ItemDesc{"potion", "potion", "heals", 3, {1, 30}, {}, {100, 50}});
         WriteItemInto(root, ITEM_WEAPON, 2,
-                      ItemSpec{"blade", "blade", "", 0, std::vector<u8>(14, 1), {5, 5}, {300, 150}});
+                      ItemDesc{"blade", "blade", "", 0, std::vector<u8>(14, 1), {5, 5}, {300, 150}});
     }
     test_support::TempDir dir{"vostrelane-bench"};
 };

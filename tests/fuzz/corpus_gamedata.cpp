@@ -13,8 +13,8 @@ std::string Seed(const char* name) {
     return fuzz_corpus::SeedFolder() + name;
 }
 
-TableSpec MonsterTable() {
-    TableSpec t;
+TableDesc MonsterTable() {
+    TableDesc t;
     for (u32 i = 0; i < 33; ++i)
         t.bytes.push_back(static_cast<u8>(i * 7));
     for (u32 i = 0; i < 15; ++i)
@@ -26,8 +26,8 @@ TableSpec MonsterTable() {
     return t;
 }
 
-MapSpec TownMap() {
-    MapSpec m;
+MapDesc TownMap() {
+    MapDesc m;
     m.sizeX = 2;
     m.sizeZ = 2;
     m.startEvent = 0;
@@ -40,7 +40,7 @@ MapSpec TownMap() {
     m.encounterGroups = {"grp_1"};
     m.groundVariants = {"bg_1"};
     m.sheets = {"npc_0"};
-    CellSpec field;
+    CellDesc field;
     field.layers = {{1, 2, 0, 1}};
     field.shapes = {{0, {0, 0, 0, 0}}, {3, {1, 2, 3, 4}}};
     field.eventEntries = {{0, 0, 32}};
@@ -48,10 +48,10 @@ MapSpec TownMap() {
     field.background = 1;
     field.minLevel = 2;
     field.maxLevel = 4;
-    CellSpec quiet;
+    CellDesc quiet;
     quiet.shapes = {{0, {0, 0, 0, 0}}};
     m.cells = {field, quiet, quiet, field};
-    m.events = {{PageSpec{1, 0, 0, {}}, PageSpec{2, 1, 2, {{0, {1, 2, 0, 0}}, {8, {0, 0, 0, 0}}}}}};
+    m.events = {{PageDesc{1, 0, 0, {}}, PageDesc{2, 1, 2, {{0, {1, 2, 0, 0}}, {8, {0, 0, 0, 0}}}}}};
     m.npcs = {{48, 0, 16, 1, {3, 4}, 0}};
     m.zones = {{{1}, 10, 30, 40}};
     return m;
@@ -60,48 +60,48 @@ MapSpec TownMap() {
 } // namespace
 
 FUZZ_CORPUS(kri) {
-    ItemSpec potion{"\x89\xF1\x95\x9C\x96\xF2", "kaifuku", "heals", 3, {0x81, 30}, {}, {100, 50}};
+    ItemDesc potion{"\x89\xF1\x95\x9C\x96\xF2", "kaifuku", "heals", 3, {0x81, 30}, {}, {100, 50}};
     WriteItem(Seed("usable.kri"), potion);
-    ItemSpec sword{"sword", "sword",   "", 0, {0, 0, 0, 0, 0, 0, 0, 0, 100, 120, 0, 4, 1, 0},
+    ItemDesc sword{"sword", "sword",   "", 0, {0, 0, 0, 0, 0, 0, 0, 0, 100, 120, 0, 4, 1, 0},
                    {10, 2}, {300, 150}};
     WriteItem(Seed("weapon.kri"), sword);
-    WriteItem(Seed("empty.kri"), ItemSpec{});
+    WriteItem(Seed("empty.kri"), ItemDesc{});
 }
 
 FUZZ_CORPUS(krm) {
-    MonsterSpec monster{{"slime", "alt"}, {MonsterTable(), TableSpec{}}};
+    MonsterDesc monster{{"slime", "alt"}, {MonsterTable(), TableDesc{}}};
     WriteMonster(Seed("monster.krm"), monster);
-    MonsterSpec character{{"hero"},
-                          {TableSpec{{10, 20, 2, 30, 3, 25, 2, 5, 40, 4, 1, 2, 50, 3, 22, 11, 12, 13, 14},
+    MonsterDesc character{{"hero"},
+                          {TableDesc{{10, 20, 2, 30, 3, 25, 2, 5, 40, 4, 1, 2, 50, 3, 22, 11, 12, 13, 14},
                                      {9000, 500, 60, 70},
                                      {},
                                      {{0, 1, 5, 3}},
                                      {},
                                      {}}}};
     WriteMonster(Seed("character.krm"), character);
-    WriteMonster(Seed("empty.krm"), MonsterSpec{});
+    WriteMonster(Seed("empty.krm"), MonsterDesc{});
 }
 
 FUZZ_CORPUS(krp) {
-    PlacementSpec p{1, 2, {"slime", "bat"}, {{0, 1, 1, 10, 0, 20}, {1, 0, 2, 30, 0, 40}}};
+    PlacementDesc p{1, 2, {"slime", "bat"}, {{0, 1, 1, 10, 0, 20}, {1, 0, 2, 30, 0, 40}}};
     WritePlacement(Seed("group.krp"), p);
-    WritePlacement(Seed("empty.krp"), PlacementSpec{});
+    WritePlacement(Seed("empty.krp"), PlacementDesc{});
 }
 
 FUZZ_CORPUS(rmd) {
     WriteMap(Seed("town.rmd"), TownMap());
-    MapSpec tiny;
+    MapDesc tiny;
     tiny.sizeX = tiny.sizeZ = 1;
     WriteMap(Seed("tiny.rmd"), tiny);
 }
 
 FUZZ_CORPUS(red) {
-    ScriptSpec s;
+    ScriptDesc s;
     s.flags = 1;
     s.commands = {{0x0000, EventBlock({"\x82\xA0\x82\xA2", "hello"}, {1, 2}, {300}, {70000})},
                   {0x0100, EventBlock({}, {4, 9})},
                   {0x0301, EventBlock({}, {1}, {}, {5, 6})},
                   {0x0C00, {}}};
     WriteScript(Seed("script.red"), s);
-    WriteScript(Seed("empty.red"), ScriptSpec{});
+    WriteScript(Seed("empty.red"), ScriptDesc{});
 }

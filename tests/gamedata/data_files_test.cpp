@@ -24,8 +24,8 @@ std::string Text(const char* s) {
 // name byte.
 const std::string SJIS_NAME = "\x89\xF1\x95\x9C\x96\xF2";
 
-ItemSpec SampleItem() {
-    ItemSpec item;
+ItemDesc SampleItem() {
+    ItemDesc item;
     item.name = SJIS_NAME;
     item.sortKey = "kaifukuyaku";
     item.description = "";
@@ -36,10 +36,10 @@ ItemSpec SampleItem() {
     return item;
 }
 
-MonsterSpec SampleMonster() {
-    MonsterSpec m;
+MonsterDesc SampleMonster() {
+    MonsterDesc m;
     m.names = {"slime", "", "second name"};
-    TableSpec t;
+    TableDesc t;
     t.bytes.assign(33, 0);
     for (u32 i = 0; i < 33; ++i)
         t.bytes[i] = static_cast<u8>(i + 1);
@@ -50,12 +50,12 @@ MonsterSpec SampleMonster() {
     t.byteLists = {{40, 1, 6, 41, 5, 7}, {}, {3, 2, 50}};
     t.wordLists = {{0xBEEF}};
     t.dwordLists = {{}, {0xDEADBEEF, 7}};
-    m.tables = {t, TableSpec{}};
+    m.tables = {t, TableDesc{}};
     return m;
 }
 
-PlacementSpec SamplePlacement() {
-    PlacementSpec p;
+PlacementDesc SamplePlacement() {
+    PlacementDesc p;
     p.partyCellZ = 1;
     p.partyCellX = 2;
     p.monsterNames = {"slime", "bat"};
@@ -65,8 +65,8 @@ PlacementSpec SamplePlacement() {
 
 // A 2 x 2 map with layers, two floors in one cell, event entries, two
 // events (one with two pages and conditions), a person and a zone.
-MapSpec SampleMap() {
-    MapSpec m;
+MapDesc SampleMap() {
+    MapDesc m;
     m.cellShift = 0;
     m.startEvent = 1;
     m.sizeX = 2;
@@ -81,7 +81,7 @@ MapSpec SampleMap() {
     m.encounterGroups = {"grp_1"};
     m.groundVariants = {"bg_1", "bg_2"};
     m.sheets = {"npc_0"};
-    CellSpec a;
+    CellDesc a;
     a.layers = {{1, 2, 3, 0}, {4, 5, 6, 3}};
     a.shapes = {{0, {0, 0, 0, 0}}, {8, {1, 2, 3, 4}}};
     a.eventEntries = {{0, 0, 32}, {1, 4, 16}};
@@ -90,19 +90,19 @@ MapSpec SampleMap() {
     a.background = 2;
     a.minLevel = 3;
     a.maxLevel = 7;
-    CellSpec b;
+    CellDesc b;
     b.layers = {{9, 9, 9, 1}};
-    m.cells = {a, b, CellSpec{}, b};
-    PageSpec first{1, 0, 2, {}};
-    PageSpec second{2, 1, 4, {{0, {1, 2, 0, 0}}, {1, {3, 4, 0xFFFFFFFF, 9}}}};
-    m.events = {{first, second}, {PageSpec{0, 0, 0, {}}}};
+    m.cells = {a, b, CellDesc{}, b};
+    PageDesc first{1, 0, 2, {}};
+    PageDesc second{2, 1, 4, {{0, {1, 2, 0, 0}}, {1, {3, 4, 0xFFFFFFFF, 9}}}};
+    m.events = {{first, second}, {PageDesc{0, 0, 0, {}}}};
     m.npcs = {{300, 1, 65535, 2, {}, 0}, {16, 0, 48, 1, {5, 6, 0xFFFF}, 1}};
     m.zones = {{{1, 1}, 10, 30, 50}};
     return m;
 }
 
-ScriptSpec SampleScript() {
-    ScriptSpec s;
+ScriptDesc SampleScript() {
+    ScriptDesc s;
     s.flags = 2;
     s.commands = {
         {0x0000, EventBlock({SJIS_NAME, "hello"}, {1, 2}, {300}, {70000})},
@@ -188,7 +188,7 @@ TEST_F(DataFilesTest, MonsterRoundTripKeepsTablesAndLists) {
 }
 
 TEST_F(DataFilesTest, PlacementLoadsEveryNamedMonster) {
-    MonsterSpec bat = SampleMonster();
+    MonsterDesc bat = SampleMonster();
     bat.names = {"bat"};
     ASSERT_TRUE(WriteMonsterInto(dir.path(), "slime", SampleMonster()));
     ASSERT_TRUE(WriteMonsterInto(dir.path(), "bat", bat));
@@ -217,7 +217,7 @@ TEST_F(DataFilesTest, PlacementLoadsEveryNamedMonster) {
 TEST_F(DataFilesTest, MapRoundTripKeepsCellsEventsPeopleZonesAndScripts) {
     ASSERT_TRUE(WriteMapInto(dir.path(), "town", SampleMap()));
     ASSERT_TRUE(WriteScriptInto(dir.path(), "ev_a", SampleScript()));
-    ASSERT_TRUE(WriteScriptInto(dir.path(), "ev_b", ScriptSpec{}));
+    ASSERT_TRUE(WriteScriptInto(dir.path(), "ev_b", ScriptDesc{}));
     MapRecord m{};
     ASSERT_TRUE(gameDataLoader.LoadMapFile("town", &m));
     EXPECT_EQ(m.startEvent, 1);
@@ -289,7 +289,7 @@ TEST_F(DataFilesTest, MapRoundTripKeepsCellsEventsPeopleZonesAndScripts) {
 }
 
 TEST_F(DataFilesTest, MapWithoutColumnsStillReadsItsScripts) {
-    MapSpec m;
+    MapDesc m;
     m.sizeX = 0;
     m.sizeZ = 5;
     m.eventFiles = {"ev_a"};
@@ -304,7 +304,7 @@ TEST_F(DataFilesTest, MapWithoutColumnsStillReadsItsScripts) {
 }
 
 TEST_F(DataFilesTest, NamesOf64KiBAndMoreRoundTrip) {
-    MonsterSpec m;
+    MonsterDesc m;
     std::string longName(70000, 'x');
     for (size_t i = 0; i < longName.size(); ++i)
         longName[i] = static_cast<char>('a' + i % 26);
@@ -386,13 +386,13 @@ TEST_F(DataFilesTest, PlacementNamingAMissingOrUnusableMonsterFails) {
     EXPECT_EQ(p.nameCount, 0);
     EXPECT_EQ(p.entries, nullptr);
 
-    MonsterSpec shortBat;
+    MonsterDesc shortBat;
     shortBat.names = {"bat"};
-    shortBat.tables = {TableSpec{{1, 2, 3}, {}, {}, {}, {}, {}}};
+    shortBat.tables = {TableDesc{{1, 2, 3}, {}, {}, {}, {}, {}}};
     ASSERT_TRUE(WriteMonsterInto(dir.path(), "bat", shortBat));
     EXPECT_FALSE(gameDataLoader.LoadPlacementFile("grp_1", &p, &monsters));
 
-    MonsterSpec badDrop = SampleMonster();
+    MonsterDesc badDrop = SampleMonster();
     badDrop.tables[0].byteLists[2] = {4, 1, 50}; // category 4 names no item
     ASSERT_TRUE(WriteMonsterInto(dir.path(), "bat", badDrop));
     EXPECT_FALSE(gameDataLoader.LoadPlacementFile("grp_1", &p, &monsters));
@@ -476,19 +476,19 @@ struct BadFileCase {
 };
 
 TEST_F(DataFilesTest, HostileCountsLengthsAndIndicesAreRefused) {
-    ItemSpec item = SampleItem();
+    ItemDesc item = SampleItem();
     ASSERT_TRUE(WriteItem(dir.File("a.kri"), item));
-    MonsterSpec monster;
+    MonsterDesc monster;
     monster.names = {"m"};
     ASSERT_TRUE(WriteMonster(dir.File("a.krm"), monster));
     ASSERT_TRUE(WritePlacement(dir.File("a.krp"), SamplePlacement()));
-    ScriptSpec script;
+    ScriptDesc script;
     script.commands = {{0x0100, EventBlock({"ab"}, {1})}};
     ASSERT_TRUE(WriteScript(dir.File("a.red"), script));
-    MapSpec onePage;
+    MapDesc onePage;
     onePage.sizeX = onePage.sizeZ = 1;
     onePage.eventFiles = {"e"};
-    onePage.events = {{PageSpec{1, 0, 0, {}}}};
+    onePage.events = {{PageDesc{1, 0, 0, {}}}};
     ASSERT_TRUE(WriteMap(dir.File("a.rmd"), onePage));
     const size_t itemCategoryAt = 1 + item.name.size() + 1 + item.sortKey.size() + 1;
 
@@ -564,24 +564,24 @@ TEST_F(DataFilesTest, HostileCountsLengthsAndIndicesAreRefused) {
 TEST_F(DataFilesTest, MapIndicesOutsideTheirListsAreRefused) {
     struct Case {
         const char* what;
-        std::function<void(MapSpec&)> damage;
+        std::function<void(MapDesc&)> damage;
     };
     const Case cases[] = {
-        {"level range given backwards", [](MapSpec& m) { m.cells[0].minLevel = 9; }},
-        {"cell zone beyond the zones", [](MapSpec& m) { m.cells[0].zone = 1; }},
-        {"background 0 on an encounter cell", [](MapSpec& m) { m.cells[0].background = 0; }},
-        {"background beyond the variants", [](MapSpec& m) { m.cells[0].background = 3; }},
-        {"cell event entry beyond the events", [](MapSpec& m) { m.cells[0].eventEntries[0][0] = 2; }},
-        {"floor shape type above 8", [](MapSpec& m) { m.cells[0].shapes[0].type = 9; }},
-        {"zone group 0", [](MapSpec& m) { m.zones[0].groups[0] = 0; }},
-        {"zone group beyond the groups", [](MapSpec& m) { m.zones[0].groups[1] = 2; }},
-        {"zone without groups", [](MapSpec& m) { m.zones[0].groups.clear(); }},
-        {"zone steps given backwards", [](MapSpec& m) { m.zones[0].minSteps = 31; }},
-        {"page script beyond the event files", [](MapSpec& m) { m.events[0][1].script = 3; }},
-        {"page sheet beyond the sheets", [](MapSpec& m) { m.events[0][0].sheet = 2; }},
-        {"person event beyond the events", [](MapSpec& m) { m.npcs[1].event = 2; }},
-        {"texture name climbing out of its folder", [](MapSpec& m) { m.textures[0] = "..\\grp\\x"; }},
-        {"event file name with a slash", [](MapSpec& m) { m.eventFiles[1] = "a/b"; }},
+        {"level range given backwards", [](MapDesc& m) { m.cells[0].minLevel = 9; }},
+        {"cell zone beyond the zones", [](MapDesc& m) { m.cells[0].zone = 1; }},
+        {"background 0 on an encounter cell", [](MapDesc& m) { m.cells[0].background = 0; }},
+        {"background beyond the variants", [](MapDesc& m) { m.cells[0].background = 3; }},
+        {"cell event entry beyond the events", [](MapDesc& m) { m.cells[0].eventEntries[0][0] = 2; }},
+        {"floor shape type above 8", [](MapDesc& m) { m.cells[0].shapes[0].type = 9; }},
+        {"zone group 0", [](MapDesc& m) { m.zones[0].groups[0] = 0; }},
+        {"zone group beyond the groups", [](MapDesc& m) { m.zones[0].groups[1] = 2; }},
+        {"zone without groups", [](MapDesc& m) { m.zones[0].groups.clear(); }},
+        {"zone steps given backwards", [](MapDesc& m) { m.zones[0].minSteps = 31; }},
+        {"page script beyond the event files", [](MapDesc& m) { m.events[0][1].script = 3; }},
+        {"page sheet beyond the sheets", [](MapDesc& m) { m.events[0][0].sheet = 2; }},
+        {"person event beyond the events", [](MapDesc& m) { m.npcs[1].event = 2; }},
+        {"texture name climbing out of its folder", [](MapDesc& m) { m.textures[0] = "..\\grp\\x"; }},
+        {"event file name with a slash", [](MapDesc& m) { m.eventFiles[1] = "a/b"; }},
     };
     {
         FileStream s;
@@ -593,9 +593,9 @@ TEST_F(DataFilesTest, MapIndicesOutsideTheirListsAreRefused) {
         gameDataLoader.FreeMapRecord(&r);
     }
     for (const Case& c : cases) {
-        MapSpec spec = SampleMap();
-        c.damage(spec);
-        ASSERT_TRUE(WriteMap(dir.File("bad.rmd"), spec)) << c.what;
+        MapDesc desc = SampleMap();
+        c.damage(desc);
+        ASSERT_TRUE(WriteMap(dir.File("bad.rmd"), desc)) << c.what;
         std::string bytes = Read("bad.rmd");
         FileStream s;
         ASSERT_TRUE(s.OpenMemory(bytes.data(), static_cast<u32>(bytes.size())));

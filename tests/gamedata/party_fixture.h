@@ -24,10 +24,10 @@ inline void ClearParty() {
 // 30 + 3 L, defence 25 + 2 L, speed 500 + 5 L, psychic 40 + 4 L, accuracy
 // 60 + L, evasion 70 + 2 L, weight 50, kind-0 key frame 3 and reach 22,
 // kind-1 reach 11..14; abilities 0, 5 and 9 learnt at levels 1, 3 and 10.
-inline datakit::MonsterSpec CharacterSpec(const char* name) {
-    datakit::MonsterSpec c;
+inline datakit::MonsterDesc CharacterDesc(const char* name) {
+    datakit::MonsterDesc c;
     c.names = {name};
-    datakit::TableSpec t;
+    datakit::TableDesc t;
     t.bytes = {10, 20, 2, 30, 3, 25, 2, 5, 40, 4, 1, 2, 50, 3, 22, 11, 12, 13, 14};
     t.words = {9000, 500, 60, 70};
     t.byteLists = {{0, 1, 5, 3, 9, 10}};
@@ -50,12 +50,12 @@ class PartyTest : public ::testing::Test {
         for (u32 i = 0; i < PARTY_SIZE; ++i) {
             std::string name = "p_" + std::to_string(i);
             ASSERT_TRUE(
-                datakit::WriteMonsterInto(dir.path(), name, CharacterSpec(("member " + name).c_str())));
+                datakit::WriteMonsterInto(dir.path(), name, CharacterDesc(("member " + name).c_str())));
         }
     }
     void WriteItem(u8 category, u8 id, std::vector<u8> bytes, std::vector<u16> words = {},
                    const std::string& sortKey = "key") {
-        datakit::ItemSpec item;
+        datakit::ItemDesc item;
         item.name = datakit::ItemFileName(category, id);
         item.sortKey = sortKey;
         item.category = category;

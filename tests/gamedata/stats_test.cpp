@@ -257,7 +257,7 @@ TEST_F(DerivedStatsTest, MissingOrShortItemFilesCountAsEmptySlots) {
 }
 
 TEST_F(DerivedStatsTest, WeightZeroCountsAsOne) {
-    datakit::MonsterSpec light = CharacterSpec("light");
+    datakit::MonsterDesc light = CharacterDesc("light");
     light.tables[0].bytes[12] = 0;
     ASSERT_TRUE(datakit::WriteMonsterInto(dir.path(), "p_3", light));
     PartyMember& m = partyBlock.members[3];
@@ -281,10 +281,10 @@ TEST_F(PartyTest, MissingOrShortCharacterFilesFailWithoutReadingPastThem) {
     EXPECT_EQ(partyBlock.members[0].abilityCount, 0);
 
     WriteCharacters();
-    datakit::MonsterSpec cut = CharacterSpec("cut");
+    datakit::MonsterDesc cut = CharacterDesc("cut");
     cut.tables[0].bytes.resize(12);
     ASSERT_TRUE(datakit::WriteMonsterInto(dir.path(), "p_0", cut));
-    datakit::MonsterSpec nameless = CharacterSpec("");
+    datakit::MonsterDesc nameless = CharacterDesc("");
     nameless.names.clear();
     ASSERT_TRUE(datakit::WriteMonsterInto(dir.path(), "p_1", nameless));
     for (PartyMember& m : partyBlock.members)
@@ -299,10 +299,10 @@ TEST_F(PartyTest, MissingOrShortCharacterFilesFailWithoutReadingPastThem) {
 
 // ---- Enemies -------------------------------------------------------------------------
 
-datakit::MonsterSpec EnemySpec() {
-    datakit::MonsterSpec m;
+datakit::MonsterDesc EnemyDesc() {
+    datakit::MonsterDesc m;
     m.names = {"golem", "other"};
-    datakit::TableSpec t;
+    datakit::TableDesc t;
     t.bytes.assign(33, 0);
     t.bytes[0] = 80;   // weight
     t.bytes[1] = 12;   // experience per level
@@ -328,7 +328,7 @@ datakit::MonsterSpec EnemySpec() {
 }
 
 TEST(Enemies, BuiltFromMonsterDataAtALevel) {
-    MonsterFileRecord monster = datakit::MakeMonsterRecord(EnemySpec());
+    MonsterFileRecord monster = datakit::MakeMonsterRecord(EnemyDesc());
     ASSERT_TRUE(IsUsableMonster(monster));
     EnemyActor e = BuildEnemyActor(&monster, 3);
     EXPECT_EQ(e.presence, 25);

@@ -156,25 +156,25 @@ std::vector<u8> EventBlock(const std::vector<std::string>& strings, const std::v
     return block;
 }
 
-ItemFileRecord MakeItemRecord(const ItemSpec& spec) {
+ItemFileRecord MakeItemRecord(const ItemDesc& desc) {
     ItemFileRecord r{};
-    r.name = CopyText(spec.name);
-    r.sortKey = CopyText(spec.sortKey);
-    r.description = CopyText(spec.description);
-    r.category = spec.category;
-    r.bytes = CopyArray(spec.bytes, r.byteCount);
-    r.words = CopyArray(spec.words, r.wordCount);
-    r.dwords = CopyArray(spec.dwords, r.dwordCount);
+    r.name = CopyText(desc.name);
+    r.sortKey = CopyText(desc.sortKey);
+    r.description = CopyText(desc.description);
+    r.category = desc.category;
+    r.bytes = CopyArray(desc.bytes, r.byteCount);
+    r.words = CopyArray(desc.words, r.wordCount);
+    r.dwords = CopyArray(desc.dwords, r.dwordCount);
     return r;
 }
 
-MonsterFileRecord MakeMonsterRecord(const MonsterSpec& spec) {
+MonsterFileRecord MakeMonsterRecord(const MonsterDesc& desc) {
     MonsterFileRecord r{};
-    r.names = CopyNames(spec.names, r.nameCount);
-    r.tableCount = static_cast<u8>(spec.tables.size());
+    r.names = CopyNames(desc.names, r.nameCount);
+    r.tableCount = static_cast<u8>(desc.tables.size());
     if (r.tableCount) r.tables = new DataTable[r.tableCount]();
     for (u32 i = 0; i < r.tableCount; ++i) {
-        const TableSpec& ts = spec.tables[i];
+        const TableDesc& ts = desc.tables[i];
         DataTable& t = r.tables[i];
         t.bytes = CopyArray(ts.bytes, t.byteCount);
         t.words = CopyArray(ts.words, t.wordCount);
@@ -186,38 +186,38 @@ MonsterFileRecord MakeMonsterRecord(const MonsterSpec& spec) {
     return r;
 }
 
-PlacementRecord MakePlacementRecord(const PlacementSpec& spec) {
+PlacementRecord MakePlacementRecord(const PlacementDesc& desc) {
     PlacementRecord r{};
-    r.partyCellZ = spec.partyCellZ;
-    r.partyCellX = spec.partyCellX;
-    r.monsterNames = CopyNames(spec.monsterNames, r.nameCount);
-    r.entries = CopyArray(spec.entries, r.entryCount);
+    r.partyCellZ = desc.partyCellZ;
+    r.partyCellX = desc.partyCellX;
+    r.monsterNames = CopyNames(desc.monsterNames, r.nameCount);
+    r.entries = CopyArray(desc.entries, r.entryCount);
     return r;
 }
 
-MapRecord MakeMapRecord(const MapSpec& spec) {
+MapRecord MakeMapRecord(const MapDesc& desc) {
     MapRecord m{};
-    m.cellShift = spec.cellShift;
-    m.startEvent = spec.startEvent;
-    m.sizeX = spec.sizeX;
-    m.sizeZ = spec.sizeZ;
-    m.cameraType = spec.cameraType;
+    m.cellShift = desc.cellShift;
+    m.startEvent = desc.startEvent;
+    m.sizeX = desc.sizeX;
+    m.sizeZ = desc.sizeZ;
+    m.cameraType = desc.cameraType;
     for (u32 i = 0; i < 6; ++i)
-        m.cameraValues[i] = spec.cameraValues[i];
-    m.musicNumber = CopyText(spec.musicNumber);
-    m.groundTexture = CopyText(spec.groundTexture);
-    m.eventFiles = CopyNames(spec.eventFiles, m.eventFileCount);
-    m.models = CopyNames(spec.models, m.modelCount);
-    m.textures = CopyNames(spec.textures, m.textureCount);
-    m.encounterGroups = CopyNames(spec.encounterGroups, m.encounterGroupCount);
-    m.groundVariants = CopyNames(spec.groundVariants, m.groundVariantCount);
-    m.sheets = CopyNames(spec.sheets, m.sheetCount);
+        m.cameraValues[i] = desc.cameraValues[i];
+    m.musicNumber = CopyText(desc.musicNumber);
+    m.groundTexture = CopyText(desc.groundTexture);
+    m.eventFiles = CopyNames(desc.eventFiles, m.eventFileCount);
+    m.models = CopyNames(desc.models, m.modelCount);
+    m.textures = CopyNames(desc.textures, m.textureCount);
+    m.encounterGroups = CopyNames(desc.encounterGroups, m.encounterGroupCount);
+    m.groundVariants = CopyNames(desc.groundVariants, m.groundVariantCount);
+    m.sheets = CopyNames(desc.sheets, m.sheetCount);
     if (m.sizeX) m.cells = new MapCell*[m.sizeX]();
     for (u32 x = 0; x < m.sizeX; ++x) {
         m.cells[x] = m.sizeZ ? new MapCell[m.sizeZ]() : nullptr;
         for (u32 z = 0; z < m.sizeZ; ++z) {
             size_t at = static_cast<size_t>(x) * m.sizeZ + z;
-            CellSpec cs = at < spec.cells.size() ? spec.cells[at] : CellSpec{};
+            CellDesc cs = at < desc.cells.size() ? desc.cells[at] : CellDesc{};
             MapCell& c = m.cells[x][z];
             c.layerCount = static_cast<u8>(cs.layers.size());
             if (c.layerCount) {
@@ -253,10 +253,10 @@ MapRecord MakeMapRecord(const MapSpec& spec) {
             c.maxLevel = cs.maxLevel;
         }
     }
-    m.eventCount = static_cast<u8>(spec.events.size());
+    m.eventCount = static_cast<u8>(desc.events.size());
     if (m.eventCount) m.events = new MapEvent[m.eventCount]();
     for (u32 i = 0; i < m.eventCount; ++i) {
-        const std::vector<PageSpec>& pages = spec.events[i];
+        const std::vector<PageDesc>& pages = desc.events[i];
         MapEvent& e = m.events[i];
         e.pageCount = static_cast<u8>(pages.size());
         if (!e.pageCount) continue;
@@ -272,10 +272,10 @@ MapRecord MakeMapRecord(const MapSpec& spec) {
             e.pageConditions[p] = CopyArray(pages[p].conditions, e.pageConditionCounts[p]);
         }
     }
-    m.npcCount = static_cast<u8>(spec.npcs.size());
+    m.npcCount = static_cast<u8>(desc.npcs.size());
     if (m.npcCount) m.npcs = new MapNpc[m.npcCount]();
     for (u32 i = 0; i < m.npcCount; ++i) {
-        const NpcSpec& ns = spec.npcs[i];
+        const NpcDesc& ns = desc.npcs[i];
         MapNpc& n = m.npcs[i];
         n.x = ns.x;
         n.floor = ns.floor;
@@ -284,10 +284,10 @@ MapRecord MakeMapRecord(const MapSpec& spec) {
         n.params = CopyArray(ns.params, n.paramCount);
         n.event = ns.event;
     }
-    m.zoneCount = static_cast<u8>(spec.zones.size());
+    m.zoneCount = static_cast<u8>(desc.zones.size());
     if (m.zoneCount) m.zones = new EncounterZone[m.zoneCount]();
     for (u32 i = 0; i < m.zoneCount; ++i) {
-        const ZoneSpec& zs = spec.zones[i];
+        const ZoneDesc& zs = desc.zones[i];
         EncounterZone& z = m.zones[i];
         z.groups = CopyArray(zs.groups, z.groupCount);
         z.minSteps = zs.minSteps;
@@ -297,16 +297,16 @@ MapRecord MakeMapRecord(const MapSpec& spec) {
     return m;
 }
 
-EventScript MakeEventScript(const ScriptSpec& spec) {
+EventScript MakeEventScript(const ScriptDesc& desc) {
     EventScript s{};
-    s.flags = spec.flags;
-    s.commandCount = static_cast<u8>(spec.commands.size());
+    s.flags = desc.flags;
+    s.commandCount = static_cast<u8>(desc.commands.size());
     if (!s.commandCount) return s;
     s.codes = new u16[s.commandCount];
     s.blocks = new u8*[s.commandCount];
     s.blockLengths = new u32[s.commandCount];
     for (u32 i = 0; i < s.commandCount; ++i) {
-        const CommandSpec& c = spec.commands[i];
+        const CommandDesc& c = desc.commands[i];
         s.codes[i] = c.code;
         s.blockLengths[i] = static_cast<u32>(c.block.size());
         // Padded as the loader pads its blocks.
@@ -316,36 +316,36 @@ EventScript MakeEventScript(const ScriptSpec& spec) {
     return s;
 }
 
-bool WriteItem(const std::string& path, const ItemSpec& spec) {
-    ItemFileRecord r = MakeItemRecord(spec);
+bool WriteItem(const std::string& path, const ItemDesc& desc) {
+    ItemFileRecord r = MakeItemRecord(desc);
     bool ok = WriteItemFile(path, r);
     gameDataLoader.FreeItemRecord(&r);
     return ok;
 }
 
-bool WriteMonster(const std::string& path, const MonsterSpec& spec) {
-    MonsterFileRecord r = MakeMonsterRecord(spec);
+bool WriteMonster(const std::string& path, const MonsterDesc& desc) {
+    MonsterFileRecord r = MakeMonsterRecord(desc);
     bool ok = WriteMonsterFile(path, r);
     gameDataLoader.FreeMonsterRecord(&r);
     return ok;
 }
 
-bool WritePlacement(const std::string& path, const PlacementSpec& spec) {
-    PlacementRecord r = MakePlacementRecord(spec);
+bool WritePlacement(const std::string& path, const PlacementDesc& desc) {
+    PlacementRecord r = MakePlacementRecord(desc);
     bool ok = WritePlacementFile(path, r);
     gameDataLoader.FreePlacementRecord(&r, nullptr);
     return ok;
 }
 
-bool WriteMap(const std::string& path, const MapSpec& spec) {
-    MapRecord r = MakeMapRecord(spec);
+bool WriteMap(const std::string& path, const MapDesc& desc) {
+    MapRecord r = MakeMapRecord(desc);
     bool ok = WriteMapFile(path, r);
     gameDataLoader.FreeMapRecord(&r);
     return ok;
 }
 
-bool WriteScript(const std::string& path, const ScriptSpec& spec) {
-    EventScript s = MakeEventScript(spec);
+bool WriteScript(const std::string& path, const ScriptDesc& desc) {
+    EventScript s = MakeEventScript(desc);
     bool ok = WriteEventScript(path, s);
     gameDataLoader.FreeEventScript(&s);
     return ok;
@@ -374,20 +374,20 @@ bool UseGameDataFolder(const std::string& root) {
     return ok;
 }
 
-bool WriteItemInto(const std::string& root, u8 category, u8 id, const ItemSpec& spec) {
-    return WriteItem(root + "item/" + ItemFileName(category, id) + ".kri", spec);
+bool WriteItemInto(const std::string& root, u8 category, u8 id, const ItemDesc& desc) {
+    return WriteItem(root + "item/" + ItemFileName(category, id) + ".kri", desc);
 }
-bool WriteMonsterInto(const std::string& root, const std::string& name, const MonsterSpec& spec) {
-    return WriteMonster(root + "monster/" + name + ".krm", spec);
+bool WriteMonsterInto(const std::string& root, const std::string& name, const MonsterDesc& desc) {
+    return WriteMonster(root + "monster/" + name + ".krm", desc);
 }
-bool WritePlacementInto(const std::string& root, const std::string& name, const PlacementSpec& spec) {
-    return WritePlacement(root + "mon_pos/" + name + ".krp", spec);
+bool WritePlacementInto(const std::string& root, const std::string& name, const PlacementDesc& desc) {
+    return WritePlacement(root + "mon_pos/" + name + ".krp", desc);
 }
-bool WriteMapInto(const std::string& root, const std::string& name, const MapSpec& spec) {
-    return WriteMap(root + "map/" + name + ".rmd", spec);
+bool WriteMapInto(const std::string& root, const std::string& name, const MapDesc& desc) {
+    return WriteMap(root + "map/" + name + ".rmd", desc);
 }
-bool WriteScriptInto(const std::string& root, const std::string& name, const ScriptSpec& spec) {
-    return WriteScript(root + "event/" + name + ".red", spec);
+bool WriteScriptInto(const std::string& root, const std::string& name, const ScriptDesc& desc) {
+    return WriteScript(root + "event/" + name + ".red", desc);
 }
 
 } // namespace datakit

@@ -52,7 +52,7 @@ bool WriteEventScript(const std::string& path, const EventScript& script);
 // Texts are the bytes stored (CP932 for the game's own texts); an empty
 // text is stored with length 0 and reads back as no text.
 
-struct ItemSpec {
+struct ItemDesc {
     std::string name, sortKey, description;
     u8 category = ITEM_USABLE;
     std::vector<u8> bytes;
@@ -60,7 +60,7 @@ struct ItemSpec {
     std::vector<u32> dwords;
 };
 
-struct TableSpec {
+struct TableDesc {
     std::vector<u8> bytes;
     std::vector<u16> words;
     std::vector<u32> dwords;
@@ -69,18 +69,18 @@ struct TableSpec {
     std::vector<std::vector<u32>> dwordLists;
 };
 
-struct MonsterSpec {
+struct MonsterDesc {
     std::vector<std::string> names;
-    std::vector<TableSpec> tables;
+    std::vector<TableDesc> tables;
 };
 
-struct PlacementSpec {
+struct PlacementDesc {
     u8 partyCellZ = 0, partyCellX = 0;
     std::vector<std::string> monsterNames;
     std::vector<PlacementEntry> entries;
 };
 
-struct CellSpec {
+struct CellDesc {
     std::vector<std::array<u8, 4>> layers; // mesh, height, texture, quarter turns
     std::vector<CellShape> shapes;
     std::vector<std::array<u8, 3>> eventEntries; // event index, bottom, height extent
@@ -88,12 +88,12 @@ struct CellSpec {
     u8 zone = 0, background = 0, minLevel = 0, maxLevel = 0;
 };
 
-struct PageSpec {
+struct PageDesc {
     u8 script = 0, sheet = 0, facing = 0;
     std::vector<EventCondition> conditions;
 };
 
-struct NpcSpec {
+struct NpcDesc {
     u16 x = 0;
     u8 floor = 0;
     u16 z = 0;
@@ -102,31 +102,31 @@ struct NpcSpec {
     u8 event = 0;
 };
 
-struct ZoneSpec {
+struct ZoneDesc {
     std::vector<u8> groups;
     u8 minSteps = 0, maxSteps = 0, chance = 0;
 };
 
-struct MapSpec {
+struct MapDesc {
     u8 cellShift = 0, startEvent = 0, sizeX = 0, sizeZ = 0, cameraType = 0;
     std::array<u16, 6> cameraValues{};
     std::string musicNumber, groundTexture;
     std::vector<std::string> eventFiles, models, textures, encounterGroups, groundVariants, sheets;
     // Column by column (x outer, z inner); missing cells are default cells.
-    std::vector<CellSpec> cells;
-    std::vector<std::vector<PageSpec>> events;
-    std::vector<NpcSpec> npcs;
-    std::vector<ZoneSpec> zones;
+    std::vector<CellDesc> cells;
+    std::vector<std::vector<PageDesc>> events;
+    std::vector<NpcDesc> npcs;
+    std::vector<ZoneDesc> zones;
 };
 
-struct CommandSpec {
+struct CommandDesc {
     u16 code = 0;
     std::vector<u8> block;
 };
 
-struct ScriptSpec {
+struct ScriptDesc {
     u8 flags = 0;
-    std::vector<CommandSpec> commands;
+    std::vector<CommandDesc> commands;
 };
 
 // The raw parameter block of an event command.
@@ -135,17 +135,17 @@ std::vector<u8> EventBlock(const std::vector<std::string>& strings, const std::v
 
 // Records as the loaders would fill them from the described file; free them
 // with the matching GameDataLoader::Free* call.
-ItemFileRecord MakeItemRecord(const ItemSpec& spec);
-MonsterFileRecord MakeMonsterRecord(const MonsterSpec& spec);
-PlacementRecord MakePlacementRecord(const PlacementSpec& spec);
-MapRecord MakeMapRecord(const MapSpec& spec);
-EventScript MakeEventScript(const ScriptSpec& spec);
+ItemFileRecord MakeItemRecord(const ItemDesc& desc);
+MonsterFileRecord MakeMonsterRecord(const MonsterDesc& desc);
+PlacementRecord MakePlacementRecord(const PlacementDesc& desc);
+MapRecord MakeMapRecord(const MapDesc& desc);
+EventScript MakeEventScript(const ScriptDesc& desc);
 
-bool WriteItem(const std::string& path, const ItemSpec& spec);
-bool WriteMonster(const std::string& path, const MonsterSpec& spec);
-bool WritePlacement(const std::string& path, const PlacementSpec& spec);
-bool WriteMap(const std::string& path, const MapSpec& spec);
-bool WriteScript(const std::string& path, const ScriptSpec& spec);
+bool WriteItem(const std::string& path, const ItemDesc& desc);
+bool WriteMonster(const std::string& path, const MonsterDesc& desc);
+bool WritePlacement(const std::string& path, const PlacementDesc& desc);
+bool WriteMap(const std::string& path, const MapDesc& desc);
+bool WriteScript(const std::string& path, const ScriptDesc& desc);
 
 // The file name of an item without folder and extension ("w_00", "i_08").
 std::string ItemFileName(u8 category, u8 id);
@@ -154,10 +154,10 @@ std::string ItemFileName(u8 category, u8 id);
 // event and points gameDataLoader at them. root ends in '/'.
 bool UseGameDataFolder(const std::string& root);
 // Files inside such a folder.
-bool WriteItemInto(const std::string& root, u8 category, u8 id, const ItemSpec& spec);
-bool WriteMonsterInto(const std::string& root, const std::string& name, const MonsterSpec& spec);
-bool WritePlacementInto(const std::string& root, const std::string& name, const PlacementSpec& spec);
-bool WriteMapInto(const std::string& root, const std::string& name, const MapSpec& spec);
-bool WriteScriptInto(const std::string& root, const std::string& name, const ScriptSpec& spec);
+bool WriteItemInto(const std::string& root, u8 category, u8 id, const ItemDesc& desc);
+bool WriteMonsterInto(const std::string& root, const std::string& name, const MonsterDesc& desc);
+bool WritePlacementInto(const std::string& root, const std::string& name, const PlacementDesc& desc);
+bool WriteMapInto(const std::string& root, const std::string& name, const MapDesc& desc);
+bool WriteScriptInto(const std::string& root, const std::string& name, const ScriptDesc& desc);
 
 } // namespace datakit
