@@ -8,9 +8,7 @@ bool AlwaysFalse() {
     return false;
 }
 
-SoundDevice::SoundDevice()
-    : savedPrimaryVolume(0), initialized(false), sourceCount(0), sources(nullptr), voiceCount(0),
-      voices(nullptr) {}
+SoundDevice::SoundDevice() = default;
 
 SoundDevice::~SoundDevice() {
     DestroyVoices();
@@ -37,12 +35,18 @@ void SoundDevice::SetPrimaryVolume(i32 volume) {
     if (initialized) platform::audio::SetOutputVolume(volume);
 }
 
-const SoundSource* SoundDevice::Source(u16 slot) const {
-    return slot < sourceCount && sources[slot].buffer ? &sources[slot] : nullptr;
+const SoundSource* SoundDevice::Loaded(const SlotTable<SoundSource>& table, u16 slot) {
+    const SoundSource* entry = table.At(slot);
+    return entry && entry->buffer ? entry : nullptr;
 }
 
-const SoundVoice* SoundDevice::Voice(u16 slot) const {
-    return slot < voiceCount && voices[slot].buffer ? &voices[slot] : nullptr;
+bool SoundDevice::Release(SlotTable<SoundSource>& table, u16 slot) {
+    SoundSource* entry = table.At(slot);
+    if (!entry || !entry->buffer) return false;
+    platform::audio::StopBuffer(entry->buffer);
+    platform::audio::ReleaseBuffer(entry->buffer);
+    *entry = SoundSource{};
+    return true;
 }
 
 void SoundDevice::SetCursor(const SoundSource* entry, u32 position) {
@@ -54,13 +58,12 @@ void SoundDevice::SetCursor(const SoundSource* entry, u32 position) {
 // Sources --------------------------------------------------------------------
 
 void SoundDevice::CreateSources(u16 count) {
-    if (sourceCount != 0 || count == 0) return;
-    sources = new SoundSource[count];
-    sourceCount = count;
+    sources.Alloc(count);
 }
 
 bool SoundDevice::LoadSource(const char* path, u16 slot) {
-    if (!initialized || slot >= sourceCount || sources[slot].buffer) return false;
+    SoundSource* entry = sources.At(slot);
+    if (!initialized || !entry || entry->buffer) return false;
     SoundFileReader reader;
     if (!reader.Open(path) || reader.GetChannels() != 1) return false;
     u32 size = reader.GetDataSize();
@@ -72,122 +75,110 @@ bool SoundDevice::LoadSource(const char* path, u16 slot) {
     platform::audio::BufferId buffer =
         platform::audio::CreateBuffer(reader.GetRate(), reader.GetBits(), pcm.data(), size);
     if (!buffer) return false;
-    sources[slot].buffer = buffer;
-    sources[slot].length = size;
+    entry->buffer = buffer;
+    entry->length = size;
     return true;
 }
 
 bool SoundDevice::LoadSourceFromPcm(u16 rate, u8 bits, u32 size, const u8* pcm, u16 slot) {
-    if (!initialized || slot >= sourceCount || sources[slot].buffer) return false;
+    SoundSource* entry = sources.At(slot);
+    if (!initialized || !entry || entry->buffer) return false;
     if (size == 0 || size > MAX_SOUND_DATA_SIZE || !pcm) return false;
     platform::audio::BufferId buffer = platform::audio::CreateBuffer(rate, bits, pcm, size);
     if (!buffer) return false;
-    sources[slot].buffer = buffer;
-    sources[slot].length = size;
+    entry->buffer = buffer;
+    entry->length = size;
     return true;
 }
 
 u32 SoundDevice::GetSourceLength(u16 slot) const {
-    const SoundSource* s = Source(slot);
+    const SoundSource* s = Loaded(sources, slot);
     return s ? s->length : 0;
 }
 
 void SoundDevice::SetSourcePlayCursor(u32 position, u16 slot) {
-    SetCursor(Source(slot), position);
+    SetCursor(Loaded(sources, slot), position);
 }
 
 u32 SoundDevice::GetSourcePlayCursor(u16 slot) const {
-    const SoundSource* s = Source(slot);
+    const SoundSource* s = Loaded(sources, slot);
     return s ? platform::audio::GetBufferPosition(s->buffer) : 0;
 }
 
 bool SoundDevice::IsSourcePlaying(u16 slot) const {
-    const SoundSource* s = Source(slot);
+    const SoundSource* s = Loaded(sources, slot);
     return s && platform::audio::IsBufferPlaying(s->buffer);
 }
 
 void SoundDevice::PlaySource(u32 flags, u16 slot) {
-    if (const SoundSource* s = Source(slot))
+    if (const SoundSource* s = Loaded(sources, slot))
         platform::audio::PlayBuffer(s->buffer, (flags & DSBPLAY_LOOPING) != 0);
 }
 
 void SoundDevice::StopSource(u16 slot) {
-    if (const SoundSource* s = Source(slot)) platform::audio::StopBuffer(s->buffer);
+    if (const SoundSource* s = Loaded(sources, slot)) platform::audio::StopBuffer(s->buffer);
 }
 
 void SoundDevice::ReleaseSource(u16 slot) {
-    if (!Source(slot)) return;
-    StopSource(slot);
-    platform::audio::ReleaseBuffer(sources[slot].buffer);
-    sources[slot] = SoundSource{};
+    Release(sources, slot);
 }
 
 void SoundDevice::DestroySources() {
-    if (sourceCount == 0) return;
-    for (u16 i = 0; i < sourceCount; ++i)
-        ReleaseSource(i);
-    delete[] sources;
-    sources = nullptr;
-    sourceCount = 0;
+    for (u16 i = 0; i < sources.Count(); ++i)
+        Release(sources, i);
+    sources.Free();
 }
 
 // Voices ---------------------------------------------------------------------
 
 void SoundDevice::CreateVoices(u16 count) {
-    if (voiceCount != 0 || count == 0) return;
-    voices = new SoundVoice[count];
-    voiceCount = count;
+    voices.Alloc(count);
 }
 
 void SoundDevice::DuplicateIntoVoice(u16 source, u16 voice) {
-    const SoundSource* s = Source(source);
-    if (!s || voice >= voiceCount || voices[voice].buffer) return;
+    const SoundSource* s = Loaded(sources, source);
+    SoundVoice* v = voices.At(voice);
+    if (!s || !v || v->buffer) return;
     platform::audio::BufferId buffer = platform::audio::DuplicateBuffer(s->buffer);
     if (!buffer) return;
-    voices[voice].buffer = buffer;
-    voices[voice].length = s->length;
+    v->buffer = buffer;
+    v->length = s->length;
 }
 
 u32 SoundDevice::GetVoiceLength(u16 voice) const {
-    const SoundVoice* v = Voice(voice);
+    const SoundVoice* v = Loaded(voices, voice);
     return v ? v->length : 0;
 }
 
 void SoundDevice::SetVoicePlayCursor(u32 position, u16 voice) {
-    SetCursor(Voice(voice), position);
+    SetCursor(Loaded(voices, voice), position);
 }
 
 u32 SoundDevice::GetVoicePlayCursor(u16 voice) const {
-    const SoundVoice* v = Voice(voice);
+    const SoundVoice* v = Loaded(voices, voice);
     return v ? platform::audio::GetBufferPosition(v->buffer) : 0;
 }
 
 bool SoundDevice::IsVoicePlaying(u16 voice) const {
-    const SoundVoice* v = Voice(voice);
+    const SoundVoice* v = Loaded(voices, voice);
     return v && platform::audio::IsBufferPlaying(v->buffer);
 }
 
 void SoundDevice::PlayVoice(u32 flags, u16 voice) {
-    if (const SoundVoice* v = Voice(voice))
+    if (const SoundVoice* v = Loaded(voices, voice))
         platform::audio::PlayBuffer(v->buffer, (flags & DSBPLAY_LOOPING) != 0);
 }
 
 void SoundDevice::StopVoice(u16 voice) {
-    if (const SoundVoice* v = Voice(voice)) platform::audio::StopBuffer(v->buffer);
+    if (const SoundVoice* v = Loaded(voices, voice)) platform::audio::StopBuffer(v->buffer);
 }
 
 void SoundDevice::ReleaseVoice(u16 voice) {
-    if (!Voice(voice)) return;
-    StopVoice(voice);
-    platform::audio::ReleaseBuffer(voices[voice].buffer);
-    voices[voice] = SoundVoice{};
+    Release(voices, voice);
 }
 
 void SoundDevice::DestroyVoices() {
-    if (voiceCount == 0) return;
-    for (u16 i = 0; i < voiceCount; ++i)
-        ReleaseVoice(i);
-    delete[] voices;
-    voices = nullptr;
-    voiceCount = 0;
+    for (u16 i = 0; i < voices.Count(); ++i)
+        Release(voices, i);
+    voices.Free();
 }

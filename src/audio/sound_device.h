@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/audio.h"
+#include "shell/slot_table.h"
 #include "types.h"
 
 constexpr u32 DSBPLAY_LOOPING = 1;
@@ -79,20 +80,19 @@ class SoundDevice {
     void SetRolloffFactor(f32) {}
     void CommitDeferredSettings() {}
 
-    u16 GetSourceCount() const { return sourceCount; }
-    u16 GetVoiceCount() const { return voiceCount; }
+    u16 GetSourceCount() const { return sources.Count(); }
+    u16 GetVoiceCount() const { return voices.Count(); }
 
   private:
-    const SoundSource* Source(u16 slot) const;
-    const SoundVoice* Voice(u16 slot) const;
+    // The entry at a slot that holds a buffer; null otherwise.
+    static const SoundSource* Loaded(const SlotTable<SoundSource>& table, u16 slot);
+    static bool Release(SlotTable<SoundSource>& table, u16 slot);
     static void SetCursor(const SoundSource* entry, u32 position);
 
-    i32 savedPrimaryVolume;
-    bool initialized;
-    u16 sourceCount;
-    SoundSource* sources;
-    u16 voiceCount;
-    SoundVoice* voices;
+    i32 savedPrimaryVolume = 0;
+    bool initialized = false;
+    SlotTable<SoundSource> sources;
+    SlotTable<SoundVoice> voices;
 };
 
 extern SoundDevice soundDevice;

@@ -217,9 +217,10 @@ void GraphicsDevice::EndScene() {
 }
 
 void GraphicsDevice::SetRenderTarget(u16 targetQuad) {
-    if (targetQuad >= targetQuadCount || !targetQuads[targetQuad].texture) return;
-    platform::SetRenderTarget(targetQuads[targetQuad].surface);
-    platform::SetDepthSurface(targetQuads[targetQuad].depthSurface);
+    RenderTargetQuad* q = LoadedTargetQuad(targetQuad);
+    if (!q) return;
+    platform::SetRenderTarget(q->surface);
+    platform::SetDepthSurface(q->depthSurface);
 }
 
 void GraphicsDevice::RestoreRenderTarget() {
@@ -456,10 +457,7 @@ void GraphicsDevice::ComposeWorld(platform::Matrix* world) const {
 // ---- Fonts -----------------------------------------------------------------
 
 void GraphicsDevice::AllocFontSlots(u16 count) {
-    if (fontCount != 0 || count == 0) return;
-    fonts = new FontSlot[count];
-    fontCount = count;
-    textSprite = platform::CreateTextSprite();
+    if (fonts.Alloc(count)) textSprite = platform::CreateTextSprite();
 }
 
 void GraphicsDevice::ResetFontSettings() {
@@ -518,22 +516,23 @@ platform::Font* CreateFontFromSettings(const FontSettings& s) {
 } // namespace
 
 void GraphicsDevice::CreateFontSlot(u16 slot) {
-    if (slot >= fontCount) return;
-    platform::ReleaseFont(fonts[slot].font);
-    fonts[slot].font = CreateFontFromSettings(fontSettings);
-    fonts[slot].color = 0xFFFFFFFF;
+    FontSlot* f = fonts.At(slot);
+    if (!f) return;
+    platform::ReleaseFont(f->font);
+    f->font = CreateFontFromSettings(fontSettings);
+    f->color = 0xFFFFFFFF;
 }
 
 void GraphicsDevice::CreateFontSlotWithColor(u8 alpha, u8 red, u8 green, u8 blue, u16 slot) {
-    if (slot >= fontCount) return;
-    platform::ReleaseFont(fonts[slot].font);
-    fonts[slot].font = CreateFontFromSettings(fontSettings);
-    if (fonts[slot].font) fonts[slot].color = Argb(alpha, red, green, blue);
+    FontSlot* f = fonts.At(slot);
+    if (!f) return;
+    platform::ReleaseFont(f->font);
+    f->font = CreateFontFromSettings(fontSettings);
+    if (f->font) f->color = Argb(alpha, red, green, blue);
 }
 
 void GraphicsDevice::SetFontColor(u8 alpha, u8 red, u8 green, u8 blue, u16 slot) {
-    if (slot >= fontCount) return;
-    fonts[slot].color = Argb(alpha, red, green, blue);
+    if (FontSlot* f = fonts.At(slot)) f->color = Argb(alpha, red, green, blue);
 }
 
 void GraphicsDevice::BeginText() {
@@ -545,34 +544,58 @@ void GraphicsDevice::EndText() {
 }
 
 void GraphicsDevice::DrawString(const char* text, Rect* rect, u32 format, u16 slot) {
-    if (slot >= fontCount || !fonts[slot].font || !text || !rect) return;
-    platform::DrawText(fonts[slot].font, textSprite, text, -1, rect, format | platform::DT_NOCLIP,
-                       fonts[slot].color);
+    const FontSlot* f = fonts.At(slot);
+    if (!f || !f->font || !text || !rect) return;
+    platform::DrawText(f->font, textSprite, text, -1, rect, format | platform::DT_NOCLIP, f->color);
 }
 
 void GraphicsDevice::ReleaseFontSlot(u16 slot) {
-    if (slot >= fontCount) return;
-    platform::ReleaseFont(fonts[slot].font);
-    fonts[slot].font = nullptr;
+    FontSlot* f = fonts.At(slot);
+    if (!f) return;
+    platform::ReleaseFont(f->font);
+    f->font = nullptr;
 }
 
 void GraphicsDevice::ReleaseFontSlots() {
-    if (fontCount == 0) return;
-    for (u16 i = 0; i < fontCount; ++i)
-        ReleaseFontSlot(i);
-    delete[] fonts;
-    fonts = nullptr;
+    if (fonts.Empty()) return;
+    for (FontSlot& f : fonts) {
+        platform::ReleaseFont(f.font);
+        f.font = nullptr;
+    }
+    fonts.Free();
     platform::ReleaseTextSprite(textSprite);
     textSprite = nullptr;
-    fontCount = 0;
 }
 
 // ---- Screen quads ----------------------------------------------------------
 
 void GraphicsDevice::AllocQuads(u16 count) {
-    if (quadCount != 0 || count == 0) return;
-    quads = new ScreenQuad[count];
-    quadCount = count;
+    quads.Alloc(count);
+}
+
+ScreenQuad* GraphicsDevice::LoadedQuad(u16 quad) {
+    ScreenQuad* q = quads.At(quad);
+    return q && q->texture ? q : nullptr;
+}
+
+RenderTargetQuad* GraphicsDevice::LoadedTargetQuad(u16 targetQuad) {
+    RenderTargetQuad* q = targetQuads.At(targetQuad);
+    return q && q->texture ? q : nullptr;
+}
+
+WorldQuad* GraphicsDevice::CreatedWorldQuad(u16 quad) {
+    WorldQuad* q = worldQuads.At(quad);
+    return q && q->vertexBuffer ? q : nullptr;
+}
+
+MeshSlot* GraphicsDevice::LoadedMesh(u16 mesh) {
+    MeshSlot* m = meshes.At(mesh);
+    return m && m->mesh ? m : nullptr;
+}
+
+bool GraphicsDevice::EmptyMeshSlot(u16 mesh) {
+    const MeshSlot* m = meshes.At(mesh);
+    return m && !m->mesh;
 }
 
 namespace {
@@ -587,76 +610,72 @@ template <typename Quad> void FinishQuadLoad(Quad& quad) {
 } // namespace
 
 bool GraphicsDevice::LoadQuadTextureFromMemory(const u8* data, u32 size, u16 quad) {
-    if (quad >= quadCount || quads[quad].texture) return false;
-    ScreenQuad& q = quads[quad];
-    q.texture = platform::CreateTextureFromImage(data, size);
-    if (!q.texture) return false;
-    q.vertexBuffer = platform::CreateVertexBuffer(SCREEN_QUAD_BYTES);
-    if (!q.vertexBuffer) {
-        platform::ReleaseTexture(q.texture);
-        q.texture = nullptr;
+    ScreenQuad* q = quads.At(quad);
+    if (!q || q->texture) return false;
+    q->texture = platform::CreateTextureFromImage(data, size);
+    if (!q->texture) return false;
+    q->vertexBuffer = platform::CreateVertexBuffer(SCREEN_QUAD_BYTES);
+    if (!q->vertexBuffer) {
+        platform::ReleaseTexture(q->texture);
+        q->texture = nullptr;
         return false;
     }
-    FinishQuadLoad(q);
+    FinishQuadLoad(*q);
     return true;
 }
 
 bool GraphicsDevice::LoadQuadTexture(const char* path, u16 quad) {
-    if (quad >= quadCount || quads[quad].texture) return false;
-    ScreenQuad& q = quads[quad];
-    q.texture = platform::CreateTextureFromFile(path);
-    if (!q.texture) return false;
-    q.vertexBuffer = platform::CreateVertexBuffer(SCREEN_QUAD_BYTES);
-    if (!q.vertexBuffer) {
-        platform::ReleaseTexture(q.texture);
-        q.texture = nullptr;
+    ScreenQuad* q = quads.At(quad);
+    if (!q || q->texture) return false;
+    q->texture = platform::CreateTextureFromFile(path);
+    if (!q->texture) return false;
+    q->vertexBuffer = platform::CreateVertexBuffer(SCREEN_QUAD_BYTES);
+    if (!q->vertexBuffer) {
+        platform::ReleaseTexture(q->texture);
+        q->texture = nullptr;
         return false;
     }
-    FinishQuadLoad(q);
+    FinishQuadLoad(*q);
     return true;
 }
 
 void GraphicsDevice::GetQuadTextureSize(u32* width, u32* height, u16 quad) {
     u32 w = 0, h = 0;
-    if (quad < quadCount && quads[quad].texture) platform::GetTextureSize(quads[quad].texture, &w, &h);
+    if (const ScreenQuad* q = LoadedQuad(quad)) platform::GetTextureSize(q->texture, &w, &h);
     if (width) *width = w;
     if (height) *height = h;
 }
 
 void GraphicsDevice::SetQuadColor(u8 alpha, u8 red, u8 green, u8 blue, u16 quad) {
-    if (quad >= quadCount || !quads[quad].texture) return;
-    SetColor(quads[quad], Argb(alpha, red, green, blue));
+    if (ScreenQuad* q = LoadedQuad(quad)) SetColor(*q, Argb(alpha, red, green, blue));
 }
 
 void GraphicsDevice::PlaceQuad(f32 centreX, f32 centreY, f32 width, f32 height, f32 angle, u16 quad) {
-    if (quad >= quadCount || !quads[quad].texture) return;
-    PlaceVertices(quads[quad], centreX, centreY, width, height, angle);
+    if (ScreenQuad* q = LoadedQuad(quad)) PlaceVertices(*q, centreX, centreY, width, height, angle);
 }
 
 void GraphicsDevice::SetQuadUV(f32 u, f32 v, f32 du, f32 dv, u16 quad) {
-    if (quad >= quadCount || !quads[quad].texture) return;
-    SetUV(quads[quad], u, v, du, dv);
+    if (ScreenQuad* q = LoadedQuad(quad)) SetUV(*q, u, v, du, dv);
 }
 
 void GraphicsDevice::UploadQuad(u16 quad) {
-    if (quad >= quadCount || !quads[quad].texture) return;
-    Upload(quads[quad], SCREEN_QUAD_BYTES);
+    if (ScreenQuad* q = LoadedQuad(quad)) Upload(*q, SCREEN_QUAD_BYTES);
 }
 
 void GraphicsDevice::DrawQuad(u16 quad) {
-    if (quad >= quadCount || !quads[quad].texture) return;
-    platform::SetTexture(0, quads[quad].texture);
-    platform::DrawTriangleStrip(quads[quad].vertexBuffer, sizeof(QuadVertex), 0, 2);
+    const ScreenQuad* q = LoadedQuad(quad);
+    if (!q) return;
+    platform::SetTexture(0, q->texture);
+    platform::DrawTriangleStrip(q->vertexBuffer, sizeof(QuadVertex), 0, 2);
 }
 
 void GraphicsDevice::ForgetBorrowedTexture(platform::Texture* texture) {
     // World quads and mesh materials borrow screen-quad textures; once the
     // owner lets go they draw untextured instead of from a freed texture.
     if (!texture) return;
-    for (u16 i = 0; i < worldQuadCount; ++i)
-        if (worldQuads[i].texture == texture) worldQuads[i].texture = nullptr;
-    for (u16 i = 0; i < meshCount; ++i) {
-        MeshSlot& slot = meshes[i];
+    for (WorldQuad& q : worldQuads)
+        if (q.texture == texture) q.texture = nullptr;
+    for (MeshSlot& slot : meshes) {
         if (!slot.textures || !slot.materialOwned) continue;
         for (u32 m = 0; m < slot.materialCount; ++m)
             if (!slot.materialOwned[m] && slot.textures[m] == texture) slot.textures[m] = nullptr;
@@ -664,137 +683,138 @@ void GraphicsDevice::ForgetBorrowedTexture(platform::Texture* texture) {
 }
 
 void GraphicsDevice::ReleaseQuad(u16 quad) {
-    if (quad >= quadCount) return;
-    ForgetBorrowedTexture(quads[quad].texture);
-    platform::ReleaseVertexBuffer(quads[quad].vertexBuffer);
-    quads[quad].vertexBuffer = nullptr;
-    platform::ReleaseTexture(quads[quad].texture);
-    quads[quad].texture = nullptr;
+    ScreenQuad* q = quads.At(quad);
+    if (!q) return;
+    ForgetBorrowedTexture(q->texture);
+    platform::ReleaseVertexBuffer(q->vertexBuffer);
+    q->vertexBuffer = nullptr;
+    platform::ReleaseTexture(q->texture);
+    q->texture = nullptr;
 }
 
 void GraphicsDevice::ReleaseQuads() {
-    if (quadCount == 0) return;
-    for (u16 i = 0; i < quadCount; ++i)
+    for (u16 i = 0; i < quads.Count(); ++i)
         ReleaseQuad(i);
-    delete[] quads;
-    quads = nullptr;
-    quadCount = 0;
+    quads.Free();
 }
 
 // ---- Render-target quads ---------------------------------------------------
 
 void GraphicsDevice::AllocTargetQuads(u16 count) {
-    if (targetQuadCount != 0 || count == 0) return;
-    targetQuads = new RenderTargetQuad[count];
-    targetQuadCount = count;
+    targetQuads.Alloc(count);
 }
 
 bool GraphicsDevice::CreateTargetQuad(u32 width, u32 height, u16 targetQuad) {
-    if (targetQuad >= targetQuadCount || targetQuads[targetQuad].texture) return false;
-    RenderTargetQuad& q = targetQuads[targetQuad];
-    q.texture = platform::CreateRenderTargetTexture(width, height);
-    if (q.texture) q.surface = platform::GetTextureSurface(q.texture);
-    if (q.surface) q.depthSurface = platform::CreateDepthSurface(width, height);
-    if (q.depthSurface) q.vertexBuffer = platform::CreateVertexBuffer(SCREEN_QUAD_BYTES);
-    if (!q.vertexBuffer) {
+    RenderTargetQuad* q = targetQuads.At(targetQuad);
+    if (!q || q->texture) return false;
+    q->texture = platform::CreateRenderTargetTexture(width, height);
+    if (q->texture) q->surface = platform::GetTextureSurface(q->texture);
+    if (q->surface) q->depthSurface = platform::CreateDepthSurface(width, height);
+    if (q->depthSurface) q->vertexBuffer = platform::CreateVertexBuffer(SCREEN_QUAD_BYTES);
+    if (!q->vertexBuffer) {
         ReleaseTargetQuad(targetQuad);
         return false;
     }
     SetRenderTarget(targetQuad);
     ClearToColor(255, 255, 255, 255);
     RestoreRenderTarget();
-    FinishQuadLoad(q);
+    FinishQuadLoad(*q);
     return true;
 }
 
 void GraphicsDevice::SetTargetQuadColor(u8 alpha, u8 red, u8 green, u8 blue, u16 targetQuad) {
-    if (targetQuad >= targetQuadCount || !targetQuads[targetQuad].texture) return;
-    SetColor(targetQuads[targetQuad], Argb(alpha, red, green, blue));
+    if (RenderTargetQuad* q = LoadedTargetQuad(targetQuad)) SetColor(*q, Argb(alpha, red, green, blue));
 }
 
 void GraphicsDevice::PlaceTargetQuad(f32 centreX, f32 centreY, f32 width, f32 height, f32 angle,
                                      u16 targetQuad) {
-    if (targetQuad >= targetQuadCount || !targetQuads[targetQuad].texture) return;
-    PlaceVertices(targetQuads[targetQuad], centreX, centreY, width, height, angle);
+    if (RenderTargetQuad* q = LoadedTargetQuad(targetQuad))
+        PlaceVertices(*q, centreX, centreY, width, height, angle);
 }
 
 void GraphicsDevice::SetTargetQuadUV(f32 u, f32 v, f32 du, f32 dv, u16 targetQuad) {
-    if (targetQuad >= targetQuadCount || !targetQuads[targetQuad].texture) return;
-    SetUV(targetQuads[targetQuad], u, v, du, dv);
+    if (RenderTargetQuad* q = LoadedTargetQuad(targetQuad)) SetUV(*q, u, v, du, dv);
 }
 
 void GraphicsDevice::UploadTargetQuad(u16 targetQuad) {
-    if (targetQuad >= targetQuadCount || !targetQuads[targetQuad].texture) return;
-    Upload(targetQuads[targetQuad], SCREEN_QUAD_BYTES);
+    if (RenderTargetQuad* q = LoadedTargetQuad(targetQuad)) Upload(*q, SCREEN_QUAD_BYTES);
 }
 
 void GraphicsDevice::DrawTargetQuad(u16 targetQuad) {
-    if (targetQuad >= targetQuadCount || !targetQuads[targetQuad].texture) return;
-    platform::SetTexture(0, targetQuads[targetQuad].texture);
-    platform::DrawTriangleStrip(targetQuads[targetQuad].vertexBuffer, sizeof(QuadVertex), 0, 2);
+    const RenderTargetQuad* q = LoadedTargetQuad(targetQuad);
+    if (!q) return;
+    platform::SetTexture(0, q->texture);
+    platform::DrawTriangleStrip(q->vertexBuffer, sizeof(QuadVertex), 0, 2);
 }
 
 void GraphicsDevice::ReleaseTargetQuad(u16 targetQuad) {
-    if (targetQuad >= targetQuadCount) return;
-    RenderTargetQuad& q = targetQuads[targetQuad];
-    ForgetBorrowedTexture(q.texture);
-    platform::ReleaseVertexBuffer(q.vertexBuffer);
-    q.vertexBuffer = nullptr;
-    platform::ReleaseSurface(q.depthSurface);
-    q.depthSurface = nullptr;
-    q.surface = nullptr; // part of the texture
-    platform::ReleaseTexture(q.texture);
-    q.texture = nullptr;
+    RenderTargetQuad* q = targetQuads.At(targetQuad);
+    if (!q) return;
+    ForgetBorrowedTexture(q->texture);
+    platform::ReleaseVertexBuffer(q->vertexBuffer);
+    q->vertexBuffer = nullptr;
+    platform::ReleaseSurface(q->depthSurface);
+    q->depthSurface = nullptr;
+    q->surface = nullptr; // part of the texture
+    platform::ReleaseTexture(q->texture);
+    q->texture = nullptr;
 }
 
 void GraphicsDevice::ReleaseTargetQuads() {
-    if (targetQuadCount == 0) return;
-    for (u16 i = 0; i < targetQuadCount; ++i)
+    for (u16 i = 0; i < targetQuads.Count(); ++i)
         ReleaseTargetQuad(i);
-    delete[] targetQuads;
-    targetQuads = nullptr;
-    targetQuadCount = 0;
+    targetQuads.Free();
 }
 
 // ---- World quads -----------------------------------------------------------
 
 void GraphicsDevice::AllocWorldQuads(u16 count) {
-    if (worldQuadCount != 0 || count == 0) return;
-    worldQuads = new WorldQuad[count];
-    for (u16 i = 0; i < count; ++i)
-        worldQuads[i].world = platform::MatrixIdentity();
-    worldQuadCount = count;
+    if (!worldQuads.Alloc(count)) return;
+    for (WorldQuad& q : worldQuads)
+        q.world = platform::MatrixIdentity();
 }
 
 void GraphicsDevice::CreateWorldQuad(u16 quad) {
-    if (quad >= worldQuadCount || worldQuads[quad].vertexBuffer) return;
-    WorldQuad& q = worldQuads[quad];
-    q.vertexBuffer = platform::CreateVertexBuffer(WORLD_QUAD_BYTES);
-    q.texture = nullptr;
+    WorldQuad* q = worldQuads.At(quad);
+    if (!q || q->vertexBuffer) return;
+    q->vertexBuffer = platform::CreateVertexBuffer(WORLD_QUAD_BYTES);
+    q->texture = nullptr;
     SetWorldQuadRect(0, 0, 0, 0, quad);
-    SetUV(q, 0, 0, 1.0f, 1.0f);
-    SetColor(q, 0xFFFFFFFF);
+    SetUV(*q, 0, 0, 1.0f, 1.0f);
+    SetColor(*q, 0xFFFFFFFF);
     UploadWorldQuad(quad);
 }
 
 void GraphicsDevice::ClearWorldQuadTexture(u16 quad) {
-    if (quad >= worldQuadCount) return;
-    worldQuads[quad].texture = nullptr;
+    if (WorldQuad* q = worldQuads.At(quad)) q->texture = nullptr;
+}
+
+platform::Texture* GraphicsDevice::QuadTexture(u16 quad) {
+    const ScreenQuad* q = quads.At(quad);
+    return q ? q->texture : nullptr;
+}
+
+platform::Texture* GraphicsDevice::TargetQuadTexture(u16 targetQuad) {
+    const RenderTargetQuad* q = targetQuads.At(targetQuad);
+    return q ? q->texture : nullptr;
 }
 
 void GraphicsDevice::SetWorldQuadTexture(u16 screenQuad, u16 quad) {
-    if (quad >= worldQuadCount || screenQuad >= quadCount) return;
-    worldQuads[quad].texture = quads[screenQuad].texture;
+    WorldQuad* q = worldQuads.At(quad);
+    if (!q || !quads.At(screenQuad)) return;
+    q->texture = QuadTexture(screenQuad);
 }
 
 void GraphicsDevice::SetWorldQuadTargetTexture(u16 targetQuad, u16 quad) {
-    if (quad >= worldQuadCount || targetQuad >= targetQuadCount) return;
-    worldQuads[quad].texture = targetQuads[targetQuad].texture;
+    WorldQuad* q = worldQuads.At(quad);
+    if (!q || !targetQuads.At(targetQuad)) return;
+    q->texture = TargetQuadTexture(targetQuad);
 }
 
 void GraphicsDevice::SetWorldQuadRect(f32 centreX, f32 centreY, f32 width, f32 height, u16 quad) {
-    if (quad >= worldQuadCount) return;
-    WorldVertex* v = worldQuads[quad].vertices;
+    WorldQuad* q = worldQuads.At(quad);
+    if (!q) return;
+    WorldVertex* v = q->vertices;
     f32 hw = width / 2, hh = height / 2;
     v[0].x = centreX - hw;
     v[0].y = centreY + hh;
@@ -807,56 +827,48 @@ void GraphicsDevice::SetWorldQuadRect(f32 centreX, f32 centreY, f32 width, f32 h
 }
 
 void GraphicsDevice::SetWorldQuadUV(f32 u, f32 v, f32 du, f32 dv, u16 quad) {
-    if (quad >= worldQuadCount) return;
-    SetUV(worldQuads[quad], u, v, du, dv);
+    if (WorldQuad* q = worldQuads.At(quad)) SetUV(*q, u, v, du, dv);
 }
 
 void GraphicsDevice::SetWorldQuadColor(u8 alpha, u8 red, u8 green, u8 blue, u16 quad) {
-    if (quad >= worldQuadCount) return;
-    SetColor(worldQuads[quad], Argb(alpha, red, green, blue));
+    if (WorldQuad* q = worldQuads.At(quad)) SetColor(*q, Argb(alpha, red, green, blue));
 }
 
 void GraphicsDevice::UploadWorldQuad(u16 quad) {
-    if (quad >= worldQuadCount || !worldQuads[quad].vertexBuffer) return;
-    Upload(worldQuads[quad], WORLD_QUAD_BYTES);
+    if (WorldQuad* q = CreatedWorldQuad(quad)) Upload(*q, WORLD_QUAD_BYTES);
 }
 
 void GraphicsDevice::UpdateWorldQuadMatrix(u16 quad) {
-    if (quad >= worldQuadCount) return;
-    ComposeWorld(&worldQuads[quad].world);
+    if (WorldQuad* q = worldQuads.At(quad)) ComposeWorld(&q->world);
 }
 
 void GraphicsDevice::DrawWorldQuad(u16 quad) {
-    if (quad >= worldQuadCount || !worldQuads[quad].vertexBuffer) return;
-    WorldQuad& q = worldQuads[quad];
-    platform::SetTransform(platform::TransformKind::World, q.world);
-    platform::SetTexture(0, q.texture);
-    platform::DrawTriangleStrip(q.vertexBuffer, sizeof(WorldVertex), 0, 2);
+    const WorldQuad* q = CreatedWorldQuad(quad);
+    if (!q) return;
+    platform::SetTransform(platform::TransformKind::World, q->world);
+    platform::SetTexture(0, q->texture);
+    platform::DrawTriangleStrip(q->vertexBuffer, sizeof(WorldVertex), 0, 2);
 }
 
 void GraphicsDevice::ReleaseWorldQuad(u16 quad) {
-    if (quad >= worldQuadCount) return;
-    platform::ReleaseVertexBuffer(worldQuads[quad].vertexBuffer);
-    worldQuads[quad].vertexBuffer = nullptr;
+    WorldQuad* q = worldQuads.At(quad);
+    if (!q) return;
+    platform::ReleaseVertexBuffer(q->vertexBuffer);
+    q->vertexBuffer = nullptr;
 }
 
 void GraphicsDevice::ReleaseWorldQuads() {
-    if (worldQuadCount == 0) return;
-    for (u16 i = 0; i < worldQuadCount; ++i)
+    for (u16 i = 0; i < worldQuads.Count(); ++i)
         ReleaseWorldQuad(i);
-    delete[] worldQuads;
-    worldQuads = nullptr;
-    worldQuadCount = 0;
+    worldQuads.Free();
 }
 
 // ---- Meshes ----------------------------------------------------------------
 
 void GraphicsDevice::AllocMeshSlots(u16 count) {
-    if (meshCount != 0 || count == 0) return;
-    meshes = new MeshSlot[count];
-    for (u16 i = 0; i < count; ++i)
-        meshes[i].world = platform::MatrixIdentity();
-    meshCount = count;
+    if (!meshes.Alloc(count)) return;
+    for (MeshSlot& m : meshes)
+        m.world = platform::MatrixIdentity();
 }
 
 namespace {
@@ -882,8 +894,8 @@ bool NameIsSafe(const std::string& name) {
 } // namespace
 
 bool GraphicsDevice::LoadMeshFromMemory(const u8* data, u32 size, u16 mesh) {
-    if (mesh >= meshCount || meshes[mesh].mesh) return false;
-    MeshSlot& slot = meshes[mesh];
+    if (!EmptyMeshSlot(mesh)) return false;
+    MeshSlot& slot = *meshes.At(mesh);
     std::vector<platform::MeshMaterial> materials;
     platform::Mesh* loaded = platform::LoadMeshFromX(data, size, &materials);
     if (!loaded) return false;
@@ -915,7 +927,7 @@ bool GraphicsDevice::LoadMeshFromMemory(const u8* data, u32 size, u16 mesh) {
 }
 
 bool GraphicsDevice::LoadMesh(const char* path, u16 mesh) {
-    if (mesh >= meshCount || meshes[mesh].mesh || !path) return false;
+    if (!EmptyMeshSlot(mesh) || !path) return false;
     platform::FileHandle* file =
         platform::OpenFile(path, platform::FILE_ACCESS_READ, platform::FileDisposition::OpenExisting);
     if (!file) return false;
@@ -931,92 +943,95 @@ bool GraphicsDevice::LoadMesh(const char* path, u16 mesh) {
 }
 
 void GraphicsDevice::UpdateMeshMatrix(u16 mesh) {
-    if (mesh >= meshCount || !meshes[mesh].mesh) return;
-    ComposeWorld(&meshes[mesh].world);
+    if (MeshSlot* slot = LoadedMesh(mesh)) ComposeWorld(&slot->world);
 }
 
 void GraphicsDevice::SetMeshStageTexture(u8 stage, u16 screenQuad, u16 mesh) {
-    if (mesh >= meshCount || !meshes[mesh].mesh || screenQuad >= quadCount || meshes[mesh].materialCount == 0)
-        return;
-    platform::SetTexture(stage, quads[screenQuad].texture);
+    const MeshSlot* slot = LoadedMesh(mesh);
+    if (!slot || !quads.At(screenQuad) || slot->materialCount == 0) return;
+    platform::SetTexture(stage, QuadTexture(screenQuad));
 }
 
 void GraphicsDevice::SetMeshStageTargetTexture(u8 stage, u16 targetQuad, u16 mesh) {
-    if (mesh >= meshCount || !meshes[mesh].mesh || targetQuad >= targetQuadCount ||
-        meshes[mesh].materialCount == 0)
-        return;
-    platform::SetTexture(stage, targetQuads[targetQuad].texture);
+    const MeshSlot* slot = LoadedMesh(mesh);
+    if (!slot || !targetQuads.At(targetQuad) || slot->materialCount == 0) return;
+    platform::SetTexture(stage, TargetQuadTexture(targetQuad));
 }
 
 void GraphicsDevice::ClearMeshStageTexture(u8 stage, u16 mesh) {
-    if (mesh >= meshCount || !meshes[mesh].mesh || meshes[mesh].materialCount == 0) return;
+    const MeshSlot* slot = LoadedMesh(mesh);
+    if (!slot || slot->materialCount == 0) return;
     platform::SetTexture(stage, nullptr);
 }
 
 void GraphicsDevice::DrawMesh(u16 mesh) {
-    if (mesh >= meshCount || !meshes[mesh].mesh) return;
-    MeshSlot& slot = meshes[mesh];
-    platform::SetTransform(platform::TransformKind::World, slot.world);
-    for (u32 i = 0; i < slot.materialCount; ++i) {
-        platform::SetMaterial(slot.materials[i]);
-        platform::SetTexture(0, slot.textures[i]);
-        platform::DrawMeshSubset(slot.mesh, i);
+    const MeshSlot* slot = LoadedMesh(mesh);
+    if (!slot) return;
+    platform::SetTransform(platform::TransformKind::World, slot->world);
+    for (u32 i = 0; i < slot->materialCount; ++i) {
+        platform::SetMaterial(slot->materials[i]);
+        platform::SetTexture(0, slot->textures[i]);
+        platform::DrawMeshSubset(slot->mesh, i);
     }
 }
 
 void GraphicsDevice::DrawMeshWithStageTexture(u16 mesh) {
-    if (mesh >= meshCount || !meshes[mesh].mesh) return;
-    MeshSlot& slot = meshes[mesh];
-    platform::SetTransform(platform::TransformKind::World, slot.world);
-    for (u32 i = 0; i < slot.materialCount; ++i) {
-        platform::SetMaterial(slot.materials[i]);
-        platform::DrawMeshSubset(slot.mesh, i);
+    const MeshSlot* slot = LoadedMesh(mesh);
+    if (!slot) return;
+    platform::SetTransform(platform::TransformKind::World, slot->world);
+    for (u32 i = 0; i < slot->materialCount; ++i) {
+        platform::SetMaterial(slot->materials[i]);
+        platform::DrawMeshSubset(slot->mesh, i);
     }
 }
 
 u8 GraphicsDevice::GetMeshMaterialCount(u16 mesh) {
-    if (mesh >= meshCount || !meshes[mesh].mesh) return 0;
-    return static_cast<u8>(meshes[mesh].materialCount);
+    const MeshSlot* slot = LoadedMesh(mesh);
+    return slot ? static_cast<u8>(slot->materialCount) : 0;
 }
 
-void GraphicsDevice::SetMeshMaterialTexture(u8 material, u16 screenQuad, u16 mesh) {
-    if (mesh >= meshCount || !meshes[mesh].mesh || screenQuad >= quadCount) return;
-    MeshSlot& slot = meshes[mesh];
+namespace {
+
+// The material's texture becomes one borrowed from a quad.
+void BorrowMaterialTexture(MeshSlot& slot, u8 material, platform::Texture* texture) {
     if (material >= slot.materialCount) return;
     if (slot.materialOwned[material]) platform::ReleaseTexture(slot.textures[material]);
-    slot.textures[material] = quads[screenQuad].texture;
+    slot.textures[material] = texture;
     slot.materialOwned[material] = 0;
+}
+
+} // namespace
+
+void GraphicsDevice::SetMeshMaterialTexture(u8 material, u16 screenQuad, u16 mesh) {
+    MeshSlot* slot = LoadedMesh(mesh);
+    if (!slot || !quads.At(screenQuad)) return;
+    BorrowMaterialTexture(*slot, material, QuadTexture(screenQuad));
 }
 
 void GraphicsDevice::SetMeshMaterialTargetTexture(u8 material, u16 targetQuad, u16 mesh) {
-    if (mesh >= meshCount || !meshes[mesh].mesh || targetQuad >= targetQuadCount) return;
-    MeshSlot& slot = meshes[mesh];
-    if (material >= slot.materialCount) return;
-    if (slot.materialOwned[material]) platform::ReleaseTexture(slot.textures[material]);
-    slot.textures[material] = targetQuads[targetQuad].texture;
-    slot.materialOwned[material] = 0;
+    MeshSlot* slot = LoadedMesh(mesh);
+    if (!slot || !targetQuads.At(targetQuad)) return;
+    BorrowMaterialTexture(*slot, material, TargetQuadTexture(targetQuad));
 }
 
 void GraphicsDevice::ReleaseMesh(u16 mesh) {
-    if (mesh >= meshCount || !meshes[mesh].mesh) return;
-    FreeMaterials(meshes[mesh]);
-    platform::ReleaseMesh(meshes[mesh].mesh);
-    meshes[mesh].mesh = nullptr;
+    MeshSlot* slot = LoadedMesh(mesh);
+    if (!slot) return;
+    FreeMaterials(*slot);
+    platform::ReleaseMesh(slot->mesh);
+    slot->mesh = nullptr;
 }
 
 void GraphicsDevice::ReleaseMeshSlots() {
-    if (meshCount == 0) return;
-    for (u16 i = 0; i < meshCount; ++i) {
+    for (u16 i = 0; i < meshes.Count(); ++i) {
         ReleaseMesh(i);
-        FreeMaterials(meshes[i]); // a shape whose creation failed keeps its material
+        FreeMaterials(*meshes.At(i)); // a shape whose creation failed keeps its material
     }
-    delete[] meshes;
-    meshes = nullptr;
-    meshCount = 0;
+    meshes.Free();
 }
 
 bool GraphicsDevice::FinishShapeMesh(platform::Mesh* shape, const f32* diffuse, const f32* other, u16 mesh) {
-    MeshSlot& slot = meshes[mesh];
+    MeshSlot& slot = *meshes.At(mesh);
     FreeMaterials(slot);
     slot.materialCount = 1;
     slot.materialOwned = new u8[1]();
@@ -1034,38 +1049,38 @@ bool GraphicsDevice::FinishShapeMesh(platform::Mesh* shape, const f32* diffuse, 
 
 bool GraphicsDevice::CreatePolygonMesh(f32 length, u32 sides, const f32* diffuse, const f32* other,
                                        u16 mesh) {
-    if (mesh >= meshCount || meshes[mesh].mesh) return false;
+    if (!EmptyMeshSlot(mesh)) return false;
     return FinishShapeMesh(platform::CreatePolygonShape(length, sides), diffuse, other, mesh);
 }
 
 bool GraphicsDevice::CreateBoxMesh(f32 width, f32 height, f32 depth, const f32* diffuse, const f32* other,
                                    u16 mesh) {
-    if (mesh >= meshCount || meshes[mesh].mesh) return false;
+    if (!EmptyMeshSlot(mesh)) return false;
     return FinishShapeMesh(platform::CreateBoxShape(width, height, depth), diffuse, other, mesh);
 }
 
 bool GraphicsDevice::CreateCylinderMesh(f32 radius1, f32 radius2, f32 length, u32 slices, u32 stacks,
                                         const f32* diffuse, const f32* other, u16 mesh) {
-    if (mesh >= meshCount || meshes[mesh].mesh) return false;
+    if (!EmptyMeshSlot(mesh)) return false;
     return FinishShapeMesh(platform::CreateCylinderShape(radius1, radius2, length, slices, stacks), diffuse,
                            other, mesh);
 }
 
 bool GraphicsDevice::CreateSphereMesh(f32 radius, u32 slices, u32 stacks, const f32* diffuse,
                                       const f32* other, u16 mesh) {
-    if (mesh >= meshCount || meshes[mesh].mesh) return false;
+    if (!EmptyMeshSlot(mesh)) return false;
     return FinishShapeMesh(platform::CreateSphereShape(radius, slices, stacks), diffuse, other, mesh);
 }
 
 bool GraphicsDevice::CreateTeapotMesh(const f32* diffuse, const f32* other, u16 mesh) {
-    if (mesh >= meshCount || meshes[mesh].mesh) return false;
+    if (!EmptyMeshSlot(mesh)) return false;
     // No teapot shape is made: the creation fails like any other.
     return FinishShapeMesh(nullptr, diffuse, other, mesh);
 }
 
 bool GraphicsDevice::CreateTorusMesh(f32 innerRadius, f32 outerRadius, u32 sides, u32 rings,
                                      const f32* diffuse, const f32* other, u16 mesh) {
-    if (mesh >= meshCount || meshes[mesh].mesh) return false;
+    if (!EmptyMeshSlot(mesh)) return false;
     return FinishShapeMesh(platform::CreateTorusShape(innerRadius, outerRadius, sides, rings), diffuse, other,
                            mesh);
 }

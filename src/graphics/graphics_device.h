@@ -14,6 +14,7 @@
 #include "platform/math.h"
 #include "platform/mesh.h"
 #include "platform/window.h"
+#include "shell/slot_table.h"
 #include "types.h"
 
 using Rect = platform::TextRect;
@@ -269,27 +270,29 @@ class GraphicsDevice {
     platform::Vec3 eye, lookAt, up;
     f32 cameraYaw = 0;
 
-    u16 fontCount = 0;
     FontSettings fontSettings;
-    FontSlot* fonts = nullptr;
+    SlotTable<FontSlot> fonts;
     platform::TextSprite* textSprite = nullptr;
 
-    u16 quadCount = 0;
-    u16 targetQuadCount = 0;
-    ScreenQuad* quads = nullptr;
-    RenderTargetQuad* targetQuads = nullptr;
-
-    u16 worldQuadCount = 0;
-    WorldQuad* worldQuads = nullptr;
-
-    u16 meshCount = 0;
-    MeshSlot* meshes = nullptr;
+    SlotTable<ScreenQuad> quads;
+    SlotTable<RenderTargetQuad> targetQuads;
+    SlotTable<WorldQuad> worldQuads;
+    SlotTable<MeshSlot> meshes;
 
   private:
     void ChooseDisplayMode();
     void ComposeWorld(platform::Matrix* world) const;
     bool FinishShapeMesh(platform::Mesh* shape, const f32* diffuse, const f32* other, u16 mesh);
     void ForgetBorrowedTexture(platform::Texture* texture);
+    // The entry at a slot that holds something; null otherwise.
+    ScreenQuad* LoadedQuad(u16 quad);
+    RenderTargetQuad* LoadedTargetQuad(u16 targetQuad);
+    WorldQuad* CreatedWorldQuad(u16 quad);
+    MeshSlot* LoadedMesh(u16 mesh);
+    // A slot in the table that holds no mesh yet.
+    bool EmptyMeshSlot(u16 mesh);
+    platform::Texture* QuadTexture(u16 quad);
+    platform::Texture* TargetQuadTexture(u16 targetQuad);
     bool lightChanged = false; // light colour or direction set since it last reached the device
 };
 

@@ -32,35 +32,35 @@ class DeviceTest : public ::testing::Test {
 
 TEST_F(DeviceTest, TablesAllocateOnlyWhenEmptyAndAskedForSome) {
     g.AllocQuads(0);
-    EXPECT_EQ(g.quadCount, 0);
+    EXPECT_EQ(g.quads.Count(), 0);
     g.AllocQuads(3);
-    ScreenQuad* first = g.quads;
+    ScreenQuad* first = g.quads.begin();
     g.AllocQuads(9);
-    EXPECT_EQ(g.quadCount, 3);
-    EXPECT_EQ(g.quads, first);
+    EXPECT_EQ(g.quads.Count(), 3);
+    EXPECT_EQ(g.quads.begin(), first);
 
     g.AllocFontSlots(2);
     platform::TextSprite* sprite = g.textSprite;
     ASSERT_NE(sprite, nullptr);
     g.AllocFontSlots(5);
-    EXPECT_EQ(g.fontCount, 2);
+    EXPECT_EQ(g.fonts.Count(), 2);
     EXPECT_EQ(g.textSprite, sprite) << "no second sprite";
 
     g.AllocTargetQuads(2);
     g.AllocTargetQuads(4);
-    EXPECT_EQ(g.targetQuadCount, 2);
+    EXPECT_EQ(g.targetQuads.Count(), 2);
     g.AllocWorldQuads(4);
     g.AllocWorldQuads(1);
-    EXPECT_EQ(g.worldQuadCount, 4);
+    EXPECT_EQ(g.worldQuads.Count(), 4);
     for (u16 i = 0; i < 4; ++i)
-        EXPECT_EQ(g.worldQuads[i].world.m[3][3], 1.0f);
+        EXPECT_EQ(g.worldQuads.At(i)->world.m[3][3], 1.0f);
     g.AllocMeshSlots(2);
     g.AllocMeshSlots(7);
-    EXPECT_EQ(g.meshCount, 2);
+    EXPECT_EQ(g.meshes.Count(), 2);
 
     g.ReleaseQuads();
-    EXPECT_EQ(g.quadCount, 0);
-    EXPECT_EQ(g.quads, nullptr);
+    EXPECT_EQ(g.quads.Count(), 0);
+    EXPECT_EQ(g.quads.At(0), nullptr);
     g.ReleaseFontSlots();
     EXPECT_EQ(g.textSprite, nullptr);
 }
@@ -104,7 +104,7 @@ TEST_F(DeviceTest, OutOfRangeAndEmptySlotsDoNothingAndReportZero) {
     Rect r{0, 0, 100, 20};
     g.DrawString("abc", &r, 0, 0);
     g.DrawString("abc", &r, 0, 1);
-    EXPECT_EQ(g.fonts[0].font, nullptr);
+    EXPECT_EQ(g.fonts.At(0)->font, nullptr);
 }
 
 TEST_F(DeviceTest, PlaceQuadTurnsCornersCounterClockwiseOnScreen) {
@@ -126,8 +126,8 @@ TEST_F(DeviceTest, PlaceQuadTurnsCornersCounterClockwiseOnScreen) {
     for (const Case& c : cases) {
         g.PlaceQuad(100, 50, 40, 20, c.angle, 0);
         for (int i = 0; i < 4; ++i) {
-            EXPECT_NEAR(g.quads[0].vertices[i].x, c.corners[i][0], 1e-4f) << c.angle << " corner " << i;
-            EXPECT_NEAR(g.quads[0].vertices[i].y, c.corners[i][1], 1e-4f) << c.angle << " corner " << i;
+            EXPECT_NEAR(g.quads.At(0)->vertices[i].x, c.corners[i][0], 1e-4f) << c.angle << " corner " << i;
+            EXPECT_NEAR(g.quads.At(0)->vertices[i].y, c.corners[i][1], 1e-4f) << c.angle << " corner " << i;
         }
     }
 }
@@ -138,8 +138,8 @@ TEST_F(DeviceTest, UvRectangleIncludingMirror) {
     g.SetQuadUV(0.5f, 0.25f, -0.5f, 0.25f, 0);
     const f32 expected[4][2] = {{0.5f, 0.25f}, {0.0f, 0.25f}, {0.5f, 0.5f}, {0.0f, 0.5f}};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_FLOAT_EQ(g.quads[0].vertices[i].u, expected[i][0]);
-        EXPECT_FLOAT_EQ(g.quads[0].vertices[i].v, expected[i][1]);
+        EXPECT_FLOAT_EQ(g.quads.At(0)->vertices[i].u, expected[i][0]);
+        EXPECT_FLOAT_EQ(g.quads.At(0)->vertices[i].v, expected[i][1]);
     }
 }
 
@@ -148,15 +148,15 @@ TEST_F(DeviceTest, EmptyQuadIgnoresSettersAndLoadStartsFresh) {
     g.SetQuadColor(1, 2, 3, 4, 0);
     g.PlaceQuad(50, 50, 10, 10, 0, 0);
     g.SetQuadUV(0.5f, 0.5f, 0.5f, 0.5f, 0);
-    EXPECT_EQ(g.quads[0].vertices[0].diffuse, 0u);
+    EXPECT_EQ(g.quads.At(0)->vertices[0].diffuse, 0u);
     ASSERT_TRUE(LoadSolid(0));
-    for (const QuadVertex& v : g.quads[0].vertices) {
+    for (const QuadVertex& v : g.quads.At(0)->vertices) {
         EXPECT_EQ(v.x, 0.0f);
         EXPECT_EQ(v.y, 0.0f);
         EXPECT_EQ(v.rhw, 1.0f);
         EXPECT_EQ(v.diffuse, 0xFFFFFFFFu);
     }
-    EXPECT_EQ(g.quads[0].vertices[3].u, 1.0f);
+    EXPECT_EQ(g.quads.At(0)->vertices[3].u, 1.0f);
     EXPECT_FALSE(LoadSolid(0)) << "an occupied quad is not loaded over";
     g.ReleaseQuad(0);
     EXPECT_TRUE(LoadSolid(0)) << "a released quad loads again";
@@ -176,7 +176,7 @@ TEST_F(DeviceTest, TextureSizesRoundUpToPowersOfTwo) {
     const u8 garbage[] = {1, 2, 3, 4, 5, 6, 7, 8};
     g.ReleaseQuad(0);
     EXPECT_FALSE(g.LoadQuadTextureFromMemory(garbage, sizeof garbage, 0));
-    EXPECT_EQ(g.quads[0].texture, nullptr);
+    EXPECT_EQ(g.quads.At(0)->texture, nullptr);
 }
 
 TEST_F(DeviceTest, ChangesShowOnlyAfterUpload) {
@@ -282,7 +282,7 @@ TEST_F(DeviceTest, WorldMatrixEqualsTheProductOfTheParts) {
                            MatrixTranslation(c.tx, c.ty, c.tz));
         for (int i = 0; i < 4; ++i)
             for (int j = 0; j < 4; ++j)
-                EXPECT_NEAR(g.worldQuads[0].world.m[i][j], full.m[i][j],
+                EXPECT_NEAR(g.worldQuads.At(0)->world.m[i][j], full.m[i][j],
                             1e-4f * (1 + std::fabs(full.m[i][j])))
                     << i << "," << j;
     }
@@ -296,20 +296,20 @@ TEST_F(DeviceTest, WorldQuadRectAndBorrowedTexture) {
     g.SetWorldQuadRect(10, 20, 4, 6, 0);
     const f32 corners[4][2] = {{8, 23}, {12, 23}, {8, 17}, {12, 17}};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_EQ(g.worldQuads[0].vertices[i].x, corners[i][0]);
-        EXPECT_EQ(g.worldQuads[0].vertices[i].y, corners[i][1]);
-        EXPECT_EQ(g.worldQuads[0].vertices[i].z, 0.0f);
+        EXPECT_EQ(g.worldQuads.At(0)->vertices[i].x, corners[i][0]);
+        EXPECT_EQ(g.worldQuads.At(0)->vertices[i].y, corners[i][1]);
+        EXPECT_EQ(g.worldQuads.At(0)->vertices[i].z, 0.0f);
     }
     g.SetWorldQuadTexture(0, 0);
-    EXPECT_EQ(g.worldQuads[0].texture, g.quads[0].texture);
+    EXPECT_EQ(g.worldQuads.At(0)->texture, g.quads.At(0)->texture);
     g.ReleaseWorldQuad(0);
-    EXPECT_NE(g.quads[0].texture, nullptr) << "the screen quad keeps its texture";
+    EXPECT_NE(g.quads.At(0)->texture, nullptr) << "the screen quad keeps its texture";
     g.CreateWorldQuad(0);
     g.SetWorldQuadTexture(1, 0);
-    EXPECT_EQ(g.worldQuads[0].texture, nullptr) << "an empty screen quad gives no texture";
+    EXPECT_EQ(g.worldQuads.At(0)->texture, nullptr) << "an empty screen quad gives no texture";
     g.SetWorldQuadTexture(0, 0);
     g.ReleaseQuad(0);
-    EXPECT_EQ(g.worldQuads[0].texture, nullptr) << "a released texture is not drawn from";
+    EXPECT_EQ(g.worldQuads.At(0)->texture, nullptr) << "a released texture is not drawn from";
 }
 
 TEST_F(DeviceTest, ProjectToScreenUsesAbsoluteDepth) {
@@ -456,20 +456,20 @@ TEST_F(DeviceTest, DepthKeepsTheNearerQuad) {
 TEST_F(DeviceTest, FontSlotColoursAndFailures) {
     g.AllocFontSlots(3);
     g.SetFontColor(1, 2, 3, 4, 0);
-    EXPECT_EQ(g.fonts[0].color, 0x01020304u) << "an empty slot in the table keeps a colour";
+    EXPECT_EQ(g.fonts.At(0)->color, 0x01020304u) << "an empty slot in the table keeps a colour";
     g.SetFontColor(9, 9, 9, 9, 3);
     g.CreateFontSlotWithColor(255, 10, 20, 30, 1);
-    ASSERT_NE(g.fonts[1].font, nullptr);
-    EXPECT_EQ(g.fonts[1].color, 0xFF0A141Eu);
+    ASSERT_NE(g.fonts.At(1)->font, nullptr);
+    EXPECT_EQ(g.fonts.At(1)->color, 0xFF0A141Eu);
     // A cell far too large for any face fails to create.
     g.SetFontSize(8, 4000, 25);
     g.CreateFontSlotWithColor(255, 1, 1, 1, 1);
-    EXPECT_EQ(g.fonts[1].font, nullptr);
-    EXPECT_EQ(g.fonts[1].color, 0xFF0A141Eu) << "a failed creation keeps the old colour";
+    EXPECT_EQ(g.fonts.At(1)->font, nullptr);
+    EXPECT_EQ(g.fonts.At(1)->color, 0xFF0A141Eu) << "a failed creation keeps the old colour";
     g.SetFontColor(1, 2, 3, 4, 2);
     g.CreateFontSlot(2);
-    EXPECT_EQ(g.fonts[2].font, nullptr);
-    EXPECT_EQ(g.fonts[2].color, 0xFFFFFFFFu) << "white even on failure";
+    EXPECT_EQ(g.fonts.At(2)->font, nullptr);
+    EXPECT_EQ(g.fonts.At(2)->color, 0xFFFFFFFFu) << "white even on failure";
 }
 
 TEST_F(DeviceTest, FaceNameIsCutToItsField) {

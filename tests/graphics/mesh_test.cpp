@@ -29,7 +29,7 @@ class MeshTest : public ::testing::Test {
 
 TEST_F(MeshTest, BoxKeepsSharedCornersMaterialsAndSubsets) {
     ASSERT_TRUE(Load(graphics_test::BoxX(2, 0, false), 0));
-    const MeshSlot& slot = g.meshes[0];
+    const MeshSlot& slot = *g.meshes.At(0);
     ASSERT_EQ(slot.materialCount, 2u);
     EXPECT_EQ(g.GetMeshMaterialCount(0), 2);
     // Ambient takes the diffuse colour.
@@ -60,7 +60,7 @@ TEST_F(MeshTest, ShortMaterialListGivesTheRestItsLastEntry) {
     ASSERT_NE(at, std::string::npos);
     box.replace(at, full.size(), "2;\n  0,\n  1;;");
     ASSERT_TRUE(Load(box, 0));
-    const platform::Mesh& m = *g.meshes[0].mesh;
+    const platform::Mesh& m = *g.meshes.At(0)->mesh;
     ASSERT_EQ(m.subsets.size(), 2u);
     EXPECT_EQ(m.subsets[0].indexCount, 6u);
     EXPECT_EQ(m.subsets[1].indexCount, 30u);
@@ -68,7 +68,7 @@ TEST_F(MeshTest, ShortMaterialListGivesTheRestItsLastEntry) {
 
 TEST_F(MeshTest, FrameTransformMovesTheVertices) {
     ASSERT_TRUE(Load(graphics_test::BoxX(2, 10, true), 0));
-    for (const platform::MeshVertex& v : g.meshes[0].mesh->vertices) {
+    for (const platform::MeshVertex& v : g.meshes.At(0)->mesh->vertices) {
         EXPECT_GE(v.position.x, 9.0f - 1e-5f);
         EXPECT_LE(v.position.x, 11.0f + 1e-5f);
     }
@@ -82,7 +82,7 @@ TEST_F(MeshTest, FlatQuadNormalsFaceTheViewerSide) {
         "  Material {\n   1.0;1.0;1.0;1.0;;\n   0.0;\n   0.0;0.0;0.0;;\n   0.0;0.0;0.0;;\n"
         "  }\n }\n}\n";
     ASSERT_TRUE(Load(quad, 1));
-    const platform::Mesh& m = *g.meshes[1].mesh;
+    const platform::Mesh& m = *g.meshes.At(1)->mesh;
     ASSERT_EQ(m.vertices.size(), 4u);
     for (const platform::MeshVertex& v : m.vertices) {
         // Clockwise seen from -z: the face looks toward -z.
@@ -100,30 +100,30 @@ TEST_F(MeshTest, DamagedFilesLeaveTheSlotEmpty) {
                                  std::string("xof 0303bin 0032") + std::string(8, '\xFF')};
     for (const std::string& bad : cases) {
         EXPECT_FALSE(Load(bad, 2));
-        EXPECT_EQ(g.meshes[2].mesh, nullptr);
-        EXPECT_EQ(g.meshes[2].materialCount, 0u);
+        EXPECT_EQ(g.meshes.At(2)->mesh, nullptr);
+        EXPECT_EQ(g.meshes.At(2)->materialCount, 0u);
     }
     EXPECT_TRUE(Load(box, 2)) << "the slot loads after a failure";
     EXPECT_FALSE(Load(box, 2)) << "a loaded slot is not loaded over";
     EXPECT_FALSE(Load(box, 4)) << "out of range";
     g.ReleaseMesh(2);
-    EXPECT_EQ(g.meshes[2].mesh, nullptr);
+    EXPECT_EQ(g.meshes.At(2)->mesh, nullptr);
     EXPECT_TRUE(Load(box, 2));
 }
 
 TEST_F(MeshTest, ShapesGiveOneMaterialAndFailuresSaySo) {
     const f32 white[4] = {1, 1, 1, 1}, black[4] = {1, 0, 0, 0};
     EXPECT_FALSE(g.CreateSphereMesh(1, 1, 1, white, black, 0)) << "one slice makes no sphere";
-    EXPECT_EQ(g.meshes[0].mesh, nullptr);
+    EXPECT_EQ(g.meshes.At(0)->mesh, nullptr);
     EXPECT_EQ(g.GetMeshMaterialCount(0), 0);
     EXPECT_TRUE(g.CreateBoxMesh(1, 2, 3, white, black, 1));
-    ASSERT_NE(g.meshes[1].mesh, nullptr);
-    EXPECT_EQ(g.meshes[1].materialCount, 1u);
-    EXPECT_FLOAT_EQ(g.meshes[1].materials[0].power, 1.0f);
-    EXPECT_FLOAT_EQ(g.meshes[1].materials[0].diffuse.a, 1.0f);
+    ASSERT_NE(g.meshes.At(1)->mesh, nullptr);
+    EXPECT_EQ(g.meshes.At(1)->materialCount, 1u);
+    EXPECT_FLOAT_EQ(g.meshes.At(1)->materials[0].power, 1.0f);
+    EXPECT_FLOAT_EQ(g.meshes.At(1)->materials[0].diffuse.a, 1.0f);
     EXPECT_FALSE(g.CreateBoxMesh(1, 2, 3, white, black, 1)) << "occupied";
     EXPECT_TRUE(g.CreateTorusMesh(0.5f, 2, 8, 8, white, black, 2));
-    EXPECT_NE(g.meshes[2].mesh, nullptr);
+    EXPECT_NE(g.meshes.At(2)->mesh, nullptr);
 }
 
 TEST_F(MeshTest, StageTextureNeedsALoadedMeshAndQuadInRange) {
@@ -137,7 +137,7 @@ TEST_F(MeshTest, StageTextureNeedsALoadedMeshAndQuadInRange) {
     g.SetMeshStageTexture(0, 5, 0); // quad out of range
     EXPECT_EQ(platform::GetTexture(0), nullptr);
     g.SetMeshStageTexture(0, 0, 0);
-    EXPECT_EQ(platform::GetTexture(0), g.quads[0].texture);
+    EXPECT_EQ(platform::GetTexture(0), g.quads.At(0)->texture);
     g.ClearMeshStageTexture(0, 0);
     EXPECT_EQ(platform::GetTexture(0), nullptr);
 }
@@ -273,7 +273,7 @@ TEST_F(MeshTest, LoadsFromAFileToo) {
     EXPECT_TRUE(g.LoadMesh(dir.File("box.x").c_str(), 3));
     EXPECT_EQ(g.GetMeshMaterialCount(3), 2);
     EXPECT_FALSE(g.LoadMesh(dir.File("missing.x").c_str(), 2));
-    EXPECT_EQ(g.meshes[2].mesh, nullptr);
+    EXPECT_EQ(g.meshes.At(2)->mesh, nullptr);
 }
 
 } // namespace

@@ -35,7 +35,7 @@ class TextTest : public ::testing::Test {
         g.AllocFontSlots(2);
         g.SetFontSize(8, 16, 25);
         g.CreateFontSlot(0);
-        ASSERT_NE(g.fonts[0].font, nullptr);
+        ASSERT_NE(g.fonts.At(0)->font, nullptr);
     }
     void TearDown() override { graphics_test::ResetDevice(); }
 
@@ -54,7 +54,7 @@ class TextTest : public ::testing::Test {
 };
 
 TEST_F(TextTest, HalfWidthAdvancesOneCellFullWidthTwo) {
-    platform::Font* font = g.fonts[0].font;
+    platform::Font* font = g.fonts.At(0)->font;
     struct Case {
         const char* utf8;
         i32 width;
@@ -63,7 +63,7 @@ TEST_F(TextTest, HalfWidthAdvancesOneCellFullWidthTwo) {
         EXPECT_EQ(platform::MeasureLine(font, platform::Sjis(c.utf8), -1), c.width) << c.utf8;
     g.SetFontSize(10, 20, 25);
     g.CreateFontSlot(1);
-    EXPECT_EQ(platform::MeasureLine(g.fonts[1].font, platform::Sjis("Ａa"), -1), 30);
+    EXPECT_EQ(platform::MeasureLine(g.fonts.At(1)->font, platform::Sjis("Ａa"), -1), 30);
 }
 
 TEST_F(TextTest, DefaultFaceResolvesToAJapaneseGothic) {
@@ -112,11 +112,11 @@ TEST_F(TextTest, NewlineStartsTheNextCellRow) {
 TEST_F(TextTest, GlyphsAreRasterisedOnce) {
     const char* text = platform::Sjis("同じ文字列 same text");
     Draw(text, Rect{0, 0, 640, 20}, TEXT_LEFT);
-    u32 glyphs = platform::FontGlyphCount(g.fonts[0].font);
+    u32 glyphs = platform::FontGlyphCount(g.fonts.At(0)->font);
     EXPECT_GT(glyphs, 10u);
     for (int frame = 0; frame < 3; ++frame)
         Draw(text, Rect{0, 0, 640, 20}, TEXT_CENTER);
-    EXPECT_EQ(platform::FontGlyphCount(g.fonts[0].font), glyphs);
+    EXPECT_EQ(platform::FontGlyphCount(g.fonts.At(0)->font), glyphs);
 }
 
 TEST_F(TextTest, TextIsDrawnInItsColourOverEarlierDrawing) {

@@ -20,8 +20,8 @@
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
 #include "support/golden.h"
-#include "support/test_window.h"
 #include "support/temp_dir.h"
+#include "support/test_window.h"
 
 namespace {
 
@@ -209,15 +209,15 @@ TEST_F(ScreenDrawing, MissingSkinKeepsTheSizeAndLeavesTheQuadEmpty) {
     WritePacked(dir.File("grp/mt_01.kgf"), NineRegionSkin(32));
     screen.LoadWindowSkin("mt_01.kgf");
     ASSERT_EQ(screen.skinWidth, 32u);
-    ASSERT_NE(graphicsDevice.quads[0].texture, nullptr);
+    ASSERT_NE(graphicsDevice.quads.At(0)->texture, nullptr);
     screen.LoadWindowSkin("mt_99.kgf");
-    EXPECT_EQ(graphicsDevice.quads[0].texture, nullptr);
+    EXPECT_EQ(graphicsDevice.quads.At(0)->texture, nullptr);
     EXPECT_EQ(screen.skinWidth, 32u);
     EXPECT_EQ(screen.skinHeight, 32u);
     // A payload that is no image: the quad stays empty and the size is 0.
     WritePacked(dir.File("grp/bad.kgf"), std::vector<u8>(100, 7));
     screen.LoadWindowSkin("bad.kgf");
-    EXPECT_EQ(graphicsDevice.quads[0].texture, nullptr);
+    EXPECT_EQ(graphicsDevice.quads.At(0)->texture, nullptr);
     EXPECT_EQ(screen.skinWidth, 0u);
 }
 
@@ -235,7 +235,7 @@ TEST_F(ScreenDrawing, KgfLoaderFillsAnEmptyQuadOnlyAndRefusesPathNames) {
     EXPECT_EQ(w, 32u);
     for (const char* name : {"../outside", "..\\outside", "sub/pic", "", "missing"}) {
         LoadKgfToQuad(name, 3);
-        EXPECT_EQ(graphicsDevice.quads[3].texture, nullptr) << name;
+        EXPECT_EQ(graphicsDevice.quads.At(3)->texture, nullptr) << name;
     }
 }
 
@@ -247,9 +247,9 @@ TEST_F(ScreenDrawing, KpfLoaderHandsTheModelToTheMeshSlot) {
     WritePacked(dir.File("polygon/tri.kpf"), std::vector<u8>(text.begin(), text.end()));
     graphicsDevice.AllocMeshSlots(2);
     LoadKpfToMesh("tri", 1);
-    EXPECT_NE(graphicsDevice.meshes[1].mesh, nullptr);
+    EXPECT_NE(graphicsDevice.meshes.At(1)->mesh, nullptr);
     LoadKpfToMesh("../polygon/tri", 0);
-    EXPECT_EQ(graphicsDevice.meshes[0].mesh, nullptr);
+    EXPECT_EQ(graphicsDevice.meshes.At(0)->mesh, nullptr);
 }
 
 TEST_F(ScreenDrawing, FadeOverlayDarkensTheScreenAndZeroDrawsNothing) {
@@ -262,12 +262,12 @@ TEST_F(ScreenDrawing, FadeOverlayDarkensTheScreenAndZeroDrawsNothing) {
     DrawFadeOverlay(0);
     std::vector<u8> frame = EndFrame();
     EXPECT_EQ(Pixel(frame, 320, 240), (Rgba{200, 200, 200, 255}));
-    EXPECT_EQ(graphicsDevice.targetQuads[FADE_TARGET_QUAD].vertices[0].diffuse, 0xFF010203u);
+    EXPECT_EQ(graphicsDevice.targetQuads.At(FADE_TARGET_QUAD)->vertices[0].diffuse, 0xFF010203u);
 
     BeginFrame();
     DrawFadeOverlay(128);
     frame = EndFrame();
-    EXPECT_EQ(graphicsDevice.targetQuads[FADE_TARGET_QUAD].vertices[0].diffuse, 0x80000000u);
+    EXPECT_EQ(graphicsDevice.targetQuads.At(FADE_TARGET_QUAD)->vertices[0].diffuse, 0x80000000u);
     Rgba mid = Pixel(frame, 320, 240);
     EXPECT_NEAR(mid.r, 99, 2);
     EXPECT_EQ(mid.r, mid.g);
@@ -283,9 +283,9 @@ TEST_F(ScreenDrawing, FontHelpersSetTheMessageFontAndColours) {
     EXPECT_EQ(graphicsDevice.fontSettings.width, 8);
     EXPECT_EQ(graphicsDevice.fontSettings.height, 16);
     EXPECT_EQ(graphicsDevice.fontSettings.weight, 25);
-    EXPECT_NE(graphicsDevice.fonts[0].font, nullptr);
+    EXPECT_NE(graphicsDevice.fonts.At(0)->font, nullptr);
     SetFontColorArgb(0x80A0B0C0u, 1);
-    EXPECT_EQ(graphicsDevice.fonts[1].color, 0x80A0B0C0u);
+    EXPECT_EQ(graphicsDevice.fonts.At(1)->color, 0x80A0B0C0u);
 }
 
 TEST_F(ScreenDrawing, FaceCodeKeepsTheMessageFontSize) {
@@ -302,8 +302,8 @@ TEST_F(ScreenDrawing, FaceCodeKeepsTheMessageFontSize) {
     EXPECT_EQ(graphicsDevice.fontSettings.width, 8);
     EXPECT_EQ(graphicsDevice.fontSettings.height, 16);
     EXPECT_STREQ(graphicsDevice.fontSettings.faceName, "IPAGothic");
-    EXPECT_NE(graphicsDevice.fonts[0].font, nullptr);
-    EXPECT_EQ(graphicsDevice.fonts[0].color, 0xFFFFFFFFu);
+    EXPECT_NE(graphicsDevice.fonts.At(0)->font, nullptr);
+    EXPECT_EQ(graphicsDevice.fonts.At(0)->color, 0xFFFFFFFFu);
 }
 
 TEST_F(ScreenDrawing, WaitingCursorBlinksBelowTheTextUntilTheKey) {

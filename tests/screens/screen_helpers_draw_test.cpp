@@ -99,7 +99,8 @@ TEST(ScreenHelpersDrawn, GaugesIconsAndMarksUseTheirCellsAndPlaces) {
     statusActor.ammoKind = 0x40;
     statusActor.gb = 1;
     for (i8* values : {elementsPlain, elementsLow, elementsHigh})
-        for (int i = 0; i < 9; ++i) values[i] = 0;
+        for (int i = 0; i < 9; ++i)
+            values[i] = 0;
     elementsPlain[2] = 30;
     elementsPlain[7] = 30;
     elementsLow[2] = -5;
@@ -118,7 +119,9 @@ TEST(ScreenHelpersDrawn, GaugesIconsAndMarksUseTheirCellsAndPlaces) {
         const u8* p = &frame[(static_cast<size_t>(y) * 640 + x) * 4];
         return Colour{p[0], p[1], p[2]};
     };
-    auto tinted = [](Colour c, int r, int g, int b) { return Colour{c.r * r / 255, c.g * g / 255, c.b * b / 255}; };
+    auto tinted = [](Colour c, int r, int g, int b) {
+        return Colour{c.r * r / 255, c.g * g / 255, c.b * b / 255};
+    };
 
     struct Probe {
         const char* what;
@@ -167,7 +170,7 @@ TEST(ScreenHelpersDrawn, GaugesIconsAndMarksUseTheirCellsAndPlaces) {
         EXPECT_NEAR(c.b, p.expected.b, 3) << p.what;
     }
     // The tint is taken off again after the icon.
-    EXPECT_EQ(graphicsDevice.quads[QUAD_MEMBER0].vertices[0].diffuse, 0xFFFFFFFFu);
+    EXPECT_EQ(graphicsDevice.quads.At(QUAD_MEMBER0)->vertices[0].diffuse, 0xFFFFFFFFu);
 }
 
 } // namespace
