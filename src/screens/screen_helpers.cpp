@@ -1,6 +1,7 @@
 #include "screens/screen_helpers.h"
 
 #include "battle/ammunition.h"
+#include "field/event_interpreter.h"
 #include "graphics/graphics_device.h"
 
 CampState campState;
@@ -105,6 +106,19 @@ void DrawProgressMarkIcons(f32 x, f32 y, u8 marks, u16 quad) {
         if (marks & (1u << i))
             DrawCell(x + 24.0f * static_cast<f32>(i), y, 16.0f, 16.0f, static_cast<f32>(i % 4) / 4.0f,
                      static_cast<f32>(i / 4) / 2.0f, 0.25f, 0.5f, quad);
+}
+
+u8 ComputeProgressMarks() {
+    const EventInterpreter& e = eventInterpreter;
+    u8 marks = 0;
+    if (e.GetVariable(0) > 9) marks |= 0x01;
+    if (e.GetVariable(1) > 10) marks |= 0x02;
+    if (e.GetVariable(2) > 12) marks |= 0x04;
+    if (e.GetVariable(3) > 10) marks |= 0x08;
+    if (e.TestFlag(115)) marks |= 0x10;
+    if (e.GetVariable(4) == 3) marks |= 0x20;
+    if (e.TestFlag(138)) marks |= 0x40;
+    return marks;
 }
 
 void SplitPlayTime(u32 frames, u16* hours, u16* minutes, u16* seconds) {

@@ -27,6 +27,9 @@ void DrawProgressGauge(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, 
 void DrawStatusIcons(f32 x, f32 y, f32 size, u8 pitch, const Actor* actor, u16 quad);
 void DrawAttributeIcons(f32 x, f32 y, f32 size, u8 pitch, const i8 values[9], u8 withMarkers, u16 quad);
 void DrawProgressMarkIcons(f32 x, f32 y, u8 marks, u16 quad);
+// The story-progress marks (bits 0..6) of the current game, from its event
+// flags and variables; a save keeps them in its header.
+u8 ComputeProgressMarks();
 
 // Any output may be null.
 void SplitPlayTime(u32 frames, u16* hours, u16* minutes, u16* seconds);

@@ -4,6 +4,7 @@
 #include "audio/music_player.h"
 #include "audio/sound_device.h"
 #include "audio/sound_effect_pool.h"
+#include "field/event_interpreter.h"
 #include "gamedata/game_data_loader.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
@@ -22,3 +23,4 @@ GameDataLoader gameDataLoader;
 Screen screen;
 SoundEffectPool soundEffectPool;
 Controller controller;
+EventInterpreter eventInterpreter;

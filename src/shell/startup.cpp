@@ -3,6 +3,9 @@
 #include "audio/music_player.h"
 #include "audio/sound_device.h"
 #include "audio/sound_effect_pool.h"
+#include "field/event_commands.h"
+#include "field/event_interpreter.h"
+#include "field/field_state.h"
 #include "gamedata/actor.h"
 #include "gamedata/data_records.h"
 #include "gamedata/game_data_loader.h"
@@ -53,6 +56,7 @@ void InitGame() {
     ClearPartyBlock();
     ClearMapRecord(&fieldMap);
     ClearGameGlobals();
+    ClearFieldState();
     gameGlobals.frameTick = platform::CalendarTime();
 
     ControllerConfig config;
@@ -108,6 +112,9 @@ void InitGame() {
     screen.SetCursorQuad(4);
     screen.SetFontSlot(0);
 
+    eventInterpreter.SetMap(&fieldMap);
+    RegisterEventCommands(&eventInterpreter);
+
     inputDevices.EnumJoysticks();
     if (SelectControllerByName(gameGlobals.controllerName)) {
         controller.SetConfig(&config);
@@ -115,6 +122,7 @@ void InitGame() {
     } else {
         gameGlobals.controllerName[0] = 0;
     }
+    SetUpNpcRandom();
 }
 
 void ReadFrameInput() { controller.Update(&gameGlobals.padDirection, &gameGlobals.padButtons); }
@@ -140,6 +148,7 @@ void HandleClose(HWND window, u32, WPARAM, LPARAM) {
 
 void ShutDownGame() {
     if (StartupAborted()) return;
+    ResetEventCommandSlots();
     PlayMusic(255);
     graphicsDevice.Destroy();
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "battle/ammunition.h"
+#include "field/event_interpreter.h"
 #include "screens/screen_helpers.h"
 #include "shell/game_globals.h"
 
@@ -67,6 +68,37 @@ TEST(HasAmmo, ByTheKindOfAmmunition) {
         EXPECT_EQ(HasAmmo(&actor), c.has) << std::hex << int(c.ammoKind);
     }
     EXPECT_FALSE(HasAmmo(nullptr));
+}
+
+TEST(ComputeProgressMarks, EachMarkFromItsFlagOrVariable) {
+    struct Case {
+        const char* name;
+        u8 variable;
+        u32 value;
+        u8 flag; // 0: none
+        u8 marks;
+    };
+    const Case cases[] = {
+        {"nothing", 0, 0, 0, 0x00},
+        {"variable 0 at 9", 0, 9, 0, 0x00},
+        {"variable 0 at 10", 0, 10, 0, 0x01},
+        {"variable 0 compared unsigned", 0, 0xFFFFFFFFu, 0, 0x01},
+        {"variable 1 above 10", 1, 11, 0, 0x02},
+        {"variable 2 at 12", 2, 12, 0, 0x00},
+        {"variable 2 above 12", 2, 13, 0, 0x04},
+        {"variable 3 above 10", 3, 11, 0, 0x08},
+        {"flag 115", 0, 0, 115, 0x10},
+        {"variable 4 equal to 3", 4, 3, 0, 0x20},
+        {"variable 4 above 3", 4, 4, 0, 0x00},
+        {"flag 138", 0, 0, 138, 0x40},
+    };
+    for (const Case& c : cases) {
+        eventInterpreter.ClearFlagsAndVariables();
+        eventInterpreter.SetVariable(c.variable, c.value);
+        if (c.flag) eventInterpreter.SetFlagRange(c.flag, c.flag, true);
+        EXPECT_EQ(ComputeProgressMarks(), c.marks) << c.name;
+    }
+    eventInterpreter.ClearFlagsAndVariables();
 }
 
 } // namespace

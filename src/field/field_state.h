@@ -1,0 +1,32 @@
+// The field's own state kept across scripts and frames, and the person
+// wanderer's random generator.
+#pragma once
+
+#include "types.h"
+
+struct FieldState {
+    f32 playerFacingX, playerFacingZ; // kept while a script runs
+    i16 cameraSweep;
+    u8 playerFloor;
+    // Work-slot numbers of the commands that span frames.
+    u8 messageSlot, choiceSlot, transferSlot;
+    u8 tintSlots[2];
+    u8 walkFlags; // bit 0: a walk command moved the player this frame
+};
+
+extern FieldState fieldState;
+
+// Word 0 holds the two rotation amounts (bits 0-4 and 5-9), word 1 the value.
+struct NpcRandomState {
+    u32 words[2];
+};
+
+extern NpcRandomState npcRandomState;
+
+constexpr u8 WALK_MOVED_PLAYER = 0x01;
+
+void ClearFieldState();
+// The rotation amounts 3 and 5, keeping the other bits of word 0.
+void SetUpNpcRandom();
+u32 NextRandom(NpcRandomState* state);
+void ResetEventCommandSlots();
