@@ -354,7 +354,7 @@ TEST_F(ScreenDrawing, MessageWindowHalfRevealedMatchesGolden) {
     EXPECT_EQ(screen.messageState, MESSAGE_REVEALING);
     // A character more or less is some 40 pixels; rasteriser noise is a few.
     std::string message;
-    EXPECT_TRUE(test_support::MatchesGolden("screen", "message_window", frame, &message, 20)) << message;
+    EXPECT_TRUE(test_support::MatchesGolden("graphics", "message_window", frame, &message, 20)) << message;
 }
 
 } // namespace
