@@ -578,13 +578,6 @@ constexpr CategoryShape CATEGORY_SHAPES[ITEM_CATEGORY_COUNT] = {
     {"a", 17, 0},
     {"i", 2, 0},
 };
-
-char* CopyText(const char* text) {
-    size_t n = std::strlen(text);
-    char* copy = new char[n + 1];
-    std::memcpy(copy, text, n + 1);
-    return copy;
-}
 } // namespace
 
 bool ReadItemRecord(u8 category, u8 id, ItemFileRecord* out) {
@@ -604,9 +597,9 @@ ItemFileRecord LoadItemRecord(u8 category, u8 id) {
 
 ItemFileRecord MakeEmptyEquipmentRecord(u8 category) {
     ItemFileRecord r{};
-    r.name = CopyText("(\x91\x95\x94\xF5\x82\xC8\x82\xB5)"); // (装備なし)
-    r.sortKey = CopyText("");
-    r.description = CopyText("");
+    r.name = StringUtil::CopyText("(\x91\x95\x94\xF5\x82\xC8\x82\xB5)"); // (装備なし)
+    r.sortKey = StringUtil::CopyText("");
+    r.description = StringUtil::CopyText("");
     r.category = category;
     if (category >= ITEM_CATEGORY_COUNT) return r;
     const CategoryShape& shape = CATEGORY_SHAPES[category];

@@ -40,14 +40,6 @@ u16 CapStat(f64 value) {
     return static_cast<u16>(value);
 }
 
-char* CopyText(const char* text) {
-    if (!text) return nullptr;
-    size_t n = std::strlen(text);
-    char* copy = new char[n + 1];
-    std::memcpy(copy, text, n + 1);
-    return copy;
-}
-
 bool LoadCharacterFile(u8 index, MonsterFileRecord* out) {
     char name[16];
     FormatPath(name, sizeof name, "p_%u", index);
@@ -318,7 +310,7 @@ EnemyActor BuildEnemyActor(MonsterFileRecord* monster, u8 level) {
     e.baseEvasion = grown(13, 14);
     e.baseWeight = static_cast<u8>(t.B(0));
 
-    e.name = monster && monster->nameCount ? CopyText(monster->names[0]) : nullptr;
+    e.name = monster && monster->nameCount ? StringUtil::CopyText(monster->names[0]) : nullptr;
     for (u32 k = 0; k < ELEMENT_COUNT; ++k) {
         e.attackAttributes[k] = static_cast<i8>(t.B(4 + k));
         e.resistances[k] = static_cast<i8>(t.B(13 + k));

@@ -4,16 +4,7 @@
 
 #include "shell/string_util.h"
 
-namespace {
-char* CopyText(const char* text) {
-    size_t n = std::strlen(text);
-    char* copy = new char[n + 1];
-    std::memcpy(copy, text, n + 1);
-    return copy;
-}
-} // namespace
-
-ScratchFileSet::ScratchFileSet() : prefix(CopyText("submem")), busy(0), files{}, existMask{} {}
+ScratchFileSet::ScratchFileSet() : prefix(StringUtil::CopyText("submem")), busy(0), files{}, existMask{} {}
 
 ScratchFileSet::~ScratchFileSet() {
     DeleteAll();
@@ -22,7 +13,7 @@ ScratchFileSet::~ScratchFileSet() {
 
 void ScratchFileSet::SetPrefix(const char* text) {
     if (busy || !text || !text[0]) return;
-    char* copy = CopyText(text);
+    char* copy = StringUtil::CopyText(text);
     delete[] prefix;
     prefix = copy;
 }

@@ -261,3 +261,11 @@ bool OpenErrorLog(const char* tag, FileStream* stream) {
     if (!FormatPath(filePath, sizeof(filePath), "%s\\%s.txt", directory, tag)) return false;
     return stream->Create(filePath);
 }
+
+char* StringUtil::CopyText(const char* text) {
+    if (!text) return nullptr;
+    size_t n = std::strlen(text);
+    char* copy = new char[n + 1];
+    std::memcpy(copy, text, n + 1);
+    return copy;
+}

@@ -8,6 +8,7 @@
 #include "gamedata/game_data_loader.h"
 #include "graphics/running_key_xor.h"
 #include "shell/file_stream.h"
+#include "shell/string_util.h"
 
 namespace datakit {
 
@@ -66,11 +67,9 @@ bool WriteWith(const std::string& path, const Record& record, Transfer transfer)
     return ok;
 }
 
+// An empty text is written as none.
 char* CopyText(const std::string& text) {
-    if (text.empty()) return nullptr;
-    char* copy = new char[text.size() + 1];
-    std::memcpy(copy, text.c_str(), text.size() + 1);
-    return copy;
+    return text.empty() ? nullptr : StringUtil::CopyText(text.c_str());
 }
 
 template <class T> T* CopyArray(const std::vector<T>& values, u8& count) {
