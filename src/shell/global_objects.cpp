@@ -5,6 +5,7 @@
 #include "audio/sound_device.h"
 #include "audio/sound_effect_pool.h"
 #include "field/event_interpreter.h"
+#include "field/field_object_layer.h"
 #include "gamedata/game_data_loader.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
@@ -23,4 +24,6 @@ GameDataLoader gameDataLoader;
 Screen screen;
 SoundEffectPool soundEffectPool;
 Controller controller;
+FieldObjectLayer fieldObjectLayer;
+FieldObjectLayer spareObjectLayer;
 EventInterpreter eventInterpreter;

@@ -5,6 +5,7 @@
 #include "audio/sound_effect_pool.h"
 #include "field/event_commands.h"
 #include "field/event_interpreter.h"
+#include "field/field_object_layer.h"
 #include "field/field_state.h"
 #include "gamedata/actor.h"
 #include "gamedata/data_records.h"
@@ -94,6 +95,11 @@ void InitGame() {
     inputDevices.InitKeyboard();
 
     char folder[PATH_BUFFER_SIZE];
+    fieldObjectLayer.SetGraphicsDevice(&graphicsDevice);
+    fieldObjectLayer.SetMap(&fieldMap);
+    DataFolder(folder, directory, "chara");
+    fieldObjectLayer.SetCharaDirectory(folder);
+
     DataFolder(folder, directory, "item");
     gameDataLoader.SetItemDir(folder);
     DataFolder(folder, directory, "monster");
@@ -112,7 +118,13 @@ void InitGame() {
     screen.SetCursorQuad(4);
     screen.SetFontSlot(0);
 
+    fieldObjectLayer.SetBillboardQuadBase(6);
+    fieldObjectLayer.SetShadowSlots(2, 5);
+    fieldObjectLayer.SetMapSheetBase(5);
+    fieldObjectLayer.SetMapObjectBase(5);
+
     eventInterpreter.SetMap(&fieldMap);
+    eventInterpreter.SetObjectLayer(&fieldObjectLayer);
     RegisterEventCommands(&eventInterpreter);
 
     inputDevices.EnumJoysticks();

@@ -1,0 +1,184 @@
+// Walking an object over the cell shapes, and pushing it out of the others.
+#include <cmath>
+
+#include "field/field_object_layer.h"
+
+bool FieldObjectLayer::SampleCellPasses(f32 sampleX, f32 sampleZ, const WalkBox& box, f32 y, f32* height,
+                                        bool centre) const {
+    f32 lx = 0, lz = 0;
+    const MapCell* cell = FindCell(sampleX, sampleZ, &lx, &lz);
+    // Beyond the edge of an ordinary map there is no floor.
+    if (!cell) return false;
+    f32 cornerX = sampleX - lx;
+    f32 cornerZ = sampleZ - lz;
+    WalkBox local{box.zMin - cornerZ, box.zMax - cornerZ, box.xMax - cornerX, box.xMin - cornerX, y};
+    for (u32 j = 0; j < cell->shapeCount; ++j) {
+        const CellShape& shape = cell->shapes[j];
+        if (shape.type >= CELL_SHAPE_TYPES) continue; // an unknown shape refuses every step
+        if (!walkTests[shape.type](local, shape.params, this)) continue;
+        if (centre) *height = GetFloorHeightAt(sampleX, sampleZ, static_cast<u8>(j));
+        return true;
+    }
+    return false;
+}
+
+namespace {
+
+// The whole sub-step count, kept in a byte as the movement always has; a
+// non-finite step walks nothing.
+u8 SubStepCount(f32 length) {
+    if (!(length < 65536.0f)) return 0;
+    return static_cast<u8>(static_cast<u32>(length) & 0xFF);
+}
+
+} // namespace
+
+void FieldObjectLayer::MoveObject(f32* out, const f32* step, u8 collide, u16 object) {
+    out[0] = out[1] = out[2] = 0.0f;
+    const SpriteSheet* sheet = ReadySheet(object);
+    if (!sheet) return;
+    PlacedObject& o = objects[object];
+    f32 extentX = static_cast<f32>(static_cast<u16>(map ? map->sizeX * CellSize() : 0));
+    f32 extentZ = static_cast<f32>(static_cast<u16>(map ? map->sizeZ * CellSize() : 0));
+    f32 half = static_cast<f32>(sheet->data.cellWidth) / 2.0f;
+    f32 y = o.y;
+
+    f32 walkedX = 0.0f, walkedZ = 0.0f;
+    f32 vx = step[0], vz = step[2];
+    u8 n = SubStepCount(std::sqrt(vx * vx + vz * vz));
+    if (n >= 1) {
+        f32 dx = vx / n, dz = vz / n;
+        f32 px = o.x, pz = o.z;
+        WalkBox box{o.z - half, o.z + half, o.x + half, o.x - half, y};
+        // The facing follows the step even when the first sub-step is refused.
+        o.facingX = vx;
+        o.facingZ = vz;
+        for (u32 i = 0; i < n; ++i) {
+            px += dx;
+            pz += dz;
+            box.xMin += dx;
+            box.xMax += dx;
+            box.zMin += dz;
+            box.zMax += dz;
+            const f32 samples[5][2] = {
+                {px, pz}, {box.xMin, box.zMin}, {box.xMax, box.zMin}, {box.xMin, box.zMax}, {box.xMax, box.zMax}};
+            const MapCell* tested[5] = {};
+            f32 height = y;
+            bool passes = true;
+            for (u32 k = 0; k < 5 && passes; ++k) {
+                const MapCell* cell = FindCell(samples[k][0], samples[k][1], nullptr, nullptr);
+                bool seen = false;
+                for (u32 e = 0; e < k; ++e)
+                    if (cell && tested[e] == cell) seen = true;
+                tested[k] = cell;
+                // Each cell is tested once per sub-step, however many of the
+                // footprint's points fall in it.
+                if (seen) continue;
+                passes = SampleCellPasses(samples[k][0], samples[k][1], box, y, &height, k == 0);
+            }
+            // No sliding along what stopped the walk: the rest of the step is lost.
+            if (!passes) break;
+            walkedX += dx;
+            walkedZ += dz;
+            y = height;
+        }
+    }
+
+    o.x += walkedX;
+    if (o.x > extentX) o.x -= extentX;
+    else if (o.x < 0.0f) o.x += extentX;
+    o.z += walkedZ;
+    if (o.z > extentZ) o.z -= extentZ;
+    else if (o.z < 0.0f) o.z += extentZ;
+    o.y = y;
+
+    if (collide) PushOut(object, o.x, o.z, &walkedX, &walkedZ);
+
+    // The step reported is the one walked (and pushed), not the jump of the
+    // wrap across the map's edge: the facing, the animation and the step
+    // counters take it as this frame's walk.
+    out[0] = walkedX;
+    out[1] = o.y;
+    out[2] = walkedZ;
+}
+
+void FieldObjectLayer::PushOut(u16 object, f32 wrappedX, f32 wrappedZ, f32* walkedX, f32* walkedZ) {
+    PlacedObject& o = objects[object];
+    const SpriteSheetData& own = sheets[o.sheet].data;
+    f32 half = static_cast<f32>(own.cellWidth) / 2.0f;
+    f32 ownHeight = static_cast<f32>(own.cellHeight);
+    f32 dx = *walkedX, dz = *walkedZ;
+    // Packed objects can push one back and forth; after as many pushes as
+    // there are objects it stays where the last one left it.
+    u32 pushesLeft = objectCount;
+    u32 i = 0;
+    while (i < objectCount) {
+        if (i == object || !IsObjectReady(static_cast<u16>(i))) {
+            ++i;
+            continue;
+        }
+        const PlacedObject& other = objects[i];
+        const SpriteSheetData& od = sheets[other.sheet].data;
+        // The other object's half width in whole units, as it always was: with
+        // an odd width the two sides of a pair disagree by half a unit.
+        i32 oh = od.cellWidth / 2;
+        if (oh == 0) {
+            ++i;
+            continue;
+        }
+        f32 foh = static_cast<f32>(oh);
+        f32 xMin = o.x - half, xMax = o.x + half;
+        f32 zMin = o.z - half, zMax = o.z + half;
+        const f32 tol = 0.01f;
+        bool overlap = other.x - foh < xMax - tol && xMin + tol < other.x + foh && other.z - foh < zMax - tol &&
+                       zMin + tol < other.z + foh && o.y + tol < other.y + static_cast<f32>(od.cellHeight) &&
+                       other.y < o.y + ownHeight - tol;
+        if (!overlap) {
+            ++i;
+            continue;
+        }
+        if (pushesLeft == 0) break;
+        --pushesLeft;
+        if (dx == 0.0f && dz == 0.0f) {
+            // Standing still on another object: there is no path to be pushed
+            // back along, so it leaves by the side it overlaps least.
+            f32 toLeft = xMax - (other.x - foh);
+            f32 toRight = (other.x + foh) - xMin;
+            f32 toBack = zMax - (other.z - foh);
+            f32 toFront = (other.z + foh) - zMin;
+            f32 least = toLeft;
+            if (toRight < least) least = toRight;
+            if (toBack < least) least = toBack;
+            if (toFront < least) least = toFront;
+            if (least == toLeft) o.x = other.x - foh - half;
+            else if (least == toRight) o.x = other.x + foh + half;
+            else if (least == toBack) o.z = other.z - foh - half;
+            else o.z = other.z + foh + half;
+        } else {
+            f32 penX = dx > 0 ? xMax - (other.x - foh) : (other.x + foh) - xMin;
+            f32 penZ = dz > 0 ? zMax - (other.z - foh) : (other.z + foh) - zMin;
+            if (std::fabs(dz) * penX <= std::fabs(dx) * penZ) {
+                if (dx > 0) {
+                    o.x = other.x - foh - half;
+                    o.z = o.z - penX * dz / dx;
+                } else {
+                    o.x = other.x + foh + half;
+                    o.z = o.z + penX * dz / dx;
+                }
+            } else {
+                if (dz > 0) {
+                    o.z = other.z - foh - half;
+                    o.x = o.x - penZ * dx / dz;
+                } else {
+                    o.z = other.z + foh + half;
+                    o.x = o.x + penZ * dx / dz;
+                }
+            }
+        }
+        dx = *walkedX + (o.x - wrappedX);
+        dz = *walkedZ + (o.z - wrappedZ);
+        i = 0;
+    }
+    *walkedX = dx;
+    *walkedZ = dz;
+}

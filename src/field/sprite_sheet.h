@@ -1,0 +1,59 @@
+// Sprite-sheet files (.krc): an object's footprint, its frames, its
+// animations and the embedded sheet image under the running-key scramble.
+//
+// Layout, little-endian, no magic (the name's ".krc" ending is the only
+// mark); "var" is a LEB128 value:
+//   var cellWidth, var cellHeight, var frameCount,
+//   frameCount x { u16 u, u16 v, u8 width, u8 height },
+//   var animationCount,
+//   animationCount x { var loopStep, var stepCount, stepCount x { u8 frame, u8 duration } },
+//   var imageLength, imageLength scrambled bytes of an image file.
+#pragma once
+
+#include "types.h"
+
+class FileStream;
+
+struct SpriteFrame {
+    u16 u, v; // upper-left corner in the sheet image, pixels
+    u8 width, height; // pixels, and world units when drawn
+};
+
+struct AnimationStep {
+    u8 frame;
+    u8 duration; // the step is shown for duration + 1 draws
+};
+
+struct SpriteAnimation {
+    u8 loopStep; // where the animation goes on after its last step
+    u8 stepCount;
+    AnimationStep* steps; // null when stepCount is 0
+};
+
+struct SpriteSheetData {
+    u8 cellWidth;  // footprint width and depth
+    u8 cellHeight; // vertical extent
+    u8 frameCount;
+    SpriteFrame* frames;
+    u8 animationCount;
+    SpriteAnimation* animations;
+};
+
+// The bytes of one frame and one animation step as stored.
+constexpr u32 SPRITE_FRAME_BYTES = 6;
+constexpr u32 ANIMATION_STEP_BYTES = 2;
+
+class SpriteSheetReader {
+  public:
+    // Reads a .krc file. The data is emptied first; a path that does not end
+    // in ".krc" (case included) or a file that cannot be opened leaves it
+    // empty and the image untouched. The image comes back unscrambled in a
+    // new[] buffer the caller frees (absent when the file holds none).
+    static bool Read(const char* path, SpriteSheetData* data, u32* imageLength, u8** image);
+    // The same on a stream already open for reading. A file cut inside its
+    // frames or animations gives empty data and no image; an image length
+    // beyond the end of the file gives the data without an image. A loop
+    // step past its animation's last step is brought back to that step.
+    static bool Parse(FileStream& stream, SpriteSheetData* data, u32* imageLength, u8** image);
+    static void Free(SpriteSheetData* data);
+};
