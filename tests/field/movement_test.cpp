@@ -1,0 +1,197 @@
+// Walking over floors, walls, slopes and steps, the wrap of the world map,
+// and the push-out between objects.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "field_fixture.h"
+
+namespace {
+
+using field_test::CellOf;
+using field_test::FlatMapDesc;
+using field_test::LayerFixture;
+using field_test::Shape;
+
+// 4 x 4 cells of 32: a slope from 0 up to 16 in cell (0, 1) leading to a
+// floor at 16 in (0, 2); a wall (no floor) at (3, 1); a floor 9 up at (1, 2)
+// and one 8 up at (2, 2).
+datakit::MapDesc TestMap() {
+    datakit::MapDesc d = FlatMapDesc(4, 4);
+    CellOf(d, 0, 1).shapes = {Shape(SHAPE_SLOPE, 16, 0, 0, 0)};
+    CellOf(d, 0, 2).shapes = {Shape(SHAPE_FLAT, 16)};
+    CellOf(d, 3, 1).shapes = {};
+    CellOf(d, 1, 2).shapes = {Shape(SHAPE_FLAT, 9)};
+    CellOf(d, 2, 2).shapes = {Shape(SHAPE_FLAT, 8)};
+    return d;
+}
+
+class Movement : public ::testing::Test {
+  protected:
+    Movement() {
+        f.SetPlainSheet(0, 8);
+        f.SetPlainSheet(1, 16);
+    }
+    // Moves object 0 and returns what MoveObject reported.
+    std::array<f32, 3> Move(f32 dx, f32 dz, u8 collide = 0, u16 object = 0) {
+        std::array<f32, 3> out{};
+        const f32 step[3] = {dx, 0, dz};
+        f.layer.MoveObject(out.data(), step, collide, object);
+        return out;
+    }
+    PlacedObject& O(u16 i = 0) { return f.layer.objects[i]; }
+
+    LayerFixture f{TestMap()};
+};
+
+TEST_F(Movement, ShortStepsWalkNothingButLongOnesAreCutIntoSubSteps) {
+    f.Place(0, 0, 16, 0, 16);
+    f.layer.SetFacing(1, 0, 0);
+    Move(0, 0.9f);
+    EXPECT_EQ(O().z, 16);
+    EXPECT_EQ(O().facingX, 1) << "a step under one unit keeps the facing";
+    auto out = Move(3.7f, 0);
+    EXPECT_NEAR(O().x, 19.7f, 1e-4);
+    EXPECT_NEAR(out[0], 3.7f, 1e-4);
+    EXPECT_EQ(out[1], 0);
+}
+
+int flatTests = 0;
+bool CountingFlat(WalkBox, const u8*, const FieldObjectLayer*) {
+    ++flatTests;
+    return true;
+}
+
+TEST_F(Movement, EachCellIsTestedOncePerSubStep) {
+    f.layer.walkTests[SHAPE_FLAT] = CountingFlat;
+    f.Place(0, 0, 16, 0, 16);
+    flatTests = 0;
+    Move(3, 0);
+    EXPECT_EQ(flatTests, 3) << "a footprint inside one cell";
+    f.layer.SetPosition(30, 0, 16, 0); // the footprint spans two cells
+    flatTests = 0;
+    Move(0, 2);
+    EXPECT_EQ(flatTests, 4);
+}
+
+TEST_F(Movement, UpASlopeOntoTheFloorAtItsTop) {
+    f.Place(0, 0, 16, 0, 16);
+    // (z, height) after each frame of 8 units.
+    const f32 expected[][2] = {{24, 0}, {32, 0}, {40, 4}, {48, 8}, {56, 12}, {64, 16}, {72, 16}, {80, 16}};
+    for (const auto& e : expected) {
+        auto out = Move(0, 8);
+        EXPECT_NEAR(O().z, e[0], 1e-4);
+        EXPECT_NEAR(O().y, e[1], 1e-4) << "at z " << e[0];
+        EXPECT_EQ(out[1], O().y) << "the result carries the new height";
+    }
+}
+
+TEST_F(Movement, WallsAndHighStepsStopTheWalk) {
+    f.Place(0, 0, 112, 0, 16); // below the wall cell (3, 1)
+    auto out = Move(0, 16);
+    EXPECT_NEAR(O().z, 27, 1e-4) << "stops where the footprint would enter the wall";
+    EXPECT_NEAR(out[2], 11, 1e-4);
+    Move(0, 4);
+    EXPECT_NEAR(O().z, 27, 1e-4);
+
+    f.layer.SetPosition(48, 0, 56, 0); // below the floor 9 up
+    Move(0, 8);
+    EXPECT_NEAR(O().z, 59, 1e-4);
+    f.layer.SetFacing(0, 0, 0);
+    Move(-3, 5); // first sub-step refused
+    EXPECT_NEAR(O().z, 59, 1e-4);
+    EXPECT_EQ(O().facingX, -3) << "a refused step still turns the object";
+    EXPECT_EQ(O().facingZ, 5);
+    EXPECT_EQ(O().y, 0);
+}
+
+TEST_F(Movement, AStepOfEightIsClimbed) {
+    f.Place(0, 0, 80, 0, 56);
+    Move(0, 6);
+    EXPECT_EQ(O().y, 0) << "the centre is still on the lower floor";
+    Move(0, 10);
+    EXPECT_NEAR(O().z, 72, 1e-4);
+    EXPECT_EQ(O().y, 8);
+}
+
+TEST_F(Movement, TheEdgeOfAnOrdinaryMapIsAWall) {
+    f.Place(0, 0, 6, 0, 6);
+    Move(-8, 0);
+    EXPECT_NEAR(O().x, 4, 1e-4);
+    Move(0, -8);
+    EXPECT_NEAR(O().z, 4, 1e-4);
+}
+
+TEST(MovementWrap, TheWorldMapWrapsAndReportsTheWalk) {
+    LayerFixture f(FlatMapDesc(64, 4, 1)); // 4096 wide
+    f.SetPlainSheet(0, 8);
+    const struct {
+        f32 x, dx, endX;
+    } cases[] = {{1, -3, 4094}, {4095, 5, 4}, {2000, 3, 2003}};
+    for (const auto& c : cases) {
+        f.Place(0, 0, c.x, 0, 100);
+        std::array<f32, 3> out{};
+        const f32 step[3] = {c.dx, 0, 0};
+        f.layer.MoveObject(out.data(), step, 1, 0);
+        EXPECT_NEAR(f.layer.objects[0].x, c.endX, 1e-3) << c.x << " + " << c.dx;
+        EXPECT_NEAR(out[0], c.dx, 1e-3) << "the step walked, not the jump of the wrap";
+    }
+}
+
+class PushOut : public Movement {
+  protected:
+    PushOut() { f.SetPlainSheet(2, 16, 32); }
+};
+
+TEST_F(PushOut, TwoObjectsSideBySide) {
+    const struct {
+        const char* name;
+        f32 startX, startZ, dx, dz, otherY;
+        f32 endX, endZ;
+    } cases[] = {
+        {"touching does not overlap", 38, 48, 2, 0, 0, 40, 48},
+        {"overlapping is pushed back", 38, 48, 2.1f, 0, 0, 40, 48},
+        {"pushed back along the path", 38, 48, 2.1f, 1, 0, 40, 49 - 0.1f / 2.1f},
+        {"one far above is not in the way", 38, 48, 2.1f, 0, 40, 40.1f, 48},
+    };
+    for (const auto& c : cases) {
+        f.Place(1, 2, c.startX, 0, c.startZ);
+        f.Place(2, 2, 56, c.otherY, 48);
+        auto out = Move(c.dx, c.dz, 1, 1);
+        EXPECT_NEAR(O(1).x, c.endX, 1e-4) << c.name;
+        EXPECT_NEAR(O(1).z, c.endZ, 1e-4) << c.name;
+        EXPECT_NEAR(out[0], c.endX - c.startX, 1e-4) << c.name;
+        EXPECT_EQ(O(2).x, 56) << "only the mover is pushed";
+        f.layer.RemoveObject(1);
+        f.layer.RemoveObject(2);
+    }
+}
+
+TEST_F(PushOut, AStillObjectLeavesByItsSmallestOverlap) {
+    f.Place(1, 2, 50, 0, 48);
+    f.Place(2, 2, 56, 0, 48);
+    auto out = Move(0.5f, 0, 1, 1);
+    EXPECT_EQ(O(1).x, 40);
+    EXPECT_EQ(O(1).z, 48);
+    EXPECT_EQ(out[0], -10);
+    f.layer.SetPosition(56, 0, 61, 1);
+    Move(0, 0, 1, 1);
+    EXPECT_EQ(O(1).x, 56);
+    EXPECT_EQ(O(1).z, 64) << "pushed along z when that overlap is smaller";
+}
+
+TEST_F(PushOut, ThreeObjectsOnOneSpotEndFinite) {
+    // The whole party shown on one spot, then each moved with collision.
+    for (u16 i = 1; i <= 3; ++i)
+        f.Place(i, 2, 48, 0, 48);
+    for (u16 i = 1; i <= 3; ++i) {
+        auto out = Move(0, 0, 1, i);
+        for (f32 v : out)
+            EXPECT_TRUE(std::isfinite(v)) << i;
+        EXPECT_TRUE(std::isfinite(O(i).x) && std::isfinite(O(i).z)) << i;
+    }
+    EXPECT_EQ(O(1).x, 32) << "the first leaves to the side";
+    EXPECT_NE(O(1).x, O(3).x);
+}
+
+} // namespace
