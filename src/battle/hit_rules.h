@@ -1,0 +1,39 @@
+// What happens when an attack lands: the damage formula, the hit roll, a
+// hit with its critical, guard, stagger and knock-back, direct damage, the
+// instant knock-out, the change of hit points with revive charms and the
+// fall of a transforming boss, the recovery from hit stun, and the ring of
+// damage numbers.
+#pragma once
+
+#include "gamedata/actor.h"
+#include "types.h"
+
+// RollHit results.
+constexpr u8 HIT_MISS = 0;
+constexpr u8 HIT_NORMAL = 1;
+constexpr u8 HIT_CRITICAL = 2;
+
+// The damage of one blow over the nine elements, with the random factor of
+// 80 to 120 % applied (one draw). A sum beyond the 32-bit range saturates.
+i32 ComputeDamage(u16 attack, u16 defence, const i8* attributes, const i8* resistances);
+
+// Two draws: the attacker's accuracy, then the target's evasion.
+u8 RollHit(const Actor* attacker, const Actor* target);
+
+// Returns 1 when the blow landed (a hit or critical), 0 for a miss.
+u8 ApplyHit(i32 damage, f32 knockback, f32 stagger, u8 hitKind, const f32* direction, Actor* attacker,
+            Actor* target);
+
+// Damage without a roll, guard, hit mask or knock-back.
+void ApplyDirectDamage(i32 damage, Actor* target);
+
+// The knock-out abilities: HP 0 at once; only a revive charm saves it.
+void KnockOut(Actor* target);
+
+// Positive amounts are damage, zero or negative ones recovery.
+void ChangeHp(i32 amount, Actor* actor);
+
+// For a reeling actor, once per frame.
+void TickHitStun(Actor* actor);
+
+void AddDamagePopup(u8 kind, i32 value, const Actor* actor);
