@@ -9,7 +9,13 @@
 
 class GraphicsDevice;
 class MessageCanvas;
+struct MapCell;
 struct MapRecord;
+
+// The field camera's eye-to-target offset in map coordinates (y stays 0).
+struct ViewOffset {
+    i16 x = 0, y = 0, z = 0;
+};
 
 // messageState of the typewriter.
 constexpr u8 MESSAGE_REVEALING = 0;
@@ -69,6 +75,34 @@ class Screen {
     bool DrawMessageText(const char* text, u16* revealPosition, u16 pressedButtons);
     // The same typewriter drawing onto any canvas.
     bool TypeMessage(MessageCanvas& canvas, const char* text, u16* revealPosition, u16 pressedButtons);
+
+    // The map view: the current map's textures, models and ground box, the
+    // field camera and the map drawn around it. Slot numbers are set once
+    // at start-up; a file that cannot be read leaves its slot as it was.
+    void SetGroundQuads(u16 groundScreenQuad, u16 firstBoxQuad);
+    void SetMapTextureBase(u16 base) { mapTextureBase = base; }
+    void SetMapMeshBase(u16 base) { mapMeshBase = base; }
+    void LoadMapTextures();
+    void LoadMapTexture(const char* fileName, u8 i);
+    void LoadMapModels();
+    void LoadMapModel(const char* fileName, u8 i);
+    // Releases the ground quad first: a file that cannot be read leaves it empty.
+    void LoadGroundTexture(const char* fileName);
+    // The map's ground texture becomes a copy of alternative i and is
+    // loaded; the caller builds the box again so its quads take it.
+    void SwitchGroundTexture(u8 i);
+    void BuildGroundBox();
+    void SetCurrentCell(u8 x, u8 z);
+    void FreeMapTexture(u16 i);
+    void FreeMapMesh(u16 i);
+    // Places and applies the view for a target and updates the current
+    // cell and position; the direction is the controller's view direction.
+    ViewOffset UpdateFieldCamera(f32 targetX, f32 targetY, f32 targetZ, i8 directionX, i8 directionZ);
+    void DrawMap();
+    void DrawMapRings();
+    void DrawWrappingMap();
+    void DrawCell(i16 x, i16 z, const MapCell& cell);
+    void DrawGroundBox();
 
     char grpDirectory[PATH_BUFFER_SIZE];
     char polygonDirectory[PATH_BUFFER_SIZE];

@@ -8,26 +8,21 @@
 #include "graphics/message_window.h"
 #include "graphics/packed_file.h"
 #include "graphics/screen.h"
+#include "graphics/screen_files.h"
 #include "shell/string_util.h"
 
-namespace {
-
-// An empty folder is the executable's directory (see the constructor).
-void FolderOf(const char* folder, char* out) {
+void ScreenFolderOf(const char* folder, char* out) {
     if (folder[0] != 0)
         StringUtil::CopyBounded(out, folder, PATH_BUFFER_SIZE);
     else
         GetExeDirectory(out);
 }
 
-// Names come from scenes and map data; they must stay inside their folder.
-bool IsPlainName(const char* name) {
+bool IsPlainFileName(const char* name) {
     return name != nullptr && name[0] != 0 && IsSafeDataName(name);
 }
 
-// The payload of a packed (or plain) file; empty when the file is missing,
-// refused or holds nothing.
-std::vector<u8> ReadPayload(const char* path) {
+std::vector<u8> ReadPackedPayload(const char* path) {
     std::vector<u8> bytes;
     PackedFileReader reader;
     u32 length = reader.Open(path);
@@ -38,10 +33,12 @@ std::vector<u8> ReadPayload(const char* path) {
     return bytes;
 }
 
+namespace {
+
 // Hands an image file's payload to a screen quad; false when there was no
 // payload (a payload the quad cannot decode still counts as read).
 bool LoadImageIntoQuad(GraphicsDevice* device, const char* path, u16 quad) {
-    std::vector<u8> bytes = ReadPayload(path);
+    std::vector<u8> bytes = ReadPackedPayload(path);
     if (bytes.empty()) return false;
     device->LoadQuadTextureFromMemory(bytes.data(), static_cast<u32>(bytes.size()), quad);
     return true;
@@ -115,7 +112,7 @@ void Screen::LoadWindowSkin(const char* fileName) {
     device->ReleaseQuad(windowSkinQuad);
     char folder[PATH_BUFFER_SIZE];
     char path[PATH_BUFFER_SIZE];
-    FolderOf(grpDirectory, folder);
+    ScreenFolderOf(grpDirectory, folder);
     if (!FormatPath(path, sizeof path, "%s\\%s", folder, fileName)) return;
     // A missing file leaves the quad empty and the previous size in place.
     if (!LoadImageIntoQuad(device, path, windowSkinQuad)) return;
@@ -127,7 +124,7 @@ void Screen::LoadCursor(const char* fileName) {
     device->ReleaseQuad(cursorQuad);
     char folder[PATH_BUFFER_SIZE];
     char path[PATH_BUFFER_SIZE];
-    FolderOf(grpDirectory, folder);
+    ScreenFolderOf(grpDirectory, folder);
     if (!FormatPath(path, sizeof path, "%s\\%s", folder, fileName)) return;
     LoadImageIntoQuad(device, path, cursorQuad);
 }
@@ -188,7 +185,7 @@ bool Screen::DrawMessageText(const char* text, u16* revealPosition, u16 pressedB
 }
 
 void LoadKgfToQuad(const char* name, u16 quad) {
-    if (!IsPlainName(name)) return;
+    if (!IsPlainFileName(name)) return;
     char exeDir[PATH_BUFFER_SIZE];
     char path[PATH_BUFFER_SIZE];
     GetExeDirectory(exeDir);
@@ -198,12 +195,12 @@ void LoadKgfToQuad(const char* name, u16 quad) {
 }
 
 void LoadKpfToMesh(const char* name, u16 mesh) {
-    if (!IsPlainName(name)) return;
+    if (!IsPlainFileName(name)) return;
     char exeDir[PATH_BUFFER_SIZE];
     char path[PATH_BUFFER_SIZE];
     GetExeDirectory(exeDir);
     if (!FormatPath(path, sizeof path, "%s\\polygon\\%s.kpf", exeDir, name)) return;
-    std::vector<u8> bytes = ReadPayload(path);
+    std::vector<u8> bytes = ReadPackedPayload(path);
     if (bytes.empty()) return;
     graphicsDevice.LoadMeshFromMemory(bytes.data(), static_cast<u32>(bytes.size()), mesh);
 }

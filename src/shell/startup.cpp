@@ -115,6 +115,9 @@ void InitGame() {
     screen.SetGrpDir(folder);
     DataFolder(folder, directory, "polygon");
     screen.SetPolygonDir(folder);
+    screen.SetGroundQuads(0, 0);
+    screen.SetMapTextureBase(5);
+    screen.SetMapMeshBase(0);
     screen.SetCursorQuad(4);
     screen.SetFontSlot(0);
 

@@ -1,0 +1,148 @@
+// The field's view of the current map, as plain arithmetic over the map
+// record: where the camera stands and looks for each camera type, which
+// cell it stands in, the order in which cells are drawn around it and the
+// ground box that closes the map in. Screen turns these into device calls.
+#pragma once
+
+#include "types.h"
+
+struct MapRecord;
+
+// Ordinary maps have 32-unit cells; any other cell shift marks the wrapping
+// world map, drawn with 64-unit cells.
+constexpr i32 MAP_CELL_SIZE = 32;
+constexpr i32 WRAPPING_CELL_SIZE = 64;
+// The wrapping map is drawn as a square of this many cells a side around
+// the camera, and its ground box is as wide.
+constexpr i32 WRAPPING_SQUARE_CELLS = 63;
+constexpr f32 WRAPPING_BOX_SIZE = 4032.0f;
+constexpr f32 GROUND_BOX_HEIGHT = 256.0f;
+constexpr u8 GROUND_BOX_QUADS = 5;
+
+constexpr u8 CAMERA_TYPE_FIXED = 0;
+constexpr u8 CAMERA_TYPE_FIXED_EYE = 1;
+constexpr u8 CAMERA_TYPE_OFFSET = 2;
+constexpr u8 CAMERA_TYPE_ORBIT = 3;
+
+struct MapPoint {
+    f32 x = 0, y = 0, z = 0;
+};
+
+// Eye and look-at point in map coordinates (z grows into the map; the
+// device draws it as -z).
+struct FieldCameraPlacement {
+    MapPoint eye;
+    MapPoint lookAt;
+};
+
+bool IsWrappingMap(const MapRecord& map);
+// The camera of the map's camera type for a target. A type above 3 is read
+// as its low two bits, as the camera command stores it. The direction is
+// the controller's view direction scaled by 100 (orbiting camera only).
+FieldCameraPlacement PlaceFieldCamera(const MapRecord& map, f32 targetX, f32 targetY, f32 targetZ,
+                                      i8 directionX, i8 directionZ);
+
+// The cell the eye stands in along one axis and the position that centres
+// the drawing: clamped to the map's edge cells on an ordinary map, wrapped
+// on the world map. size is the map's size in cells along that axis.
+struct MapAxisCell {
+    u8 cell = 0;
+    i16 position = 0;
+};
+MapAxisCell LocateEyeCell(f32 eye, u8 size, u8 cellShift);
+
+// Float to integer the way the game converts: toward zero, with NaN as 0
+// and values beyond the range held at its ends.
+i32 TruncateToInt(f32 value);
+
+// Every cell of a w x h map once, from (cx, cz) outward in rings: each ring
+// its two rows with their corners, then its two columns without them.
+// visit(x, z) gets cell indices. An empty map visits nothing; a centre
+// outside the map starts from the nearest cell inside it.
+template <class Visit> void ForEachRingCell(i32 cx, i32 cz, i32 w, i32 h, Visit&& visit) {
+    if (w <= 0 || h <= 0) return;
+    cx = cx < 0 ? 0 : (cx >= w ? w - 1 : cx);
+    cz = cz < 0 ? 0 : (cz >= h ? h - 1 : cz);
+    visit(cx, cz);
+    bool farZ = true, nearZ = true, farX = true, nearX = true;
+    for (i32 r = 1; farZ || nearZ || farX || nearX; ++r) {
+        if (farZ || nearZ) {
+            i32 first = cx - r > 0 ? cx - r : 0;
+            i32 end = cx + r + 1 < w ? cx + r + 1 : w;
+            for (i32 x = first; x < end; ++x) {
+                if (farZ) {
+                    if (cz + r < h)
+                        visit(x, cz + r);
+                    else
+                        farZ = false;
+                }
+                if (nearZ) {
+                    if (cz - r >= 0)
+                        visit(x, cz - r);
+                    else
+                        nearZ = false;
+                }
+            }
+        }
+        if (farX || nearX) {
+            i32 first = cz - r + 1 > 0 ? cz - r + 1 : 0;
+            i32 end = cz + r < h ? cz + r : h;
+            for (i32 z = first; z < end; ++z) {
+                if (farX) {
+                    if (cx + r < w)
+                        visit(cx + r, z);
+                    else
+                        farX = false;
+                }
+                if (nearX) {
+                    if (cx - r >= 0)
+                        visit(cx - r, z);
+                    else
+                        nearX = false;
+                }
+            }
+        }
+    }
+}
+
+// The wrapping map's 63 x 63 square of 64-unit cells around the camera's
+// cell, nearest ring first. visit(cellX, cellZ, x, z) gets the map cell that
+// repeats there and the map position of its centre (16-bit arithmetic, as
+// the cell positions are stored). An empty map visits nothing.
+template <class Visit>
+void ForEachWrappingCell(u8 cellX, u8 cellZ, i16 positionX, i16 positionZ, u8 w, u8 h, Visit&& visit) {
+    if (w == 0 || h == 0) return;
+    const i32 px = static_cast<i16>((positionX & ~63) + 32);
+    const i32 pz = static_cast<i16>((positionZ & ~63) + 32);
+    const i32 wx = cellX + 32 * w, wz = cellZ + 32 * h;
+    auto at = [&](i32 cx, i32 cz, i32 x, i32 z) {
+        visit(static_cast<u8>(cx % w), static_cast<u8>(cz % h), static_cast<i16>(x), static_cast<i16>(z));
+    };
+    at(wx, wz, px, pz);
+    constexpr i32 RINGS = WRAPPING_SQUARE_CELLS / 2;
+    for (i32 r = 1; r <= RINGS; ++r) {
+        for (i32 d = -r; d <= r; ++d) {
+            at(wx + d, wz - r, px + 64 * d, pz - 64 * r);
+            at(wx + d, wz + r, px + 64 * d, pz + 64 * r);
+        }
+        for (i32 d = -r + 1; d <= r - 1; ++d) {
+            at(wx - r, wz + d, px - 64 * r, pz + 64 * d);
+            at(wx + r, wz + d, px + 64 * r, pz + 64 * d);
+        }
+    }
+}
+
+// One quad of the ground box: its rectangle in its own plane (centred on
+// its origin), its cell of the ground texture's 3 x 2 atlas, and on an
+// ordinary map its fixed place (rotation angles and translation in device
+// coordinates).
+struct GroundBoxQuad {
+    f32 width = 0, height = 0;
+    f32 u = 0, v = 0, du = 0, dv = 0;
+    f32 rotationX = 0, rotationY = 0;
+    f32 x = 0, y = 0, z = 0;
+};
+// The five quads: top, the walls at z = 0, x = width, x = 0 and z = depth.
+// Around (centreX, centreZ) in device coordinates on the wrapping map,
+// which the caller passes every frame; an ordinary map ignores them.
+void LayOutGroundBox(const MapRecord& map, f32 centreX, f32 centreZ, GroundBoxQuad out[GROUND_BOX_QUADS]);

@@ -1,0 +1,252 @@
+// The screen's map view on the graphics device: the map's textures, models
+// and ground box, the field camera, and the map's cells drawn around it.
+// The arithmetic (camera, current cell, drawing order, box layout) is the
+// field's map view; this is where it meets the device.
+#include <cstring>
+#include <vector>
+
+#include "field/map_view.h"
+#include "gamedata/data_records.h"
+#include "graphics/graphics_device.h"
+#include "graphics/screen.h"
+#include "graphics/screen_files.h"
+#include "shell/string_util.h"
+
+namespace {
+
+// "<name>.<ending>" of a name from map data, or false when there is no
+// name, it would leave its folder, or it does not fit.
+bool DataFileName(char* out, u32 size, const char* name, const char* ending) {
+    if (!IsPlainFileName(name)) return false;
+    return FormatPath(out, size, "%s.%s", name, ending);
+}
+
+} // namespace
+
+void Screen::SetGroundQuads(u16 groundScreenQuad, u16 firstBoxQuad) {
+    groundQuad = groundScreenQuad;
+    groundBoxBase = firstBoxQuad;
+}
+
+void Screen::LoadMapTextures() {
+    if (mapRecord == nullptr) return;
+    char name[PATH_BUFFER_SIZE];
+    LoadGroundTexture(DataFileName(name, sizeof name, mapRecord->groundTexture, "kgf") ? name : nullptr);
+    for (u32 i = 0; i < mapRecord->textureCount; ++i)
+        if (DataFileName(name, sizeof name, mapRecord->textures[i], "kgf"))
+            LoadMapTexture(name, static_cast<u8>(i));
+}
+
+void Screen::LoadMapTexture(const char* fileName, u8 i) {
+    if (device == nullptr || !IsPlainFileName(fileName)) return;
+    char folder[PATH_BUFFER_SIZE];
+    char path[PATH_BUFFER_SIZE];
+    ScreenFolderOf(grpDirectory, folder);
+    if (!FormatPath(path, sizeof path, "%s\\%s", folder, fileName)) return;
+    std::vector<u8> bytes = ReadPackedPayload(path);
+    if (bytes.empty()) return;
+    u16 quad = static_cast<u16>(mapTextureBase + i);
+    device->ReleaseQuad(quad);
+    device->LoadQuadTextureFromMemory(bytes.data(), static_cast<u32>(bytes.size()), quad);
+}
+
+void Screen::LoadMapModels() {
+    if (mapRecord == nullptr) return;
+    char name[PATH_BUFFER_SIZE];
+    for (u32 i = 0; i < mapRecord->modelCount; ++i)
+        if (DataFileName(name, sizeof name, mapRecord->models[i], "kpf"))
+            LoadMapModel(name, static_cast<u8>(i));
+}
+
+void Screen::LoadMapModel(const char* fileName, u8 i) {
+    if (device == nullptr || !IsPlainFileName(fileName)) return;
+    char folder[PATH_BUFFER_SIZE];
+    char path[PATH_BUFFER_SIZE];
+    ScreenFolderOf(polygonDirectory, folder);
+    if (!FormatPath(path, sizeof path, "%s\\%s", folder, fileName)) return;
+    std::vector<u8> bytes = ReadPackedPayload(path);
+    if (bytes.empty()) return;
+    u16 mesh = static_cast<u16>(mapMeshBase + i);
+    device->ReleaseMesh(mesh);
+    device->LoadMeshFromMemory(bytes.data(), static_cast<u32>(bytes.size()), mesh);
+}
+
+void Screen::LoadGroundTexture(const char* fileName) {
+    if (device == nullptr) return;
+    // The box quads borrow this texture; releasing it takes it from them
+    // too, until BuildGroundBox hands them the new one.
+    device->ReleaseQuad(groundQuad);
+    if (!IsPlainFileName(fileName)) return;
+    char folder[PATH_BUFFER_SIZE];
+    char path[PATH_BUFFER_SIZE];
+    ScreenFolderOf(grpDirectory, folder);
+    if (!FormatPath(path, sizeof path, "%s\\%s", folder, fileName)) return;
+    std::vector<u8> bytes = ReadPackedPayload(path);
+    if (bytes.empty()) return;
+    device->LoadQuadTextureFromMemory(bytes.data(), static_cast<u32>(bytes.size()), groundQuad);
+}
+
+void Screen::SwitchGroundTexture(u8 i) {
+    if (mapRecord == nullptr || i >= mapRecord->groundVariantCount) return;
+    MapRecord& m = *mapRecord;
+    const char* variant = m.groundVariants[i];
+    char* copy = nullptr;
+    if (variant) {
+        size_t length = std::strlen(variant);
+        copy = new char[length + 1];
+        std::memcpy(copy, variant, length + 1);
+    }
+    delete[] m.groundTexture;
+    m.groundTexture = copy;
+    char name[PATH_BUFFER_SIZE];
+    LoadGroundTexture(DataFileName(name, sizeof name, m.groundTexture, "kgf") ? name : nullptr);
+}
+
+void Screen::BuildGroundBox() {
+    if (device == nullptr || mapRecord == nullptr) return;
+    GroundBoxQuad box[GROUND_BOX_QUADS];
+    LayOutGroundBox(*mapRecord, 0.0f, 0.0f, box);
+    for (u16 i = 0; i < GROUND_BOX_QUADS; ++i) {
+        const GroundBoxQuad& q = box[i];
+        u16 quad = static_cast<u16>(groundBoxBase + i);
+        device->ReleaseWorldQuad(quad);
+        device->CreateWorldQuad(quad);
+        device->SetWorldQuadTexture(groundQuad, quad);
+        device->SetWorldQuadRect(0.0f, 0.0f, q.width, q.height, quad);
+        device->SetWorldQuadUV(q.u, q.v, q.du, q.dv, quad);
+        device->UploadWorldQuad(quad);
+    }
+    // The wrapping map's box follows the camera; DrawGroundBox places it.
+    if (IsWrappingMap(*mapRecord)) return;
+    device->SetScaling(1.0f, 1.0f, 1.0f);
+    for (u16 i = 0; i < GROUND_BOX_QUADS; ++i) {
+        const GroundBoxQuad& q = box[i];
+        device->SetRotation(q.rotationX, q.rotationY, 0.0f);
+        device->SetTranslation(q.x, q.y, q.z);
+        device->UpdateWorldQuadMatrix(static_cast<u16>(groundBoxBase + i));
+    }
+}
+
+void Screen::SetCurrentCell(u8 x, u8 z) {
+    u32 shift = mapRecord ? mapRecord->cellShift : 0;
+    u16 size = static_cast<u16>(shift < 11 ? MAP_CELL_SIZE << shift : 0);
+    cellX = x;
+    cellZ = z;
+    positionX = static_cast<i16>(x * size + size / 2);
+    positionZ = static_cast<i16>(z * size + size / 2);
+}
+
+void Screen::FreeMapTexture(u16 i) {
+    if (device) device->ReleaseQuad(static_cast<u16>(mapTextureBase + i));
+}
+
+void Screen::FreeMapMesh(u16 i) {
+    if (device) device->ReleaseMesh(static_cast<u16>(mapMeshBase + i));
+}
+
+ViewOffset Screen::UpdateFieldCamera(f32 targetX, f32 targetY, f32 targetZ, i8 directionX, i8 directionZ) {
+    ViewOffset offset;
+    if (mapRecord == nullptr) return offset;
+    const MapRecord& m = *mapRecord;
+    FieldCameraPlacement p = PlaceFieldCamera(m, targetX, targetY, targetZ, directionX, directionZ);
+    MapAxisCell x = LocateEyeCell(p.eye.x, m.sizeX, m.cellShift);
+    MapAxisCell z = LocateEyeCell(p.eye.z, m.sizeZ, m.cellShift);
+    cellX = x.cell;
+    positionX = x.position;
+    cellZ = z.cell;
+    positionZ = z.position;
+    if (device) {
+        // Map z is drawn as world -z.
+        device->SetCamera(p.eye.x, p.eye.y, -p.eye.z, p.lookAt.x, p.lookAt.y, -p.lookAt.z);
+        // Looking straight down the up vector has no sideways axis: such a
+        // view (the orbit with no direction, or data with the eye above the
+        // target) is taken with the map's far side at the top of the screen.
+        platform::Vec3 up = device->up;
+        bool overhead = p.eye.x == p.lookAt.x && p.eye.z == p.lookAt.z && up.x == 0.0f && up.z == 0.0f;
+        if (overhead) {
+            if (p.eye.y == p.lookAt.y) device->eye.y += 1.0f;
+            device->SetCameraUp(0.0f, 0.0f, -1.0f);
+        }
+        device->ApplyCamera();
+        if (overhead) device->SetCameraUp(up.x, up.y, up.z);
+    }
+    offset.x = static_cast<i16>(TruncateToInt(p.lookAt.x - p.eye.x));
+    offset.z = static_cast<i16>(TruncateToInt(p.lookAt.z - p.eye.z));
+    return offset;
+}
+
+void Screen::DrawMap() {
+    if (device == nullptr || mapRecord == nullptr || mapRecord->cells == nullptr) return;
+    cachedRotation = 255;
+    cachedTexture = 0xFFFF;
+    device->SetRotationX(0.0f);
+    device->SetRotationZ(0.0f);
+    device->SetScaling(1.0f, 1.0f, 1.0f);
+    if (IsWrappingMap(*mapRecord))
+        DrawWrappingMap();
+    else
+        DrawMapRings();
+}
+
+void Screen::DrawMapRings() {
+    if (device == nullptr || mapRecord == nullptr || mapRecord->cells == nullptr) return;
+    const MapRecord& m = *mapRecord;
+    ForEachRingCell(cellX, cellZ, m.sizeX, m.sizeZ, [&](i32 x, i32 z) {
+        DrawCell(static_cast<i16>(MAP_CELL_SIZE * x + MAP_CELL_SIZE / 2),
+                 static_cast<i16>(MAP_CELL_SIZE * z + MAP_CELL_SIZE / 2), m.cells[x][z]);
+    });
+}
+
+void Screen::DrawWrappingMap() {
+    if (device == nullptr || mapRecord == nullptr || mapRecord->cells == nullptr) return;
+    const MapRecord& m = *mapRecord;
+    ForEachWrappingCell(cellX, cellZ, positionX, positionZ, m.sizeX, m.sizeZ,
+                        [&](u8 x, u8 z, i16 px, i16 pz) { DrawCell(px, pz, m.cells[x][z]); });
+}
+
+void Screen::DrawCell(i16 x, i16 z, const MapCell& cell) {
+    if (device == nullptr) return;
+    bool placed = false;
+    u8 lastHeight = 0;
+    for (i32 i = static_cast<i32>(cell.layerCount) - 1; i >= 0; --i) {
+        u8 model = cell.layerMeshes[i];
+        if (model == 0) continue;
+        u16 mesh = static_cast<u16>(mapMeshBase + model - 1);
+        u8 height = cell.layerHeights[i];
+        if (!placed || height != lastHeight) {
+            device->SetTranslation(x, height, static_cast<f32>(-z));
+            lastHeight = height;
+            placed = true;
+        }
+        if (cell.layerTurns[i] != cachedRotation) {
+            device->SetRotationY(cell.layerAngles[i]);
+            cachedRotation = cell.layerTurns[i];
+        }
+        device->UpdateMeshMatrix(mesh);
+        u8 texture = cell.layerTextures[i];
+        if (texture != cachedTexture) {
+            cachedTexture = texture;
+            if (texture != 0)
+                device->SetMeshStageTexture(0, static_cast<u16>(mapTextureBase + texture - 1), mesh);
+            else
+                device->ClearMeshStageTexture(0, mesh);
+        }
+        device->DrawMeshWithStageTexture(mesh);
+    }
+}
+
+void Screen::DrawGroundBox() {
+    if (device == nullptr || mapRecord == nullptr) return;
+    if (IsWrappingMap(*mapRecord)) {
+        GroundBoxQuad box[GROUND_BOX_QUADS];
+        LayOutGroundBox(*mapRecord, positionX, static_cast<f32>(-positionZ), box);
+        device->SetScaling(1.0f, 1.0f, 1.0f);
+        for (u16 i = 0; i < GROUND_BOX_QUADS; ++i) {
+            device->SetRotation(box[i].rotationX, box[i].rotationY, 0.0f);
+            device->SetTranslation(box[i].x, box[i].y, box[i].z);
+            device->UpdateWorldQuadMatrix(static_cast<u16>(groundBoxBase + i));
+        }
+    }
+    for (u16 i = 0; i < GROUND_BOX_QUADS; ++i)
+        device->DrawWorldQuad(static_cast<u16>(groundBoxBase + i));
+}
