@@ -41,14 +41,21 @@ struct VertexBuffer {
 };
 
 struct MeshGpu {
-    GLuint vao = 0, vbo = 0, ibo = 0;
-    Vec3 centre; // bounding sphere in the mesh's own space
+    GLuint vao = 0, vbo = 0, ibo = 0; // the vao also reads the device's instance buffer
+    Vec3 centre;                      // bounding sphere in the mesh's own space
     f32 radius = 0;
 };
 
 namespace {
 
 constexpr u32 STREAM_BYTES = 4u << 20;
+
+// One mesh instance: the world matrix (rows of the row-vector form, which
+// are the columns OpenGL wants) and the normal matrix by columns.
+constexpr u32 INSTANCE_FLOATS = 16 + 9;
+constexpr u32 INSTANCE_BYTES = INSTANCE_FLOATS * sizeof(f32);
+constexpr GLuint INSTANCE_ATTRIBUTE = 4;
+constexpr u32 INSTANCE_BUFFER_BYTES = 2u << 20;
 
 enum ShaderMode : int { MODE_SCREEN = 0, MODE_WORLD = 1 };
 
@@ -101,10 +108,25 @@ struct Device {
     std::vector<GpuVertex> batch;
     int batchMode = MODE_SCREEN;
 
+    // The pending mesh draws: consecutive draws of one subset of one mesh
+    // under one state, differing only in their world matrix, go to OpenGL
+    // as one instanced draw, in the order they were asked for. At most one
+    // of the two batches holds anything.
+    Mesh* instanceMesh = nullptr;
+    u32 instanceSubset = 0;
+    std::vector<f32> instances;
+    GLuint instanceVbo = 0;
+    u32 instanceCapacity = 0, instanceOffset = 0;
+
+    // The clip volume's planes in world space, for the mesh culling; made
+    // again after the view or projection changes.
+    bool planesKnown = false;
+    Vec4 planes[6];
+
     // Uniform locations.
-    GLint uMode, uWorld, uView, uProjection, uNormalMatrix, uViewport, uLighting, uVertexColor, uLightDir,
-        uLightDiffuse, uAmbient, uMatDiffuse, uMatAmbient, uMatEmissive, uFog, uFogRange, uFogColor,
-        uAlphaRef, uTexture;
+    GLint uMode, uInstanced, uWorld, uView, uProjection, uNormalMatrix, uViewport, uLighting, uVertexColor,
+        uLightDir, uLightDiffuse, uAmbient, uMatDiffuse, uMatAmbient, uMatEmissive, uFog, uFogRange,
+        uFogColor, uAlphaRef, uTexture;
 };
 
 Device* dev = nullptr;
@@ -121,7 +143,17 @@ layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aDiffuse;
 layout(location = 3) in vec2 aUv;
+// Meshes come instanced: each instance brings its world matrix and the
+// matrix its normals go through.
+layout(location = 4) in vec4 aWorld0;
+layout(location = 5) in vec4 aWorld1;
+layout(location = 6) in vec4 aWorld2;
+layout(location = 7) in vec4 aWorld3;
+layout(location = 8) in vec3 aNormal0;
+layout(location = 9) in vec3 aNormal1;
+layout(location = 10) in vec3 aNormal2;
 uniform int uMode;
+uniform bool uInstanced;
 uniform mat4 uWorld;
 uniform mat4 uView;
 uniform mat4 uProjection;
@@ -152,13 +184,15 @@ void main() {
         vDiffuse = diffuse;
         return;
     }
-    vec4 world = uWorld * vec4(aPosition.xyz, 1.0);
+    mat4 worldMatrix = uInstanced ? mat4(aWorld0, aWorld1, aWorld2, aWorld3) : uWorld;
+    mat3 normalMatrix = uInstanced ? mat3(aNormal0, aNormal1, aNormal2) : uNormalMatrix;
+    vec4 world = worldMatrix * vec4(aPosition.xyz, 1.0);
     vec4 eye = uView * world;
     vec4 clip = uProjection * eye;
     gl_Position = vec4(clip.x, -clip.y, clip.z * 2.0 - clip.w, clip.w);
     if (uLighting) {
         vec4 md = uVertexColor ? diffuse : uMatDiffuse;
-        vec3 n = uNormalMatrix * aNormal; // not renormalised
+        vec3 n = normalMatrix * aNormal; // not renormalised
         vec3 c = uMatEmissive.rgb + uAmbient.rgb * uMatAmbient.rgb;
         c += uLightDiffuse.rgb * md.rgb * max(dot(n, uLightDir), 0.0);
         vDiffuse = clamp(vec4(c, md.a), 0.0, 1.0);
@@ -281,6 +315,7 @@ GLint UploadVertices(const GpuVertex* vertices, u32 count) {
 // draws thousands of meshes that differ in nothing but their matrix.
 enum UniformSlot : int {
     U_MODE,
+    U_INSTANCED,
     U_ALPHA_REF,
     U_VIEWPORT,
     U_WORLD,
@@ -358,8 +393,9 @@ void UniformFloats(int slot, GLint location, const f32* v, int n) {
     }
 }
 
-// Sets the pipeline from the device state for one draw.
-void ApplyState(int mode, bool meshDraw, const Matrix& world) {
+// Sets the pipeline from the device state for one draw. Instanced mesh
+// draws bring their own world and normal matrices.
+void ApplyState(int mode, bool meshDraw, const Matrix& world, bool instanced = false) {
     const DeviceState& s = dev->state;
     BindTarget();
     SetCapability(0, GL_DEPTH_TEST, s.depth && dev->depthTarget);
@@ -375,23 +411,26 @@ void ApplyState(int mode, bool meshDraw, const Matrix& world) {
     UniformFloats(U_VIEWPORT, dev->uViewport, viewport, 4);
     f32 c[4];
     if (threeD) {
-        UniformFloats(U_WORLD, dev->uWorld, &world.m[0][0], 16);
+        UniformInt(U_INSTANCED, dev->uInstanced, instanced ? 1 : 0);
+        if (!instanced) UniformFloats(U_WORLD, dev->uWorld, &world.m[0][0], 16);
         UniformFloats(U_VIEW, dev->uView, &s.view.m[0][0], 16);
         UniformFloats(U_PROJECTION, dev->uProjection, &s.projection.m[0][0], 16);
         bool lit = s.lighting;
         UniformInt(U_LIGHTING, dev->uLighting, lit ? 1 : 0);
         UniformInt(U_VERTEX_COLOR, dev->uVertexColor, meshDraw ? 0 : 1);
         if (lit) {
-            Matrix inverse;
-            MatrixInverse(world, &inverse);
-            // Normals go through the inverse transpose of the world matrix and
-            // keep the length that gives them: n' = n (W^-1)^T for a row
-            // vector n is M n with M = W^-1 for a column vector, sent row by row.
-            f32 nm[9];
-            for (int row = 0; row < 3; ++row)
-                for (int col = 0; col < 3; ++col)
-                    nm[row * 3 + col] = inverse.m[row][col];
-            UniformFloats(U_NORMAL_MATRIX, dev->uNormalMatrix, nm, 9);
+            if (!instanced) {
+                Matrix inverse;
+                MatrixInverse(world, &inverse);
+                // Normals go through the inverse transpose of the world matrix and
+                // keep the length that gives them: n' = n (W^-1)^T for a row
+                // vector n is M n with M = W^-1 for a column vector, sent row by row.
+                f32 nm[9];
+                for (int row = 0; row < 3; ++row)
+                    for (int col = 0; col < 3; ++col)
+                        nm[row * 3 + col] = inverse.m[row][col];
+                UniformFloats(U_NORMAL_MATRIX, dev->uNormalMatrix, nm, 9);
+            }
             const f32 toLight[3] = {-s.light.direction.x, -s.light.direction.y, -s.light.direction.z};
             bool on = s.lightEnable && s.light.type != 0;
             UniformFloats(U_LIGHT_DIR, dev->uLightDir, toLight, 3);
@@ -418,8 +457,12 @@ void ApplyState(int mode, bool meshDraw, const Matrix& world) {
     BindTexture(s.texture, s.linear);
 }
 
+void FlushInstances();
+
 void Flush() {
-    if (!dev || dev->batch.empty()) return;
+    if (!dev) return;
+    if (!dev->instances.empty()) FlushInstances();
+    if (dev->batch.empty()) return;
     if (!Live()) {
         dev->batch.clear();
         return;
@@ -510,6 +553,7 @@ bool CreateDevice(HWND window) {
     dev->program = program;
 #define UNIFORM(name) dev->name = glGetUniformLocation(program, #name)
     UNIFORM(uMode);
+    UNIFORM(uInstanced);
     UNIFORM(uWorld);
     UNIFORM(uView);
     UNIFORM(uProjection);
@@ -535,6 +579,7 @@ bool CreateDevice(HWND window) {
 
     glGenVertexArrays(1, &dev->vao);
     glGenBuffers(1, &dev->vbo);
+    glGenBuffers(1, &dev->instanceVbo);
     glBindVertexArray(dev->vao);
     glBindBuffer(GL_ARRAY_BUFFER, dev->vbo);
     SetupVertexLayout();
@@ -592,6 +637,7 @@ void DestroyDevice() {
     glDeleteFramebuffers(1, &dev->canvas.fbo);
     glDeleteRenderbuffers(1, &dev->canvasDepth.id);
     glDeleteBuffers(1, &dev->vbo);
+    glDeleteBuffers(1, &dev->instanceVbo);
     glDeleteVertexArrays(1, &dev->vao);
     glDeleteProgram(dev->program);
     SDL_GL_MakeCurrent(nullptr, nullptr);
@@ -877,10 +923,10 @@ void SetTransform(TransformKind kind, const Matrix& matrix) {
         dev->state.world = matrix;
         break;
     case TransformKind::View:
-        Changed(dev->state.view, matrix);
+        if (Changed(dev->state.view, matrix)) dev->planesKnown = false;
         break;
     case TransformKind::Projection:
-        Changed(dev->state.projection, matrix);
+        if (Changed(dev->state.projection, matrix)) dev->planesKnown = false;
         break;
     }
 }
@@ -912,7 +958,7 @@ void DrawTriangleStrip(VertexBuffer* buffer, u32 stride, u32 firstVertex, u32 tr
     u64 end = (static_cast<u64>(firstVertex) + vertexCount - 1) * stride + need;
     if (end > buffer->data.size()) return;
     int mode = fvf == FVF_SCREEN ? MODE_SCREEN : MODE_WORLD;
-    if (!dev->batch.empty() && dev->batchMode != mode) Flush();
+    if (!dev->instances.empty() || (!dev->batch.empty() && dev->batchMode != mode)) Flush();
     dev->batchMode = mode;
 
     GpuVertex strip[64];
@@ -1007,21 +1053,30 @@ bool OutsideView(const MeshGpu& gpu, const Matrix& world) {
         scale = std::max(scale, std::sqrt(world.m[i][0] * world.m[i][0] + world.m[i][1] * world.m[i][1] +
                                           world.m[i][2] * world.m[i][2]));
     f32 radius = gpu.radius * scale;
-    Matrix m = MatrixMultiply(s.view, s.projection);
-    Vec3 p = {c.x, c.y, c.z};
-    // Planes of the clip volume: -w <= x, y <= w and 0 <= z <= w.
-    auto column = [&](int j) { return Vec4{m.m[0][j], m.m[1][j], m.m[2][j], m.m[3][j]}; };
-    Vec4 x = column(0), y = column(1), z = column(2), w = column(3);
-    const Vec4 planes[6] = {{w.x + x.x, w.y + x.y, w.z + x.z, w.w + x.w},
-                            {w.x - x.x, w.y - x.y, w.z - x.z, w.w - x.w},
-                            {w.x + y.x, w.y + y.y, w.z + y.z, w.w + y.w},
-                            {w.x - y.x, w.y - y.y, w.z - y.z, w.w - y.w},
-                            z,
-                            {w.x - z.x, w.y - z.y, w.z - z.z, w.w - z.w}};
-    for (const Vec4& plane : planes) {
-        f32 length = std::sqrt(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z);
-        if (!(length > 0)) continue;
-        f32 distance = (plane.x * p.x + plane.y * p.y + plane.z * p.z + plane.w) / length;
+    if (!dev->planesKnown) {
+        Matrix m = MatrixMultiply(s.view, s.projection);
+        // Planes of the clip volume: -w <= x, y <= w and 0 <= z <= w, each
+        // scaled to unit normal (a degenerate one is left at zero and never
+        // rejects anything).
+        auto column = [&](int j) { return Vec4{m.m[0][j], m.m[1][j], m.m[2][j], m.m[3][j]}; };
+        Vec4 x = column(0), y = column(1), z = column(2), w = column(3);
+        const Vec4 planes[6] = {{w.x + x.x, w.y + x.y, w.z + x.z, w.w + x.w},
+                                {w.x - x.x, w.y - x.y, w.z - x.z, w.w - x.w},
+                                {w.x + y.x, w.y + y.y, w.z + y.z, w.w + y.w},
+                                {w.x - y.x, w.y - y.y, w.z - y.z, w.w - y.w},
+                                z,
+                                {w.x - z.x, w.y - z.y, w.z - z.z, w.w - z.w}};
+        for (int i = 0; i < 6; ++i) {
+            const Vec4& plane = planes[i];
+            f32 length = std::sqrt(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z);
+            dev->planes[i] =
+                length > 0 ? Vec4{plane.x / length, plane.y / length, plane.z / length, plane.w / length}
+                           : Vec4{0, 0, 0, 0};
+        }
+        dev->planesKnown = true;
+    }
+    for (const Vec4& plane : dev->planes) {
+        f32 distance = plane.x * c.x + plane.y * c.y + plane.z * c.z + plane.w;
         if (distance < -radius) return true;
     }
     return false;
@@ -1030,54 +1085,127 @@ bool OutsideView(const MeshGpu& gpu, const Matrix& world) {
 } // namespace
 
 u32 GpuDrawCalls() {
+    // Draws still waiting in a batch count once they are sent.
+    if (Live()) Flush();
     return drawCalls;
 }
+
+namespace {
+
+void UploadMesh(Mesh* mesh) {
+    mesh->gpu = new MeshGpu;
+    BoundMesh(*mesh, mesh->gpu);
+    std::vector<GpuVertex> vertices(mesh->vertices.size());
+    for (size_t i = 0; i < vertices.size(); ++i) {
+        const MeshVertex& m = mesh->vertices[i];
+        GpuVertex& v = vertices[i];
+        v.position[0] = m.position.x;
+        v.position[1] = m.position.y;
+        v.position[2] = m.position.z;
+        v.position[3] = 1.0f;
+        v.normal[0] = m.normal.x;
+        v.normal[1] = m.normal.y;
+        v.normal[2] = m.normal.z;
+        v.diffuse = 0xFFFFFFFF;
+        v.u = m.u;
+        v.v = m.v;
+    }
+    glGenVertexArrays(1, &mesh->gpu->vao);
+    glGenBuffers(1, &mesh->gpu->vbo);
+    glGenBuffers(1, &mesh->gpu->ibo);
+    glBindVertexArray(mesh->gpu->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, mesh->gpu->vbo);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)),
+                 vertices.data(), GL_STATIC_DRAW);
+    SetupVertexLayout();
+    for (GLuint k = 0; k < 7; ++k) {
+        glEnableVertexAttribArray(INSTANCE_ATTRIBUTE + k);
+        glVertexAttribDivisor(INSTANCE_ATTRIBUTE + k, 1);
+    }
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->gpu->ibo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(u16)),
+                 mesh->indices.data(), GL_STATIC_DRAW);
+}
+
+// Appends to the instance stream as UploadVertices does; returns the byte
+// offset of the copy.
+u32 UploadInstances(const f32* data, u32 bytes) {
+    glBindBuffer(GL_ARRAY_BUFFER, dev->instanceVbo);
+    if (bytes > dev->instanceCapacity || dev->instanceOffset + bytes > dev->instanceCapacity) {
+        dev->instanceCapacity =
+            std::max<u32>(std::max<u32>(bytes * 2, dev->instanceCapacity), INSTANCE_BUFFER_BYTES);
+        glBufferData(GL_ARRAY_BUFFER, dev->instanceCapacity, nullptr, GL_STREAM_DRAW);
+        dev->instanceOffset = 0;
+    }
+    u32 at = dev->instanceOffset;
+    void* p = glMapBufferRange(GL_ARRAY_BUFFER, at, bytes,
+                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+    if (p) {
+        std::memcpy(p, data, bytes);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+    } else {
+        glBufferSubData(GL_ARRAY_BUFFER, at, bytes, data);
+    }
+    dev->instanceOffset += bytes;
+    return at;
+}
+
+void FlushInstances() {
+    u32 count = static_cast<u32>(dev->instances.size() / INSTANCE_FLOATS);
+    Mesh* mesh = dev->instanceMesh;
+    if (!Live() || count == 0 || !mesh || !mesh->gpu) {
+        dev->instances.clear();
+        dev->instanceMesh = nullptr;
+        return;
+    }
+    const MeshSubset& range = mesh->subsets[dev->instanceSubset];
+    ApplyState(MODE_WORLD, true, dev->state.world, true);
+    u32 offset = UploadInstances(dev->instances.data(), count * INSTANCE_BYTES);
+    glBindVertexArray(mesh->gpu->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, dev->instanceVbo);
+    for (GLuint k = 0; k < 7; ++k) {
+        u32 at = offset + (k < 4 ? k * 16u : 64u + (k - 4) * 12u);
+        glVertexAttribPointer(INSTANCE_ATTRIBUTE + k, k < 4 ? 4 : 3, GL_FLOAT, GL_FALSE, INSTANCE_BYTES,
+                              reinterpret_cast<void*>(static_cast<uintptr_t>(at)));
+    }
+    ++drawCalls;
+    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(range.indexCount), GL_UNSIGNED_SHORT,
+                            reinterpret_cast<void*>(static_cast<uintptr_t>(range.firstIndex) * sizeof(u16)),
+                            static_cast<GLsizei>(count));
+    dev->instances.clear();
+    dev->instanceMesh = nullptr;
+}
+
+} // namespace
 
 void DrawMeshSubset(Mesh* mesh, u32 subset) {
     if (!Live() || !mesh || subset >= mesh->subsets.size()) return;
     const MeshSubset& range = mesh->subsets[subset];
     if (range.indexCount == 0) return;
     if (mesh->gpu && OutsideView(*mesh->gpu, dev->state.world)) return;
-    Flush();
-    if (!mesh->gpu) {
-        mesh->gpu = new MeshGpu;
-        BoundMesh(*mesh, mesh->gpu);
-        std::vector<GpuVertex> vertices(mesh->vertices.size());
-        for (size_t i = 0; i < vertices.size(); ++i) {
-            const MeshVertex& m = mesh->vertices[i];
-            GpuVertex& v = vertices[i];
-            v.position[0] = m.position.x;
-            v.position[1] = m.position.y;
-            v.position[2] = m.position.z;
-            v.position[3] = 1.0f;
-            v.normal[0] = m.normal.x;
-            v.normal[1] = m.normal.y;
-            v.normal[2] = m.normal.z;
-            v.diffuse = 0xFFFFFFFF;
-            v.u = m.u;
-            v.v = m.v;
-        }
-        glGenVertexArrays(1, &mesh->gpu->vao);
-        glGenBuffers(1, &mesh->gpu->vbo);
-        glGenBuffers(1, &mesh->gpu->ibo);
-        glBindVertexArray(mesh->gpu->vao);
-        glBindBuffer(GL_ARRAY_BUFFER, mesh->gpu->vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)),
-                     vertices.data(), GL_STATIC_DRAW);
-        SetupVertexLayout();
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->gpu->ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(u16)),
-                     mesh->indices.data(), GL_STATIC_DRAW);
-    }
-    ApplyState(MODE_WORLD, true, dev->state.world);
-    glBindVertexArray(mesh->gpu->vao);
-    ++drawCalls;
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.indexCount), GL_UNSIGNED_SHORT,
-                   reinterpret_cast<void*>(static_cast<uintptr_t>(range.firstIndex) * sizeof(u16)));
+    if (!dev->batch.empty() ||
+        (!dev->instances.empty() && (dev->instanceMesh != mesh || dev->instanceSubset != subset)))
+        Flush();
+    if (!mesh->gpu) UploadMesh(mesh);
+    dev->instanceMesh = mesh;
+    dev->instanceSubset = subset;
+    const Matrix& w = dev->state.world;
+    f32 instance[INSTANCE_FLOATS];
+    std::memcpy(instance, &w.m[0][0], 16 * sizeof(f32));
+    // Normals go through the inverse transpose of the world matrix and keep
+    // the length that gives them: n' = n (W^-1)^T for a row vector n is
+    // W^-1 n for a column vector, whose columns are sent here.
+    Matrix inverse;
+    MatrixInverse(w, &inverse);
+    for (int col = 0; col < 3; ++col)
+        for (int row = 0; row < 3; ++row)
+            instance[16 + col * 3 + row] = inverse.m[row][col];
+    dev->instances.insert(dev->instances.end(), instance, instance + INSTANCE_FLOATS);
 }
 
 void ReleaseMeshGpu(MeshGpu* gpu) {
     if (!gpu) return;
+    if (dev && dev->instanceMesh && dev->instanceMesh->gpu == gpu) Flush();
     if (Live()) {
         glDeleteBuffers(1, &gpu->vbo);
         glDeleteBuffers(1, &gpu->ibo);
