@@ -42,6 +42,7 @@ struct Mixer {
     float outputGain = 1.0f;
     std::vector<float> mix;
     bool pulled = false;
+    bool silent = false;
     u32 openCount = 0;
     SDL_AudioDeviceID device = 0;
 };
@@ -96,7 +97,40 @@ void MixVoice(Voice& v, float* out, u32 frames) {
     }
 }
 
+// What MixVoice does to the position, without the samples. Stepping the
+// position frame by frame modulo the end equals one step of all frames
+// modulo the end; a one-shot ends when any of the steps reaches it.
+// Taken in blocks, so step times frames stays far inside 64 bits.
+void AdvanceVoice(Voice& v, u32 frames) {
+    const u64 end = static_cast<u64>(v.samples->frames) << 32;
+    while (frames) {
+        u32 n = std::min<u32>(frames, 1024);
+        frames -= n;
+        u64 reached = v.position + v.step * n;
+        if (reached < end) {
+            v.position = reached;
+        } else if (!v.looping) {
+            v.playing = false;
+            v.position = 0;
+            return;
+        } else {
+            v.position = reached % end;
+        }
+    }
+}
+
+void AdvanceLocked(Mixer& m, u32 frames) {
+    if (m.music) m.music(nullptr, frames);
+    for (Voice& v : m.voices)
+        if (v.used && v.playing) AdvanceVoice(v, frames);
+}
+
 void MixLocked(Mixer& m, float* out, u32 frames) {
+    if (m.silent) {
+        std::fill(out, out + 2 * frames, 0.0f);
+        AdvanceLocked(m, frames);
+        return;
+    }
     std::fill(out, out + 2 * frames, 0.0f);
     if (m.music) m.music(out, frames);
     for (Voice& v : m.voices)
@@ -150,6 +184,16 @@ bool IsPulledMode() {
     return State().pulled;
 }
 
+void SetSilentMode(bool silent) {
+    std::lock_guard<std::mutex> guard(MixerLock());
+    State().silent = silent;
+}
+
+bool IsSilentMode() {
+    std::lock_guard<std::mutex> guard(MixerLock());
+    return State().silent;
+}
+
 bool Open() {
     Mixer& m = State();
     {
@@ -201,6 +245,11 @@ void Close() {
 bool IsOpen() {
     std::lock_guard<std::mutex> guard(MixerLock());
     return State().openCount > 0;
+}
+
+bool IsOnDevice() {
+    std::lock_guard<std::mutex> guard(MixerLock());
+    return State().device != 0;
 }
 
 BufferId CreateBuffer(u32 rate, u8 bits, const void* pcm, u32 size) {
@@ -304,6 +353,12 @@ void Render(i16* out, u32 frames) {
     Mixer& m = State();
     std::lock_guard<std::mutex> guard(m.lock);
     RenderLocked(m, out, frames);
+}
+
+void Advance(u32 frames) {
+    Mixer& m = State();
+    std::lock_guard<std::mutex> guard(m.lock);
+    AdvanceLocked(m, frames);
 }
 
 void RenderFloat(float* out, u32 frames) {

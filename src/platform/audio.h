@@ -27,11 +27,19 @@ using BufferId = u32; // 0 = none
 void SetPulledMode(bool pulled);
 bool IsPulledMode();
 
+// Silent mode, for replays that measure the game itself: the music starts
+// no synthesiser, and Render gives silence while every voice and the music
+// still move on exactly as if they were heard. Set it before the first Open.
+void SetSilentMode(bool silent);
+bool IsSilentMode();
+
 // Counted: each successful Open is matched by one Close. False when no
 // output exists (the game then runs without sound).
 bool Open();
 void Close();
 bool IsOpen();
+// True while the mix plays on a sound card, on the card's own clock.
+bool IsOnDevice();
 
 // Mono PCM, 8-bit unsigned or 16-bit signed little-endian. The bytes are
 // copied. 0 when the format is refused (rate 0 or above the maximum, other
@@ -59,5 +67,8 @@ void SetOutputVolume(i32 hundredthsOfDb);
 // the music. Called by the sound card's callback, or directly in pulled mode.
 void Render(i16* out, u32 frames);
 void RenderFloat(float* out, u32 frames);
+// Moves every voice and the music on by frames as Render would, making no
+// sample: the same positions, the same one-shot ends, the same loops.
+void Advance(u32 frames);
 
 } // namespace platform::audio

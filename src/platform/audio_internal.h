@@ -12,7 +12,8 @@ namespace platform::audio {
 std::mutex& MixerLock();
 
 // Called under the mixer lock at the start of every mix: writes frames of
-// interleaved stereo music into out (which is cleared before).
+// interleaved stereo music into out (which is cleared before). A null out
+// moves the music on by frames without making sound.
 using MusicRenderer = void (*)(float* out, u32 frames);
 void SetMusicRenderer(MusicRenderer renderer);
 

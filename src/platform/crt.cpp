@@ -5,7 +5,9 @@
 namespace platform {
 namespace {
 u32 randomState = 1;
-}
+bool calendarFixed = false;
+u32 fixedCalendar = 0;
+} // namespace
 
 void SeedRandom(u32 seed) { randomState = seed; }
 
@@ -16,6 +18,11 @@ i32 Random() {
 
 u32 RandomState() { return randomState; }
 
-u32 CalendarTime() { return static_cast<u32>(std::time(nullptr)); }
+u32 CalendarTime() { return calendarFixed ? fixedCalendar : static_cast<u32>(std::time(nullptr)); }
+
+void FixCalendarTime(bool fixed, u32 seconds) {
+    calendarFixed = fixed;
+    fixedCalendar = seconds;
+}
 
 } // namespace platform

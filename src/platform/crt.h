@@ -17,5 +17,8 @@ u32 RandomState();
 
 // Calendar time in seconds since 1970.
 u32 CalendarTime();
+// Replays start the game's tick counter where the recorded run had it:
+// while fixed, the calendar reads that second.
+void FixCalendarTime(bool fixed, u32 seconds = 0);
 
 } // namespace platform

@@ -85,6 +85,7 @@ struct DeviceState {
 };
 
 struct Device {
+    bool logicOnly = false;
     SDL_Window* window = nullptr;
     u32 windowId = 0;
     SDL_GLContext context = nullptr;
@@ -131,11 +132,17 @@ struct Device {
 
 Device* dev = nullptr;
 u32 drawCalls = 0;
+bool logicOnlyRequested = false;
+
+bool LogicOnly() {
+    return dev && dev->logicOnly;
+}
 
 // GL calls are safe only while the device's context is current: the window
 // (and with it the context's surface) may be gone before the resources are.
+// A logic-only device never is: it has no context.
 bool Live() {
-    return dev && SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext() == dev->context;
+    return dev && !dev->logicOnly && SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext() == dev->context;
 }
 
 const char* VERTEX_SHADER = R"(#version 330 core
@@ -510,10 +517,46 @@ GLuint NewTexture(GLenum internalFormat, u32 width, u32 height, GLenum format, c
 
 } // namespace
 
+namespace {
+
+// The parts of a device the calls that draw nothing still look at.
+void CreateLogicOnlyDevice(SDL_Window* sdl) {
+    dev = new Device;
+    dev->logicOnly = true;
+    dev->window = sdl;
+    dev->white.width = dev->white.height = 1;
+    dev->canvas.width = CANVAS_WIDTH;
+    dev->canvas.height = CANVAS_HEIGHT;
+    dev->canvas.owned = false;
+    dev->canvasDepth.depth = true;
+    dev->canvasDepth.owned = false;
+    dev->canvasDepth.width = CANVAS_WIDTH;
+    dev->canvasDepth.height = CANVAS_HEIGHT;
+    dev->target = &dev->canvas;
+    dev->depthTarget = &dev->canvasDepth;
+    dev->colorSurfaces.push_back(&dev->canvas);
+    dev->state.world = dev->state.view = dev->state.projection = MatrixIdentity();
+    dev->state.material.diffuse = {1, 1, 1, 1};
+}
+
+} // namespace
+
+void SetLogicOnly(bool on) {
+    logicOnlyRequested = on;
+}
+
+bool IsLogicOnly() {
+    return dev ? dev->logicOnly : logicOnlyRequested;
+}
+
 bool CreateDevice(HWND window) {
     if (dev) return true;
     SDL_Window* sdl = SdlWindowOf(window);
     if (!sdl) return false;
+    if (logicOnlyRequested) {
+        CreateLogicOnlyDevice(sdl);
+        return true;
+    }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -622,6 +665,11 @@ bool CreateDevice(HWND window) {
 
 void DestroyDevice() {
     if (!dev) return;
+    if (dev->logicOnly) {
+        delete dev;
+        dev = nullptr;
+        return;
+    }
     if (!Live()) {
         if (SDL_WasInit(SDL_INIT_VIDEO) && dev->context) SDL_GL_DeleteContext(dev->context);
         delete dev;
@@ -651,19 +699,22 @@ bool DeviceExists() {
 }
 
 Texture* CreateTextureRgba(u32 width, u32 height, const u8* pixels) {
-    if (!Live() || width == 0 || height == 0 || width > 8192 || height > 8192) return nullptr;
+    if (!(Live() || LogicOnly()) || width == 0 || height == 0 || width > 8192 || height > 8192)
+        return nullptr;
     auto* t = new Texture;
-    t->id = NewTexture(GL_RGBA8, width, height, GL_RGBA, pixels);
+    if (!dev->logicOnly) t->id = NewTexture(GL_RGBA8, width, height, GL_RGBA, pixels);
     t->width = width;
     t->height = height;
     return t;
 }
 
 Texture* CreateTextureFromImage(const u8* data, u32 size) {
-    if (!Live() || !data) return nullptr;
+    if (!(Live() || LogicOnly()) || !data) return nullptr;
     Image image;
+    // Decoded even when nothing is drawn: a damaged picture fails alike.
     if (!DecodeImage(data, size, &image)) return nullptr;
     u32 w = NextPowerOfTwo(image.width), h = NextPowerOfTwo(image.height);
+    if (dev->logicOnly) return CreateTextureRgba(w, h, nullptr);
     if (w != image.width || h != image.height) {
         Image scaled;
         if (!ResizeImage(image, w, h, &scaled)) return nullptr;
@@ -687,9 +738,20 @@ Texture* CreateTextureFromFile(const char* path) {
 }
 
 Texture* CreateRenderTargetTexture(u32 width, u32 height) {
-    if (!Live() || width == 0 || height == 0 || width > 8192 || height > 8192) return nullptr;
+    if (!(Live() || LogicOnly()) || width == 0 || height == 0 || width > 8192 || height > 8192)
+        return nullptr;
     Flush();
     auto* t = new Texture;
+    if (dev->logicOnly) {
+        t->width = width;
+        t->height = height;
+        t->surface = new Surface;
+        t->surface->width = width;
+        t->surface->height = height;
+        t->surface->owned = false;
+        dev->colorSurfaces.push_back(t->surface);
+        return t;
+    }
     t->id = NewTexture(GL_RGBA8, width, height, GL_RGBA, nullptr);
     // Drawn over with blending, a target keeps blended alpha; it is an
     // opaque surface, so it reads alpha 1 whatever was stored.
@@ -713,7 +775,13 @@ Texture* CreateRenderTargetTexture(u32 width, u32 height) {
 }
 
 Texture* CreateCoverageTexture(u32 width, u32 height) {
-    if (!Live()) return nullptr;
+    if (!(Live() || LogicOnly())) return nullptr;
+    if (dev->logicOnly) {
+        auto* t = new Texture;
+        t->width = width;
+        t->height = height;
+        return t;
+    }
     std::vector<u8> zero(static_cast<size_t>(width) * height, 0);
     auto* t = new Texture;
     t->id = NewTexture(GL_R8, width, height, GL_RED, zero.data());
@@ -770,11 +838,13 @@ Surface* GetTextureSurface(Texture* texture) {
 }
 
 Surface* CreateDepthSurface(u32 width, u32 height) {
-    if (!Live() || width == 0 || height == 0 || width > 8192 || height > 8192) return nullptr;
+    if (!(Live() || LogicOnly()) || width == 0 || height == 0 || width > 8192 || height > 8192)
+        return nullptr;
     auto* s = new Surface;
     s->depth = true;
     s->width = width;
     s->height = height;
+    if (dev->logicOnly) return s;
     glGenRenderbuffers(1, &s->id);
     glBindRenderbuffer(GL_RENDERBUFFER, s->id);
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT16, static_cast<GLsizei>(width),
@@ -957,6 +1027,7 @@ void DrawTriangleStrip(VertexBuffer* buffer, u32 stride, u32 firstVertex, u32 tr
     u64 vertexCount = static_cast<u64>(triangleCount) + 2;
     u64 end = (static_cast<u64>(firstVertex) + vertexCount - 1) * stride + need;
     if (end > buffer->data.size()) return;
+    if (dev->logicOnly) return;
     int mode = fvf == FVF_SCREEN ? MODE_SCREEN : MODE_WORLD;
     if (!dev->instances.empty() || (!dev->batch.empty() && dev->batchMode != mode)) Flush();
     dev->batchMode = mode;
@@ -1219,6 +1290,7 @@ void ReleaseMeshGpu(MeshGpu* gpu) {
 void WindowFramebufferSize(SDL_Window* window, int* width, int* height);
 
 bool Present() {
+    if (LogicOnly()) return true;
     if (!Live()) return false;
     Flush();
     int w = 0, h = 0;

@@ -57,6 +57,14 @@ enum class CullMode : u8 { None, CounterClockwise };
 // Device life. Creates the OpenGL context on the window; false when the
 // system offers no usable OpenGL 3.3.
 bool CreateDevice(HWND window);
+
+// Logic-only devices, for replays that measure the game itself: a device
+// created while this is on needs no OpenGL and draws nothing, yet accepts
+// every call as a drawing one does (textures, targets and surfaces exist
+// with their sizes, presents succeed). Only the read-backs fail. Set it
+// before CreateDevice; the device keeps the mode it was created in.
+void SetLogicOnly(bool on);
+bool IsLogicOnly();
 void DestroyDevice();
 bool DeviceExists();
 

@@ -312,13 +312,13 @@ void RenderMusic(float* out, u32 frames) {
                 if (need < chunk) chunk = static_cast<u32>(need);
             }
         }
-        if (p.synth)
+        if (p.synth && out)
             fluid_synth_write_float(p.synth, static_cast<int>(chunk), out + 2 * done, 0, 2, out + 2 * done, 1,
                                     2);
         if (advancing) p.cursor = std::min(p.cursor + chunk / spu, double(MAX_MUSIC_TIME));
         done += chunk;
     }
-    if (p.gain != 1.0f)
+    if (out && p.gain != 1.0f)
         for (u32 i = 0; i < 2 * frames; ++i)
             out[i] *= p.gain;
 }
@@ -336,7 +336,8 @@ bool Init() {
     if (!audio::Open()) return false;
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
         fluid_set_log_function(level, nullptr, nullptr);
-    fluid_settings_t* settings = new_fluid_settings();
+    // Silent output hears nothing: no synthesiser, no SoundFont to load.
+    fluid_settings_t* settings = audio::IsSilentMode() ? nullptr : new_fluid_settings();
     fluid_synth_t* synth = nullptr;
     std::string soundFont;
     if (settings) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/encoding.h"
+#include "platform/gpu.h"
 #include "platform/window_internal.h"
 
 namespace platform {
@@ -185,8 +186,10 @@ HWND CreateWindowEx(u32, const char* className, const char* title, u32 style, i3
     w->width = width;
     w->height = height;
     std::string utf8 = Cp932ToUtf8(title ? title : "");
+    // A logic-only device draws nothing: its window needs no OpenGL either.
+    u32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | (IsLogicOnly() ? 0u : u32{SDL_WINDOW_OPENGL});
     w->sdl = SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
-                              std::max(1, height), SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI);
+                              std::max(1, height), flags);
     if (!w->sdl) {
         std::fprintf(stderr, "window creation failed: %s\n", SDL_GetError());
         return nullptr;

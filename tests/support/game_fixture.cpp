@@ -104,14 +104,16 @@ void GameFixture::Stop() {
     titleState = TitleState{};
 }
 
-void GameFixture::WriteTitleImages() {
-    platform::MakeDirectory(dir.File("grp").c_str());
-    datakit::WritePackedFile(dir.File("grp/bg_01.kgf"), Picture(64, 64, 8, 0x203060FF, 0x304880FF));
+void WriteTitleImages(const std::string& folder, u32 emblem) {
+    platform::MakeDirectory((folder + "grp").c_str());
+    datakit::WritePackedFile(folder + "grp/bg_01.kgf", Picture(64, 64, 8, 0x203060FF, 0x304880FF));
     // Logo in the upper left, the label column on the right in five bands.
-    datakit::WritePackedFile(dir.File("grp/mt_08.kgf"), Picture(64, 64, 4, 0xE0C040FF, 0x80FF80FF));
-    datakit::WritePackedFile(dir.File("grp/mt_11.kgf"), Picture(16, 16, 8, 0xFFFFFFFF, 0xFF4040FF));
-    datakit::WritePackedFile(dir.File("grp/mt_10.kgf"), Picture(16, 16, 0, 0x40C0FFFF, 0));
+    datakit::WritePackedFile(folder + "grp/mt_08.kgf", Picture(64, 64, 4, 0xE0C040FF, 0x80FF80FF));
+    datakit::WritePackedFile(folder + "grp/mt_11.kgf", Picture(16, 16, 8, 0xFFFFFFFF, 0xFF4040FF));
+    datakit::WritePackedFile(folder + "grp/mt_10.kgf", Picture(16, 16, 0, emblem, 0));
 }
+
+void GameFixture::WriteTitleImages() { test_support::WriteTitleImages(dir.path()); }
 
 std::vector<u8> GameFixture::CaptureNextFrame() {
     std::vector<u8> frame;

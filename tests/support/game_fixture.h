@@ -12,6 +12,10 @@
 
 namespace test_support {
 
+// Small solid and checker pictures for the title's images in folder's grp,
+// so goldens do not change with the demo's art (emblem: its RGBA colour).
+void WriteTitleImages(const std::string& folder, u32 emblem = 0x40C0FFFF);
+
 class GameFixture {
   public:
     GameFixture();

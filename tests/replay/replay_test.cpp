@@ -1,0 +1,272 @@
+// Replays: the script format, the stick values a recorded run replays, and
+// whole runs of the title from a fresh start, checked against their stored
+// digests and one stored frame trace.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "input/input_devices.h"
+#include "platform/gpu.h"
+#include "platform/input.h"
+#include "screens/title.h"
+#include "support/game_digest.h"
+#include "support/game_fixture.h"
+#include "support/replay.h"
+
+namespace {
+
+using test_support::ReplayInput;
+using test_support::ReplayOptions;
+using test_support::ReplayResult;
+using test_support::ReplayScript;
+
+TEST(ReplayScriptFormat, ReadsWhatAPersonWrites) {
+    const char* text = "# hold Right for 40 ticks, then tap the confirm key\n"
+                       "seed 77\n"
+                       "data demo   # the demo data\n"
+                       "system start sys.vls\n"
+                       "pad Test Pad\n"
+                       "100 right\n"
+                       "+40\n"
+                       "+5 Space B3 HatUp X=-10 Y=4\n"
+                       "+1\n"
+                       "200 Escape\n"
+                       "digest 150 100 150\n";
+    ReplayScript script;
+    std::string error;
+    ASSERT_TRUE(test_support::ParseReplayScript(text, &script, &error)) << error;
+    EXPECT_EQ(script.seed, 77u);
+    EXPECT_EQ(script.StartTime(), 77u) << "the calendar follows the seed unless given";
+    EXPECT_EQ(script.data, "demo");
+    EXPECT_EQ(script.system, "start sys.vls");
+    EXPECT_EQ(script.padName, "Test Pad");
+    ASSERT_EQ(script.changes.size(), 5u);
+    EXPECT_EQ(script.EndTick(), 200u);
+    EXPECT_EQ(script.digestTicks, (std::vector<u32>{100, 150}));
+
+    struct Case {
+        u32 tick;
+        const char* held;
+    };
+    const Case cases[] = {{1, ""},        {99, ""},        {100, "Right"},
+                          {139, "Right"}, {140, ""},       {145, "Space B3 HatUp X=-10 Y=4"},
+                          {146, ""},      {200, "Escape"}, {201, ""}};
+    for (const Case& c : cases)
+        EXPECT_EQ(test_support::FormatReplayInput(script.InputAt(c.tick)), c.held) << "tick " << c.tick;
+}
+
+TEST(ReplayScriptFormat, RefusesWhatIsNotAScript) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"seed\n", "line 1: seed needs one number"},
+        {"seed 99999999999\n", "line 1: seed needs one number"},
+        {"0 Right\n", "line 1: ticks count from 1"},
+        {"5\n5 Right\n", "line 2: ticks must increase"},
+        {"5 Rigth\n", "line 1: unknown input \"Rigth\""},
+        {"5 B1\n", "line 1: \"B1\" needs a pad line first"},
+        {"pad P\n5 B33\n", "line 2: bad controller input \"B33\""},
+        {"pad P\n5 X=11\n", "line 2: bad controller input \"X=11\""},
+        {"hold 5\n", "line 1: unknown line \"hold\""},
+        {"digest 0\n", "line 1: bad digest tick \"0\""},
+        {"end 0\n", "line 1: end counts ticks from 1"},
+        {"data\n", "line 1: data needs a name"},
+    };
+    for (const Case& c : cases) {
+        ReplayScript script;
+        std::string error;
+        EXPECT_FALSE(test_support::ParseReplayScript(c.text, &script, &error)) << c.text;
+        EXPECT_EQ(error, c.error) << c.text;
+    }
+}
+
+TEST(ReplayScriptFormat, WritesScriptsThatReadBackTheSame) {
+    ReplayScript script;
+    script.seed = 1700000123;
+    script.timeGiven = true;
+    script.time = 1700000124;
+    script.data = "demo";
+    script.pad = true;
+    script.padName = "Recorded Pad";
+    ReplayInput a;
+    a.keys.set(platform::DIK_UP);
+    a.keys.set(platform::DIK_LEFT);
+    a.buttons = 0x80000001u;
+    a.stickX = 7;
+    ReplayInput b;
+    b.close = true;
+    script.changes = {{3, a}, {9, ReplayInput{}}, {12, b}};
+    script.digestTicks = {4, 10};
+    script.end = 20;
+    std::string text = test_support::FormatReplayScript(script);
+    ReplayScript back;
+    std::string error;
+    ASSERT_TRUE(test_support::ParseReplayScript(text, &back, &error)) << error << "\n" << text;
+    EXPECT_EQ(test_support::FormatReplayScript(back), text);
+    EXPECT_TRUE(back.InputAt(5).SameHeld(a));
+    EXPECT_TRUE(back.InputAt(12).close);
+}
+
+// A recorded stick value goes back in as raw travel: through the devices'
+// dead zone and saturation it must read as the very value recorded.
+TEST(ReplayStick, EveryValueReadsBackThroughTheDevices) {
+    platform::ClearInjectedInput();
+    u32 pad = platform::AttachFakeJoystick("Stick Pad");
+    {
+        InputDevices devices;
+        ASSERT_TRUE(devices.EnumJoysticks());
+        devices.OpenJoystick(0);
+        ASSERT_NE(devices.joystick, nullptr);
+        for (i32 v = -JOYSTICK_AXIS_RANGE; v <= JOYSTICK_AXIS_RANGE; ++v) {
+            platform::FakeJoystickInput input;
+            input.axes[0] = test_support::StickTravel(static_cast<i8>(v));
+            input.axes[1] = test_support::StickTravel(static_cast<i8>(-v));
+            platform::SetFakeJoystickInput(pad, input);
+            devices.ResetState();
+            devices.Poll();
+            EXPECT_EQ(devices.GetAxisX(), v);
+            EXPECT_EQ(devices.GetAxisY(), -v);
+        }
+    }
+    platform::ClearInjectedInput();
+}
+
+class TitleReplay : public ::testing::Test {
+  protected:
+    ReplayResult Play(const std::string& name, ReplayOptions options = {}) {
+        ReplayScript script;
+        std::string message;
+        EXPECT_TRUE(test_support::LoadTestReplay("replay", name, &script, &options, &message)) << message;
+        ReplayResult result = test_support::PlayReplay(script, options);
+        EXPECT_TRUE(result.ok) << result.error;
+        return result;
+    }
+    void ExpectStored(const std::string& name, const ReplayResult& result) {
+        std::string message;
+        EXPECT_TRUE(test_support::MatchesStoredDigests("replay", name, result, &message)) << message;
+    }
+    // One line of a digest, "" when it has none of that name.
+    static std::string Line(const std::string& digest, const std::string& record) {
+        size_t at = digest.find(record + ": ");
+        if (at == std::string::npos) return "";
+        at += record.size() + 2;
+        return digest.substr(at, digest.find('\n', at) - at);
+    }
+};
+
+TEST_F(TitleReplay, OpeningPagesLeftAloneUntilTheRingShows) {
+    ReplayResult r = Play("title_opening");
+    ExpectStored("title_opening", r);
+    EXPECT_EQ(r.ticks, 480u);
+    EXPECT_FALSE(r.ended);
+    EXPECT_EQ(Line(r.DigestAt(1), "scene"), "TitleFrame")
+        << "the set-up tick hands over to the title's frame";
+    EXPECT_EQ(Line(r.DigestAt(225), "title"), "page 0 entry 0 target 0 step 0 counter 224 saves 0 pad 0");
+    EXPECT_EQ(Line(r.DigestAt(226), "title"), "page 1 entry 0 target 0 step 0 counter 0 saves 0 pad 0");
+    EXPECT_EQ(Line(r.DigestAt(451), "title"), "page 2 entry 0 target 0 step 0 counter 0 saves 0 pad 0");
+    EXPECT_EQ(Line(r.finalDigest, "title"), "page 2 entry 0 target 0 step 0 counter 25 saves 0 pad 0");
+    EXPECT_EQ(Line(r.finalDigest, "time"), "play 480 tick 12825");
+}
+
+TEST_F(TitleReplay, RingTurnsBothWaysWithTheMenuRepeat) {
+    ReplayResult r = Play("title_ring");
+    ExpectStored("title_ring", r);
+    // Right from new game turns to the music room (no save, no controller);
+    // held on, the repeat turns on to quit and round to new game; Left
+    // comes back the same way.
+    struct Case {
+        u32 tick;
+        const char* ring;
+    };
+    const Case cases[] = {
+        {40, "entry 0 target 2 step 1"},   {41, "entry 0 target 2 step 2"},
+        {47, "entry 2 target 2 step 0"},   {58, "entry 2 target 4 step 2"},
+        {100, "entry 4 target 0 step 4"},  {110, "entry 0 target 4 step -1"},
+        {170, "entry 2 target 0 step -4"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Line(r.DigestAt(c.tick), "title").substr(7, std::string(c.ring).size()), c.ring) << c.tick;
+    EXPECT_EQ(Line(r.finalDigest, "title").substr(0, 30), "page 2 entry 0 target 0 step 0");
+}
+
+TEST_F(TitleReplay, QuitChosenClosesTheGame) {
+    ReplayResult r = Play("title_quit");
+    ExpectStored("title_quit", r);
+    EXPECT_TRUE(r.ended);
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_LT(r.ticks, 150u);
+    EXPECT_EQ(Line(r.DigestAt(60), "title"), "page 2 entry 4 target 4 step 0 counter 26 saves 0 pad 0");
+    // Faded out 25 ticks after the confirm; the tick after closes.
+    EXPECT_EQ(Line(r.DigestAt(84), "title"), "page 2 entry 4 target 4 step 0 counter 50 saves 0 pad 0");
+    EXPECT_EQ(r.ticks, 85u);
+}
+
+TEST_F(TitleReplay, SameDigestsOnEveryRunWithDrawingOnOrOff) {
+    u32 drawCalls = platform::GpuDrawCalls();
+    ReplayResult first = Play("title_ring");
+    ReplayResult second = Play("title_ring");
+    EXPECT_EQ(platform::GpuDrawCalls(), drawCalls) << "logic-only runs draw nothing";
+    ReplayOptions drawing;
+    drawing.drawing = true;
+    ReplayResult drawn = Play("title_ring", drawing);
+    EXPECT_GT(platform::GpuDrawCalls(), drawCalls);
+    EXPECT_EQ(test_support::FormatDigests(first), test_support::FormatDigests(second));
+    EXPECT_EQ(test_support::FormatDigests(first), test_support::FormatDigests(drawn));
+}
+
+TEST_F(TitleReplay, DigestSeesTheSeedAndAnInputMovedByOneTick) {
+    ReplayScript script;
+    ReplayOptions options;
+    std::string message;
+    ASSERT_TRUE(test_support::LoadTestReplay("replay", "title_ring", &script, &options, &message)) << message;
+    ReplayResult base = test_support::PlayReplay(script, options);
+
+    ReplayScript seeded = script;
+    seeded.seed = script.seed + 1;
+    seeded.timeGiven = true;
+    seeded.time = script.StartTime(); // only the generator changes
+    ReplayResult other = test_support::PlayReplay(seeded, options);
+    // The title draws no random numbers: the generator's state is all that differs.
+    EXPECT_NE(Line(base.finalDigest, "rand"), Line(other.finalDigest, "rand"));
+    EXPECT_EQ(test_support::FirstDifference(base.finalDigest, other.finalDigest).substr(0, 7), "line 16");
+
+    // Right pressed one tick later: the turn starts a tick later.
+    ReplayScript later = script;
+    ASSERT_EQ(later.changes[2].tick, 40u);
+    later.changes[2].tick = 41;
+    ReplayResult moved = test_support::PlayReplay(later, options);
+    EXPECT_EQ(Line(base.DigestAt(40), "title").substr(0, 30), "page 2 entry 0 target 2 step 1");
+    EXPECT_EQ(Line(moved.DigestAt(40), "title").substr(0, 30), "page 2 entry 0 target 0 step 0");
+    EXPECT_EQ(Line(moved.DigestAt(41), "title").substr(0, 30), "page 2 entry 0 target 2 step 1");
+}
+
+TEST_F(TitleReplay, FrameTraceMatchesTheStoredTraceAndNamesTheTickOfAChange) {
+    ReplayScript script;
+    ReplayOptions options;
+    std::string message;
+    ASSERT_TRUE(test_support::LoadTestReplay("replay", "title_ring", &script, &options, &message)) << message;
+    // The title's own small pictures instead of the demo's, so the trace
+    // follows the drawing code, not the art.
+    script.data.clear();
+    options.drawing = true;
+    options.trace = true;
+    options.prepare = [](const std::string& folder) { test_support::WriteTitleImages(folder); };
+    ReplayResult r = test_support::PlayReplay(script, options);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(r.trace.size(), r.ticks);
+    EXPECT_TRUE(test_support::MatchesStoredTrace("replay", "title_ring", r.trace, &message)) << message;
+
+    // Another emblem colour: the notice page shows the emblem from the
+    // first drawn tick, and only until the skip.
+    options.prepare = [](const std::string& folder) { test_support::WriteTitleImages(folder, 0xC04040FF); };
+    ReplayResult changed = test_support::PlayReplay(script, options);
+    EXPECT_EQ(test_support::FirstTraceDifference(r.trace, changed.trace), 2u);
+    std::vector<test_support::FrameHash> menuOnly(r.trace.begin() + 10, r.trace.end());
+    std::vector<test_support::FrameHash> changedMenu(changed.trace.begin() + 10, changed.trace.end());
+    EXPECT_EQ(test_support::FirstTraceDifference(menuOnly, changedMenu), 0u) << "the menu shows no emblem";
+}
+
+} // namespace

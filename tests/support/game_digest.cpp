@@ -1,0 +1,182 @@
+#include "support/game_digest.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sstream>
+
+#include "gamedata/actor.h"
+#include "gamedata/data_records.h"
+#include "gamedata/stats.h"
+#include "platform/crt.h"
+#include "screens/title.h"
+#include "shell/game_globals.h"
+#include "shell/game_loop.h"
+
+namespace test_support {
+
+namespace {
+
+struct SceneName {
+    SceneRoutine routine;
+    const char* name;
+};
+
+// Every scene routine the game has; a new scene adds its line here.
+const SceneName SCENE_NAMES[] = {
+    {SetupTitleScene, "SetupTitleScene"},
+    {TitleFrame, "TitleFrame"},
+};
+
+// Floats as their exact bits after a readable value: a digest must tell
+// apart values that print alike.
+std::string Float(f32 v) {
+    u32 bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    char text[48];
+    std::snprintf(text, sizeof text, "%.3f(%08x)", static_cast<double>(v), bits);
+    return text;
+}
+
+std::string Text(const char* s) {
+    return s ? std::string("\"") + s + "\"" : std::string("-");
+}
+
+void Scene(std::ostream& out) {
+    out << CurrentSceneName();
+}
+
+void Title(std::ostream& out) {
+    const TitleState& t = titleState;
+    out << "page " << int(t.OpeningPage()) << " entry " << int(t.RingEntry()) << " target "
+        << int(t.TargetEntry()) << " step " << int(t.RotationStep()) << " counter " << int(t.frameCounter)
+        << " saves " << int(t.saveFileCount) << " pad " << (t.ControllerPresent() ? 1 : 0);
+}
+
+void Field(std::ostream& out) {
+    const platform::Vec3& p = gameGlobals.playerPosition;
+    u8 slot = PurseInUse();
+    out << "map " << Text(partyBlock.mapName[slot]) << " size " << int(fieldMap.sizeX) << "x"
+        << int(fieldMap.sizeZ) << " position " << Float(p.x) << " " << Float(p.y) << " " << Float(p.z)
+        << " event " << int(gameGlobals.currentEvent);
+}
+
+void Party(std::ostream& out) {
+    out << "united " << int(partyBlock.partyUnited) << " current " << int(partyBlock.currentMember)
+        << " steps " << partyBlock.encounterSteps << " poison " << int(partyBlock.poisonSteps);
+}
+
+void Member(std::ostream& out, u8 i) {
+    const PartyMember& m = partyBlock.members[i];
+    out << Text(m.name) << " level " << int(m.level) << " hp " << m.hp << "/" << m.maxHp << " ap " << m.ap
+        << "/" << m.maxAp << " exp " << m.experience << " equip " << int(m.equipment[0]) << " "
+        << int(m.equipment[1]) << " " << int(m.equipment[2]) << " " << int(m.equipment[3]) << " ailments "
+        << int(m.ailments) << " map " << Text(partyBlock.mapName[i]) << " at " << Float(partyBlock.mapX[i])
+        << " " << Float(partyBlock.mapZ[i]) << " floor " << int(partyBlock.mapFloor[i]);
+}
+
+void Purse(std::ostream& out, u8 i) {
+    out << "money " << partyBlock.money[i] << " items";
+    const InventoryList& list = partyBlock.inventories[i];
+    for (u8 n = 0; n < list.count && list.entries; ++n) {
+        const InventoryEntry& e = list.entries[n];
+        out << " " << int(e.category) << ":" << int(e.id) << "x" << int(e.quantity);
+    }
+}
+
+void Time(std::ostream& out) {
+    out << "play " << gameGlobals.playTimeFrames << " tick " << gameGlobals.frameTick;
+}
+
+void Pad(std::ostream& out) {
+    const PadVector& d = gameGlobals.padDirection;
+    out << "direction " << d.x << " " << d.z << " buttons " << gameGlobals.padButtons << " repeat "
+        << int(gameGlobals.menuRepeatCounters[0]) << " " << int(gameGlobals.menuRepeatCounters[1]) << " "
+        << int(gameGlobals.menuRepeatCounters[2]) << " " << int(gameGlobals.menuRepeatCounters[3]);
+}
+
+void Music(std::ostream& out) {
+    out << "current " << int(gameGlobals.currentMusicTrack) << " map " << int(gameGlobals.mapMusic)
+        << " heard " << gameGlobals.heardMusicMask;
+}
+
+void Rand(std::ostream& out) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08x", platform::RandomState());
+    out << text;
+}
+
+struct Record {
+    const char* name;
+    void (*write)(std::ostream& out);
+};
+
+// One line per record in the digest, in this order.
+const Record RECORDS[] = {
+    {"scene", Scene},
+    {"title", Title},
+    {"field", Field},
+    {"party", Party},
+    {"member0", [](std::ostream& out) { Member(out, 0); }},
+    {"member1", [](std::ostream& out) { Member(out, 1); }},
+    {"member2", [](std::ostream& out) { Member(out, 2); }},
+    {"member3", [](std::ostream& out) { Member(out, 3); }},
+    {"purse0", [](std::ostream& out) { Purse(out, 0); }},
+    {"purse1", [](std::ostream& out) { Purse(out, 1); }},
+    {"purse2", [](std::ostream& out) { Purse(out, 2); }},
+    {"purse3", [](std::ostream& out) { Purse(out, 3); }},
+    {"time", Time},
+    {"pad", Pad},
+    {"music", Music},
+    {"rand", Rand},
+};
+
+} // namespace
+
+const char* CurrentSceneName() {
+    if (!gameLoop.currentScene) return "none";
+    for (const SceneName& s : SCENE_NAMES)
+        if (s.routine == gameLoop.currentScene) return s.name;
+    return "unknown";
+}
+
+std::string GameDigest() {
+    std::ostringstream out;
+    for (const Record& r : RECORDS) {
+        out << r.name << ": ";
+        r.write(out);
+        out << "\n";
+    }
+    return out.str();
+}
+
+u64 Fnv1a(const void* data, size_t size, u64 hash) {
+    const auto* p = static_cast<const u8*>(data);
+    for (size_t i = 0; i < size; ++i) {
+        hash ^= p[i];
+        hash *= 0x100000001b3ull;
+    }
+    return hash;
+}
+
+std::string HashText(u64 hash) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+    std::istringstream a(expected), b(actual);
+    std::string la, lb;
+    u32 line = 0;
+    for (;;) {
+        ++line;
+        bool ha = static_cast<bool>(std::getline(a, la));
+        bool hb = static_cast<bool>(std::getline(b, lb));
+        if (!ha && !hb) return "";
+        if (!ha) la = "(nothing)";
+        if (!hb) lb = "(nothing)";
+        if (la != lb) return "line " + std::to_string(line) + ":\n  expected " + la + "\n  actual   " + lb;
+    }
+}
+
+} // namespace test_support

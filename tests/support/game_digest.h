@@ -1,0 +1,32 @@
+// A digest of the game's state for replays: one text line per record the
+// game keeps (the scene routine, the title, the field position and map, the
+// party, their purses and inventories, the play time and tick, the rand
+// state), stable across runs and builds, so two digests compare as text and
+// a difference names the record that differs.
+//
+// A new record is one line in the table of game_digest.cpp; a new scene
+// routine is one line in its table of scene names.
+#pragma once
+
+#include <string>
+
+#include "types.h"
+
+namespace test_support {
+
+// Every record, one "name: values" line each, ending with a newline.
+std::string GameDigest();
+
+// The scene routine's name ("none" for null, "unknown" for one the table
+// does not list yet).
+const char* CurrentSceneName();
+
+// 64-bit FNV-1a, printed as 16 hex digits by HashText.
+u64 Fnv1a(const void* data, size_t size, u64 hash = 0xcbf29ce484222325ull);
+std::string HashText(u64 hash);
+
+// The first line where two digests differ, for failure messages; "" when
+// they are equal.
+std::string FirstDifference(const std::string& expected, const std::string& actual);
+
+} // namespace test_support

@@ -1,0 +1,349 @@
+#include "support/replay.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+#include "platform/audio.h"
+#include "platform/clock.h"
+#include "platform/crt.h"
+#include "platform/gpu.h"
+#include "platform/input.h"
+#include "shell/game_loop.h"
+#include "shell/message_loop.h"
+#include "support/game_digest.h"
+#include "support/game_fixture.h"
+
+namespace test_support {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* SYSTEM_FILE = "Vostrelane_sys.vls";
+
+// The replay being played: the frame hook reaches it through this.
+struct Playback {
+    const ReplayScript* script = nullptr;
+    const ReplayOptions* options = nullptr;
+    ReplayResult* result = nullptr;
+    void (*realPostFrame)() = nullptr;
+    u32 tick = 0; // the tick now running, 1 for the first
+    ReplayInput held;
+    u32 pad = 0;
+    u32 audioTime = 0;
+    u64 audioCarry = 0;
+    std::vector<u8> frame;
+};
+
+Playback* playing = nullptr;
+
+std::string Resolve(const std::string& folder, const std::string& path) {
+    if (path.empty() || path[0] == '/' || folder.empty()) return path;
+    return (fs::path(folder) / path).string();
+}
+
+// The data folders are linked, not copied: the game only reads them and
+// writes its own files at the top of its folder, which is the test's.
+bool LinkData(const std::string& source, const std::string& target, bool copyFiles, std::string* error) {
+    std::error_code ec;
+    if (!fs::is_directory(source, ec)) {
+        *error = "no data folder " + source;
+        return false;
+    }
+    for (const fs::directory_entry& entry : fs::directory_iterator(source, ec)) {
+        fs::path name = entry.path().filename();
+        fs::path to = fs::path(target) / name;
+        if (entry.is_directory(ec)) {
+            fs::create_directory_symlink(fs::absolute(entry.path(), ec), to, ec);
+        } else if (copyFiles && entry.is_regular_file(ec) && name != SYSTEM_FILE) {
+            fs::copy_file(entry.path(), to, fs::copy_options::overwrite_existing, ec);
+        }
+        if (ec) {
+            *error = "cannot bring " + entry.path().string() + " into the test folder: " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
+void ApplyInput(Playback& p, const ReplayInput& next) {
+    for (u32 key = 0; key < 256; ++key)
+        if (next.keys.test(key) != p.held.keys.test(key))
+            platform::InjectKeyState(static_cast<u8>(key), next.keys.test(key));
+    if (p.pad && !next.SameHeld(p.held)) {
+        platform::FakeJoystickInput pad;
+        pad.buttons = next.buttons;
+        pad.hats[0] = next.hat;
+        pad.axes[0] = StickTravel(next.stickX);
+        pad.axes[1] = StickTravel(next.stickY);
+        platform::SetFakeJoystickInput(p.pad, pad);
+    }
+    // Window presses are messages: taken before the tick runs.
+    if (next.escape) platform::PostMessage(mainWindow, platform::WM_KEYDOWN, platform::VK_ESCAPE, 1);
+    if (next.close) platform::PostMessage(mainWindow, platform::WM_CLOSE, 0, 0);
+    p.held = next;
+}
+
+// The sound output keeps the time the manual clock has run.
+void AdvanceSound(Playback& p) {
+    u32 now = platform::TimeGetTime();
+    u64 samples = static_cast<u64>(now - p.audioTime) * platform::audio::OUTPUT_RATE + p.audioCarry;
+    p.audioTime = now;
+    p.audioCarry = samples % 1000;
+    if (samples >= 1000) platform::audio::Advance(static_cast<u32>(samples / 1000));
+}
+
+// After each tick's own post-frame work: the frame's hash, the sound's
+// time, and the next tick's input, so that every poll between this tick and
+// the next sees what the next tick holds.
+void ReplayPostFrame() {
+    Playback& p = *playing;
+    if (p.options->trace && platform::ReadFrame(&p.frame))
+        p.result->trace.push_back({p.tick, Fnv1a(p.frame.data(), p.frame.size())});
+    if (p.realPostFrame) p.realPostFrame();
+    AdvanceSound(p);
+    ApplyInput(p, p.script->InputAt(p.tick + 1));
+}
+
+// What the replay changes in the platform layer, put back at the end.
+class PlatformModes {
+  public:
+    PlatformModes(bool drawing) {
+        logicOnly_ = platform::IsLogicOnly();
+        pulled_ = platform::audio::IsPulledMode();
+        silent_ = platform::audio::IsSilentMode();
+        platform::SetLogicOnly(!drawing);
+        platform::audio::SetPulledMode(true);
+        platform::audio::SetSilentMode(true);
+    }
+    ~PlatformModes() {
+        platform::SetLogicOnly(logicOnly_);
+        platform::audio::SetPulledMode(pulled_);
+        platform::audio::SetSilentMode(silent_);
+        platform::FixCalendarTime(false);
+    }
+    PlatformModes(const PlatformModes&) = delete;
+    PlatformModes& operator=(const PlatformModes&) = delete;
+
+  private:
+    bool logicOnly_, pulled_, silent_;
+};
+
+} // namespace
+
+std::string ReplayResult::DigestAt(u32 tick) const {
+    for (const TickDigest& d : digests)
+        if (d.tick == tick) return d.digest;
+    return "";
+}
+
+std::string DemoDataFolder() {
+    return fs::path(VOSTRELANE_GAME_EXECUTABLE).parent_path().string();
+}
+
+ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options) {
+    ReplayResult result;
+    if (options.trace && !options.drawing) {
+        result.error = "a frame trace needs drawing on";
+        return result;
+    }
+    // A sound output opened on a device earlier in this process mixes on its
+    // own clock, which no replay can repeat.
+    if (platform::audio::IsOnDevice()) {
+        result.error = "the sound output is open on a device; replays need it pulled";
+        return result;
+    }
+    PlatformModes modes(options.drawing);
+    auto game = std::make_unique<GameFixture>();
+    const std::string folder = game->dir.path();
+
+    if (script.data == "demo") {
+        if (!LinkData(DemoDataFolder(), folder, false, &result.error)) return result;
+    } else if (!script.data.empty()) {
+        if (!LinkData(Resolve(options.scriptFolder, script.data), folder, true, &result.error)) return result;
+    }
+    if (!script.system.empty()) {
+        std::error_code ec;
+        fs::copy_file(Resolve(options.scriptFolder, script.system), folder + SYSTEM_FILE,
+                      fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            result.error = "cannot read the system file " + script.system + ": " + ec.message();
+            return result;
+        }
+    }
+    if (options.prepare) options.prepare(folder);
+
+    Playback p;
+    p.script = &script;
+    p.options = &options;
+    p.result = &result;
+    platform::SetInputInjection(true);
+    if (script.pad) p.pad = platform::AttachFakeJoystick(script.padName.c_str());
+    platform::FixCalendarTime(true, script.StartTime());
+    // As a fresh process: the generator's first state during start-up, the
+    // seed once the main window exists.
+    platform::SeedRandom(1);
+    game->Start();
+    platform::SeedRandom(script.seed);
+    ApplyInput(p, script.InputAt(1));
+    p.realPostFrame = gameLoop.postFrameHook;
+    gameLoop.postFrameHook = ReplayPostFrame;
+    p.audioTime = platform::TimeGetTime();
+    playing = &p;
+
+    std::vector<u32> chosen = script.digestTicks;
+    chosen.insert(chosen.end(), options.digestTicks.begin(), options.digestTicks.end());
+    std::sort(chosen.begin(), chosen.end());
+    size_t nextDigest = 0;
+    const u32 end = script.EndTick();
+    while (p.tick < end && !game->shell.Ended()) {
+        ++p.tick;
+        if (game->shell.RunTicks(1) != 1) {
+            --p.tick;
+            break;
+        }
+        while (nextDigest < chosen.size() && chosen[nextDigest] < p.tick)
+            ++nextDigest;
+        if (nextDigest < chosen.size() && chosen[nextDigest] == p.tick)
+            result.digests.push_back({p.tick, GameDigest()});
+        if (options.afterTick) options.afterTick(p.tick);
+    }
+    result.ticks = p.tick;
+    result.ended = game->shell.Ended();
+    result.exitCode = game->shell.ExitCode();
+    result.finalDigest = GameDigest();
+    gameLoop.postFrameHook = p.realPostFrame;
+    playing = nullptr;
+    game.reset();
+    result.ok = true;
+    return result;
+}
+
+std::string FormatDigests(const ReplayResult& result) {
+    std::string out;
+    for (const ReplayResult::TickDigest& d : result.digests)
+        out += "@ tick " + std::to_string(d.tick) + "\n" + d.digest;
+    out += "@ end " + std::to_string(result.ticks) + (result.ended ? " ended\n" : "\n") + result.finalDigest;
+    return out;
+}
+
+std::string FormatTrace(const std::vector<FrameHash>& trace) {
+    std::string out;
+    for (size_t i = 0; i < trace.size(); ++i) {
+        bool last = i + 1 == trace.size();
+        if (i == 0 || last || trace[i].hash != trace[i - 1].hash)
+            out += std::to_string(trace[i].tick) + " " + HashText(trace[i].hash) + "\n";
+    }
+    return out;
+}
+
+bool ParseTrace(const std::string& text, std::vector<FrameHash>* trace) {
+    trace->clear();
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        u32 tick = 0;
+        std::string hex;
+        if (!(words >> tick >> hex) || hex.size() != 16) return false;
+        char* stop = nullptr;
+        u64 hash = std::strtoull(hex.c_str(), &stop, 16);
+        if (*stop) return false;
+        if (!trace->empty()) {
+            if (tick <= trace->back().tick) return false;
+            // The ticks between two lines show the picture of the first.
+            for (u32 t = trace->back().tick + 1; t < tick; ++t)
+                trace->push_back({t, trace->back().hash});
+        }
+        trace->push_back({tick, hash});
+    }
+    return true;
+}
+
+u32 FirstTraceDifference(const std::vector<FrameHash>& expected, const std::vector<FrameHash>& actual) {
+    size_t n = std::min(expected.size(), actual.size());
+    for (size_t i = 0; i < n; ++i)
+        if (expected[i].hash != actual[i].hash || expected[i].tick != actual[i].tick) return expected[i].tick;
+    if (expected.size() != actual.size()) return static_cast<u32>(n + 1);
+    return 0;
+}
+
+namespace {
+
+std::string StoredPath(const std::string& folder, const std::string& name, const char* ending) {
+    return std::string(VOSTRELANE_TEST_SOURCE_DIR) + "/" + folder + "/replays/" + name + ending;
+}
+
+bool Updating() {
+    const char* update = std::getenv("VOSTRELANE_UPDATE_GOLDENS");
+    return update && std::string(update) == "1";
+}
+
+bool WriteStored(const std::string& path, const std::string& text, std::string* message) {
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    if (!out) {
+        *message = "cannot write " + path;
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool LoadTestReplay(const std::string& folder, const std::string& name, ReplayScript* script,
+                    ReplayOptions* options, std::string* message) {
+    std::string path = StoredPath(folder, name, ".replay");
+    std::string text;
+    if (!ReadTextFile(path, &text)) {
+        *message = "cannot read " + path;
+        return false;
+    }
+    if (!ParseReplayScript(text, script, message)) {
+        *message = path + ": " + *message;
+        return false;
+    }
+    options->scriptFolder = fs::path(path).parent_path().string();
+    return true;
+}
+
+bool MatchesStoredDigests(const std::string& folder, const std::string& name, const ReplayResult& result,
+                          std::string* message) {
+    std::string path = StoredPath(folder, name, ".digest");
+    std::string actual = FormatDigests(result);
+    if (Updating()) return WriteStored(path, actual, message);
+    std::string expected;
+    if (!ReadTextFile(path, &expected)) {
+        *message = "cannot read " + path + " (VOSTRELANE_UPDATE_GOLDENS=1 writes it)";
+        return false;
+    }
+    std::string difference = FirstDifference(expected, actual);
+    if (difference.empty()) return true;
+    *message = path + " differs at " + difference;
+    return false;
+}
+
+bool MatchesStoredTrace(const std::string& folder, const std::string& name,
+                        const std::vector<FrameHash>& trace, std::string* message) {
+    std::string path = StoredPath(folder, name, ".trace");
+    if (Updating()) return WriteStored(path, FormatTrace(trace), message);
+    std::string text;
+    std::vector<FrameHash> expected;
+    if (!ReadTextFile(path, &text) || !ParseTrace(text, &expected)) {
+        *message = "cannot read the trace " + path + " (VOSTRELANE_UPDATE_GOLDENS=1 writes it)";
+        return false;
+    }
+    u32 tick = FirstTraceDifference(expected, trace);
+    if (tick == 0) return true;
+    *message = path + ": the picture differs first at tick " + std::to_string(tick);
+    return false;
+}
+
+} // namespace test_support

@@ -1,0 +1,86 @@
+// Plays a replay script from a fresh start of the whole game in a test
+// folder, on the manual clock: the input of each tick is in place when the
+// devices are polled before that tick, exactly as the script holds it; the
+// sound output is pulled and silent and moves on by each tick's time. Gives
+// state digests after chosen ticks and at the end, and with drawing on a
+// trace of hashes of the frames the game presents.
+//
+// Logic-only (the default) the graphics device draws nothing and needs no
+// OpenGL; the game cannot tell, and its digests are the same as with
+// drawing on.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/replay_script.h"
+#include "types.h"
+
+namespace test_support {
+
+struct ReplayOptions {
+    bool drawing = false;
+    bool trace = false; // with drawing: one hash per presented frame
+    // Where the script's relative data and system paths start ("" the
+    // working folder).
+    std::string scriptFolder;
+    // Digests after these ticks too.
+    std::vector<u32> digestTicks;
+    // Writes the test's own data (datakit) into the test folder before the
+    // start, for scripts without a data line.
+    std::function<void(const std::string& folder)> prepare;
+    // Called after every tick with its number (1 for the first).
+    std::function<void(u32 tick)> afterTick;
+};
+
+struct FrameHash {
+    u32 tick;
+    u64 hash;
+};
+
+struct ReplayResult {
+    bool ok = false;
+    std::string error;
+    u32 ticks = 0;      // ticks played
+    bool ended = false; // the game ended itself (quit, close)
+    i32 exitCode = 0;
+    struct TickDigest {
+        u32 tick;
+        std::string digest;
+    };
+    std::vector<TickDigest> digests; // the chosen ticks reached, in order
+    std::string finalDigest;
+    std::vector<FrameHash> trace;
+
+    // The digest after tick (chosen ticks only); "" when there is none.
+    std::string DigestAt(u32 tick) const;
+};
+
+ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options = {});
+
+// The digests as the replay tool prints them: "@ tick n" before each.
+std::string FormatDigests(const ReplayResult& result);
+// One "tick hash" line per frame whose picture differs from the one before
+// (the first frame always), so a still picture costs one line.
+std::string FormatTrace(const std::vector<FrameHash>& trace);
+bool ParseTrace(const std::string& text, std::vector<FrameHash>* trace);
+// The first tick at which two traces show different pictures, 0 when they
+// agree everywhere both reach.
+u32 FirstTraceDifference(const std::vector<FrameHash>& expected, const std::vector<FrameHash>& actual);
+
+// The demo data set the build writes beside the game.
+std::string DemoDataFolder();
+
+// tests/<folder>/replays/<name>.replay, parsed; false with a message.
+bool LoadTestReplay(const std::string& folder, const std::string& name, ReplayScript* script,
+                    ReplayOptions* options, std::string* message);
+// Compares FormatDigests(result) with tests/<folder>/replays/<name>.digest,
+// and a trace with <name>.trace; with VOSTRELANE_UPDATE_GOLDENS=1 the file
+// is written instead. The message names the first line or tick that differs.
+bool MatchesStoredDigests(const std::string& folder, const std::string& name, const ReplayResult& result,
+                          std::string* message);
+bool MatchesStoredTrace(const std::string& folder, const std::string& name,
+                        const std::vector<FrameHash>& trace, std::string* message);
+
+} // namespace test_support

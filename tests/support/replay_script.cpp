@@ -1,0 +1,290 @@
+#include "support/replay_script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "input/input_devices.h"
+#include "platform/input.h"
+
+namespace test_support {
+
+namespace {
+
+struct KeyName {
+    const char* name;
+    u8 key;
+};
+
+// The keys the game reads, in the order a formatted line lists them.
+constexpr KeyName KEY_NAMES[] = {
+    {"Up", platform::DIK_UP},       {"Down", platform::DIK_DOWN},     {"Left", platform::DIK_LEFT},
+    {"Right", platform::DIK_RIGHT}, {"Return", platform::DIK_RETURN}, {"Space", platform::DIK_SPACE},
+    {"Back", platform::DIK_BACK},   {"X", platform::DIK_X},           {"A", platform::DIK_A},
+    {"S", platform::DIK_S},         {"L", platform::DIK_L},           {"O", platform::DIK_O},
+    {"C", platform::DIK_C},         {"Tab", platform::DIK_TAB},       {"CapsLock", platform::DIK_CAPITAL},
+    {"F1", platform::DIK_F1},       {"F2", platform::DIK_F2},         {"F3", platform::DIK_F3},
+    {"F10", platform::DIK_F10},     {"F11", platform::DIK_F11},       {"F12", platform::DIK_F12},
+};
+
+struct HatName {
+    const char* name;
+    u8 bit;
+};
+constexpr HatName HAT_NAMES[] = {
+    {"HatUp", platform::HAT_UP},
+    {"HatRight", platform::HAT_RIGHT},
+    {"HatDown", platform::HAT_DOWN},
+    {"HatLeft", platform::HAT_LEFT},
+};
+
+bool SameWord(const std::string& a, const char* b) {
+    size_t n = std::char_traits<char>::length(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// A whole decimal number that fits 32 bits.
+bool ParseNumber(const std::string& text, u32* value) {
+    if (text.empty() || text.size() > 10) return false;
+    u64 v = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+        v = v * 10 + static_cast<u64>(c - '0');
+    }
+    if (v > 0xFFFFFFFFull) return false;
+    *value = static_cast<u32>(v);
+    return true;
+}
+
+bool ParseStick(const std::string& text, i8* value) {
+    bool negative = !text.empty() && text[0] == '-';
+    u32 magnitude = 0;
+    if (!ParseNumber(negative ? text.substr(1) : text, &magnitude) || magnitude > 10) return false;
+    *value = static_cast<i8>(negative ? -static_cast<i32>(magnitude) : static_cast<i32>(magnitude));
+    return true;
+}
+
+// Adds one token of a tick line to input; false for a word that is none.
+bool ParseToken(const std::string& token, bool pad, ReplayInput* input, std::string* error) {
+    for (const KeyName& k : KEY_NAMES) {
+        if (SameWord(token, k.name)) {
+            input->keys.set(k.key);
+            return true;
+        }
+    }
+    if (SameWord(token, "Escape")) {
+        input->escape = true;
+        return true;
+    }
+    if (SameWord(token, "Close")) {
+        input->close = true;
+        return true;
+    }
+    bool padToken = false;
+    bool ok = false;
+    for (const HatName& h : HAT_NAMES) {
+        if (SameWord(token, h.name)) {
+            input->hat |= h.bit;
+            padToken = ok = true;
+        }
+    }
+    if (!padToken && token.size() >= 2 && (token[0] == 'B' || token[0] == 'b')) {
+        u32 button = 0;
+        padToken = true;
+        ok = ParseNumber(token.substr(1), &button) && button >= 1 && button <= platform::JOYSTICK_BUTTONS;
+        if (ok) input->buttons |= 1u << (button - 1);
+    }
+    if (!padToken && token.size() >= 3 && token[1] == '=' &&
+        (token[0] == 'X' || token[0] == 'x' || token[0] == 'Y' || token[0] == 'y')) {
+        padToken = true;
+        ok = ParseStick(token.substr(2),
+                        (token[0] == 'X' || token[0] == 'x') ? &input->stickX : &input->stickY);
+    }
+    if (!padToken) {
+        *error = "unknown input \"" + token + "\"";
+        return false;
+    }
+    if (!ok) {
+        *error = "bad controller input \"" + token + "\"";
+        return false;
+    }
+    if (!pad) {
+        *error = "\"" + token + "\" needs a pad line first";
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    std::string w;
+    while (in >> w)
+        words.push_back(w);
+    return words;
+}
+
+} // namespace
+
+u32 ReplayScript::EndTick() const {
+    if (end) return end;
+    return changes.empty() ? 0 : changes.back().tick;
+}
+
+ReplayInput ReplayScript::InputAt(u32 tick) const {
+    ReplayInput held;
+    for (const ReplayChange& c : changes) {
+        if (c.tick > tick) break;
+        held = c.input;
+        if (c.tick != tick) held.escape = held.close = false;
+    }
+    return held;
+}
+
+bool ParseReplayScript(const std::string& text, ReplayScript* script, std::string* error) {
+    *script = ReplayScript{};
+    std::istringstream in(text);
+    std::string raw;
+    u32 lineNumber = 0;
+    u32 previousTick = 0;
+    auto fail = [&](const std::string& message) {
+        *error = "line " + std::to_string(lineNumber) + ": " + message;
+        return false;
+    };
+    while (std::getline(in, raw)) {
+        ++lineNumber;
+        std::string line = raw.substr(0, raw.find('#'));
+        std::vector<std::string> words = Words(line);
+        if (words.empty()) continue;
+        const std::string& head = words[0];
+        // The rest of the line after the first word, trimmed (names with spaces).
+        std::string rest;
+        {
+            size_t at = line.find(head) + head.size();
+            size_t b = line.find_first_not_of(" \t\r", at);
+            size_t e = line.find_last_not_of(" \t\r");
+            if (b != std::string::npos && e != std::string::npos && e >= b) rest = line.substr(b, e - b + 1);
+        }
+        if (head == "seed" || head == "time" || head == "end") {
+            u32 value = 0;
+            if (words.size() != 2 || !ParseNumber(words[1], &value)) return fail(head + " needs one number");
+            if (head == "seed") script->seed = value;
+            if (head == "time") {
+                script->time = value;
+                script->timeGiven = true;
+            }
+            if (head == "end") {
+                if (value == 0) return fail("end counts ticks from 1");
+                script->end = value;
+            }
+        } else if (head == "data" || head == "system" || head == "pad") {
+            if (rest.empty()) return fail(head + " needs a name");
+            if (head == "data") script->data = rest;
+            if (head == "system") script->system = rest;
+            if (head == "pad") {
+                script->pad = true;
+                script->padName = rest;
+            }
+        } else if (head == "digest") {
+            if (words.size() < 2) return fail("digest needs ticks");
+            for (size_t i = 1; i < words.size(); ++i) {
+                u32 tick = 0;
+                if (!ParseNumber(words[i], &tick) || tick == 0)
+                    return fail("bad digest tick \"" + words[i] + "\"");
+                script->digestTicks.push_back(tick);
+            }
+        } else {
+            u32 tick = 0;
+            bool relative = head[0] == '+';
+            if (!ParseNumber(relative ? head.substr(1) : head, &tick))
+                return fail("unknown line \"" + head + "\"");
+            if (relative) {
+                u64 sum = static_cast<u64>(previousTick) + tick;
+                if (sum > 0xFFFFFFFFull) return fail("tick out of range");
+                tick = static_cast<u32>(sum);
+            }
+            if (tick == 0) return fail("ticks count from 1");
+            if (!script->changes.empty() && tick <= previousTick) return fail("ticks must increase");
+            ReplayChange change;
+            change.tick = tick;
+            for (size_t i = 1; i < words.size(); ++i)
+                if (!ParseToken(words[i], script->pad, &change.input, error))
+                    return fail(std::string(*error));
+            script->changes.push_back(change);
+            previousTick = tick;
+        }
+    }
+    std::sort(script->digestTicks.begin(), script->digestTicks.end());
+    script->digestTicks.erase(std::unique(script->digestTicks.begin(), script->digestTicks.end()),
+                              script->digestTicks.end());
+    return true;
+}
+
+std::string FormatReplayInput(const ReplayInput& input) {
+    std::string out;
+    auto add = [&out](const std::string& word) {
+        if (!out.empty()) out += ' ';
+        out += word;
+    };
+    for (const KeyName& k : KEY_NAMES)
+        if (input.keys.test(k.key)) add(k.name);
+    for (u32 b = 0; b < platform::JOYSTICK_BUTTONS; ++b)
+        if (input.buttons & (1u << b)) add("B" + std::to_string(b + 1));
+    for (const HatName& h : HAT_NAMES)
+        if (input.hat & h.bit) add(h.name);
+    if (input.stickX) add("X=" + std::to_string(input.stickX));
+    if (input.stickY) add("Y=" + std::to_string(input.stickY));
+    if (input.escape) add("Escape");
+    if (input.close) add("Close");
+    return out;
+}
+
+std::string FormatReplayScript(const ReplayScript& script) {
+    std::string out = "seed " + std::to_string(script.seed) + "\n";
+    if (script.timeGiven) out += "time " + std::to_string(script.time) + "\n";
+    if (!script.data.empty()) out += "data " + script.data + "\n";
+    if (!script.system.empty()) out += "system " + script.system + "\n";
+    if (script.pad) out += "pad " + script.padName + "\n";
+    for (const ReplayChange& c : script.changes) {
+        std::string tokens = FormatReplayInput(c.input);
+        out += std::to_string(c.tick) + (tokens.empty() ? "" : " " + tokens) + "\n";
+    }
+    if (!script.digestTicks.empty()) {
+        out += "digest";
+        for (u32 t : script.digestTicks)
+            out += " " + std::to_string(t);
+        out += "\n";
+    }
+    if (script.end) out += "end " + std::to_string(script.end) + "\n";
+    return out;
+}
+
+bool ReadTextFile(const std::string& path, std::string* text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    *text = s.str();
+    return true;
+}
+
+i16 StickTravel(i8 value) {
+    if (value == 0) return 0;
+    i32 magnitude = value < 0 ? -value : value;
+    if (magnitude > JOYSTICK_AXIS_RANGE) magnitude = JOYSTICK_AXIS_RANGE;
+    // The least travel past the dead zone that the linear part carries to
+    // this value, in the hundredths of a percent the devices measure in.
+    i64 span = JOYSTICK_SATURATION - JOYSTICK_DEAD_ZONE;
+    i64 hundredths = JOYSTICK_DEAD_ZONE + (span * magnitude + JOYSTICK_AXIS_RANGE - 1) / JOYSTICK_AXIS_RANGE;
+    i64 travel = (hundredths * 32767 + 9999) / 10000;
+    if (travel > 32767) travel = 32767;
+    return static_cast<i16>(value < 0 ? -travel : travel);
+}
+
+} // namespace test_support

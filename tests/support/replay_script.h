@@ -1,0 +1,88 @@
+// Replay scripts: a whole run of the game as plain text, one line per change
+// of input, written by hand for a test or recorded from a real run.
+//
+//     # Leave the opening pages alone, then turn the ring once and quit.
+//     seed 12345            the rand seed the run starts from
+//     time 1700000000       the calendar second of the start (default: the seed)
+//     data demo             the demo data set; or a folder (relative to the script)
+//     system start.vls      the system file to start from (default: none)
+//     pad Test Pad          a controller attached before the start (B1..B32,
+//                           HatUp/HatDown/HatLeft/HatRight, X=-10..10, Y=-10..10)
+//     451 Right             from tick 451 on, Right is held ...
+//     +40                   ... for 40 ticks, then nothing is held
+//     +30 Return            a press of one tick: the next line lets it go
+//     +1
+//     600 Escape            the Escape key or the close box (Close) of the
+//                           window: once, at that tick; nothing held then
+//     digest 450 520        state digests after these ticks
+//     end 700               ticks played (default: the last line's tick)
+//
+// Ticks count from 1, the first tick of the game; "+n" counts from the line
+// before. A tick line names everything held from that tick on: keys by name
+// (Up Down Left Right Return Space Back X A S L O C Tab CapsLock F1 F2 F3
+// F10 F11 F12, any case) and the controller's buttons, hat and stick. The
+// stick values are what the game reads after its dead zone, so a recorded
+// run replays exactly.
+#pragma once
+
+#include <bitset>
+#include <string>
+#include <vector>
+
+#include "types.h"
+
+namespace test_support {
+
+struct ReplayInput {
+    std::bitset<256> keys; // DIK numbers held
+    u32 buttons = 0;       // bit i: pad button i + 1
+    u8 hat = 0;            // HAT_* bits of the first hat
+    i8 stickX = 0;         // -10 left .. 10 right, as the game reads it
+    i8 stickY = 0;         // -10 up .. 10 down
+    bool escape = false;   // once, at the line's tick
+    bool close = false;
+
+    bool SameHeld(const ReplayInput& other) const {
+        return keys == other.keys && buttons == other.buttons && hat == other.hat && stickX == other.stickX &&
+               stickY == other.stickY;
+    }
+};
+
+struct ReplayChange {
+    u32 tick = 1;
+    ReplayInput input;
+};
+
+struct ReplayScript {
+    u32 seed = 1;
+    bool timeGiven = false;
+    u32 time = 0;
+    std::string data;   // "" the test's own folder as it stands, "demo", or a folder
+    std::string system; // a system file, "" for none
+    bool pad = false;
+    std::string padName;
+    std::vector<ReplayChange> changes; // in tick order, one per tick at most
+    std::vector<u32> digestTicks;
+    u32 end = 0; // 0: the last change's tick
+
+    u32 StartTime() const { return timeGiven ? time : seed; }
+    u32 EndTick() const;
+    // What is held at tick t (escape and close only at their own tick).
+    ReplayInput InputAt(u32 tick) const;
+};
+
+// False with a message naming the line for text that is not a script.
+bool ParseReplayScript(const std::string& text, ReplayScript* script, std::string* error);
+// The script as text that parses back to the same script.
+std::string FormatReplayScript(const ReplayScript& script);
+// One tick line's input as its tokens ("Right Return B2"), "" for nothing.
+std::string FormatReplayInput(const ReplayInput& input);
+
+// Reads a file; false when it cannot be read.
+bool ReadTextFile(const std::string& path, std::string* text);
+
+// The raw travel of a controller axis that the game reads as value
+// (-10..10) through its dead zone and saturation.
+i16 StickTravel(i8 value);
+
+} // namespace test_support
