@@ -1,0 +1,175 @@
+// Billboards and their shadows drawn on the real device, headless: three
+// figures of different sizes standing on a flat floor.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "datakit/packed_files.h"
+#include "datakit/sprite_sheet_writer.h"
+#include "field_fixture.h"
+#include "graphics/graphics_device.h"
+#include "platform/gpu.h"
+#include "platform/image.h"
+#include "shell/game_loop.h"
+#include "shell/message_loop.h"
+#include "support/golden.h"
+#include "support/temp_dir.h"
+#include "support/test_window.h"
+
+namespace {
+
+using field_test::FlatMapDesc;
+using field_test::LayerFixture;
+
+bool EnsureDevice() {
+    static bool tried = false, ready = false;
+    if (tried) return ready;
+    tried = true;
+    mainWindow = test_support::CreateTestWindow();
+    if (!mainWindow) return false;
+    gameLoop.fullScreen = 0;
+    windowSettings.showCommand = platform::SW_HIDE;
+    ready = graphicsDevice.Create(mainWindow);
+    return ready;
+}
+
+struct Rgba {
+    u8 r, g, b, a;
+};
+
+// A figure: a rounded body and a head, the rest transparent.
+datakit::SpritePicture Figure(u32 width, u32 height, Rgba body, Rgba head) {
+    datakit::SpritePicture p{width, height, std::vector<u8>(static_cast<size_t>(width) * height * 4, 0)};
+    f32 cx = (width - 1) / 2.0f;
+    f32 headRadius = width * 0.3f;
+    for (u32 y = 0; y < height; ++y)
+        for (u32 x = 0; x < width; ++x) {
+            f32 dx = x - cx, dy = y - headRadius;
+            const Rgba* c = nullptr;
+            if (dx * dx + dy * dy <= headRadius * headRadius) c = &head;
+            else if (y > headRadius * 2 && std::fabs(dx) < width * 0.4f) c = &body;
+            if (!c) continue;
+            u8* px = &p.rgba[(static_cast<size_t>(y) * width + x) * 4];
+            px[0] = c->r;
+            px[1] = c->g;
+            px[2] = c->b;
+            px[3] = c->a;
+        }
+    return p;
+}
+
+// A soft round shadow: black, most opaque at the centre.
+std::vector<u8> ShadowPng() {
+    const u32 n = 16;
+    std::vector<u8> rgba(n * n * 4, 0);
+    for (u32 y = 0; y < n; ++y)
+        for (u32 x = 0; x < n; ++x) {
+            f32 dx = x - 7.5f, dy = y - 7.5f;
+            f32 r = std::sqrt(dx * dx + dy * dy) / 8.0f;
+            rgba[(y * n + x) * 4 + 3] = static_cast<u8>(r < 1 ? 170 * (1 - r * r) : 0);
+        }
+    std::vector<u8> png;
+    platform::EncodePng(n, n, rgba.data(), &png);
+    return png;
+}
+
+std::vector<u8> SolidPng(u8 r, u8 g, u8 b) {
+    std::vector<u8> rgba(8 * 8 * 4);
+    for (size_t i = 0; i < 64; ++i) {
+        rgba[i * 4] = r;
+        rgba[i * 4 + 1] = g;
+        rgba[i * 4 + 2] = b;
+        rgba[i * 4 + 3] = 255;
+    }
+    std::vector<u8> png;
+    platform::EncodePng(8, 8, rgba.data(), &png);
+    return png;
+}
+
+TEST(ObjectDrawing, ThreeBillboardsWithShadowsOnAFlatFloor) {
+    if (!EnsureDevice()) GTEST_SKIP() << "no OpenGL";
+    test_support::TempDir dir;
+    const struct {
+        const char* name;
+        u8 cellWidth;
+        u32 width, height;
+        Rgba body, head;
+    } figures[] = {
+        {"pc_0.krc", 16, 16, 32, {200, 40, 40, 255}, {250, 210, 170, 255}},
+        {"pc_1.krc", 24, 24, 40, {40, 80, 200, 255}, {250, 210, 170, 255}},
+        {"pc_2.krc", 32, 32, 24, {220, 190, 40, 255}, {90, 60, 20, 255}},
+    };
+    for (const auto& fig : figures) {
+        datakit::SpriteSheetBuilder builder(fig.cellWidth, 32);
+        builder.AddFrame(Figure(fig.width, fig.height, fig.body, fig.head));
+        builder.SetAnimation(0, {{0, 0}});
+        datakit::SpriteSheetDesc desc;
+        ASSERT_TRUE(builder.Build(&desc));
+        ASSERT_TRUE(datakit::WriteSpriteSheet(dir.File(fig.name), desc));
+    }
+    ASSERT_TRUE(datakit::WritePackedFile(dir.File("mt_00.kgf"), ShadowPng()));
+
+    GraphicsDevice& g = graphicsDevice;
+    g.AllocQuads(12);
+    g.AllocWorldQuads(12);
+    std::vector<u8> floorPng = SolidPng(90, 140, 80);
+    ASSERT_TRUE(g.LoadQuadTextureFromMemory(floorPng.data(), static_cast<u32>(floorPng.size()), 11));
+    g.CreateWorldQuad(11);
+    g.SetWorldQuadTexture(11, 11);
+    g.SetWorldQuadRect(0, 0, 256, 256, 11);
+    g.UploadWorldQuad(11);
+
+    LayerFixture f(FlatMapDesc(4, 4), 3, 3);
+    FieldObjectLayer& l = f.layer;
+    l.SetGraphicsDevice(&g);
+    l.SetCharaDirectory(dir.path().c_str());
+    l.SetTextureQuadBase(0);
+    l.SetBillboardQuadBase(0);
+    l.SetShadowSlots(5, 5);
+    l.LoadShadowImage(dir.File("mt_00.kgf").c_str());
+    EXPECT_EQ(l.shadowWidth, 16);
+    for (u16 i = 0; i < 3; ++i) {
+        l.LoadSheet(figures[i].name, i);
+        l.PlaceObject(i, i);
+        l.SetPositionOnFloor(36.0f + 28.0f * i, 64, 0, i);
+    }
+
+    g.SetCameraUp(0, 1, 0);
+    g.SetProjection(1.0471976f, 3000);
+    g.SetCamera(64, 60, 40, 64, 14, -64);
+    g.ApplyCamera();
+    l.SetCameraDirection(0, -46, 104);
+    g.SetClearColor(40, 50, 70);
+    g.Clear();
+    g.BeginScene();
+    g.SetDrawMode(DRAW_MODE_3D);
+    g.EnableAlpha(true);
+    g.SetCulling(false);
+    g.SetScaling(1, 1, 1);
+    g.SetRotation(1.5707964f, 0, 0);
+    g.SetTranslation(64, 0, -64);
+    g.UpdateWorldQuadMatrix(11);
+    g.DrawWorldQuad(11);
+    g.SetCulling(true);
+    l.BeginSpriteDraw();
+    for (u16 i = 0; i < 3; ++i)
+        l.DrawObject(i);
+    l.BeginShadowDraw();
+    for (u16 i = 0; i < 3; ++i)
+        l.DrawShadow(i);
+    g.SetDrawMode(DRAW_MODE_2D);
+    g.EndScene();
+
+    std::vector<u8> frame;
+    ASSERT_TRUE(platform::ReadFrame(&frame));
+    std::string message;
+    EXPECT_TRUE(test_support::MatchesGolden("field", "billboards_with_shadows", frame, &message)) << message;
+
+    l.FreeAllSheets();
+    g.ReleaseWorldQuads();
+    g.ReleaseQuads();
+}
+
+} // namespace
