@@ -6,6 +6,7 @@
 
 #include "battle/actor_state.h"
 #include "battle/battle_state.h"
+#include "field/field_object_layer.h"
 #include "platform/crt.h"
 
 namespace {
@@ -226,6 +227,29 @@ u8 MemberMotionOfAnimation(u8 animation) {
 
 u8 EnemyMotionOfAnimation(u8 animation) {
     return animation / 2;
+}
+
+namespace {
+
+void ShowAnimation(u8 animation, u8 (*motionOf)(u8), const Actor* actor) {
+    FieldObjectLayer* layer = battleState.objectLayer;
+    if (!layer) return;
+    u8 current = 0;
+    layer->GetAnimationState(&current, nullptr, nullptr, actor->slot);
+    if (motionOf(current) == motionOf(animation))
+        layer->SetAnimationKeepStep(animation, actor->slot);
+    else
+        layer->SetAnimation(animation, actor->slot);
+}
+
+} // namespace
+
+void UpdateMemberAnimation(const Actor* member) {
+    ShowAnimation(MemberAnimationOf(member), MemberMotionOfAnimation, member);
+}
+
+void UpdateEnemyAnimation(const Actor* enemy) {
+    ShowAnimation(EnemyAnimationOf(enemy), EnemyMotionOfAnimation, enemy);
 }
 
 void ChooseTarget(Actor* actor) {

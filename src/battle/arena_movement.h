@@ -31,6 +31,10 @@ u8 MemberAnimationOf(const Actor* member);
 u8 EnemyAnimationOf(const Actor* enemy);
 u8 MemberMotionOfAnimation(u8 animation);
 u8 EnemyMotionOfAnimation(u8 animation);
+// Shows the animation on the combatant's object of battleState.objectLayer;
+// turning within the same motion keeps the step of its cycle.
+void UpdateMemberAnimation(const Actor* member);
+void UpdateEnemyAnimation(const Actor* enemy);
 
 // The controlled member's automatic target: the nearest opponent ahead with
 // a free side, else the nearest ahead, else none.
