@@ -4,6 +4,7 @@
 
 #include "platform/window.h"
 #include "shell/message_loop.h"
+#include "shell/startup.h"
 
 int main(int argc, char** argv) {
     std::string line;
@@ -12,6 +13,9 @@ int main(int argc, char** argv) {
         line += argv[i];
     }
     int code = WinMain(nullptr, nullptr, line.c_str(), platform::SW_SHOWNORMAL);
+    // A start that failed ends the process with a failure, not with the
+    // quiet 0 of its close.
+    if (code == 0) code = StartExitCode();
     platform::ShutDownVideo();
     return code;
 }

@@ -1,9 +1,12 @@
 #include "platform/audio.h"
 
 #include <SDL.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -194,6 +197,35 @@ bool IsSilentMode() {
     return State().silent;
 }
 
+namespace {
+
+// The sound libraries below SDL (ALSA above all) write their own complaints
+// on stderr while they look for a card; the game says once, in its own
+// words, that it runs without sound. Held only while the output is opened.
+class QuietStderr {
+  public:
+    QuietStderr() {
+        std::fflush(stderr);
+        saved = dup(2);
+        int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (saved >= 0 && quiet >= 0) dup2(quiet, 2);
+        if (quiet >= 0) close(quiet);
+    }
+    ~QuietStderr() {
+        if (saved < 0) return;
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+    }
+    QuietStderr(const QuietStderr&) = delete;
+    QuietStderr& operator=(const QuietStderr&) = delete;
+
+  private:
+    int saved = -1;
+};
+
+} // namespace
+
 bool Open() {
     Mixer& m = State();
     {
@@ -203,6 +235,7 @@ bool Open() {
             return true;
         }
     }
+    QuietStderr quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
     SDL_AudioSpec want{};
     want.freq = static_cast<int>(OUTPUT_RATE);

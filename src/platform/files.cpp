@@ -215,6 +215,19 @@ void FindClose(FindHandle* find) {
     delete find;
 }
 
+bool CanWriteInDirectory(const char* path) {
+    if (!path) return false;
+    std::string probe = MapPath(path);
+    if (probe.empty()) probe = ".";
+    if (probe.back() != '/') probe += '/';
+    probe += ".write-test-XXXXXX";
+    int fd = ::mkstemp(probe.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
+}
+
 struct ProcessLock {
     int fd = -1;
 };

@@ -42,6 +42,9 @@ bool RemoveDirectory(const char* path);
 bool RenameFile(const char* from, const char* to);
 bool FileExists(const char* path);
 bool IsDirectory(const char* path);
+// Whether a file can be made in the folder, found by making one and
+// removing it again (permissions alone say nothing on a read-only mount).
+bool CanWriteInDirectory(const char* path);
 
 // The path as the file system sees it.
 std::string MapPath(const char* path);

@@ -43,6 +43,7 @@ bool quitPending = false;
 i32 quitCode = 0;
 bool cursorVisible = true;
 bool screenSaverEnabled = true;
+std::string videoFailure;
 std::string lastBoxText;
 std::string lastBoxCaption;
 u32 lastBoxFlags = 0;
@@ -135,14 +136,32 @@ bool InitVideo() {
     if (videoReady) return true;
     const char* driver = std::getenv("SDL_VIDEODRIVER");
     headless = driver && std::strcmp(driver, "offscreen") == 0;
+    if (!driver || !*driver) {
+        // Only the windowing systems the session names. Left to choose, SDL
+        // falls back to its offscreen driver where there is no display, and
+        // the game would run unseen for ever.
+        std::string drivers;
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (x11 && *x11) drivers = "x11";
+        if (wayland && *wayland) drivers += drivers.empty() ? "wayland" : ",wayland";
+        if (drivers.empty()) {
+            videoFailure = "no display could be opened (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+    }
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-        std::fprintf(stderr, "video start-up failed: %s\n", SDL_GetError());
+        videoFailure = std::string("no display could be opened: ") + SDL_GetError();
         return false;
     }
+    videoFailure.clear();
     videoReady = true;
     return true;
 }
+
+const char* VideoFailure() { return videoFailure.c_str(); }
 
 void ShutDownVideo() {
     for (auto& w : windows) {
@@ -191,7 +210,7 @@ HWND CreateWindowEx(u32, const char* className, const char* title, u32 style, i3
     w->sdl = SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
                               std::max(1, height), flags);
     if (!w->sdl) {
-        std::fprintf(stderr, "window creation failed: %s\n", SDL_GetError());
+        videoFailure = std::string("the window could not be made: ") + SDL_GetError();
         return nullptr;
     }
     w->id = SDL_GetWindowID(w->sdl);

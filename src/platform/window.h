@@ -96,10 +96,13 @@ struct WindowRect {
     i32 left = 0, top = 0, right = 0, bottom = 0;
 };
 
-// Video start-up: the real display, or SDL's offscreen driver when
-// SDL_VIDEODRIVER=offscreen (headless tests). Called by the first window
-// creation when needed.
+// Video start-up: the display the session names (DISPLAY, WAYLAND_DISPLAY),
+// or the driver SDL_VIDEODRIVER asks for (offscreen for headless tests).
+// Called by the first window creation when needed.
 bool InitVideo();
+// Why the last video start-up or window creation failed, in one line; empty
+// when nothing failed.
+const char* VideoFailure();
 void ShutDownVideo();
 bool IsHeadless();
 

@@ -1,5 +1,7 @@
 #include "shell/startup.h"
 
+#include <cstdio>
+
 #include "audio/music_player.h"
 #include "audio/sound_device.h"
 #include "audio/sound_effect_pool.h"
@@ -17,6 +19,7 @@
 #include "input/input_devices.h"
 #include "platform/crt.h"
 #include "platform/encoding.h"
+#include "platform/files.h"
 #include "shell/game_globals.h"
 #include "shell/instance_guard.h"
 #include "shell/string_util.h"
@@ -27,7 +30,41 @@ namespace {
 constexpr u16 SOUND_EFFECT_COUNT = 27;
 constexpr u8 SOUND_CHANNEL_COUNT = 8;
 
-void AbortStartup() {
+StartEnd startEnd = StartEnd::Started;
+
+// The one line on the terminal that says why the game did not start.
+void SayWhy(StartEnd why, const char* directory) {
+    char line[PATH_BUFFER_SIZE + 160];
+    switch (why) {
+    case StartEnd::Started:
+        return;
+    case StartEnd::AnotherCopy:
+        std::snprintf(line, sizeof line, "another copy of the game is already running");
+        break;
+    case StartEnd::NoIdentityFile:
+        std::snprintf(line, sizeof line, "Vostrelane.vls beside the game is missing or wrong (in %s)",
+                      directory);
+        break;
+    case StartEnd::FolderNotWritable:
+        std::snprintf(line, sizeof line, "cannot write in %s, where the game keeps its settings and saves",
+                      directory);
+        break;
+    case StartEnd::NoDisplay:
+        std::snprintf(line, sizeof line, "%s",
+                      platform::VideoFailure()[0] ? platform::VideoFailure() : "no display could be opened");
+        break;
+    case StartEnd::NoGraphicsDevice:
+        std::snprintf(line, sizeof line, "the graphics device could not be made (it needs OpenGL 3.3)");
+        break;
+    }
+    std::fprintf(stderr, "Vostrelane: %s\n", line);
+}
+
+void AbortStartup(StartEnd why) {
+    char directory[PATH_BUFFER_SIZE];
+    GetExeDirectory(directory);
+    startEnd = why;
+    SayWhy(why, directory);
     gameGlobals.startupAborted |= STARTUP_ABORTED;
     // Without a window (no display at all) no close message could end the
     // loop, and the game would wait for ever: end it directly.
@@ -44,12 +81,31 @@ void DataFolder(char* out, const char* directory, const char* folder) {
 
 } // namespace
 
+StartEnd HowStartEnded() { return startEnd; }
+
+i32 StartExitCode() { return startEnd == StartEnd::Started || startEnd == StartEnd::AnotherCopy ? 0 : 1; }
+
 void InitGame() {
+    startEnd = StartEnd::Started;
     instanceGuard.Acquire();
     // The identity file is not looked at when another copy runs.
-    if (instanceGuard.IsDuplicate() || !CheckIdentityFile()) {
-        AbortStartup();
+    if (instanceGuard.IsDuplicate()) {
+        AbortStartup(StartEnd::AnotherCopy);
         return;
+    }
+    if (!CheckIdentityFile()) {
+        AbortStartup(StartEnd::NoIdentityFile);
+        return;
+    }
+    // The settings and the saves are written beside the game; a game that
+    // could keep neither would lose the player's progress without a word.
+    {
+        char directory[PATH_BUFFER_SIZE];
+        GetExeDirectory(directory);
+        if (!platform::CanWriteInDirectory(directory)) {
+            AbortStartup(StartEnd::FolderNotWritable);
+            return;
+        }
     }
     // The process priority stays as it is: nothing here runs at real-time
     // priority.
@@ -69,9 +125,15 @@ void InitGame() {
     screen.SetGraphicsDevice(&graphicsDevice);
     screen.SetMapRecord(&fieldMap);
     if (!screen.InitDevice(mainWindow)) {
+        // Without a display there is nowhere to show the box: the terminal
+        // line says what is missing instead.
+        if (!platform::IsWindow(mainWindow)) {
+            AbortStartup(StartEnd::NoDisplay);
+            return;
+        }
         platform::MessageBox(mainWindow, platform::Sjis("グラフィックスチップがDirectXに対応していません"),
                              platform::Sjis("エラー"), platform::MB_ICONWARNING);
-        AbortStartup();
+        AbortStartup(StartEnd::NoGraphicsDevice);
         return;
     }
     graphicsDevice.SetCameraUp(0.0f, 1.0f, 0.0f);
@@ -80,7 +142,8 @@ void InitGame() {
     GetExeDirectory(directory);
 
     // Sound never stops the game: a missing device or file leaves it silent.
-    soundDevice.Init();
+    if (!soundDevice.Init())
+        std::fprintf(stderr, "Vostrelane: no sound output could be opened; the game runs without sound\n");
     soundDevice.CreateSources(SOUND_EFFECT_COUNT);
     for (u16 n = 0; n < SOUND_EFFECT_COUNT; ++n) {
         char path[PATH_BUFFER_SIZE];

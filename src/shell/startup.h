@@ -4,6 +4,21 @@
 
 #include "shell/message_loop.h"
 
+// Why a start ended before the window showed. Each is said in one line on
+// the terminal; the process's exit code follows from it.
+enum class StartEnd : u8 {
+    Started,
+    AnotherCopy,
+    NoIdentityFile,
+    FolderNotWritable,
+    NoDisplay,
+    NoGraphicsDevice,
+};
+StartEnd HowStartEnded();
+// 0 for a start that went ahead and for a second copy (the first one runs);
+// 1 for a start that failed.
+i32 StartExitCode();
+
 void InitGame();
 void ReadFrameInput();
 void FinishFrame();

@@ -2,9 +2,6 @@
 // write nothing; a normal run keeps the system file.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <string>
 
 #include "input/controller_config.h"
@@ -109,19 +106,6 @@ TEST(Startup, SavedControllerAndItsAssignmentAreKeptOnlyWhileItIsAttached) {
         ASSERT_TRUE(game.shell.Ended());
         EXPECT_EQ(game.dir.Read("Vostrelane_sys.vls"), c.written);
     }
-}
-
-TEST(Startup, NoDisplayAtAllEndsTheGameInsteadOfWaitingForEver) {
-    // The game itself, as a process, where no video driver can start (it
-    // finds its identity file beside itself, in the demo data).
-    test_support::TempDir dir;
-    std::string command = "cd '" + dir.path() + "' && SDL_VIDEODRIVER=none-at-all SDL_AUDIODRIVER=dummy timeout 60 '" +
-                          std::string(VOSTRELANE_GAME_EXECUTABLE) + "' 2> '" + dir.path() + "stderr.txt'";
-    int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "124 means it hung";
-    // The graphics error, shown on the terminal when there is no screen.
-    EXPECT_NE(dir.Read("stderr.txt").find("[エラー]"), std::string::npos) << dir.Read("stderr.txt");
 }
 
 TEST(Startup, PlayTimeStopsAtItsLimit) {

@@ -1,0 +1,156 @@
+// The built game started as a process, as a player starts it: a start that
+// cannot go ahead says why in one line and ends with the right exit code; a
+// missing sound output is said once, without the sound libraries' own noise.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "platform/files.h"
+#include "support/game_process.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using test_support::GameRun;
+using test_support::GameStart;
+using test_support::Lines;
+using test_support::TempDir;
+
+const char* const IDENTITY = "ID=\"Vostrelane\"";
+
+// A copy of the game alone in a folder of its own, so that the folder can
+// be made to lack what a case needs.
+std::string CopyGameInto(const TempDir& dir) {
+    std::string game = dir.File("vostrelane");
+    std::filesystem::copy_file(VOSTRELANE_GAME_EXECUTABLE, game);
+    return game;
+}
+
+GameStart HeadlessStart(const std::string& game, const TempDir& locks) {
+    GameStart start;
+    start.command = {game};
+    start.lockFolder = locks.path();
+    start.set = {{"SDL_VIDEODRIVER", "offscreen"}, {"SDL_AUDIODRIVER", "dummy"}};
+    return start;
+}
+
+bool CanWrite(const std::string& folder) {
+    return platform::CanWriteInDirectory(folder.c_str());
+}
+
+TEST(StartProcess, NoIdentityFileSaysSoAndFails) {
+    TempDir dir, locks;
+    GameRun run = test_support::RunGame(HeadlessStart(CopyGameInto(dir), locks));
+    ASSERT_TRUE(run.ended) << "it hung";
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Lines(run.errors),
+              std::vector<std::string>{"Vostrelane: Vostrelane.vls beside the game is missing or "
+                                       "wrong (in " +
+                                       dir.path() + ")"});
+    EXPECT_FALSE(platform::FileExists(dir.File("Vostrelane_sys.vls").c_str()));
+}
+
+TEST(StartProcess, SecondCopySaysSoAndEndsWithoutFailure) {
+    TempDir dir, locks;
+    dir.Write("Vostrelane.vls", IDENTITY);
+    std::string game = CopyGameInto(dir);
+    // The first copy's lock, taken where the child will look for it.
+    const char* before = std::getenv("XDG_RUNTIME_DIR");
+    std::string saved = before ? before : "";
+    setenv("XDG_RUNTIME_DIR", locks.path().c_str(), 1);
+    platform::ProcessLock* first = platform::AcquireProcessLock("vostrelane");
+    if (before)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_NE(first, nullptr);
+
+    GameRun run = test_support::RunGame(HeadlessStart(game, locks));
+    platform::ReleaseProcessLock(first);
+    ASSERT_TRUE(run.ended) << "it hung";
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(Lines(run.errors),
+              std::vector<std::string>{"Vostrelane: another copy of the game is already running"});
+    EXPECT_FALSE(platform::FileExists(dir.File("Vostrelane_sys.vls").c_str()));
+}
+
+TEST(StartProcess, NoDisplayAtAllSaysSoAndFailsInsteadOfRunningUnseen) {
+    TempDir dir, locks;
+    dir.Write("Vostrelane.vls", IDENTITY);
+    GameStart start = HeadlessStart(CopyGameInto(dir), locks);
+    start.set = {{"SDL_AUDIODRIVER", "dummy"}};
+    start.unset = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"};
+    GameRun run = test_support::RunGame(start);
+    ASSERT_TRUE(run.ended) << "it hung";
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Lines(run.errors),
+              std::vector<std::string>{"Vostrelane: no display could be opened (neither DISPLAY "
+                                       "nor WAYLAND_DISPLAY is set)"});
+    EXPECT_FALSE(platform::FileExists(dir.File("Vostrelane_sys.vls").c_str()));
+}
+
+TEST(StartProcess, FolderThatCannotBeWrittenSaysSoAndFails) {
+    TempDir dir, locks;
+    dir.Write("Vostrelane.vls", IDENTITY);
+    GameStart start = HeadlessStart(CopyGameInto(dir), locks);
+    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    if (CanWrite(dir.path())) {
+        // The permissions do not hold for this user (root): the folder is
+        // mounted read-only over itself in a namespace of the child's own.
+        if (std::system("unshare -rm true >/dev/null 2>&1") != 0) {
+            chmod(dir.path().c_str(), 0755);
+            GTEST_SKIP() << "the folder stays writable here and no read-only mount can be made";
+        }
+        start.command = {
+            "unshare",  "-rm",           "sh", "-c", "mount --bind -o ro \"$0\" \"$0\" && exec \"$1\"",
+            dir.path(), start.command[0]};
+    }
+    GameRun run = test_support::RunGame(start);
+    chmod(dir.path().c_str(), 0755);
+    ASSERT_TRUE(run.ended) << "it hung";
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(Lines(run.errors), std::vector<std::string>{"Vostrelane: cannot write in " + dir.path() +
+                                                          ", where the game keeps its settings and saves"});
+}
+
+TEST(StartProcess, NoSoundOutputIsSaidOnceWithoutTheLibrariesNoise) {
+    TempDir dir, locks;
+    dir.Write("Vostrelane.vls", IDENTITY);
+    // ALSA with a configuration that names no card fails as a machine
+    // without a sound card does, with its own messages on stderr.
+    dir.Write("asound.conf", "");
+    GameStart start = HeadlessStart(CopyGameInto(dir), locks);
+    start.set = {{"SDL_VIDEODRIVER", "offscreen"},
+                 {"SDL_AUDIODRIVER", "alsa"},
+                 {"ALSA_CONFIG_PATH", dir.File("asound.conf")}};
+    start.endAfterMs = 1500;
+    GameRun run = test_support::RunGame(start);
+    ASSERT_TRUE(run.ended) << "it did not end on the terminate signal";
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(
+        Lines(run.errors),
+        std::vector<std::string>{"Vostrelane: no sound output could be opened; the game runs without sound"});
+}
+
+TEST(StartProcess, TheBuiltGameStartsOnItsDemoDataAndEndsOnTheCloseSignal) {
+    if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "built without the demo data";
+    // A copy of the whole game folder, so the run's system file stays out
+    // of the build.
+    TempDir dir, locks;
+    std::filesystem::path built = std::filesystem::path(VOSTRELANE_GAME_EXECUTABLE).parent_path();
+    std::filesystem::copy(built, dir.path(), std::filesystem::copy_options::recursive);
+    GameStart start = HeadlessStart(dir.File("vostrelane"), locks);
+    start.endAfterMs = 2000;
+    GameRun run = test_support::RunGame(start);
+    ASSERT_TRUE(run.ended) << "it did not end on the terminate signal";
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, "");
+    EXPECT_TRUE(platform::FileExists(dir.File("Vostrelane_sys.vls").c_str()))
+        << "the close keeps the settings";
+}
+
+} // namespace
