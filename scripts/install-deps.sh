@@ -13,6 +13,9 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   libstb-dev libassimp-dev
   libfluidsynth-dev timgm6mb-soundfont
+  # the window framework's Windows target and its tests under Wine
+  g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  mingw-w64-x86-64-dev wine wine64 xauth
 )
 
 missing=()

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors and runs every test, then runs
 # them again under AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# fuzz targets for a short, bounded time.
+# fuzz targets for a short, bounded time, then cross-builds the window
+# framework for Windows and runs its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -20,3 +21,11 @@ if [ -f tests/fuzz/CMakeLists.txt ]; then
   cmake --build --preset fuzz -j "$jobs"
   ctest --preset fuzz -L fuzz -j "$jobs"
 fi
+
+# The window framework: its own Windows target (MinGW-w64), its tests run
+# under Wine on a virtual display, each with a time limit, and the whole
+# step bounded so a hung Wine cannot stall the run.
+cmake -S winui -B build/winui -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_TOOLCHAIN_FILE="$PWD/winui/mingw-w64-x86_64.cmake" -DVOSTRELANE_WERROR=ON
+cmake --build build/winui -j "$jobs"
+timeout -k 10 600 xvfb-run -a ctest --test-dir build/winui -j 4 --output-on-failure
