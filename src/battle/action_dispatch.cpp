@@ -50,5 +50,7 @@ u8 PerformAction(Actor* actor, u8 action) {
 }
 
 void RunActionRoutine(Actor* actor) {
-    if (actor->actionRoutine) actor->actionRoutine(actor);
+    // A routine that has ended its action keeps its pointer until the next
+    // start; calling it then would be a fresh start call.
+    if (actor->actionRoutine && (actor->actionFlags & ACTION_STARTED)) actor->actionRoutine(actor);
 }

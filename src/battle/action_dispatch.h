@@ -47,5 +47,6 @@ bool IsOtherAbilityId(u8 id);
 // routine's start call. An action not started leaves the actor standing.
 u8 PerformAction(Actor* actor, u8 action);
 
-// One frame of the running action, if any.
+// One frame of the running action, if any: the stored routine is called
+// only while ACTION_STARTED is set.
 void RunActionRoutine(Actor* actor);

@@ -114,10 +114,13 @@ TEST_F(DispatchTest, WithoutTheAbilityTableNothingIsAWeaponTechnique) {
     EXPECT_EQ(PerformAction(actor, 2), 0);
 }
 
-TEST_F(DispatchTest, RunActionRoutineCallsTheStoredRoutine) {
+TEST_F(DispatchTest, RunActionRoutineCallsTheStoredRoutineWhileItsActionRuns) {
     RunActionRoutine(actor);
     EXPECT_TRUE(calls.empty());
     actor->actionRoutine = Refuses;
+    RunActionRoutine(actor);
+    EXPECT_TRUE(calls.empty()) << "an ended action is not called again";
+    actor->actionFlags = ACTION_STARTED;
     RunActionRoutine(actor);
     EXPECT_EQ(calls, std::vector<int>{-1});
 }
