@@ -7,6 +7,7 @@
 #include "audio/music_player.h"
 #include "audio/sound_device.h"
 #include "datakit/packed_files.h"
+#include "field/field_object_layer.h"
 #include "graphics/graphics_device.h"
 #include "input/controller.h"
 #include "input/input_devices.h"
@@ -87,6 +88,9 @@ void GameFixture::Stop() {
     // What the end of the process would release, so the next start in this
     // test program begins as a fresh one.
     musicPlayer.Unload();
+    fieldObjectLayer.FreeAllSheets();
+    fieldObjectLayer.FreeAllObjects();
+    fieldObjectLayer.ClearEncounterOverride();
     soundDevice.DestroyVoices();
     soundDevice.DestroySources();
     graphicsDevice.Destroy();
