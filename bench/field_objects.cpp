@@ -26,10 +26,14 @@ datakit::MapDesc BenchMap() {
         for (u32 z = 0; z < 16; ++z) {
             datakit::CellDesc& c = d.cells[x * 16 + z];
             u32 kind = (x * 7 + z * 3) % 6;
-            if (kind == 0) c.shapes = {{SHAPE_SLOPE, {0, 8, 0, 1}}};
-            else if (kind == 1) c.shapes = {{SHAPE_STAIRS, {0, 8, 2, 0}}, {SHAPE_FLAT, {40, 0, 0, 0}}};
-            else if (kind == 2) c.shapes = {{SHAPE_CORNER_PLANES, {8, 0, 4, 4}}};
-            else c.shapes = {{SHAPE_FLAT, {0, 0, 0, 0}}};
+            if (kind == 0)
+                c.shapes = {{SHAPE_SLOPE, {0, 8, 0, 1}}};
+            else if (kind == 1)
+                c.shapes = {{SHAPE_STAIRS, {0, 8, 2, 0}}, {SHAPE_FLAT, {40, 0, 0, 0}}};
+            else if (kind == 2)
+                c.shapes = {{SHAPE_CORNER_PLANES, {8, 0, 4, 4}}};
+            else
+                c.shapes = {{SHAPE_FLAT, {0, 0, 0, 0}}};
             c.noEncounter = 0;
             c.background = 1;
         }

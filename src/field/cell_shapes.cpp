@@ -13,14 +13,20 @@ i32 ByteCellSize(const FieldObjectLayer* layer) {
     return static_cast<u8>(32u << shift);
 }
 
-i32 P(const u8* p, u32 i) { return p[i]; }
+i32 P(const u8* p, u32 i) {
+    return p[i];
+}
 
 // A drop of 2 x d beyond the cell size is more than a footprint can climb.
-bool TooSteep(i32 drop, i32 s) { return 2 * drop > s; }
+bool TooSteep(i32 drop, i32 s) {
+    return 2 * drop > s;
+}
 
 // ---- 0: flat ----
 
-f32 FlatHeight(f32, f32, const u8* p, const FieldObjectLayer*) { return static_cast<f32>(p[0]); }
+f32 FlatHeight(f32, f32, const u8* p, const FieldObjectLayer*) {
+    return static_cast<f32>(p[0]);
+}
 
 bool FlatWalk(WalkBox box, const u8* p, const FieldObjectLayer*) {
     return std::fabs(box.y - static_cast<f32>(p[0])) <= STEP_HEIGHT;
@@ -35,10 +41,18 @@ f32 SlopeHeight(f32 lx, f32 lz, const u8* p, const FieldObjectLayer* layer) {
     // Distance from the edge named by p3, where p1's end lies.
     f32 fromEdge;
     switch (p[3] & 3) {
-    case 0: fromEdge = lz; break;
-    case 1: fromEdge = lx; break;
-    case 2: fromEdge = s - lz; break;
-    default: fromEdge = s - lx; break;
+    case 0:
+        fromEdge = lz;
+        break;
+    case 1:
+        fromEdge = lx;
+        break;
+    case 2:
+        fromEdge = s - lz;
+        break;
+    default:
+        fromEdge = s - lx;
+        break;
     }
     // t runs from the lower end.
     f32 t = p[1] <= p[0] ? fromEdge : s - fromEdge;
@@ -53,8 +67,12 @@ bool SlopeWalk(WalkBox, const u8* p, const FieldObjectLayer* layer) {
 
 // ---- 2: none ----
 
-f32 NoneHeight(f32, f32, const u8*, const FieldObjectLayer*) { return 0.0f; }
-bool NoneWalk(WalkBox, const u8*, const FieldObjectLayer*) { return true; }
+f32 NoneHeight(f32, f32, const u8*, const FieldObjectLayer*) {
+    return 0.0f;
+}
+bool NoneWalk(WalkBox, const u8*, const FieldObjectLayer*) {
+    return true;
+}
 
 // ---- 3: corner planes ----
 
@@ -166,7 +184,9 @@ f32 TreadHeight(const Stairs& st, i32 k) {
     return static_cast<f32>(st.lo) + static_cast<f32>(k * (st.top - st.lo)) / static_cast<f32>(st.n + 1);
 }
 
-i32 TruncateToInt(f32 v) { return static_cast<i32>(v); }
+i32 TruncateToInt(f32 v) {
+    return static_cast<i32>(v);
+}
 
 f32 StairsHeight(f32 lx, f32 lz, const u8* p, const FieldObjectLayer* layer) {
     i32 s = ByteCellSize(layer);
@@ -174,10 +194,18 @@ f32 StairsHeight(f32 lx, f32 lz, const u8* p, const FieldObjectLayer* layer) {
     Stairs st = StairsOf(p, s);
     f32 q;
     switch (st.direction) {
-    case 0: q = fs - lz - 0.0001f; break;
-    case 1: q = fs - lx - 0.0001f; break;
-    case 2: q = lz; break;
-    default: q = lx; break;
+    case 0:
+        q = fs - lz - 0.0001f;
+        break;
+    case 1:
+        q = fs - lx - 0.0001f;
+        break;
+    case 2:
+        q = lz;
+        break;
+    default:
+        q = lx;
+        break;
     }
     return TreadHeight(st, TruncateToInt(q * static_cast<f32>(st.n + 1) / fs));
 }
@@ -197,10 +225,18 @@ f32 DiagonalStairsHeight(f32 lx, f32 lz, const u8* p, const FieldObjectLayer* la
     Stairs st = StairsOf(p, s);
     f32 u;
     switch (st.direction) {
-    case 0: u = lx + lz; break;
-    case 1: u = fs + lx - lz; break;
-    case 2: u = 2 * fs - lx - lz; break;
-    default: u = fs - lx + lz; break;
+    case 0:
+        u = lx + lz;
+        break;
+    case 1:
+        u = fs + lx - lz;
+        break;
+    case 2:
+        u = 2 * fs - lx - lz;
+        break;
+    default:
+        u = fs - lx + lz;
+        break;
     }
     return BandHeight(u, st, fs);
 }
@@ -211,10 +247,18 @@ f32 RoundStairsHeight(f32 lx, f32 lz, const u8* p, const FieldObjectLayer* layer
     Stairs st = StairsOf(p, s);
     f32 u;
     switch (st.direction) {
-    case 0: u = std::sqrt(lx * lx + lz * lz); break;
-    case 1: u = std::sqrt(lx * lx + (fs - lz) * (fs - lz)); break;
-    case 2: u = std::sqrt((fs - lx) * (fs - lx) + (fs - lz) * (fs - lz)); break;
-    default: u = std::sqrt((fs - lx) * (fs - lx) + lz * lz); break;
+    case 0:
+        u = std::sqrt(lx * lx + lz * lz);
+        break;
+    case 1:
+        u = std::sqrt(lx * lx + (fs - lz) * (fs - lz));
+        break;
+    case 2:
+        u = std::sqrt((fs - lx) * (fs - lx) + (fs - lz) * (fs - lz));
+        break;
+    default:
+        u = std::sqrt((fs - lx) * (fs - lx) + lz * lz);
+        break;
     }
     return BandHeight(u, st, fs);
 }
@@ -226,15 +270,25 @@ f32 SquareStairsHeight(f32 lx, f32 lz, const u8* p, const FieldObjectLayer* laye
     auto mx = [](f32 a, f32 b) { return a > b ? a : b; };
     f32 u;
     switch (st.direction) {
-    case 0: u = mx(lx, lz); break;
-    case 1: u = mx(lx, fs - lz); break;
-    case 2: u = mx(fs - lx, fs - lz); break;
-    default: u = mx(lz, fs - lx); break;
+    case 0:
+        u = mx(lx, lz);
+        break;
+    case 1:
+        u = mx(lx, fs - lz);
+        break;
+    case 2:
+        u = mx(fs - lx, fs - lz);
+        break;
+    default:
+        u = mx(lz, fs - lx);
+        break;
     }
     return BandHeight(u, st, fs);
 }
 
-bool Beyond(f32 v) { return v > STEP_HEIGHT; }
+bool Beyond(f32 v) {
+    return v > STEP_HEIGHT;
+}
 
 bool StairsWalk(WalkBox box, const u8* p, const FieldObjectLayer* layer) {
     i32 s = ByteCellSize(layer);
@@ -345,8 +399,8 @@ f32 WrapInto(f32 v, f32 extent) {
 } // namespace
 
 const ShapeWalkTest SHAPE_WALK_TESTS[CELL_SHAPE_TYPES] = {
-    FlatWalk,         SlopeWalk,          NoneWalk,        CornerPlanesWalk,  CornerCurvedWalk,
-    StairsWalk,       DiagonalStairsWalk, RoundStairsWalk, SquareStairsWalk,
+    FlatWalk,   SlopeWalk,          NoneWalk,        CornerPlanesWalk, CornerCurvedWalk,
+    StairsWalk, DiagonalStairsWalk, RoundStairsWalk, SquareStairsWalk,
 };
 
 const ShapeHeightFn SHAPE_FLOOR_HEIGHTS[CELL_SHAPE_TYPES] = {
@@ -364,7 +418,9 @@ u8 PeakCorner(const u8* p) {
 
 // ---- Floor queries of the layer ----
 
-u32 FieldObjectLayer::CellSize() const { return 32u << (map ? map->cellShift : 0); }
+u32 FieldObjectLayer::CellSize() const {
+    return 32u << (map ? map->cellShift : 0);
+}
 
 const MapCell* FieldObjectLayer::FindCell(f32 x, f32 z, f32* localX, f32* localZ) const {
     // Shifts above 2 make cells the shapes cannot measure.

@@ -47,8 +47,10 @@ bool FieldObjectLayer::StepEncounterCounter(const f32* velocity, u16* counter, u
     u16 threshold = static_cast<u16>(platform::Random() % range + minSteps);
     if (threshold >= *counter) {
         u32 grow = s > 1.0f ? (s < 65535.0f ? static_cast<u32>(s) : 0xFFFFu) : 1u;
-        if (grow < 0xFFFFu - *counter) *counter = static_cast<u16>(*counter + grow);
-        else *counter = 0xFFFF;
+        if (grow < 0xFFFFu - *counter)
+            *counter = static_cast<u16>(*counter + grow);
+        else
+            *counter = 0xFFFF;
         return false;
     }
     *counter = 0;
@@ -78,7 +80,7 @@ void FieldObjectLayer::GetEncounterInfo(char* groupName, char* backgroundName, u
     if (maxLevel) *maxLevel = cell ? cell->maxLevel : 0;
     if (backgroundName) {
         const char* name = nullptr;
-        if (cell && cell->background >= 1 && cell->background <= map->groundVariantCount)
+        if (map && cell && cell->background >= 1 && cell->background <= map->groundVariantCount)
             name = map->groundVariants[cell->background - 1];
         CopyName(backgroundName, name);
     }

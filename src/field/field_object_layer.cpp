@@ -40,7 +40,8 @@ void FieldObjectLayer::LoadShadowImage(const char* path) {
         shadowWidth = static_cast<i32>(width);
         g.CreateWorldQuad(shadowWorldQuad);
         g.SetWorldQuadTexture(shadowQuad, shadowWorldQuad);
-        g.SetWorldQuadRect(0, 0, static_cast<f32>(shadowWidth), static_cast<f32>(shadowWidth), shadowWorldQuad);
+        g.SetWorldQuadRect(0, 0, static_cast<f32>(shadowWidth), static_cast<f32>(shadowWidth),
+                           shadowWorldQuad);
         g.UploadWorldQuad(shadowWorldQuad);
     }
     delete[] bytes;
@@ -63,8 +64,10 @@ void FieldObjectLayer::LoadSheet(const char* fileName, u16 sheet) {
     u8* image = nullptr;
     char path[PATH_BUFFER_SIZE];
     char directory[PATH_BUFFER_SIZE];
-    if (charaDirectory[0]) StringUtil::CopyBounded(directory, charaDirectory, PATH_BUFFER_SIZE);
-    else GetExeDirectory(directory);
+    if (charaDirectory[0])
+        StringUtil::CopyBounded(directory, charaDirectory, PATH_BUFFER_SIZE);
+    else
+        GetExeDirectory(directory);
     // A name that could leave the folder names no sheet of ours; the sheet
     // is then as empty as one whose file is missing.
     if (fileName && IsSafeDataName(fileName) && FormatPath(path, sizeof(path), "%s\\%s", directory, fileName))
@@ -181,7 +184,9 @@ const SpriteSheet* FieldObjectLayer::ReadySheet(u16 object) const {
     return &sheets[o.sheet];
 }
 
-bool FieldObjectLayer::IsObjectReady(u16 object) const { return ReadySheet(object) != nullptr; }
+bool FieldObjectLayer::IsObjectReady(u16 object) const {
+    return ReadySheet(object) != nullptr;
+}
 
 u16 FieldObjectLayer::GetObjectSheet(u16 object) const {
     return object < objectCount ? objects[object].sheet : static_cast<u16>(0xFFFF);
@@ -189,7 +194,8 @@ u16 FieldObjectLayer::GetObjectSheet(u16 object) const {
 
 namespace {
 
-const SpriteAnimation* AnimationOf(const SpriteSheet* sheets, u16 sheetCount, const PlacedObject& o, u32 animation) {
+const SpriteAnimation* AnimationOf(const SpriteSheet* sheets, u16 sheetCount, const PlacedObject& o,
+                                   u32 animation) {
     if (o.sheet >= sheetCount) return nullptr;
     const SpriteSheetData& d = sheets[o.sheet].data;
     if (animation >= d.animationCount) return nullptr;

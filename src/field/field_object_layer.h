@@ -178,14 +178,11 @@ class FieldObjectLayer {
   private:
     const SpriteSheet* ReadySheet(u16 object) const;
     void DrawFrame(const PlacedObject& o, const SpriteSheet& sheet, u8 animation, u8 step);
-    bool SampleCellPasses(f32 sampleX, f32 sampleZ, const WalkBox& box, f32 y, f32* height, bool centre) const;
+    bool SampleCellPasses(f32 sampleX, f32 sampleZ, const WalkBox& box, f32 y, f32* height,
+                          bool centre) const;
     void PushOut(u16 object, f32 x0, f32 z0, f32* walkedX, f32* walkedZ);
 };
 
 extern FieldObjectLayer fieldObjectLayer;
 // Constructed and destroyed with the others; nothing uses it.
 extern FieldObjectLayer spareObjectLayer;
-
-// A name from a data file as the field reads it: an absent (length 0) name
-// is an empty text, never null.
-inline const char* DataNameOrEmpty(const char* name) { return name ? name : ""; }

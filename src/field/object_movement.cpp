@@ -60,8 +60,11 @@ void FieldObjectLayer::MoveObject(f32* out, const f32* step, u8 collide, u16 obj
             box.xMax += dx;
             box.zMin += dz;
             box.zMax += dz;
-            const f32 samples[5][2] = {
-                {px, pz}, {box.xMin, box.zMin}, {box.xMax, box.zMin}, {box.xMin, box.zMax}, {box.xMax, box.zMax}};
+            const f32 samples[5][2] = {{px, pz},
+                                       {box.xMin, box.zMin},
+                                       {box.xMax, box.zMin},
+                                       {box.xMin, box.zMax},
+                                       {box.xMax, box.zMax}};
             const MapCell* tested[5] = {};
             f32 height = y;
             bool passes = true;
@@ -85,11 +88,15 @@ void FieldObjectLayer::MoveObject(f32* out, const f32* step, u8 collide, u16 obj
     }
 
     o.x += walkedX;
-    if (o.x > extentX) o.x -= extentX;
-    else if (o.x < 0.0f) o.x += extentX;
+    if (o.x > extentX)
+        o.x -= extentX;
+    else if (o.x < 0.0f)
+        o.x += extentX;
     o.z += walkedZ;
-    if (o.z > extentZ) o.z -= extentZ;
-    else if (o.z < 0.0f) o.z += extentZ;
+    if (o.z > extentZ)
+        o.z -= extentZ;
+    else if (o.z < 0.0f)
+        o.z += extentZ;
     o.y = y;
 
     if (collide) PushOut(object, o.x, o.z, &walkedX, &walkedZ);
@@ -130,8 +137,9 @@ void FieldObjectLayer::PushOut(u16 object, f32 wrappedX, f32 wrappedZ, f32* walk
         f32 xMin = o.x - half, xMax = o.x + half;
         f32 zMin = o.z - half, zMax = o.z + half;
         const f32 tol = 0.01f;
-        bool overlap = other.x - foh < xMax - tol && xMin + tol < other.x + foh && other.z - foh < zMax - tol &&
-                       zMin + tol < other.z + foh && o.y + tol < other.y + static_cast<f32>(od.cellHeight) &&
+        bool overlap = other.x - foh < xMax - tol && xMin + tol < other.x + foh &&
+                       other.z - foh < zMax - tol && zMin + tol < other.z + foh &&
+                       o.y + tol < other.y + static_cast<f32>(od.cellHeight) &&
                        other.y < o.y + ownHeight - tol;
         if (!overlap) {
             ++i;
@@ -150,10 +158,14 @@ void FieldObjectLayer::PushOut(u16 object, f32 wrappedX, f32 wrappedZ, f32* walk
             if (toRight < least) least = toRight;
             if (toBack < least) least = toBack;
             if (toFront < least) least = toFront;
-            if (least == toLeft) o.x = other.x - foh - half;
-            else if (least == toRight) o.x = other.x + foh + half;
-            else if (least == toBack) o.z = other.z - foh - half;
-            else o.z = other.z + foh + half;
+            if (least == toLeft)
+                o.x = other.x - foh - half;
+            else if (least == toRight)
+                o.x = other.x + foh + half;
+            else if (least == toBack)
+                o.z = other.z - foh - half;
+            else
+                o.z = other.z + foh + half;
         } else {
             f32 penX = dx > 0 ? xMax - (other.x - foh) : (other.x + foh) - xMin;
             f32 penZ = dz > 0 ? zMax - (other.z - foh) : (other.z + foh) - zMin;

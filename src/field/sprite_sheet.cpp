@@ -6,7 +6,9 @@
 
 namespace {
 
-bool Fits(FileStream& stream, u64 bytes) { return bytes <= static_cast<u64>(stream.RemainingRead()); }
+bool Fits(FileStream& stream, u64 bytes) {
+    return bytes <= static_cast<u64>(stream.RemainingRead());
+}
 
 bool ReadFrames(FileStream& stream, SpriteSheetData* data) {
     if (!stream.ReadVarU8(&data->cellWidth) || !stream.ReadVarU8(&data->cellHeight) ||
@@ -19,7 +21,8 @@ bool ReadFrames(FileStream& stream, SpriteSheetData* data) {
     data->frames = new SpriteFrame[data->frameCount]();
     for (u32 i = 0; i < data->frameCount; ++i) {
         SpriteFrame& f = data->frames[i];
-        if (!stream.ReadU16(&f.u) || !stream.ReadU16(&f.v) || !stream.ReadU8(&f.width) || !stream.ReadU8(&f.height))
+        if (!stream.ReadU16(&f.u) || !stream.ReadU16(&f.v) || !stream.ReadU8(&f.width) ||
+            !stream.ReadU8(&f.height))
             return false;
     }
     return true;
@@ -64,7 +67,7 @@ bool SpriteSheetReader::Read(const char* path, SpriteSheetData* data, u32* image
 
 bool SpriteSheetReader::Parse(FileStream& stream, SpriteSheetData* data, u32* imageLength, u8** image) {
     Free(data);
-    delete[] *image;
+    delete[] * image;
     *image = nullptr;
     *imageLength = 0;
     if (!ReadFrames(stream, data) || !ReadAnimations(stream, data)) {
@@ -94,5 +97,7 @@ void SpriteSheetReader::Free(SpriteSheetData* data) {
             delete[] data->animations[i].steps;
     delete[] data->animations;
     delete[] data->frames;
-    *data = SpriteSheetData{};
+    data->animations = nullptr;
+    data->frames = nullptr;
+    data->cellWidth = data->cellHeight = data->frameCount = data->animationCount = 0;
 }

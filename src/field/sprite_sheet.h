@@ -15,7 +15,7 @@
 class FileStream;
 
 struct SpriteFrame {
-    u16 u, v; // upper-left corner in the sheet image, pixels
+    u16 u, v;         // upper-left corner in the sheet image, pixels
     u8 width, height; // pixels, and world units when drawn
 };
 

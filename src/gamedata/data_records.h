@@ -184,6 +184,10 @@ struct MapRecord {
 // The map of the field.
 extern MapRecord fieldMap;
 
+// A name from a record as its users read it: a name stored with length 0 is
+// loaded as null, and is an empty text to everyone who reads it.
+inline const char* DataNameOrEmpty(const char* name) { return name ? name : ""; }
+
 // Clears a map record as a byte fill would, freeing nothing (the start-up
 // state; GameDataLoader::FreeMapRecord frees what a loaded record owns).
 void ClearMapRecord(MapRecord* record);

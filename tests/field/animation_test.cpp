@@ -18,7 +18,8 @@ std::vector<std::vector<AnimationStep>> Animations(u32 count, std::vector<u32> e
     std::vector<std::vector<AnimationStep>> out(count);
     for (u32 a = 0; a < count; ++a) {
         bool skip = false;
-        for (u32 e : empty) skip = skip || e == a;
+        for (u32 e : empty)
+            skip = skip || e == a;
         if (!skip) out[a].assign((a + 1) % 3 + 1, AnimationStep{static_cast<u8>(a % 4), 0});
     }
     return out;
@@ -45,7 +46,8 @@ TEST_F(Animation, DirectionSeenFromTheCamera) {
     const struct {
         f32 degrees; // the facing's angle from the viewing direction, towards +x
         u8 direction;
-    } cases[] = {{0, 4}, {20, 4}, {30, 5}, {45, 5}, {70, 6}, {-70, 2}, {-45, 3}, {135, 7}, {160, 0}, {180, 0}, {-135, 1}};
+    } cases[] = {{0, 4},   {20, 4},  {30, 5},  {45, 5},  {70, 6},  {-70, 2},
+                 {-45, 3}, {135, 7}, {160, 0}, {180, 0}, {-135, 1}};
     for (const auto& c : cases) {
         f32 a = c.degrees * rad;
         EXPECT_EQ(Choose(2 * std::sin(a), 2 * std::cos(a)), ANIMATION_WALKING + c.direction) << c.degrees;
@@ -62,7 +64,10 @@ TEST_F(Animation, SpeedPicksStandingWalkingOrRunning) {
     const struct {
         f32 speed;
         u8 base;
-    } cases[] = {{0.99f, ANIMATION_STANDING}, {1.0f, ANIMATION_WALKING}, {4.49f, ANIMATION_WALKING}, {4.5f, ANIMATION_RUNNING}};
+    } cases[] = {{0.99f, ANIMATION_STANDING},
+                 {1.0f, ANIMATION_WALKING},
+                 {4.49f, ANIMATION_WALKING},
+                 {4.5f, ANIMATION_RUNNING}};
     f.layer.SetFacing(0, 1, 0);
     for (const auto& c : cases)
         EXPECT_EQ(Choose(0, c.speed), c.base + 4) << c.speed;

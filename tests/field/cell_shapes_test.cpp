@@ -89,7 +89,9 @@ TEST(CellShapes, WalkTests) {
         {"curved, 20 off corner 0's side", Shape(SHAPE_CORNER_CURVED, 20, 0, 0, 0), {10, 20, 4, 0, 0}, true},
         {"diagonal stairs at the top", Shape(SHAPE_DIAGONAL_STAIRS, 0, 16, 4, 0), {0, 4, 4, 0, 16}, true},
         {"diagonal stairs from below", Shape(SHAPE_DIAGONAL_STAIRS, 0, 16, 4, 0), {0, 4, 4, 0, 0}, false},
-        {"diagonal stairs reflected to corner 2", Shape(SHAPE_DIAGONAL_STAIRS, 0, 16, 4, 2), {28, 31, 31, 28, 16},
+        {"diagonal stairs reflected to corner 2",
+         Shape(SHAPE_DIAGONAL_STAIRS, 0, 16, 4, 2),
+         {28, 31, 31, 28, 16},
          true},
         {"round stairs from below", Shape(SHAPE_ROUND_STAIRS, 0, 16, 4, 0), {-2, 2, 2, -2, 0}, false},
         {"square stairs far band", Shape(SHAPE_SQUARE_STAIRS, 0, 16, 4, 0), {27, 31, 31, 27, 0}, true},
@@ -104,11 +106,12 @@ TEST(CellShapes, PeakCornerRule) {
         u8 p[4];
         u8 peak;
     } cases[] = {
-        {{16, 0, 8, 8}, 0}, {{0, 16, 8, 8}, 1}, {{8, 8, 3, 2}, 2}, {{8, 8, 3, 4}, 3},
+        {{16, 0, 8, 8}, 0}, {{0, 16, 8, 8}, 1},  {{8, 8, 3, 2}, 2},   {{8, 8, 3, 4}, 3},
         {{8, 8, 5, 4}, 2},  {{10, 4, 12, 0}, 2}, {{10, 4, 0, 12}, 3},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(PeakCorner(c.p), c.peak) << int(c.p[0]) << "," << int(c.p[1]) << "," << int(c.p[2]) << "," << int(c.p[3]);
+        EXPECT_EQ(PeakCorner(c.p), c.peak)
+            << int(c.p[0]) << "," << int(c.p[1]) << "," << int(c.p[2]) << "," << int(c.p[3]);
 }
 
 class FloorQueries : public ::testing::Test {
@@ -163,7 +166,7 @@ TEST_F(FloorQueries, PointsOutsideTheGridHaveNoCell) {
         bool inside;
     } cases[] = {
         {-0.5f, 10, true}, // truncation toward zero keeps it in column 0
-        {-1.0f, 10, false}, {-3000, 10, false}, {64, 10, false},  {63.9f, 63.9f, true},
+        {-1.0f, 10, false}, {-3000, 10, false}, {64, 10, false},    {63.9f, 63.9f, true},
         {10, 64, false},    {10, -5, false},    {1e20f, 10, false}, {NAN, 10, false},
     };
     for (const auto& c : cases)

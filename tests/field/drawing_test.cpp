@@ -48,8 +48,10 @@ datakit::SpritePicture Figure(u32 width, u32 height, Rgba body, Rgba head) {
         for (u32 x = 0; x < width; ++x) {
             f32 dx = x - cx, dy = y - headRadius;
             const Rgba* c = nullptr;
-            if (dx * dx + dy * dy <= headRadius * headRadius) c = &head;
-            else if (y > headRadius * 2 && std::fabs(dx) < width * 0.4f) c = &body;
+            if (dx * dx + dy * dy <= headRadius * headRadius)
+                c = &head;
+            else if (y > headRadius * 2 && std::fabs(dx) < width * 0.4f)
+                c = &body;
             if (!c) continue;
             u8* px = &p.rgba[(static_cast<size_t>(y) * width + x) * 4];
             px[0] = c->r;

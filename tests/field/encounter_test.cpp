@@ -37,7 +37,8 @@ datakit::MapDesc GrassMap(u8 minSteps, u8 maxSteps, u8 chance) {
 
 class Encounters : public ::testing::Test {
   protected:
-    explicit Encounters(u8 minSteps = 100, u8 maxSteps = 100, u8 chance = 100) : f(GrassMap(minSteps, maxSteps, chance)) {
+    explicit Encounters(u8 minSteps = 100, u8 maxSteps = 100, u8 chance = 100)
+        : f(GrassMap(minSteps, maxSteps, chance)) {
         f.SetPlainSheet(0, 16);
         f.Place(0, 0, 16, 0, 16);
         platform::SeedRandom(1234);

@@ -10,7 +10,9 @@
 
 namespace field_test {
 
-inline CellShape Shape(u8 type, u8 p0 = 0, u8 p1 = 0, u8 p2 = 0, u8 p3 = 0) { return CellShape{type, {p0, p1, p2, p3}}; }
+inline CellShape Shape(u8 type, u8 p0 = 0, u8 p1 = 0, u8 p2 = 0, u8 p3 = 0) {
+    return CellShape{type, {p0, p1, p2, p3}};
+}
 
 // A map of sizeX x sizeZ cells, each with one flat floor at height 0.
 inline datakit::MapDesc FlatMapDesc(u8 sizeX, u8 sizeZ, u8 cellShift = 0) {
@@ -24,11 +26,14 @@ inline datakit::MapDesc FlatMapDesc(u8 sizeX, u8 sizeZ, u8 cellShift = 0) {
     return d;
 }
 
-inline datakit::CellDesc& CellOf(datakit::MapDesc& d, u32 x, u32 z) { return d.cells[x * d.sizeZ + z]; }
+inline datakit::CellDesc& CellOf(datakit::MapDesc& d, u32 x, u32 z) {
+    return d.cells[x * d.sizeZ + z];
+}
 
 // Sheet data as the reader would fill it: frameCount frames of 16 x 32 at
 // (16 i, 0), and the given animations (an empty list is one without steps).
-inline SpriteSheetData MakeSheetData(u8 cellWidth, u8 cellHeight, const std::vector<std::vector<AnimationStep>>& animations,
+inline SpriteSheetData MakeSheetData(u8 cellWidth, u8 cellHeight,
+                                     const std::vector<std::vector<AnimationStep>>& animations,
                                      u8 frameCount = 4, u8 loopStep = 0) {
     SpriteSheetData d{};
     d.cellWidth = cellWidth;

@@ -125,9 +125,7 @@ TEST_F(Movement, TheEdgeOfAnOrdinaryMapIsAWall) {
 TEST(MovementWrap, TheWorldMapWrapsAndReportsTheWalk) {
     LayerFixture f(FlatMapDesc(64, 4, 1)); // 4096 wide
     f.SetPlainSheet(0, 8);
-    const struct {
-        f32 x, dx, endX;
-    } cases[] = {{1, -3, 4094}, {4095, 5, 4}, {2000, 3, 2003}};
+    const struct { f32 x, dx, endX; } cases[] = {{1, -3, 4094}, {4095, 5, 4}, {2000, 3, 2003}};
     for (const auto& c : cases) {
         f.Place(0, 0, c.x, 0, 100);
         std::array<f32, 3> out{};

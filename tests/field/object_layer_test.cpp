@@ -78,7 +78,8 @@ TEST(ObjectLayer, AnimationSetters) {
     LayerFixture f(FlatMapDesc(2, 2));
     // Animations of 5, 4 and 6 steps, and one without steps.
     std::vector<AnimationStep> five(5, AnimationStep{0, 1});
-    f.SetSheet(0, MakeSheetData(16, 32, {five, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, std::vector<AnimationStep>(6), {}}));
+    f.SetSheet(0, MakeSheetData(16, 32,
+                                {five, {{0, 0}, {1, 0}, {2, 0}, {3, 0}}, std::vector<AnimationStep>(6), {}}));
     FieldObjectLayer& l = f.layer;
     l.PlaceObject(0, 1);
     struct {

@@ -65,7 +65,8 @@ bool WriteSpriteSheet(const std::string& path, const SpriteSheetDesc& desc) {
 
 u8 SpriteSheetBuilder::AddFrame(const SpritePicture& picture) {
     if (pictures_.size() >= 255 || picture.width == 0 || picture.height == 0 || picture.width > 255 ||
-        picture.height > 255 || picture.rgba.size() != static_cast<size_t>(picture.width) * picture.height * 4)
+        picture.height > 255 ||
+        picture.rgba.size() != static_cast<size_t>(picture.width) * picture.height * 4)
         return 255;
     pictures_.push_back(picture);
     return static_cast<u8>(pictures_.size() - 1);
@@ -90,7 +91,8 @@ bool SpriteSheetBuilder::Build(SpriteSheetDesc* out) const {
         if (p.width > widest) widest = p.width;
     }
     u32 width = platform::NextPowerOfTwo(widest);
-    while (width * width < area) width *= 2;
+    while (width * width < area)
+        width *= 2;
     u32 x = 0, y = 0, rowHeight = 0;
     for (const SpritePicture& p : pictures_) {
         if (x + p.width > width) {
@@ -111,7 +113,8 @@ bool SpriteSheetBuilder::Build(SpriteSheetDesc* out) const {
         const SpriteFrame& f = out->frames[i];
         for (u32 row = 0; row < p.height; ++row)
             for (u32 col = 0; col < p.width * 4; ++col)
-                rgba[((static_cast<size_t>(f.v) + row) * width + f.u) * 4 + col] = p.rgba[(row * p.width) * 4 + col];
+                rgba[((static_cast<size_t>(f.v) + row) * width + f.u) * 4 + col] =
+                    p.rgba[(row * p.width) * 4 + col];
     }
     return platform::EncodePng(width, height, rgba.data(), &out->image);
 }
