@@ -174,4 +174,82 @@ TEST(ObjectDrawing, ThreeBillboardsWithShadowsOnAFlatFloor) {
     g.ReleaseQuads();
 }
 
+// What the drawing hands the device: the frame's rectangle, its UVs against
+// the texture's size, the billboard standing on the object, and the shadow
+// scaled to the footprint on the floor below.
+TEST(ObjectDrawing, FramesAndShadowsReachTheDeviceAsTheirSheetsSay) {
+    if (!EnsureDevice()) GTEST_SKIP() << "no OpenGL";
+    test_support::TempDir dir;
+    datakit::SpriteSheetDesc desc;
+    desc.cellWidth = 32;
+    desc.frames = {{0, 0, 16, 32}, {16, 0, 16, 32}};
+    desc.animations = {{0, {{1, 0}}}};
+    desc.image = SolidPng(200, 100, 50); // 8 x 8
+    ASSERT_TRUE(datakit::WriteSpriteSheet(dir.File("npc_00.krc"), desc));
+    std::vector<u8> shadow(64 * 64 * 4, 128);
+    std::vector<u8> shadowPng;
+    platform::EncodePng(64, 64, shadow.data(), &shadowPng);
+    ASSERT_TRUE(datakit::WritePackedFile(dir.File("mt_00.kgf"), shadowPng));
+
+    GraphicsDevice& g = graphicsDevice;
+    g.AllocQuads(8);
+    g.AllocWorldQuads(8);
+    datakit::MapDesc map = FlatMapDesc(4, 4);
+    field_test::CellOf(map, 1, 1).shapes = {field_test::Shape(SHAPE_FLAT, 10), field_test::Shape(SHAPE_FLAT, 50)};
+    LayerFixture f(map, 2, 2);
+    FieldObjectLayer& l = f.layer;
+    l.SetGraphicsDevice(&g);
+    l.SetCharaDirectory(dir.path().c_str());
+    l.SetTextureQuadBase(0);
+    l.SetBillboardQuadBase(2);
+    l.SetShadowSlots(6, 6);
+    l.LoadShadowImage(dir.File("mt_00.kgf").c_str());
+    ASSERT_EQ(l.shadowWidth, 64);
+    l.LoadSheet("npc_00.krc", 0);
+    l.LoadSheet("missing.krc", 1);
+    l.PlaceObject(0, 0);
+    l.SetPosition(48, 30, 40, 0);
+
+    g.BeginScene();
+    g.SetDrawMode(DRAW_MODE_3D);
+    l.BeginSpriteDraw();
+    l.DrawObject(0);
+    const WorldQuad* q = g.worldQuads.At(2);
+    ASSERT_NE(q, nullptr);
+    EXPECT_FLOAT_EQ(q->vertices[0].x, -8);
+    EXPECT_FLOAT_EQ(q->vertices[3].x, 8);
+    EXPECT_FLOAT_EQ(q->vertices[0].y, 16);
+    EXPECT_FLOAT_EQ(q->vertices[3].y, -16);
+    EXPECT_NEAR(q->vertices[0].u, 16 / (8 * 0.99999f), 1e-5) << "u of frame 1 over the texture's width";
+    EXPECT_NEAR(q->vertices[3].v, 32 / (8 * 0.99999f), 1e-5);
+    EXPECT_FLOAT_EQ(q->world.m[3][0], 48);
+    EXPECT_FLOAT_EQ(q->world.m[3][1], 30 + 16) << "standing on the object, centred half its height up";
+    EXPECT_FLOAT_EQ(q->world.m[3][2], -40);
+
+    l.BeginShadowDraw();
+    l.DrawShadow(0);
+    const WorldQuad* s = g.worldQuads.At(6);
+    ASSERT_NE(s, nullptr);
+    EXPECT_FLOAT_EQ(g.scaling.m[0][0], 0.5f) << "a sheet 32 wide under a shadow 64 wide";
+    EXPECT_FLOAT_EQ(s->world.m[3][1], 10.05f) << "on the highest floor below the object";
+
+    // A sheet whose file is missing: loaded, its billboard made without a
+    // texture, and nothing drawn for an object on it.
+    EXPECT_TRUE(l.sheets[1].flags & SHEET_LOADED);
+    EXPECT_EQ(l.sheets[1].textureWidth, 0);
+    ASSERT_NE(g.worldQuads.At(3), nullptr);
+    EXPECT_NE(g.worldQuads.At(3)->vertexBuffer, nullptr);
+    EXPECT_EQ(g.worldQuads.At(3)->texture, nullptr);
+    l.PlaceObject(1, 1);
+    l.DrawObject(1);
+    l.DrawShadow(1);
+    g.SetDrawMode(DRAW_MODE_2D);
+    g.EndScene();
+
+    l.FreeAllSheets();
+    EXPECT_EQ(g.worldQuads.At(2)->vertexBuffer, nullptr) << "freeing a sheet releases its billboard";
+    g.ReleaseWorldQuads();
+    g.ReleaseQuads();
+}
+
 } // namespace
