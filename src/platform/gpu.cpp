@@ -41,8 +41,8 @@ struct VertexBuffer {
 };
 
 struct MeshGpu {
-    GLuint vao = 0, vbo = 0, ibo = 0; // the vao also reads the device's instance buffer
-    Vec3 centre;                      // bounding sphere in the mesh's own space
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    Vec3 centre; // bounding sphere in the mesh's own space
     f32 radius = 0;
 };
 
@@ -50,12 +50,9 @@ namespace {
 
 constexpr u32 STREAM_BYTES = 4u << 20;
 
-// One mesh instance: the world matrix (rows of the row-vector form, which
-// are the columns OpenGL wants) and the normal matrix by columns.
-constexpr u32 INSTANCE_FLOATS = 16 + 9;
-constexpr u32 INSTANCE_BYTES = INSTANCE_FLOATS * sizeof(f32);
-constexpr GLuint INSTANCE_ATTRIBUTE = 4;
-constexpr u32 INSTANCE_BUFFER_BYTES = 2u << 20;
+// Mesh subsets up to this many indices are drawn from the batch, their
+// vertices moved into place here; larger ones draw from their own buffers.
+constexpr u32 BATCHED_MESH_INDICES = 600;
 
 enum ShaderMode : int { MODE_SCREEN = 0, MODE_WORLD = 1 };
 
@@ -105,19 +102,13 @@ struct Device {
     DeviceState state;
 
     // The pending batch: triangles of one mode and texture under the
-    // current state; any change of state draws it first.
+    // current state; any change of state draws it first. Small meshes join
+    // it with their vertices already in world space (batchMesh), so a map
+    // of thousands of cells costs a few draws, in the order they were asked
+    // for, instead of thousands.
     std::vector<GpuVertex> batch;
     int batchMode = MODE_SCREEN;
-
-    // The pending mesh draws: consecutive draws of one subset of one mesh
-    // under one state, differing only in their world matrix, go to OpenGL
-    // as one instanced draw, in the order they were asked for. At most one
-    // of the two batches holds anything.
-    Mesh* instanceMesh = nullptr;
-    u32 instanceSubset = 0;
-    std::vector<f32> instances;
-    GLuint instanceVbo = 0;
-    u32 instanceCapacity = 0, instanceOffset = 0;
+    bool batchMesh = false;
 
     // The clip volume's planes in world space, for the mesh culling; made
     // again after the view or projection changes.
@@ -125,9 +116,9 @@ struct Device {
     Vec4 planes[6];
 
     // Uniform locations.
-    GLint uMode, uInstanced, uWorld, uView, uProjection, uNormalMatrix, uViewport, uLighting, uVertexColor,
-        uLightDir, uLightDiffuse, uAmbient, uMatDiffuse, uMatAmbient, uMatEmissive, uFog, uFogRange,
-        uFogColor, uAlphaRef, uTexture;
+    GLint uMode, uWorld, uView, uProjection, uNormalMatrix, uViewport, uLighting, uVertexColor, uLightDir,
+        uLightDiffuse, uAmbient, uMatDiffuse, uMatAmbient, uMatEmissive, uFog, uFogRange, uFogColor,
+        uAlphaRef, uTexture;
 };
 
 Device* dev = nullptr;
@@ -150,17 +141,7 @@ layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aDiffuse;
 layout(location = 3) in vec2 aUv;
-// Meshes come instanced: each instance brings its world matrix and the
-// matrix its normals go through.
-layout(location = 4) in vec4 aWorld0;
-layout(location = 5) in vec4 aWorld1;
-layout(location = 6) in vec4 aWorld2;
-layout(location = 7) in vec4 aWorld3;
-layout(location = 8) in vec3 aNormal0;
-layout(location = 9) in vec3 aNormal1;
-layout(location = 10) in vec3 aNormal2;
 uniform int uMode;
-uniform bool uInstanced;
 uniform mat4 uWorld;
 uniform mat4 uView;
 uniform mat4 uProjection;
@@ -191,15 +172,13 @@ void main() {
         vDiffuse = diffuse;
         return;
     }
-    mat4 worldMatrix = uInstanced ? mat4(aWorld0, aWorld1, aWorld2, aWorld3) : uWorld;
-    mat3 normalMatrix = uInstanced ? mat3(aNormal0, aNormal1, aNormal2) : uNormalMatrix;
-    vec4 world = worldMatrix * vec4(aPosition.xyz, 1.0);
+    vec4 world = uWorld * vec4(aPosition.xyz, 1.0);
     vec4 eye = uView * world;
     vec4 clip = uProjection * eye;
     gl_Position = vec4(clip.x, -clip.y, clip.z * 2.0 - clip.w, clip.w);
     if (uLighting) {
         vec4 md = uVertexColor ? diffuse : uMatDiffuse;
-        vec3 n = normalMatrix * aNormal; // not renormalised
+        vec3 n = uNormalMatrix * aNormal; // not renormalised
         vec3 c = uMatEmissive.rgb + uAmbient.rgb * uMatAmbient.rgb;
         c += uLightDiffuse.rgb * md.rgb * max(dot(n, uLightDir), 0.0);
         vDiffuse = clamp(vec4(c, md.a), 0.0, 1.0);
@@ -322,7 +301,6 @@ GLint UploadVertices(const GpuVertex* vertices, u32 count) {
 // draws thousands of meshes that differ in nothing but their matrix.
 enum UniformSlot : int {
     U_MODE,
-    U_INSTANCED,
     U_ALPHA_REF,
     U_VIEWPORT,
     U_WORLD,
@@ -400,9 +378,8 @@ void UniformFloats(int slot, GLint location, const f32* v, int n) {
     }
 }
 
-// Sets the pipeline from the device state for one draw. Instanced mesh
-// draws bring their own world and normal matrices.
-void ApplyState(int mode, bool meshDraw, const Matrix& world, bool instanced = false) {
+// Sets the pipeline from the device state for one draw.
+void ApplyState(int mode, bool meshDraw, const Matrix& world) {
     const DeviceState& s = dev->state;
     BindTarget();
     SetCapability(0, GL_DEPTH_TEST, s.depth && dev->depthTarget);
@@ -418,26 +395,23 @@ void ApplyState(int mode, bool meshDraw, const Matrix& world, bool instanced = f
     UniformFloats(U_VIEWPORT, dev->uViewport, viewport, 4);
     f32 c[4];
     if (threeD) {
-        UniformInt(U_INSTANCED, dev->uInstanced, instanced ? 1 : 0);
-        if (!instanced) UniformFloats(U_WORLD, dev->uWorld, &world.m[0][0], 16);
+        UniformFloats(U_WORLD, dev->uWorld, &world.m[0][0], 16);
         UniformFloats(U_VIEW, dev->uView, &s.view.m[0][0], 16);
         UniformFloats(U_PROJECTION, dev->uProjection, &s.projection.m[0][0], 16);
         bool lit = s.lighting;
         UniformInt(U_LIGHTING, dev->uLighting, lit ? 1 : 0);
         UniformInt(U_VERTEX_COLOR, dev->uVertexColor, meshDraw ? 0 : 1);
         if (lit) {
-            if (!instanced) {
-                Matrix inverse;
-                MatrixInverse(world, &inverse);
-                // Normals go through the inverse transpose of the world matrix and
-                // keep the length that gives them: n' = n (W^-1)^T for a row
-                // vector n is M n with M = W^-1 for a column vector, sent row by row.
-                f32 nm[9];
-                for (int row = 0; row < 3; ++row)
-                    for (int col = 0; col < 3; ++col)
-                        nm[row * 3 + col] = inverse.m[row][col];
-                UniformFloats(U_NORMAL_MATRIX, dev->uNormalMatrix, nm, 9);
-            }
+            Matrix inverse;
+            MatrixInverse(world, &inverse);
+            // Normals go through the inverse transpose of the world matrix and
+            // keep the length that gives them: n' = n (W^-1)^T for a row
+            // vector n is M n with M = W^-1 for a column vector, sent row by row.
+            f32 nm[9];
+            for (int row = 0; row < 3; ++row)
+                for (int col = 0; col < 3; ++col)
+                    nm[row * 3 + col] = inverse.m[row][col];
+            UniformFloats(U_NORMAL_MATRIX, dev->uNormalMatrix, nm, 9);
             const f32 toLight[3] = {-s.light.direction.x, -s.light.direction.y, -s.light.direction.z};
             bool on = s.lightEnable && s.light.type != 0;
             UniformFloats(U_LIGHT_DIR, dev->uLightDir, toLight, 3);
@@ -464,17 +438,13 @@ void ApplyState(int mode, bool meshDraw, const Matrix& world, bool instanced = f
     BindTexture(s.texture, s.linear);
 }
 
-void FlushInstances();
-
 void Flush() {
-    if (!dev) return;
-    if (!dev->instances.empty()) FlushInstances();
-    if (dev->batch.empty()) return;
+    if (!dev || dev->batch.empty()) return;
     if (!Live()) {
         dev->batch.clear();
         return;
     }
-    ApplyState(dev->batchMode, false, MatrixIdentity());
+    ApplyState(dev->batchMode, dev->batchMesh, MatrixIdentity());
     GLint first = UploadVertices(dev->batch.data(), static_cast<u32>(dev->batch.size()));
     glBindVertexArray(dev->vao);
     glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(dev->batch.size()));
@@ -596,7 +566,6 @@ bool CreateDevice(HWND window) {
     dev->program = program;
 #define UNIFORM(name) dev->name = glGetUniformLocation(program, #name)
     UNIFORM(uMode);
-    UNIFORM(uInstanced);
     UNIFORM(uWorld);
     UNIFORM(uView);
     UNIFORM(uProjection);
@@ -622,7 +591,6 @@ bool CreateDevice(HWND window) {
 
     glGenVertexArrays(1, &dev->vao);
     glGenBuffers(1, &dev->vbo);
-    glGenBuffers(1, &dev->instanceVbo);
     glBindVertexArray(dev->vao);
     glBindBuffer(GL_ARRAY_BUFFER, dev->vbo);
     SetupVertexLayout();
@@ -685,7 +653,6 @@ void DestroyDevice() {
     glDeleteFramebuffers(1, &dev->canvas.fbo);
     glDeleteRenderbuffers(1, &dev->canvasDepth.id);
     glDeleteBuffers(1, &dev->vbo);
-    glDeleteBuffers(1, &dev->instanceVbo);
     glDeleteVertexArrays(1, &dev->vao);
     glDeleteProgram(dev->program);
     SDL_GL_MakeCurrent(nullptr, nullptr);
@@ -1029,8 +996,9 @@ void DrawTriangleStrip(VertexBuffer* buffer, u32 stride, u32 firstVertex, u32 tr
     if (end > buffer->data.size()) return;
     if (dev->logicOnly) return;
     int mode = fvf == FVF_SCREEN ? MODE_SCREEN : MODE_WORLD;
-    if (!dev->instances.empty() || (!dev->batch.empty() && dev->batchMode != mode)) Flush();
+    if (!dev->batch.empty() && (dev->batchMode != mode || dev->batchMesh)) Flush();
     dev->batchMode = mode;
+    dev->batchMesh = false;
 
     GpuVertex strip[64];
     u32 count = static_cast<u32>(vertexCount < 64 ? vertexCount : 64);
@@ -1127,8 +1095,7 @@ bool OutsideView(const MeshGpu& gpu, const Matrix& world) {
     if (!dev->planesKnown) {
         Matrix m = MatrixMultiply(s.view, s.projection);
         // Planes of the clip volume: -w <= x, y <= w and 0 <= z <= w, each
-        // scaled to unit normal (a degenerate one is left at zero and never
-        // rejects anything).
+        // with a unit normal (a degenerate one stays zero and rejects nothing).
         auto column = [&](int j) { return Vec4{m.m[0][j], m.m[1][j], m.m[2][j], m.m[3][j]}; };
         Vec4 x = column(0), y = column(1), z = column(2), w = column(3);
         const Vec4 planes[6] = {{w.x + x.x, w.y + x.y, w.z + x.z, w.w + x.w},
@@ -1155,128 +1122,128 @@ bool OutsideView(const MeshGpu& gpu, const Matrix& world) {
 
 } // namespace
 
+// A subset's faces into the batch, moved by the world matrix: positions by
+// the matrix, normals by its inverse transpose keeping the length that
+// gives them (n' = n (W^-1)^T for a row vector), as the shader does for a
+// mesh drawn from its own buffers. Faces the culling would drop are left
+// out here, where it is cheap: a face wholly in front of the eye whose
+// corners run clockwise on screen.
+void AppendMeshTriangles(const Mesh& mesh, const MeshSubset& range, const Matrix& w) {
+    Matrix inverse;
+    MatrixInverse(w, &inverse);
+    const auto& n = inverse.m;
+    const bool cull = dev->state.cull == CullMode::CounterClockwise;
+    const Matrix c = MatrixMultiply(MatrixMultiply(w, dev->state.view), dev->state.projection);
+    size_t at = dev->batch.size();
+    dev->batch.resize(at + range.indexCount);
+    GpuVertex* out = dev->batch.data() + at;
+    const u16* index = mesh.indices.data() + range.firstIndex;
+    const size_t vertexCount = mesh.vertices.size();
+    u32 written = 0;
+    for (u32 t = 0; t + 2 < range.indexCount; t += 3) {
+        const u16* face = index + t;
+        if (face[0] >= vertexCount || face[1] >= vertexCount || face[2] >= vertexCount) continue;
+        if (cull) {
+            f32 sx[3], sy[3];
+            bool inFront = true;
+            for (int k = 0; k < 3 && inFront; ++k) {
+                const Vec3& p = mesh.vertices[face[k]].position;
+                f32 cw = p.x * c.m[0][3] + p.y * c.m[1][3] + p.z * c.m[2][3] + c.m[3][3];
+                if (!(cw > 0)) {
+                    inFront = false;
+                    break;
+                }
+                sx[k] = (p.x * c.m[0][0] + p.y * c.m[1][0] + p.z * c.m[2][0] + c.m[3][0]) / cw;
+                sy[k] = (p.x * c.m[0][1] + p.y * c.m[1][1] + p.z * c.m[2][1] + c.m[3][1]) / cw;
+            }
+            // Screen y grows downward: clockwise there has a positive area here.
+            if (inFront && (sx[1] - sx[0]) * (sy[2] - sy[0]) - (sx[2] - sx[0]) * (sy[1] - sy[0]) > 0)
+                continue;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const MeshVertex& m = mesh.vertices[face[k]];
+            GpuVertex& v = out[written++];
+            const Vec3& p = m.position;
+            v.position[0] = p.x * w.m[0][0] + p.y * w.m[1][0] + p.z * w.m[2][0] + w.m[3][0];
+            v.position[1] = p.x * w.m[0][1] + p.y * w.m[1][1] + p.z * w.m[2][1] + w.m[3][1];
+            v.position[2] = p.x * w.m[0][2] + p.y * w.m[1][2] + p.z * w.m[2][2] + w.m[3][2];
+            v.position[3] = 1.0f;
+            const Vec3& q = m.normal;
+            v.normal[0] = n[0][0] * q.x + n[0][1] * q.y + n[0][2] * q.z;
+            v.normal[1] = n[1][0] * q.x + n[1][1] * q.y + n[1][2] * q.z;
+            v.normal[2] = n[2][0] * q.x + n[2][1] * q.y + n[2][2] * q.z;
+            v.diffuse = 0xFFFFFFFF;
+            v.u = m.u;
+            v.v = m.v;
+        }
+    }
+    dev->batch.resize(at + written);
+}
+
 u32 GpuDrawCalls() {
-    // Draws still waiting in a batch count once they are sent.
+    // Draws still waiting in the batch count once they are sent.
     if (Live()) Flush();
     return drawCalls;
 }
-
-namespace {
-
-void UploadMesh(Mesh* mesh) {
-    mesh->gpu = new MeshGpu;
-    BoundMesh(*mesh, mesh->gpu);
-    std::vector<GpuVertex> vertices(mesh->vertices.size());
-    for (size_t i = 0; i < vertices.size(); ++i) {
-        const MeshVertex& m = mesh->vertices[i];
-        GpuVertex& v = vertices[i];
-        v.position[0] = m.position.x;
-        v.position[1] = m.position.y;
-        v.position[2] = m.position.z;
-        v.position[3] = 1.0f;
-        v.normal[0] = m.normal.x;
-        v.normal[1] = m.normal.y;
-        v.normal[2] = m.normal.z;
-        v.diffuse = 0xFFFFFFFF;
-        v.u = m.u;
-        v.v = m.v;
-    }
-    glGenVertexArrays(1, &mesh->gpu->vao);
-    glGenBuffers(1, &mesh->gpu->vbo);
-    glGenBuffers(1, &mesh->gpu->ibo);
-    glBindVertexArray(mesh->gpu->vao);
-    glBindBuffer(GL_ARRAY_BUFFER, mesh->gpu->vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)),
-                 vertices.data(), GL_STATIC_DRAW);
-    SetupVertexLayout();
-    for (GLuint k = 0; k < 7; ++k) {
-        glEnableVertexAttribArray(INSTANCE_ATTRIBUTE + k);
-        glVertexAttribDivisor(INSTANCE_ATTRIBUTE + k, 1);
-    }
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->gpu->ibo);
-    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(u16)),
-                 mesh->indices.data(), GL_STATIC_DRAW);
-}
-
-// Appends to the instance stream as UploadVertices does; returns the byte
-// offset of the copy.
-u32 UploadInstances(const f32* data, u32 bytes) {
-    glBindBuffer(GL_ARRAY_BUFFER, dev->instanceVbo);
-    if (bytes > dev->instanceCapacity || dev->instanceOffset + bytes > dev->instanceCapacity) {
-        dev->instanceCapacity =
-            std::max<u32>(std::max<u32>(bytes * 2, dev->instanceCapacity), INSTANCE_BUFFER_BYTES);
-        glBufferData(GL_ARRAY_BUFFER, dev->instanceCapacity, nullptr, GL_STREAM_DRAW);
-        dev->instanceOffset = 0;
-    }
-    u32 at = dev->instanceOffset;
-    void* p = glMapBufferRange(GL_ARRAY_BUFFER, at, bytes,
-                               GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
-    if (p) {
-        std::memcpy(p, data, bytes);
-        glUnmapBuffer(GL_ARRAY_BUFFER);
-    } else {
-        glBufferSubData(GL_ARRAY_BUFFER, at, bytes, data);
-    }
-    dev->instanceOffset += bytes;
-    return at;
-}
-
-void FlushInstances() {
-    u32 count = static_cast<u32>(dev->instances.size() / INSTANCE_FLOATS);
-    Mesh* mesh = dev->instanceMesh;
-    if (!Live() || count == 0 || !mesh || !mesh->gpu) {
-        dev->instances.clear();
-        dev->instanceMesh = nullptr;
-        return;
-    }
-    const MeshSubset& range = mesh->subsets[dev->instanceSubset];
-    ApplyState(MODE_WORLD, true, dev->state.world, true);
-    u32 offset = UploadInstances(dev->instances.data(), count * INSTANCE_BYTES);
-    glBindVertexArray(mesh->gpu->vao);
-    glBindBuffer(GL_ARRAY_BUFFER, dev->instanceVbo);
-    for (GLuint k = 0; k < 7; ++k) {
-        u32 at = offset + (k < 4 ? k * 16u : 64u + (k - 4) * 12u);
-        glVertexAttribPointer(INSTANCE_ATTRIBUTE + k, k < 4 ? 4 : 3, GL_FLOAT, GL_FALSE, INSTANCE_BYTES,
-                              reinterpret_cast<void*>(static_cast<uintptr_t>(at)));
-    }
-    ++drawCalls;
-    glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(range.indexCount), GL_UNSIGNED_SHORT,
-                            reinterpret_cast<void*>(static_cast<uintptr_t>(range.firstIndex) * sizeof(u16)),
-                            static_cast<GLsizei>(count));
-    dev->instances.clear();
-    dev->instanceMesh = nullptr;
-}
-
-} // namespace
 
 void DrawMeshSubset(Mesh* mesh, u32 subset) {
     if (!Live() || !mesh || subset >= mesh->subsets.size()) return;
     const MeshSubset& range = mesh->subsets[subset];
     if (range.indexCount == 0) return;
     if (mesh->gpu && OutsideView(*mesh->gpu, dev->state.world)) return;
-    if (!dev->batch.empty() ||
-        (!dev->instances.empty() && (dev->instanceMesh != mesh || dev->instanceSubset != subset)))
-        Flush();
-    if (!mesh->gpu) UploadMesh(mesh);
-    dev->instanceMesh = mesh;
-    dev->instanceSubset = subset;
-    const Matrix& w = dev->state.world;
-    f32 instance[INSTANCE_FLOATS];
-    std::memcpy(instance, &w.m[0][0], 16 * sizeof(f32));
-    // Normals go through the inverse transpose of the world matrix and keep
-    // the length that gives them: n' = n (W^-1)^T for a row vector n is
-    // W^-1 n for a column vector, whose columns are sent here.
-    Matrix inverse;
-    MatrixInverse(w, &inverse);
-    for (int col = 0; col < 3; ++col)
-        for (int row = 0; row < 3; ++row)
-            instance[16 + col * 3 + row] = inverse.m[row][col];
-    dev->instances.insert(dev->instances.end(), instance, instance + INSTANCE_FLOATS);
+    if (range.indexCount <= BATCHED_MESH_INDICES &&
+        range.firstIndex + range.indexCount <= mesh->indices.size()) {
+        if (!mesh->gpu) {
+            mesh->gpu = new MeshGpu;
+            BoundMesh(*mesh, mesh->gpu);
+            if (OutsideView(*mesh->gpu, dev->state.world)) return;
+        }
+        if (!dev->batch.empty() && (dev->batchMode != MODE_WORLD || !dev->batchMesh)) Flush();
+        dev->batchMode = MODE_WORLD;
+        dev->batchMesh = true;
+        AppendMeshTriangles(*mesh, range, dev->state.world);
+        return;
+    }
+    Flush();
+    if (!mesh->gpu) mesh->gpu = new MeshGpu;
+    if (!mesh->gpu->vao) {
+        BoundMesh(*mesh, mesh->gpu);
+        std::vector<GpuVertex> vertices(mesh->vertices.size());
+        for (size_t i = 0; i < vertices.size(); ++i) {
+            const MeshVertex& m = mesh->vertices[i];
+            GpuVertex& v = vertices[i];
+            v.position[0] = m.position.x;
+            v.position[1] = m.position.y;
+            v.position[2] = m.position.z;
+            v.position[3] = 1.0f;
+            v.normal[0] = m.normal.x;
+            v.normal[1] = m.normal.y;
+            v.normal[2] = m.normal.z;
+            v.diffuse = 0xFFFFFFFF;
+            v.u = m.u;
+            v.v = m.v;
+        }
+        glGenVertexArrays(1, &mesh->gpu->vao);
+        glGenBuffers(1, &mesh->gpu->vbo);
+        glGenBuffers(1, &mesh->gpu->ibo);
+        glBindVertexArray(mesh->gpu->vao);
+        glBindBuffer(GL_ARRAY_BUFFER, mesh->gpu->vbo);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)),
+                     vertices.data(), GL_STATIC_DRAW);
+        SetupVertexLayout();
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh->gpu->ibo);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(u16)),
+                     mesh->indices.data(), GL_STATIC_DRAW);
+    }
+    ApplyState(MODE_WORLD, true, dev->state.world);
+    glBindVertexArray(mesh->gpu->vao);
+    ++drawCalls;
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.indexCount), GL_UNSIGNED_SHORT,
+                   reinterpret_cast<void*>(static_cast<uintptr_t>(range.firstIndex) * sizeof(u16)));
 }
 
 void ReleaseMeshGpu(MeshGpu* gpu) {
     if (!gpu) return;
-    if (dev && dev->instanceMesh && dev->instanceMesh->gpu == gpu) Flush();
     if (Live()) {
         glDeleteBuffers(1, &gpu->vbo);
         glDeleteBuffers(1, &gpu->ibo);

@@ -259,7 +259,9 @@ TEST_F(MeshTest, MeshesOutsideTheViewAreNotSent) {
         u32 before = platform::GpuDrawCalls();
         g.DrawMesh(0);
         g.EndScene();
-        EXPECT_EQ(platform::GpuDrawCalls() - before, c.sent ? 2u : 0u) << c.x << "," << c.y << "," << c.z;
+        // A subset whose faces all turn away sends nothing either, so a sent
+        // mesh may take fewer draws than it has subsets.
+        EXPECT_EQ(platform::GpuDrawCalls() - before > 0, c.sent) << c.x << "," << c.y << "," << c.z;
     }
 }
 
