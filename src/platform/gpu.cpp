@@ -53,6 +53,7 @@ constexpr u32 STREAM_BYTES = 4u << 20;
 // Mesh subsets up to this many indices are drawn from the batch, their
 // vertices moved into place here; larger ones draw from their own buffers.
 constexpr u32 BATCHED_MESH_INDICES = 600;
+constexpr u32 BATCH_TEXTURES = 4;
 
 enum ShaderMode : int { MODE_SCREEN = 0, MODE_WORLD = 1 };
 
@@ -109,6 +110,10 @@ struct Device {
     std::vector<GpuVertex> batch;
     int batchMode = MODE_SCREEN;
     bool batchMesh = false;
+    // A batch draws with up to four textures, each vertex naming its own,
+    // so a change of texture alone does not end it.
+    Texture* batchTextures[BATCH_TEXTURES] = {};
+    u32 batchTextureCount = 0;
 
     // The clip volume's planes in world space, for the mesh culling; made
     // again after the view or projection changes.
@@ -118,7 +123,7 @@ struct Device {
     // Uniform locations.
     GLint uMode, uWorld, uView, uProjection, uNormalMatrix, uViewport, uLighting, uVertexColor, uLightDir,
         uLightDiffuse, uAmbient, uMatDiffuse, uMatAmbient, uMatEmissive, uFog, uFogRange, uFogColor,
-        uAlphaRef, uTexture;
+        uAlphaRef, uTexture, uTexture1, uTexture2, uTexture3;
 };
 
 Device* dev = nullptr;
@@ -141,6 +146,7 @@ layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aDiffuse;
 layout(location = 3) in vec2 aUv;
+layout(location = 4) in float aUnit;
 uniform int uMode;
 uniform mat4 uWorld;
 uniform mat4 uView;
@@ -160,9 +166,11 @@ uniform vec2 uFogRange;
 out vec4 vDiffuse;
 out vec2 vUv;
 out float vFog;
+flat out int vUnit;
 void main() {
     vec4 diffuse = aDiffuse.zyxw;
     vUv = aUv;
+    vUnit = int(aUnit + 0.5);
     vFog = 1.0;
     if (uMode == 0) {
         // Pixel centres sit on integer coordinates.
@@ -196,12 +204,21 @@ const char* FRAGMENT_SHADER = R"(#version 330 core
 in vec4 vDiffuse;
 in vec2 vUv;
 in float vFog;
+flat in int vUnit;
 uniform sampler2D uTexture;
+uniform sampler2D uTexture1;
+uniform sampler2D uTexture2;
+uniform sampler2D uTexture3;
 uniform float uAlphaRef;
 uniform vec4 uFogColor;
 out vec4 fragColor;
 void main() {
-    vec4 c = texture(uTexture, vUv) * vDiffuse;
+    // Textures have no mipmaps: level 0 is what sampling would take anyway.
+    vec4 t = vUnit == 0   ? textureLod(uTexture, vUv, 0.0)
+             : vUnit == 1 ? textureLod(uTexture1, vUv, 0.0)
+             : vUnit == 2 ? textureLod(uTexture2, vUv, 0.0)
+                          : textureLod(uTexture3, vUv, 0.0);
+    vec4 c = t * vDiffuse;
     if (floor(c.a * 255.0 + 0.5) < uAlphaRef) discard;
     c.rgb = mix(uFogColor.rgb, c.rgb, vFog);
     fragColor = c;
@@ -244,6 +261,9 @@ void SetupVertexLayout() {
     glEnableVertexAttribArray(3);
     glVertexAttribPointer(3, 2, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
                           reinterpret_cast<void*>(offsetof(GpuVertex, u)));
+    glEnableVertexAttribArray(4);
+    glVertexAttribPointer(4, 1, GL_FLOAT, GL_FALSE, sizeof(GpuVertex),
+                          reinterpret_cast<void*>(offsetof(GpuVertex, unit)));
 }
 
 void BindTarget() {
@@ -378,8 +398,10 @@ void UniformFloats(int slot, GLint location, const f32* v, int n) {
     }
 }
 
-// Sets the pipeline from the device state for one draw.
-void ApplyState(int mode, bool meshDraw, const Matrix& world) {
+// Sets the pipeline from the device state for one draw, with its textures
+// on units 0 up (none: the current texture on unit 0).
+void ApplyState(int mode, bool meshDraw, const Matrix& world, Texture* const* textures = nullptr,
+                u32 textureCount = 0) {
     const DeviceState& s = dev->state;
     BindTarget();
     SetCapability(0, GL_DEPTH_TEST, s.depth && dev->depthTarget);
@@ -435,21 +457,42 @@ void ApplyState(int mode, bool meshDraw, const Matrix& world) {
         const f32 none[4] = {0, 0, 0, 0};
         UniformFloats(U_FOG_COLOR, dev->uFogColor, none, 4);
     }
-    BindTexture(s.texture, s.linear);
+    if (textureCount == 0) {
+        BindTexture(s.texture, s.linear);
+        return;
+    }
+    for (u32 i = textureCount; i-- > 0;) {
+        glActiveTexture(GL_TEXTURE0 + i);
+        BindTexture(textures[i], s.linear);
+    }
 }
 
 void Flush() {
     if (!dev || dev->batch.empty()) return;
     if (!Live()) {
         dev->batch.clear();
+        dev->batchTextureCount = 0;
         return;
     }
-    ApplyState(dev->batchMode, dev->batchMesh, MatrixIdentity());
+    ApplyState(dev->batchMode, dev->batchMesh, MatrixIdentity(), dev->batchTextures, dev->batchTextureCount);
     GLint first = UploadVertices(dev->batch.data(), static_cast<u32>(dev->batch.size()));
     glBindVertexArray(dev->vao);
     glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(dev->batch.size()));
     ++drawCalls;
     dev->batch.clear();
+    dev->batchTextureCount = 0;
+}
+
+// The unit of the current texture in the pending batch, which it joins;
+// a batch whose units are all taken is drawn first.
+f32 BatchUnit() {
+    Texture* texture = dev->state.texture;
+    for (u32 i = 0; i < dev->batchTextureCount; ++i)
+        if (dev->batchTextures[i] == texture) return static_cast<f32>(i);
+    if (dev->batchTextureCount == BATCH_TEXTURES) Flush();
+    if (dev->batch.empty()) dev->batchTextureCount = 0;
+    dev->batchTextures[dev->batchTextureCount] = texture;
+    return static_cast<f32>(dev->batchTextureCount++);
 }
 
 template <typename T> bool Changed(T& field, const T& value) {
@@ -584,9 +627,15 @@ bool CreateDevice(HWND window) {
     UNIFORM(uFogColor);
     UNIFORM(uAlphaRef);
     UNIFORM(uTexture);
+    UNIFORM(uTexture1);
+    UNIFORM(uTexture2);
+    UNIFORM(uTexture3);
 #undef UNIFORM
     glUseProgram(program);
     glUniform1i(dev->uTexture, 0);
+    glUniform1i(dev->uTexture1, 1);
+    glUniform1i(dev->uTexture2, 2);
+    glUniform1i(dev->uTexture3, 3);
     uniformCache = UniformCache();
 
     glGenVertexArrays(1, &dev->vao);
@@ -773,11 +822,15 @@ void ReleaseTexture(Texture* texture) {
     if (!texture) return;
     bool live = Live();
     if (dev) {
-        if (dev->state.texture == texture) {
+        bool pending = false;
+        for (u32 i = 0; i < dev->batchTextureCount; ++i)
+            pending = pending || dev->batchTextures[i] == texture;
+        if (pending) {
             if (live) Flush();
             dev->batch.clear();
-            dev->state.texture = nullptr;
+            dev->batchTextureCount = 0;
         }
+        if (dev->state.texture == texture) dev->state.texture = nullptr;
         if (texture->surface) {
             if (dev->target == texture->surface) {
                 if (live) Flush();
@@ -970,7 +1023,8 @@ void SetTransform(TransformKind kind, const Matrix& matrix) {
 
 void SetTexture(u32 stage, Texture* texture) {
     if (!dev || stage != 0) return;
-    Changed(dev->state.texture, texture);
+    // Batched draws keep their own texture (see BatchUnit).
+    dev->state.texture = texture;
 }
 
 Texture* GetTexture(u32 stage) {
@@ -999,6 +1053,7 @@ void DrawTriangleStrip(VertexBuffer* buffer, u32 stride, u32 firstVertex, u32 tr
     if (!dev->batch.empty() && (dev->batchMode != mode || dev->batchMesh)) Flush();
     dev->batchMode = mode;
     dev->batchMesh = false;
+    const f32 unit = BatchUnit();
 
     GpuVertex strip[64];
     u32 count = static_cast<u32>(vertexCount < 64 ? vertexCount : 64);
@@ -1027,6 +1082,7 @@ void DrawTriangleStrip(VertexBuffer* buffer, u32 stride, u32 firstVertex, u32 tr
             v.position[3] = 1.0f;
         }
         v.normal[0] = v.normal[1] = v.normal[2] = 0.0f;
+        v.unit = unit;
     }
     for (u32 i = 0; i + 2 < count; ++i) {
         // Odd triangles of a strip swap their first two vertices to keep the winding.
@@ -1129,6 +1185,7 @@ bool OutsideView(const MeshGpu& gpu, const Matrix& world) {
 // out here, where it is cheap: a face wholly in front of the eye whose
 // corners run clockwise on screen.
 void AppendMeshTriangles(const Mesh& mesh, const MeshSubset& range, const Matrix& w) {
+    const f32 unit = BatchUnit();
     Matrix inverse;
     MatrixInverse(w, &inverse);
     const auto& n = inverse.m;
@@ -1175,6 +1232,7 @@ void AppendMeshTriangles(const Mesh& mesh, const MeshSubset& range, const Matrix
             v.diffuse = 0xFFFFFFFF;
             v.u = m.u;
             v.v = m.v;
+            v.unit = unit;
         }
     }
     dev->batch.resize(at + written);

@@ -13,6 +13,7 @@ struct GpuVertex {
     f32 normal[3];
     u32 diffuse; // ARGB
     f32 u, v;
+    f32 unit = 0; // which of the batch's textures; set by the device
 };
 
 // An 8-bit coverage texture that samples as white with that alpha.
