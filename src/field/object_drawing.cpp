@@ -50,7 +50,7 @@ void FieldObjectLayer::ChooseMoveAnimation(const f32* velocity, u16 object) {
         o.tick = 0;
     }
 
-    i32 cx = cameraDirection.x, cz = cameraDirection.z;
+    i64 cx = cameraDirection.x, cz = cameraDirection.z;
     f32 cameraLength = std::sqrt(static_cast<f32>(cx * cx + cz * cz));
     f32 facingLength = std::sqrt(o.facingX * o.facingX + o.facingZ * o.facingZ);
     i32 a = 0, b = 0;

@@ -52,6 +52,8 @@ TEST_F(Animation, DirectionSeenFromTheCamera) {
         f32 a = c.degrees * rad;
         EXPECT_EQ(Choose(2 * std::sin(a), 2 * std::cos(a)), ANIMATION_WALKING + c.direction) << c.degrees;
     }
+    f.layer.SetCameraDirection(-32768, 0, -32768);
+    EXPECT_EQ(Choose(-3, -3), ANIMATION_WALKING + 4) << "the longest viewing direction";
     f.layer.SetCameraDirection(0, -50, 0);
     EXPECT_EQ(Choose(0, 2), ANIMATION_WALKING + 7) << "no viewing direction";
     f.layer.SetCameraDirection(0, -50, 100);
