@@ -11,6 +11,13 @@ u32 tickCarry = 0;
 namespace {
 // Idle handlers return nothing; the shell's table keeps that shape.
 void TickGameLoopIdle() { TickGameLoop(); }
+
+// Due once the clock has reached the due time. The unsigned test alone
+// would miss a due time passed just before the clock's 2^32 wrap and wait
+// for the clock to come round again; the signed difference catches that
+// case, and the unsigned test keeps the first pass (due time 0) ticking at
+// once whatever the clock reads.
+bool TickDue(u32 now) { return nextTickTime <= now || static_cast<i32>(now - nextTickTime) >= 0; }
 } // namespace
 
 void SetGameLoopDefaults() {
@@ -59,12 +66,7 @@ void RunInitHook() {
 bool TickGameLoop() {
     bool ticked = false;
     u32 now = platform::TimeGetTime() + tickCarry;
-    // Due once the clock has reached the due time. The unsigned test alone
-    // would miss a due time passed just before the clock's 2^32 wrap and
-    // wait for the clock to come round again; the signed difference catches
-    // that case, and the unsigned test keeps the first pass (due time 0)
-    // ticking at once whatever the clock reads.
-    if (nextTickTime <= now || static_cast<i32>(now - nextTickTime) >= 0) {
+    if (TickDue(now)) {
         nextTickTime = now + gameLoop.frameInterval;
         if (nextTickTime < now) {
             nextTickTime += gameLoop.frameInterval;
@@ -79,6 +81,13 @@ bool TickGameLoop() {
     }
     if (gameLoop.idleHook) gameLoop.idleHook();
     return ticked;
+}
+
+u32 TimeUntilNextTick() {
+    u32 now = platform::TimeGetTime() + tickCarry;
+    if (TickDue(now)) return 0;
+    u32 left = nextTickTime - now;
+    return left < gameLoop.frameInterval ? left : gameLoop.frameInterval;
 }
 
 void HandleKeyDown(HWND window, u32 message, WPARAM wParam, LPARAM lParam) {

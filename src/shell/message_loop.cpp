@@ -104,10 +104,11 @@ bool RunMessageLoopPass(i32* exitCode) {
     if (windowSettings.messageMode == 1) {
         if (!platform::PeekMessage(&msg, true)) {
             if (shellHooks.idleHandler) shellHooks.idleHandler();
-            // The loop would spin here; on a real clock give the processor
-            // back for a moment. Input is accumulated across idle passes, so
-            // polling a thousand times a second loses nothing.
-            if (!platform::IsManualClock()) platform::WaitForEvents(1);
+            // The loop would spin here. On a real clock it sleeps until the
+            // next tick is due or an input or window event arrives, which
+            // wakes it for the next pass: the ticks keep their times and a
+            // key is seen as soon as it is pressed.
+            if (!platform::IsManualClock()) platform::WaitForEvents(TimeUntilNextTick());
             return true;
         }
     } else {

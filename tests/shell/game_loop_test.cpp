@@ -86,6 +86,35 @@ TEST_F(GameLoopTick, DueTimePassedJustBeforeTheWrapStillTicksAfterIt) {
     EXPECT_EQ(nextTickTime, 50u);
 }
 
+TEST_F(GameLoopTick, SleepingUntilTheNextDueTimeTicksWhenPassingEveryMillisecondDoes) {
+    // The clock readings at which ticks run, from a start reading over 400
+    // ms: idle passes a millisecond apart, or passes that sleep as long as
+    // TimeUntilNextTick says (never past a due time, never 0 before one).
+    auto ticks = [this](u32 start, u32 firstDue, bool sleeping) {
+        nextTickTime = firstDue;
+        tickCarry = 0;
+        std::vector<u32> at;
+        u32 clock = start;
+        for (u32 passed = 0; passed <= 400;) {
+            if (PassAt(clock)) at.push_back(clock);
+            u32 step = sleeping ? TimeUntilNextTick() : 1;
+            if (sleeping && step == 0) ADD_FAILURE() << "no sleep right after a pass at " << clock;
+            if (step == 0) step = 1;
+            clock += step;
+            passed += step;
+        }
+        return at;
+    };
+    const struct {
+        u32 start, firstDue;
+    } cases[] = {{5000, 0}, {0xFFFFFF00u, 0}, {0xFFFFFFD0u, 0xFFFFFFF6u}, {100, 10}};
+    for (const auto& c : cases) {
+        std::vector<u32> every = ticks(c.start, c.firstDue, false);
+        EXPECT_EQ(ticks(c.start, c.firstDue, true), every) << "from " << c.start;
+        EXPECT_GE(every.size(), 9u); // ten intervals, one lost to the carry at the wrap
+    }
+}
+
 TEST_F(GameLoopTick, HooksRunAroundTheSceneAndASwitchTakesEffectNextTick) {
     gameLoop.preFrameHook = Pre;
     gameLoop.postFrameHook = Post;
