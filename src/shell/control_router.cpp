@@ -12,7 +12,9 @@ constexpr i32 SCROLL_PAGE = 3;
 
 // The control key: (id - 0x200) as 16 bits; its low byte picks the array,
 // its high byte the kind.
-u16 ControlKey(u32 controlId) { return static_cast<u16>(controlId - CONTROL_ID_FIRST); }
+u16 ControlKey(u32 controlId) {
+    return static_cast<u16>(controlId - CONTROL_ID_FIRST);
+}
 } // namespace
 
 i32 NextScrollPosition(const ScrollState& state, u16 scrollCode) {
@@ -47,7 +49,8 @@ i32 NextScrollPosition(const ScrollState& state, u16 scrollCode) {
 }
 
 ControlRouter::ControlRouter() {
-    for (auto& handlers : controlHandlers) handlers = new ControlHandler[CONTROL_KIND_COUNT]();
+    for (auto& handlers : controlHandlers)
+        handlers = new ControlHandler[CONTROL_KIND_COUNT]();
 }
 
 ControlRouter::~ControlRouter() {
@@ -121,7 +124,8 @@ void ControlRouter::DispatchScroll(void* control, std::uintptr_t wParam) {
     if (id >= SCROLL_BAR_ID_FIRST && id <= SCROLL_BAR_ID_LAST && windowPort) {
         ScrollState state;
         if (windowPort->getScrollState) windowPort->getScrollState(control, &state);
-        if (windowPort->setScrollPosition) windowPort->setScrollPosition(control, NextScrollPosition(state, code));
+        if (windowPort->setScrollPosition)
+            windowPort->setScrollPosition(control, NextScrollPosition(state, code));
     }
     CallControlHandler(id);
 }

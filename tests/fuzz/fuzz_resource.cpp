@@ -37,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         case 3: {
             i32 n = static_cast<i32>(op >> 3) - 8;
             const u32 got = reader.ReadString(text, n);
-            for (u32 k = 0; k < got; ++k) sum = sum + static_cast<u8>(text[k]);
+            for (u32 k = 0; k < got; ++k)
+                sum = sum + static_cast<u8>(text[k]);
             break;
         }
         case 4:

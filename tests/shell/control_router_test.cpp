@@ -14,8 +14,12 @@ constexpr i32 WM_VSCROLL_ID = 0x0115;
 constexpr i32 WM_HOTKEY_ID = 0x0312;
 
 int calls[4];
-void HandlerA() { ++calls[0]; }
-void HandlerB() { ++calls[1]; }
+void HandlerA() {
+    ++calls[0];
+}
+void HandlerB() {
+    ++calls[1];
+}
 
 // One fake scroll-bar or up-down control: the port reads and writes it.
 struct FakeControl {
@@ -39,7 +43,8 @@ const WindowPort fakePort = {
 class Router : public ::testing::Test {
   protected:
     void SetUp() override {
-        for (int& c : calls) c = 0;
+        for (int& c : calls)
+            c = 0;
         unregistered.clear();
         router.SetWindowPort(&fakePort);
     }
@@ -56,13 +61,13 @@ TEST_F(Router, CommandsReachTheHandlerOfTheirKindAndIndex) {
     router.SetControlHandler(HandlerA, 0xFFF);
     router.SetControlHandler(HandlerA, 0xC00);
     const Case cases[] = {
-        {0x205, 1},           // kind 0
-        {0x00010205, 1},      // a notification code in the high word
-        {0xFFF, 1},           // kind 13, index 255
-        {0xC00, 1},           // a menu item
-        {0x1005, 0},          // kind 14
-        {0x1FF, 0},           // below the first id: kind 255
-        {0x305, 0},           // same index, another kind
+        {0x205, 1},      // kind 0
+        {0x00010205, 1}, // a notification code in the high word
+        {0xFFF, 1},      // kind 13, index 255
+        {0xC00, 1},      // a menu item
+        {0x1005, 0},     // kind 14
+        {0x1FF, 0},      // below the first id: kind 255
+        {0x305, 0},      // same index, another kind
     };
     for (const Case& c : cases) {
         calls[0] = 0;
@@ -84,7 +89,8 @@ TEST_F(Router, IdsOutsideTheSchemeAreNotFiled) {
     router.SetControlHandler(HandlerA, 0x12345);
     EXPECT_EQ(router.GetControlHandler(0x1000), nullptr);
     EXPECT_EQ(router.GetControlHandler(0x1FF), nullptr);
-    for (u32 id = 0x200; id < 0x1000; ++id) ASSERT_EQ(router.GetControlHandler(id), nullptr) << id;
+    for (u32 id = 0x200; id < 0x1000; ++id)
+        ASSERT_EQ(router.GetControlHandler(id), nullptr) << id;
     router.SetHotKeyHandler(nullptr, HandlerA, 2048);
     router.SetHotKeyHandler(nullptr, HandlerA, 0xFFFFFFFFu);
     EXPECT_EQ(router.GetHotKeyHandler(2048), nullptr);
@@ -127,20 +133,13 @@ TEST_F(Router, ScrollBarsMoveBeforeTheirHandlerRuns) {
         std::intptr_t lastParam;
     };
     const Case cases[] = {
-        {0, 6, 5, 0, SCROLL_PAGE_DOWN, 6, 0},
-        {0, 10, 2, 0, SCROLL_PAGE_UP, 0, 0},
-        {0, 10, 5, 0, SCROLL_PAGE_UP, 2, 0},
-        {0, 10, 5, 0, SCROLL_PAGE_DOWN, 8, 0},
-        {3, 10, 3, 0, SCROLL_LINE_UP, 3, 0},
-        {3, 10, 4, 0, SCROLL_LINE_UP, 3, 0},
-        {0, 10, 10, 0, SCROLL_LINE_DOWN, 10, 0},
-        {0, 10, 9, 0, SCROLL_LINE_DOWN, 10, 0},
-        {0, 10, 1, 7, SCROLL_THUMB_TRACK, 7, 0},
-        {0, 10, 1, 8, SCROLL_THUMB_POSITION, 8, 0},
-        {-4, 10, 1, 0, SCROLL_TOP, -4, 0},
-        {-4, 10, 1, 0, SCROLL_BOTTOM, 10, 0},
-        {0, 10, 4, 9, SCROLL_END, 4, 1},
-        {0, 10, 4, 9, 99, 4, 0},
+        {0, 6, 5, 0, SCROLL_PAGE_DOWN, 6, 0},    {0, 10, 2, 0, SCROLL_PAGE_UP, 0, 0},
+        {0, 10, 5, 0, SCROLL_PAGE_UP, 2, 0},     {0, 10, 5, 0, SCROLL_PAGE_DOWN, 8, 0},
+        {3, 10, 3, 0, SCROLL_LINE_UP, 3, 0},     {3, 10, 4, 0, SCROLL_LINE_UP, 3, 0},
+        {0, 10, 10, 0, SCROLL_LINE_DOWN, 10, 0}, {0, 10, 9, 0, SCROLL_LINE_DOWN, 10, 0},
+        {0, 10, 1, 7, SCROLL_THUMB_TRACK, 7, 0}, {0, 10, 1, 8, SCROLL_THUMB_POSITION, 8, 0},
+        {-4, 10, 1, 0, SCROLL_TOP, -4, 0},       {-4, 10, 1, 0, SCROLL_BOTTOM, 10, 0},
+        {0, 10, 4, 9, SCROLL_END, 4, 1},         {0, 10, 4, 9, 99, 4, 0},
     };
     router.SetControlHandler(HandlerA, 0x605);
     for (const Case& c : cases) {

@@ -20,17 +20,22 @@ TEST(CommandIdMap, HandsOutTheLowestFreeSlot) {
 
 TEST(CommandIdMap, FreeingAMemberFreesExactlyItsSlots) {
     CommandIdMap map;
-    for (int i = 0; i < 6; ++i) map.AllocateCommandId(static_cast<u8>(i % 2));
+    for (int i = 0; i < 6; ++i)
+        map.AllocateCommandId(static_cast<u8>(i % 2));
     std::vector<u8> freed;
-    map.FreeOwnedBy(1, [](u8 slot, void* c) { static_cast<std::vector<u8>*>(c)->push_back(slot); }, &freed);
+    map.FreeOwnedBy(
+        1, [](u8 slot, void* c) { static_cast<std::vector<u8>*>(c)->push_back(slot); }, &freed);
     EXPECT_EQ(freed, (std::vector<u8>{1, 3, 5}));
-    for (u8 s : {0, 2, 4}) EXPECT_TRUE(map.IsUsed(s));
-    for (u8 s : {1, 3, 5}) EXPECT_FALSE(map.IsUsed(s));
+    for (u8 s : {0, 2, 4})
+        EXPECT_TRUE(map.IsUsed(s));
+    for (u8 s : {1, 3, 5})
+        EXPECT_FALSE(map.IsUsed(s));
 }
 
 TEST(CommandIdMap, AFullMapAnswersNoneAndChangesNothing) {
     CommandIdMap map;
-    for (u32 i = 0; i < COMMAND_ID_SLOTS; ++i) ASSERT_EQ(map.AllocateCommandId(3), i);
+    for (u32 i = 0; i < COMMAND_ID_SLOTS; ++i)
+        ASSERT_EQ(map.AllocateCommandId(3), i);
     const CommandIdMap before = map;
     EXPECT_EQ(map.AllocateCommandId(4), COMMAND_ID_NONE);
     EXPECT_EQ(0, std::memcmp(&before, &map, sizeof map));
@@ -48,11 +53,8 @@ TEST(DecodeCommand, SlotCodeAndResult) {
         bool result;
     };
     const Case cases[] = {
-        {0xC05, 5, 0, true},
-        {0xB00, -256, 0, false},
-        {0x00010C05, 5, 1, true},
-        {0xFFFF0C05, 5, -1, false},
-        {0xD01, 0x101, 0, true}, // a toolbar command decodes too
+        {0xC05, 5, 0, true},        {0xB00, -256, 0, false}, {0x00010C05, 5, 1, true},
+        {0xFFFF0C05, 5, -1, false}, {0xD01, 0x101, 0, true}, // a toolbar command decodes too
     };
     for (const Case& c : cases) {
         i16 slot = 99, code = 99;

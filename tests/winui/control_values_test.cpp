@@ -53,7 +53,9 @@ TEST(FilterDigitsText, NumbersFromTyping) {
         {"000", "0", 0, 3},
         {"x", "", 1, 0},
         {"", "", 0, 0},
-        {"\x82\x50" "7", "7", 2, 1}, // both bytes of a double-byte character go
+        {"\x82\x50"
+         "7",
+         "7", 2, 1}, // both bytes of a double-byte character go
     };
     for (const Case& c : cases) {
         char out[DIGIT_FILTER_BUFFER];
@@ -72,7 +74,8 @@ TEST(FilterDigitsText, LongTextIsCutToTheBuffer) {
     const DigitFilterResult r = FilterDigitsText(typed.c_str(), out);
     EXPECT_EQ(std::strlen(out), DIGIT_FILTER_BUFFER - 1);
     EXPECT_EQ(r.kept, DIGIT_FILTER_BUFFER - 1);
-    for (u32 i = DIGIT_FILTER_BUFFER; i < sizeof out; ++i) EXPECT_EQ(out[i], 0x55) << "written past the copy";
+    for (u32 i = DIGIT_FILTER_BUFFER; i < sizeof out; ++i)
+        EXPECT_EQ(out[i], 0x55) << "written past the copy";
 }
 
 TEST(CharFormatValues, EffectsSizesColoursFaces) {

@@ -30,8 +30,10 @@ void CommandIdMap::FreeOwnedBy(u8 member, void (*freed)(u8 slot, void* context),
 }
 
 void CommandIdMap::Clear() {
-    for (auto& b : idUsed) b = 0;
-    for (auto& o : idOwner) o = 0;
+    for (auto& b : idUsed)
+        b = 0;
+    for (auto& o : idOwner)
+        o = 0;
 }
 
 bool DecodeCommand(i16* outSlot, i16* outCode, u32 wParam) {
@@ -42,4 +44,6 @@ bool DecodeCommand(i16* outSlot, i16* outCode, u32 wParam) {
     return low >= ID_BASE_MENU && high != 0xFFFF;
 }
 
-u16 HotKeyId(u8 modifiers, u8 key) { return static_cast<u16>(((modifiers << 8) & 0x7FF) | key); }
+u16 HotKeyId(u8 modifiers, u8 key) {
+    return static_cast<u16>(((modifiers << 8) & 0x7FF) | key);
+}

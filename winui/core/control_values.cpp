@@ -14,7 +14,9 @@ ClampedRange SwapAndClamp(i32 minimum, i32 maximum, i32 position) {
     return {minimum, maximum, position};
 }
 
-u8 RadioRangeEnd(u8 last) { return static_cast<u8>(last + 1); }
+u8 RadioRangeEnd(u8 last) {
+    return static_cast<u8>(last + 1);
+}
 
 void StatusBarEdges(const int* widths, u8 partCount, int* edges) {
     int sum = 0;
@@ -43,7 +45,8 @@ DigitFilterResult FilterDigitsText(const char* text, char* out) {
             ++result.kept;
         }
     }
-    while (out[0] == '0' && out[1]) std::memmove(out, out + 1, std::strlen(out + 1) + 1);
+    while (out[0] == '0' && out[1])
+        std::memmove(out, out + 1, std::strlen(out + 1) + 1);
     return result;
 }
 
@@ -56,7 +59,9 @@ u32 CharEffects(u8 bold, u8 italic, u8 underline, u8 strikeout) {
     return effects;
 }
 
-i32 TwipsFromPoints(u8 points) { return static_cast<i32>(points) * 20; }
+i32 TwipsFromPoints(u8 points) {
+    return static_cast<i32>(points) * 20;
+}
 
 u32 PackColour(u8 red, u8 green, u8 blue) {
     return static_cast<u32>(red) | (static_cast<u32>(green) << 8) | (static_cast<u32>(blue) << 16);
@@ -71,7 +76,8 @@ void UnpackColour(u32 colour, u8* red, u8* green, u8* blue) {
 void CopyFaceName(char* out, const char* face) {
     u32 n = 0;
     if (face)
-        for (; n < FACE_NAME_SIZE - 1 && face[n]; ++n) out[n] = face[n];
+        for (; n < FACE_NAME_SIZE - 1 && face[n]; ++n)
+            out[n] = face[n];
     out[n] = 0;
 }
 

@@ -4,7 +4,8 @@ namespace {
 constexpr u32 TREE_DEPTH_LIMIT = 1u << 16;
 } // namespace
 
-void ClearDescendantSlots(TreeItem* items, u32 count, TreeItem deleted, TreeParentOf parentOf, void* context) {
+void ClearDescendantSlots(TreeItem* items, u32 count, TreeItem deleted, TreeParentOf parentOf,
+                          void* context) {
     if (!deleted) return;
     for (u32 i = 0; i < count; ++i) {
         if (!items[i] || items[i] == deleted) continue;

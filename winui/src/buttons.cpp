@@ -11,7 +11,8 @@ void ButtonSet::AttachTooltip(const char* text, TooltipSet* tooltips, u16 toolti
     RECT r{};
     GetWindowRect(w, &r);
     tooltips->Destroy(tooltipIndex);
-    tooltips->Create(text, w, static_cast<i16>(r.right - r.left), static_cast<i16>(r.bottom - r.top), tooltipIndex);
+    tooltips->Create(text, w, static_cast<i16>(r.right - r.left), static_cast<i16>(r.bottom - r.top),
+                     tooltipIndex);
 }
 
 void ButtonSet::SetBitmap(HBITMAP bitmap, u32 index) {
@@ -47,12 +48,13 @@ bool ButtonSet::IsChecked(u32 index) {
     return w && SendMessageA(w, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
-void ScrollBarSet::Create(HWND parent, DWORD style, i16 x, i16 y, i16 width, i16 height, int minimum, int maximum,
-                          int position, ControlHandler handler, u32 index) {
+void ScrollBarSet::Create(HWND parent, DWORD style, i16 x, i16 y, i16 width, i16 height, int minimum,
+                          int maximum, int position, ControlHandler handler, u32 index) {
     HWND* slot = Slot(index);
     if (!slot || *slot) return;
     *slot = CreateWindowExA(0, "SCROLLBAR", nullptr, style | WS_CHILD, x, y, width, height, parent,
-                            reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(IdOf(index))), appInstance, nullptr);
+                            reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(IdOf(index))), appInstance,
+                            nullptr);
     SetRange(minimum, maximum, position, index);
     controlRouter.SetControlHandler(handler, IdOf(index));
 }

@@ -13,8 +13,7 @@
 #include "core/command_ids.h"
 #include "win32_shell.h"
 
-template <u16 IdBase>
-class ControlSet {
+template <u16 IdBase> class ControlSet {
   public:
     ControlSet() = default;
     ~ControlSet() { DestroyAll(); }
@@ -47,7 +46,8 @@ class ControlSet {
     }
     void DestroyAll() {
         if (count == 0) return;
-        for (u32 i = 0; i < count; ++i) Destroy(i);
+        for (u32 i = 0; i < count; ++i)
+            Destroy(i);
         delete[] controls;
         controls = nullptr;
         count = 0;
@@ -68,13 +68,14 @@ class ControlSet {
     static u16 IdOf(u32 index) { return static_cast<u16>(IdBase + (index & 0xFF)); }
     // The handle is stored even when creation failed, and the handler is
     // filed all the same: a later Create on the slot files it again.
-    void CreateMember(const char* className, const char* text, DWORD style, DWORD exStyle, int x, int y, int width,
-                      int height, HWND parent, ControlHandler handler, u32 index) {
+    void CreateMember(const char* className, const char* text, DWORD style, DWORD exStyle, int x, int y,
+                      int width, int height, HWND parent, ControlHandler handler, u32 index) {
         HWND* slot = Slot(index);
         if (!slot || *slot) return;
         const u16 id = IdBase ? IdOf(index) : 0;
-        *slot = CreateWindowExA(exStyle, className, text, style | WS_CHILD, x, y, width, height, parent,
-                                reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), appInstance, nullptr);
+        *slot =
+            CreateWindowExA(exStyle, className, text, style | WS_CHILD, x, y, width, height, parent,
+                            reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), appInstance, nullptr);
         if (IdBase) controlRouter.SetControlHandler(handler, id);
     }
 

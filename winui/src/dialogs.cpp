@@ -41,19 +41,19 @@ void DialogSet::Allocate(u8 n) {
     RegisterClassA(&modelessClass);
 }
 
-void DialogSet::CreateModal(const char* title, DWORD style, DWORD exStyle, i16 x, i16 y, i16 width, i16 height,
-                            HWND parent, u32 index) {
+void DialogSet::CreateModal(const char* title, DWORD style, DWORD exStyle, i16 x, i16 y, i16 width,
+                            i16 height, HWND parent, u32 index) {
     const u8 i = static_cast<u8>(index & 0xFF);
     if (i >= count || windows[i]) return;
-    windows[i] = CreateWindowExA(exStyle, "ModalDialogWndClass", title, style, x, y, width, height, parent, nullptr,
-                                 appInstance, nullptr);
+    windows[i] = CreateWindowExA(exStyle, "ModalDialogWndClass", title, style, x, y, width, height, parent,
+                                 nullptr, appInstance, nullptr);
     kinds[i] = DIALOG_MODAL;
     ShowWindow(windows[i], SW_HIDE);
     EnableWindow(windows[i], FALSE);
 }
 
-void DialogSet::CreateModeless(const char* title, DWORD style, DWORD exStyle, i16 x, i16 y, i16 width, i16 height,
-                               HWND parent, u32 index) {
+void DialogSet::CreateModeless(const char* title, DWORD style, DWORD exStyle, i16 x, i16 y, i16 width,
+                               i16 height, HWND parent, u32 index) {
     const u8 i = static_cast<u8>(index & 0xFF);
     if (i >= count || windows[i]) return;
     windows[i] = CreateWindowExA(exStyle, "ModelessDialogWndClass", title, style, x, y, width, height, parent,
@@ -128,7 +128,8 @@ void DialogSet::Destroy(u32 index) {
 
 void DialogSet::DestroyAll() {
     if (count == 0) return;
-    for (u32 i = 0; i < count; ++i) Destroy(i);
+    for (u32 i = 0; i < count; ++i)
+        Destroy(i);
     delete[] kinds;
     delete[] windows;
     kinds = nullptr;

@@ -7,8 +7,8 @@
 
 class ChildWindowSet : public ControlSet<0> {
   public:
-    void Create(const char* title, DWORD style, DWORD exStyle, i16 x, i16 y, i16 width, i16 height, HWND parent,
-                u32 index) {
+    void Create(const char* title, DWORD style, DWORD exStyle, i16 x, i16 y, i16 width, i16 height,
+                HWND parent, u32 index) {
         CreateMember("MainWndClass", title, style, exStyle, x, y, width, height, parent, nullptr, index);
     }
 };
@@ -26,8 +26,8 @@ class DialogSet {
     WNDCLASSA* GetModalClass() { return &modalClass; }
     WNDCLASSA* GetModelessClass() { return &modelessClass; }
     void Allocate(u8 n);
-    void CreateModal(const char* title, DWORD style, DWORD exStyle, i16 x, i16 y, i16 width, i16 height, HWND parent,
-                     u32 index);
+    void CreateModal(const char* title, DWORD style, DWORD exStyle, i16 x, i16 y, i16 width, i16 height,
+                     HWND parent, u32 index);
     void CreateModeless(const char* title, DWORD style, DWORD exStyle, i16 x, i16 y, i16 width, i16 height,
                         HWND parent, u32 index);
     void Show(int showCommand, u32 index);

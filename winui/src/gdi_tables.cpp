@@ -3,8 +3,10 @@
 #include "core/control_values.h"
 
 namespace {
-COLORREF Colour(u8 red, u8 green, u8 blue) { return PackColour(red, green, blue); }
+COLORREF Colour(u8 red, u8 green, u8 blue) {
+    return PackColour(red, green, blue);
 }
+} // namespace
 
 // ---- BitmapTable
 
@@ -18,7 +20,9 @@ void BitmapTable::LoadWith(const char* name, UINT flags, u32 index) {
     if (i >= count || bitmaps[i]) return;
     bitmaps[i] = static_cast<HBITMAP>(LoadImageA(appInstance, name, IMAGE_BITMAP, 0, 0, flags));
 }
-void BitmapTable::Load(const char* name, u32 index) { LoadWith(name, LR_DEFAULTSIZE, index); }
+void BitmapTable::Load(const char* name, u32 index) {
+    LoadWith(name, LR_DEFAULTSIZE, index);
+}
 void BitmapTable::LoadMapped(const char* name, u32 index) {
     LoadWith(name, LR_LOADMAP3DCOLORS | LR_DEFAULTSIZE, index);
 }
@@ -34,7 +38,8 @@ void BitmapTable::Delete(u32 index) {
 }
 void BitmapTable::DeleteAll() {
     if (count == 0) return;
-    for (u32 i = 0; i < count; ++i) Delete(i);
+    for (u32 i = 0; i < count; ++i)
+        Delete(i);
     delete[] bitmaps;
     bitmaps = nullptr;
     count = 0;
@@ -55,8 +60,8 @@ void IconTable::Load(const char* name, u32 index) {
 void IconTable::LoadSized(const char* name, int width, int height, u32 index) {
     const u16 i = static_cast<u16>(index & 0xFFFF);
     if (i >= count || icons[i]) return;
-    icons[i] = static_cast<HICON>(LoadImageA(appInstance, name, IMAGE_ICON, width ? width : 32, height ? height : 32,
-                                             LR_DEFAULTCOLOR));
+    icons[i] = static_cast<HICON>(
+        LoadImageA(appInstance, name, IMAGE_ICON, width ? width : 32, height ? height : 32, LR_DEFAULTCOLOR));
 }
 HICON IconTable::Get(u32 index) const {
     const u16 i = static_cast<u16>(index & 0xFFFF);
@@ -70,7 +75,8 @@ void IconTable::Destroy(u32 index) {
 }
 void IconTable::DestroyAll() {
     if (count == 0) return;
-    for (u32 i = 0; i < count; ++i) Destroy(i);
+    for (u32 i = 0; i < count; ++i)
+        Destroy(i);
     delete[] icons;
     icons = nullptr;
     count = 0;
@@ -192,11 +198,12 @@ void MemoryDcSet::DrawRectangle(int left, int top, int width, int height, u32 in
     SelectObject(dc, oldBrush);
 }
 
-void MemoryDcSet::Blit(u16 destination, int xDest, int yDest, int widthDest, int heightDest, u16 source, int xSrc,
-                       int ySrc, int widthSrc, int heightSrc, DWORD rasterOperation) {
+void MemoryDcSet::Blit(u16 destination, int xDest, int yDest, int widthDest, int heightDest, u16 source,
+                       int xSrc, int ySrc, int widthSrc, int heightSrc, DWORD rasterOperation) {
     HDC to = GetDc(destination), from = GetDc(source);
     if (to && from)
-        StretchBlt(to, xDest, yDest, widthDest, heightDest, from, xSrc, ySrc, widthSrc, heightSrc, rasterOperation);
+        StretchBlt(to, xDest, yDest, widthDest, heightDest, from, xSrc, ySrc, widthSrc, heightSrc,
+                   rasterOperation);
 }
 
 void MemoryDcSet::BlitToWindow(HWND window, int xDest, int yDest, int widthDest, int heightDest, u16 source,
@@ -204,17 +211,20 @@ void MemoryDcSet::BlitToWindow(HWND window, int xDest, int yDest, int widthDest,
     HDC from = GetDc(source);
     if (!from) return;
     HDC to = GetDC(window);
-    StretchBlt(to, xDest, yDest, widthDest, heightDest, from, xSrc, ySrc, widthSrc, heightSrc, rasterOperation);
+    StretchBlt(to, xDest, yDest, widthDest, heightDest, from, xSrc, ySrc, widthSrc, heightSrc,
+               rasterOperation);
     ReleaseDC(window, to);
 }
 
-void MemoryDcSet::BlitToWindowPaint(HWND window, int xDest, int yDest, int widthDest, int heightDest, u16 source,
-                                    int xSrc, int ySrc, int widthSrc, int heightSrc, DWORD rasterOperation) {
+void MemoryDcSet::BlitToWindowPaint(HWND window, int xDest, int yDest, int widthDest, int heightDest,
+                                    u16 source, int xSrc, int ySrc, int widthSrc, int heightSrc,
+                                    DWORD rasterOperation) {
     HDC from = GetDc(source);
     if (!from) return;
     PAINTSTRUCT paint;
     HDC to = BeginPaint(window, &paint);
-    StretchBlt(to, xDest, yDest, widthDest, heightDest, from, xSrc, ySrc, widthSrc, heightSrc, rasterOperation);
+    StretchBlt(to, xDest, yDest, widthDest, heightDest, from, xSrc, ySrc, widthSrc, heightSrc,
+               rasterOperation);
     EndPaint(window, &paint);
 }
 
@@ -230,7 +240,8 @@ void MemoryDcSet::Delete(u32 index) {
 
 void MemoryDcSet::DeleteAll() {
     if (count == 0) return;
-    for (u32 i = 0; i < count; ++i) Delete(i);
+    for (u32 i = 0; i < count; ++i)
+        Delete(i);
     delete[] dcs;
     delete[] oldBitmaps;
     dcs = nullptr;
@@ -258,7 +269,9 @@ bool ImageListSet::Room(u32 index) const {
     const u8 i = static_cast<u8>(index & 0xFF);
     return i < count && lists[i] && added[i] < capacity[i];
 }
-void ImageListSet::Add(HBITMAP bitmap, u32 index) { AddWithMask(bitmap, nullptr, index); }
+void ImageListSet::Add(HBITMAP bitmap, u32 index) {
+    AddWithMask(bitmap, nullptr, index);
+}
 void ImageListSet::AddWithMask(HBITMAP bitmap, HBITMAP mask, u32 index) {
     if (!Room(index)) return;
     const u8 i = static_cast<u8>(index & 0xFF);
@@ -283,7 +296,8 @@ void ImageListSet::Destroy(u32 index) {
 }
 void ImageListSet::DestroyAll() {
     if (count == 0) return;
-    for (u32 i = 0; i < count; ++i) Destroy(i);
+    for (u32 i = 0; i < count; ++i)
+        Destroy(i);
     delete[] added;
     delete[] capacity;
     delete[] lists;

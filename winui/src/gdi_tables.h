@@ -5,8 +5,8 @@
 
 #include "control_set.h"
 
-#include <commctrl.h>
 #include "core/resource_bytes.h"
+#include <commctrl.h>
 
 class BitmapTable {
   public:
@@ -69,12 +69,12 @@ class MemoryDcSet {
     void FloodFill(int x, int y, u32 index);
     void DrawLine(int x1, int y1, int x2, int y2, u32 index);
     void DrawRectangle(int left, int top, int width, int height, u32 index);
-    void Blit(u16 destination, int xDest, int yDest, int widthDest, int heightDest, u16 source, int xSrc, int ySrc,
-              int widthSrc, int heightSrc, DWORD rasterOperation);
+    void Blit(u16 destination, int xDest, int yDest, int widthDest, int heightDest, u16 source, int xSrc,
+              int ySrc, int widthSrc, int heightSrc, DWORD rasterOperation);
     void BlitToWindow(HWND window, int xDest, int yDest, int widthDest, int heightDest, u16 source, int xSrc,
                       int ySrc, int widthSrc, int heightSrc, DWORD rasterOperation);
-    void BlitToWindowPaint(HWND window, int xDest, int yDest, int widthDest, int heightDest, u16 source, int xSrc,
-                           int ySrc, int widthSrc, int heightSrc, DWORD rasterOperation);
+    void BlitToWindowPaint(HWND window, int xDest, int yDest, int widthDest, int heightDest, u16 source,
+                           int xSrc, int ySrc, int widthSrc, int heightSrc, DWORD rasterOperation);
     HDC GetDc(u32 index) const;
     void Delete(u32 index);
     void DeleteAll();

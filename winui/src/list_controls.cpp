@@ -86,12 +86,13 @@ void ListViewSet::SetUp(HWND w, DWORD listViewExStyle) {
     FlatSB_EnableScrollBar(w, SB_BOTH, ESB_ENABLE_BOTH);
 }
 
-void ListViewSet::CreateEx(HWND parent, DWORD style, DWORD exStyle, DWORD listViewExStyle, i16 x, i16 y, i16 width,
-                           i16 height, ControlHandler handler, u32 index) {
+void ListViewSet::CreateEx(HWND parent, DWORD style, DWORD exStyle, DWORD listViewExStyle, i16 x, i16 y,
+                           i16 width, i16 height, ControlHandler handler, u32 index) {
     HWND* slot = Slot(index);
     if (!slot || *slot) return;
     *slot = CreateWindowExA(exStyle, WC_LISTVIEWA, nullptr, style | WS_CHILD, x, y, width, height, parent,
-                            reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(IdOf(index))), appInstance, nullptr);
+                            reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(IdOf(index))), appInstance,
+                            nullptr);
     if (*slot) SetUp(*slot, listViewExStyle);
     controlRouter.SetControlHandler(handler, IdOf(index));
 }
@@ -104,10 +105,12 @@ void ListViewSet::SetStyle(DWORD style, DWORD listViewExStyle, u32 index) {
 }
 
 void ListViewSet::SetImageList(HIMAGELIST list, u32 index) {
-    if (HWND w = Member(index)) SendMessageA(w, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(list));
+    if (HWND w = Member(index))
+        SendMessageA(w, LVM_SETIMAGELIST, LVSIL_NORMAL, reinterpret_cast<LPARAM>(list));
 }
 void ListViewSet::SetSmallImageList(HIMAGELIST list, u32 index) {
-    if (HWND w = Member(index)) SendMessageA(w, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(list));
+    if (HWND w = Member(index))
+        SendMessageA(w, LVM_SETIMAGELIST, LVSIL_SMALL, reinterpret_cast<LPARAM>(list));
 }
 
 void ListViewSet::InsertColumn(const char* text, int format, int width, int column, u32 index) {
@@ -127,7 +130,8 @@ int ListViewSet::GetColumnWidth(int column, u32 index) {
     if (!w) return -1;
     LVCOLUMNA c{};
     c.mask = LVCF_WIDTH;
-    if (!SendMessageA(w, LVM_GETCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c))) return -1;
+    if (!SendMessageA(w, LVM_GETCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c)))
+        return -1;
     return c.cx;
 }
 
@@ -165,10 +169,13 @@ int ListViewSet::GetItemCount(u32 index) {
     HWND w = Member(index);
     return w ? static_cast<int>(SendMessageA(w, LVM_GETITEMCOUNT, 0, 0)) : 0;
 }
-int ListViewSet::GetSelectedItem(u32 index) { return GetNextSelected(-1, index); }
+int ListViewSet::GetSelectedItem(u32 index) {
+    return GetNextSelected(-1, index);
+}
 int ListViewSet::GetNextSelected(int after, u32 index) {
     HWND w = Member(index);
-    return w ? static_cast<int>(SendMessageA(w, LVM_GETNEXTITEM, static_cast<WPARAM>(after), LVNI_SELECTED)) : -1;
+    return w ? static_cast<int>(SendMessageA(w, LVM_GETNEXTITEM, static_cast<WPARAM>(after), LVNI_SELECTED))
+             : -1;
 }
 
 u32 ListViewSet::ReadItemText(HWND w, int subItem, int item, char* text) {
@@ -258,13 +265,14 @@ TreeViewSet::Entry* TreeViewSet::Live(u32 index) const {
     return i < count && entries[i].window ? &entries[i] : nullptr;
 }
 
-void TreeViewSet::Create(HWND parent, DWORD style, DWORD exStyle, HIMAGELIST imageList, i16 x, i16 y, i16 width,
-                         i16 height, ControlHandler handler, u32 index) {
+void TreeViewSet::Create(HWND parent, DWORD style, DWORD exStyle, HIMAGELIST imageList, i16 x, i16 y,
+                         i16 width, i16 height, ControlHandler handler, u32 index) {
     const u8 i = static_cast<u8>(index & 0xFF);
     if (i >= count || entries[i].window) return;
     const u16 id = static_cast<u16>(ID_BASE_TREEVIEW + i);
-    entries[i].window = CreateWindowExA(exStyle, WC_TREEVIEWA, nullptr, style | WS_CHILD, x, y, width, height, parent,
-                                        reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), appInstance, nullptr);
+    entries[i].window =
+        CreateWindowExA(exStyle, WC_TREEVIEWA, nullptr, style | WS_CHILD, x, y, width, height, parent,
+                        reinterpret_cast<HMENU>(static_cast<std::uintptr_t>(id)), appInstance, nullptr);
     if (entries[i].window && imageList)
         SendMessageA(entries[i].window, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(imageList));
     controlRouter.SetControlHandler(handler, id);
@@ -302,8 +310,8 @@ void TreeViewSet::InsertRoot(const char* text, HTREEITEM insertAfter, u8 slot, u
 void TreeViewSet::InsertChild(const char* text, HTREEITEM insertAfter, u8 parentSlot, u8 slot, u32 index) {
     Insert(text, false, 0, 0, insertAfter, true, parentSlot, slot, index);
 }
-void TreeViewSet::InsertRootWithImage(const char* text, u8 image, u8 selectedImage, HTREEITEM insertAfter, u8 slot,
-                                      u32 index) {
+void TreeViewSet::InsertRootWithImage(const char* text, u8 image, u8 selectedImage, HTREEITEM insertAfter,
+                                      u8 slot, u32 index) {
     Insert(text, true, image, selectedImage, insertAfter, false, 0, slot, index);
 }
 void TreeViewSet::InsertChildWithImage(const char* text, u8 image, u8 selectedImage, HTREEITEM insertAfter,
@@ -332,7 +340,8 @@ void TreeViewSet::DeleteItem(u8 slot, u32 index) {
 void TreeViewSet::DeleteAllItems(u32 index) {
     Entry* e = Live(index);
     if (!e || e->itemCount == 0) return;
-    for (u32 s = 0; s < e->itemCount; ++s) DeleteItem(static_cast<u8>(s), index);
+    for (u32 s = 0; s < e->itemCount; ++s)
+        DeleteItem(static_cast<u8>(s), index);
     delete[] e->items;
     e->items = nullptr;
     e->itemCount = 0;
@@ -356,7 +365,8 @@ void TreeViewSet::Destroy(u32 index) {
 
 void TreeViewSet::DestroyAll() {
     if (count == 0) return;
-    for (u32 i = 0; i < count; ++i) Destroy(i);
+    for (u32 i = 0; i < count; ++i)
+        Destroy(i);
     delete[] entries;
     entries = nullptr;
     count = 0;

@@ -7,12 +7,14 @@
 
 class ListBoxSet : public ControlSet<ID_BASE_LISTBOX> {
   public:
-    void Create(HWND parent, DWORD style, i16 x, i16 y, i16 width, i16 height, ControlHandler handler, u32 index) {
+    void Create(HWND parent, DWORD style, i16 x, i16 y, i16 width, i16 height, ControlHandler handler,
+                u32 index) {
         CreateEx(parent, style, 0, x, y, width, height, handler, index);
     }
     void CreateEx(HWND parent, DWORD style, DWORD exStyle, i16 x, i16 y, i16 width, i16 height,
                   ControlHandler handler, u32 index) {
-        CreateMember("LISTBOX", nullptr, style | LBS_NOTIFY, exStyle, x, y, width, height, parent, handler, index);
+        CreateMember("LISTBOX", nullptr, style | LBS_NOTIFY, exStyle, x, y, width, height, parent, handler,
+                     index);
     }
     void InsertString(const char* text, u16 position, u32 index);
     void DeleteString(u16 position, u32 index);
@@ -28,7 +30,8 @@ class ListBoxSet : public ControlSet<ID_BASE_LISTBOX> {
 
 class ComboBoxSet : public ControlSet<ID_BASE_COMBOBOX> {
   public:
-    void Create(HWND parent, DWORD style, i16 x, i16 y, i16 width, i16 height, ControlHandler handler, u32 index) {
+    void Create(HWND parent, DWORD style, i16 x, i16 y, i16 width, i16 height, ControlHandler handler,
+                u32 index) {
         CreateMember("COMBOBOX", nullptr, style | WS_VSCROLL, 0, x, y, width, height, parent, handler, index);
     }
     void InsertString(const char* text, u16 position, u32 index);
@@ -49,8 +52,8 @@ class ListViewSet : public ControlSet<ID_BASE_LISTVIEW> {
                 ControlHandler handler, u32 index) {
         CreateEx(parent, style, 0, listViewExStyle, x, y, width, height, handler, index);
     }
-    void CreateEx(HWND parent, DWORD style, DWORD exStyle, DWORD listViewExStyle, i16 x, i16 y, i16 width, i16 height,
-                  ControlHandler handler, u32 index);
+    void CreateEx(HWND parent, DWORD style, DWORD exStyle, DWORD listViewExStyle, i16 x, i16 y, i16 width,
+                  i16 height, ControlHandler handler, u32 index);
     void SetStyle(DWORD style, DWORD listViewExStyle, u32 index);
     void SetImageList(HIMAGELIST list, u32 index);
     void SetSmallImageList(HIMAGELIST list, u32 index);
@@ -75,7 +78,8 @@ class ListViewSet : public ControlSet<ID_BASE_LISTVIEW> {
 
 class TabControlSet : public ControlSet<ID_BASE_TAB> {
   public:
-    void Create(HWND parent, DWORD style, i16 x, i16 y, i16 width, i16 height, ControlHandler handler, u32 index) {
+    void Create(HWND parent, DWORD style, i16 x, i16 y, i16 width, i16 height, ControlHandler handler,
+                u32 index) {
         CreateMember(WC_TABCONTROLA, nullptr, style, 0, x, y, width, height, parent, handler, index);
     }
     void InsertTab(const char* text, u8 position, u32 index);
@@ -96,14 +100,15 @@ class TreeViewSet {
     TreeViewSet& operator=(const TreeViewSet&) = delete;
 
     void Allocate(u8 n);
-    void Create(HWND parent, DWORD style, DWORD exStyle, HIMAGELIST imageList, i16 x, i16 y, i16 width, i16 height,
-                ControlHandler handler, u32 index);
+    void Create(HWND parent, DWORD style, DWORD exStyle, HIMAGELIST imageList, i16 x, i16 y, i16 width,
+                i16 height, ControlHandler handler, u32 index);
     void AllocateItems(u8 n, u32 index);
     void InsertRoot(const char* text, HTREEITEM insertAfter, u8 slot, u32 index);
     void InsertChild(const char* text, HTREEITEM insertAfter, u8 parentSlot, u8 slot, u32 index);
-    void InsertRootWithImage(const char* text, u8 image, u8 selectedImage, HTREEITEM insertAfter, u8 slot, u32 index);
-    void InsertChildWithImage(const char* text, u8 image, u8 selectedImage, HTREEITEM insertAfter, u8 parentSlot,
-                              u8 slot, u32 index);
+    void InsertRootWithImage(const char* text, u8 image, u8 selectedImage, HTREEITEM insertAfter, u8 slot,
+                             u32 index);
+    void InsertChildWithImage(const char* text, u8 image, u8 selectedImage, HTREEITEM insertAfter,
+                              u8 parentSlot, u8 slot, u32 index);
     void DeleteItem(u8 slot, u32 index);
     void DeleteAllItems(u32 index);
     void Show(int showCommand, u32 index);
@@ -120,8 +125,8 @@ class TreeViewSet {
         HTREEITEM* items = nullptr;
     };
     Entry* Live(u32 index) const;
-    void Insert(const char* text, bool withImage, u8 image, u8 selectedImage, HTREEITEM insertAfter, bool child,
-                u8 parentSlot, u8 slot, u32 index);
+    void Insert(const char* text, bool withImage, u8 image, u8 selectedImage, HTREEITEM insertAfter,
+                bool child, u8 parentSlot, u8 slot, u32 index);
     u8 count = 0;
     Entry* entries = nullptr;
 };

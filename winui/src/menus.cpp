@@ -3,8 +3,12 @@
 #include <cstring>
 
 namespace {
-void ClearMenuHandler(u8 slot, void*) { controlRouter.SetControlHandler(nullptr, ID_BASE_MENU + slot); }
-void ClearToolbarHandler(u8 slot, void*) { controlRouter.SetControlHandler(nullptr, ID_BASE_TOOLBAR + slot); }
+void ClearMenuHandler(u8 slot, void*) {
+    controlRouter.SetControlHandler(nullptr, ID_BASE_MENU + slot);
+}
+void ClearToolbarHandler(u8 slot, void*) {
+    controlRouter.SetControlHandler(nullptr, ID_BASE_TOOLBAR + slot);
+}
 } // namespace
 
 // ---- MenuSet
@@ -21,7 +25,9 @@ HMENU MenuSet::Live(u32 index) const {
     return i < count ? menus[i] : nullptr;
 }
 
-HMENU MenuSet::GetMenu(u32 index) const { return Live(index); }
+HMENU MenuSet::GetMenu(u32 index) const {
+    return Live(index);
+}
 
 u8 MenuSet::GetItemCount(u32 index) const {
     const u8 i = static_cast<u8>(index & 0xFF);
@@ -31,8 +37,10 @@ u8 MenuSet::GetItemCount(u32 index) const {
 void MenuSet::Create(u8 kind, u32 index) {
     const u8 i = static_cast<u8>(index & 0xFF);
     if (i >= count || menus[i]) return;
-    if (kind == 0) menus[i] = CreateMenu();
-    else if (kind == 1) menus[i] = CreatePopupMenu();
+    if (kind == 0)
+        menus[i] = CreateMenu();
+    else if (kind == 1)
+        menus[i] = CreatePopupMenu();
 }
 
 void MenuSet::AddItem(ItemKind kind, const char* text, HBITMAP bitmap, UINT state, HBITMAP checked,
@@ -80,38 +88,40 @@ void MenuSet::AddItem(ItemKind kind, const char* text, HBITMAP bitmap, UINT stat
 void MenuSet::AppendSeparator(u32 index) {
     AddItem(ItemKind::Separator, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0, true, 0, index);
 }
-void MenuSet::AppendItem(const char* text, UINT state, HBITMAP checked, HBITMAP unchecked, ControlHandler handler,
-                         u32 index) {
+void MenuSet::AppendItem(const char* text, UINT state, HBITMAP checked, HBITMAP unchecked,
+                         ControlHandler handler, u32 index) {
     AddItem(ItemKind::Text, text, nullptr, state, checked, unchecked, handler, 0, true, 0, index);
 }
 void MenuSet::AppendSubmenu(const char* text, UINT state, u8 submenuIndex, u32 index) {
-    AddItem(ItemKind::TextSubmenu, text, nullptr, state, nullptr, nullptr, nullptr, submenuIndex, true, 0, index);
+    AddItem(ItemKind::TextSubmenu, text, nullptr, state, nullptr, nullptr, nullptr, submenuIndex, true, 0,
+            index);
 }
 void MenuSet::AppendBitmapItem(HBITMAP bitmap, UINT state, HBITMAP checked, HBITMAP unchecked,
                                ControlHandler handler, u32 index) {
     AddItem(ItemKind::Bitmap, nullptr, bitmap, state, checked, unchecked, handler, 0, true, 0, index);
 }
 void MenuSet::AppendBitmapSubmenu(HBITMAP bitmap, UINT state, u8 submenuIndex, u32 index) {
-    AddItem(ItemKind::BitmapSubmenu, nullptr, bitmap, state, nullptr, nullptr, nullptr, submenuIndex, true, 0, index);
+    AddItem(ItemKind::BitmapSubmenu, nullptr, bitmap, state, nullptr, nullptr, nullptr, submenuIndex, true, 0,
+            index);
 }
 void MenuSet::InsertSeparator(u8 position, u32 index) {
     AddItem(ItemKind::Separator, nullptr, nullptr, 0, nullptr, nullptr, nullptr, 0, false, position, index);
 }
-void MenuSet::InsertItem(const char* text, UINT state, HBITMAP checked, HBITMAP unchecked, ControlHandler handler,
-                         u8 position, u32 index) {
+void MenuSet::InsertItem(const char* text, UINT state, HBITMAP checked, HBITMAP unchecked,
+                         ControlHandler handler, u8 position, u32 index) {
     AddItem(ItemKind::Text, text, nullptr, state, checked, unchecked, handler, 0, false, position, index);
 }
 void MenuSet::InsertSubmenu(const char* text, UINT state, u8 submenuIndex, u8 position, u32 index) {
-    AddItem(ItemKind::TextSubmenu, text, nullptr, state, nullptr, nullptr, nullptr, submenuIndex, false, position,
-            index);
+    AddItem(ItemKind::TextSubmenu, text, nullptr, state, nullptr, nullptr, nullptr, submenuIndex, false,
+            position, index);
 }
 void MenuSet::InsertBitmapItem(HBITMAP bitmap, UINT state, HBITMAP checked, HBITMAP unchecked,
                                ControlHandler handler, u8 position, u32 index) {
     AddItem(ItemKind::Bitmap, nullptr, bitmap, state, checked, unchecked, handler, 0, false, position, index);
 }
 void MenuSet::InsertBitmapSubmenu(HBITMAP bitmap, UINT state, u8 submenuIndex, u8 position, u32 index) {
-    AddItem(ItemKind::BitmapSubmenu, nullptr, bitmap, state, nullptr, nullptr, nullptr, submenuIndex, false, position,
-            index);
+    AddItem(ItemKind::BitmapSubmenu, nullptr, bitmap, state, nullptr, nullptr, nullptr, submenuIndex, false,
+            position, index);
 }
 
 void MenuSet::RemoveItem(u8 position, u32 index) {
@@ -123,7 +133,8 @@ void MenuSet::RemoveItem(u8 position, u32 index) {
     // Separators and submenus keep the count where it was: Append places
     // after them as it always has.
     if (id == 0 || id == static_cast<UINT>(-1)) return;
-    if (id >= ID_BASE_MENU && id < ID_BASE_MENU + COMMAND_ID_SLOTS) ids.FreeSlot(static_cast<u8>(id - ID_BASE_MENU));
+    if (id >= ID_BASE_MENU && id < ID_BASE_MENU + COMMAND_ID_SLOTS)
+        ids.FreeSlot(static_cast<u8>(id - ID_BASE_MENU));
     controlRouter.SetControlHandler(nullptr, id);
     if (itemCounts[i]) --itemCounts[i];
 }
@@ -152,7 +163,9 @@ u16 MenuSet::GetItemId(u8 position, u32 index) {
     return static_cast<u16>(GetMenuItemID(menus[i], position));
 }
 
-bool MenuSet::DecodeCommand(i16* outSlot, i16* outCode, u32 wParam) { return ::DecodeCommand(outSlot, outCode, wParam); }
+bool MenuSet::DecodeCommand(i16* outSlot, i16* outCode, u32 wParam) {
+    return ::DecodeCommand(outSlot, outCode, wParam);
+}
 
 bool MenuSet::FindItem(u16* slot, u8* outMenu) {
     if (!slot || *slot >= COMMAND_ID_SLOTS) return false;
@@ -193,7 +206,8 @@ void MenuSet::Destroy(u32 index) {
 
 void MenuSet::DestroyAll() {
     if (count == 0) return;
-    for (u32 i = 0; i < count; ++i) Destroy(i);
+    for (u32 i = 0; i < count; ++i)
+        Destroy(i);
     delete[] itemCounts;
     delete[] menus;
     itemCounts = nullptr;
@@ -263,15 +277,16 @@ void ToolbarSet::Create(HWND parent, DWORD style, UINT bitmapId, u32 index) {
 void ToolbarSet::CreateEx(HWND parent, DWORD style, DWORD extendedStyle, UINT bitmapId, u32 index) {
     Entry* e = At(index);
     if (!e || e->window || e->buttonCount == 0) return;
-    e->window = CreateToolbarEx(parent, style | WS_CHILD, 0, e->buttonCount, appInstance, bitmapId, e->buttons,
-                                e->buttonCount, 0, 0, 0, 0, sizeof(TBBUTTON));
+    e->window = CreateToolbarEx(parent, style | WS_CHILD, 0, e->buttonCount, appInstance, bitmapId,
+                                e->buttons, e->buttonCount, 0, 0, 0, 0, sizeof(TBBUTTON));
     if (!e->window) return;
     SendMessageA(e->window, TB_SETEXTENDEDSTYLE, 0, extendedStyle);
     for (u32 b = 0; b < e->buttonCount; ++b) {
         TOOLINFOA& t = e->toolInfos[b];
         t.hwnd = e->window;
-        e->tooltips[b] = CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
-                                         CW_USEDEFAULT, CW_USEDEFAULT, parent, nullptr, appInstance, nullptr);
+        e->tooltips[b] =
+            CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, TTS_ALWAYSTIP, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, CW_USEDEFAULT, parent, nullptr, appInstance, nullptr);
         SendMessageA(e->window, TB_GETITEMRECT, b, reinterpret_cast<LPARAM>(&t.rect));
         SendMessageA(e->tooltips[b], TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&t));
         SendMessageA(e->window, TB_SETTOOLTIPS, reinterpret_cast<WPARAM>(e->tooltips[b]), 0);
@@ -311,14 +326,15 @@ RECT ToolbarSet::GetRect(u32 index) const {
 void ToolbarSet::SetButtonState(u8 state, u8 button, u32 index) {
     Entry* e = At(index);
     if (!e || !e->window || button >= e->buttonCount) return;
-    SendMessageA(e->window, TB_SETSTATE, static_cast<WPARAM>(e->buttons[button].idCommand), MAKELONG(state, 0));
+    SendMessageA(e->window, TB_SETSTATE, static_cast<WPARAM>(e->buttons[button].idCommand),
+                 MAKELONG(state, 0));
 }
 
 bool ToolbarSet::IsButtonChecked(u8 button, u32 index) {
     Entry* e = At(index);
     if (!e || !e->window || button >= e->buttonCount) return false;
-    const u8 state =
-        static_cast<u8>(SendMessageA(e->window, TB_GETSTATE, static_cast<WPARAM>(e->buttons[button].idCommand), 0));
+    const u8 state = static_cast<u8>(
+        SendMessageA(e->window, TB_GETSTATE, static_cast<WPARAM>(e->buttons[button].idCommand), 0));
     return state != 0xFF && (state & (TBSTATE_CHECKED | TBSTATE_PRESSED)) != 0;
 }
 

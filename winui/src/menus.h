@@ -20,15 +20,15 @@ class MenuSet {
     void AppendItem(const char* text, UINT state, HBITMAP checked, HBITMAP unchecked, ControlHandler handler,
                     u32 index);
     void AppendSubmenu(const char* text, UINT state, u8 submenuIndex, u32 index);
-    void AppendBitmapItem(HBITMAP bitmap, UINT state, HBITMAP checked, HBITMAP unchecked, ControlHandler handler,
-                          u32 index);
+    void AppendBitmapItem(HBITMAP bitmap, UINT state, HBITMAP checked, HBITMAP unchecked,
+                          ControlHandler handler, u32 index);
     void AppendBitmapSubmenu(HBITMAP bitmap, UINT state, u8 submenuIndex, u32 index);
     void InsertSeparator(u8 position, u32 index);
     void InsertItem(const char* text, UINT state, HBITMAP checked, HBITMAP unchecked, ControlHandler handler,
                     u8 position, u32 index);
     void InsertSubmenu(const char* text, UINT state, u8 submenuIndex, u8 position, u32 index);
-    void InsertBitmapItem(HBITMAP bitmap, UINT state, HBITMAP checked, HBITMAP unchecked, ControlHandler handler,
-                          u8 position, u32 index);
+    void InsertBitmapItem(HBITMAP bitmap, UINT state, HBITMAP checked, HBITMAP unchecked,
+                          ControlHandler handler, u8 position, u32 index);
     void InsertBitmapSubmenu(HBITMAP bitmap, UINT state, u8 submenuIndex, u8 position, u32 index);
     void RemoveItem(u8 position, u32 index);
     void AttachToWindow(HWND window, u32 index);
@@ -48,8 +48,9 @@ class MenuSet {
 
   private:
     enum class ItemKind : u8 { Separator, Text, Bitmap, TextSubmenu, BitmapSubmenu };
-    void AddItem(ItemKind kind, const char* text, HBITMAP bitmap, UINT state, HBITMAP checked, HBITMAP unchecked,
-                 ControlHandler handler, u8 submenuIndex, bool append, u8 position, u32 index);
+    void AddItem(ItemKind kind, const char* text, HBITMAP bitmap, UINT state, HBITMAP checked,
+                 HBITMAP unchecked, ControlHandler handler, u8 submenuIndex, bool append, u8 position,
+                 u32 index);
     HMENU Live(u32 index) const;
 
     u8 count = 0;
@@ -68,8 +69,8 @@ class ToolbarSet {
     void Allocate(u8 n);
     void AllocateButtons(u8 n, u32 index);
     void SetSeparator(u8 button, u32 index);
-    void SetButton(const char* tipText, int bitmapIndex, u8 state, u8 style, ControlHandler handler, u8 button,
-                   u32 index);
+    void SetButton(const char* tipText, int bitmapIndex, u8 state, u8 style, ControlHandler handler,
+                   u8 button, u32 index);
     void Create(HWND parent, DWORD style, UINT bitmapId, u32 index);
     void CreateEx(HWND parent, DWORD style, DWORD extendedStyle, UINT bitmapId, u32 index);
     void AddStyle(DWORD style, u32 index);

@@ -32,13 +32,15 @@ void GetExeDirectory(char* buffer) {
 void HelpViewer::ShowTopic(const char* file) {
     char directory[HELP_PATH_SIZE], path[HELP_PATH_SIZE];
     GetExeDirectory(directory);
-    if (JoinHelpPath(path, sizeof path, directory, file, nullptr)) HtmlHelpA(nullptr, path, HH_DISPLAY_TOPIC, 0);
+    if (JoinHelpPath(path, sizeof path, directory, file, nullptr))
+        HtmlHelpA(nullptr, path, HH_DISPLAY_TOPIC, 0);
 }
 
 void HelpViewer::ShowContents(const char* file, const char* topic) {
     char directory[HELP_PATH_SIZE], path[HELP_PATH_SIZE];
     GetExeDirectory(directory);
-    if (JoinHelpPath(path, sizeof path, directory, file, topic ? topic : "")) HtmlHelpA(nullptr, path, HH_DISPLAY_TOC, 0);
+    if (JoinHelpPath(path, sizeof path, directory, file, topic ? topic : ""))
+        HtmlHelpA(nullptr, path, HH_DISPLAY_TOC, 0);
 }
 
 void HelpViewer::ShowSearch(const char* file) {
@@ -91,7 +93,9 @@ bool CommonDialogs::BrowseFolder(HWND owner, char* path, const char* title) {
     return chosen;
 }
 
-bool CommonDialogs::BrowseDirectory(HWND owner, char* path) { return BrowseFolder(owner, path, DIRECTORY_TITLE); }
+bool CommonDialogs::BrowseDirectory(HWND owner, char* path) {
+    return BrowseFolder(owner, path, DIRECTORY_TITLE);
+}
 
 bool CommonDialogs::ChooseColour(HWND owner, COLORREF* colour, COLORREF* customColours) {
     CHOOSECOLORA choose{};
@@ -108,9 +112,13 @@ bool CommonDialogs::ChooseColour(HWND owner, COLORREF* colour, COLORREF* customC
 
 // ---- HostInfo
 
-HostInfo::HostInfo() { startupResult = WSAStartup(MAKEWORD(2, 0), &wsaData); }
+HostInfo::HostInfo() {
+    startupResult = WSAStartup(MAKEWORD(2, 0), &wsaData);
+}
 
-HostInfo::~HostInfo() { WSACleanup(); }
+HostInfo::~HostInfo() {
+    WSACleanup();
+}
 
 void HostInfo::GetVersion(u8* outMajor, u8* outMinor) const {
     if (startupResult != 0) return;

@@ -2,8 +2,11 @@
 // host-name lookup, and the tray icon.
 #pragma once
 
+// Sockets before windows.h, the shell's declarations after it.
 #include <winsock2.h>
+
 #include <windows.h>
+
 #include <shellapi.h>
 
 #include "types.h"

@@ -92,8 +92,10 @@ void StatusBarSet::Destroy(u32 index) {
 
 void StatusBarSet::DestroyAll() {
     if (count == 0) return;
-    for (u32 i = 0; i < count; ++i) Destroy(i);
-    for (u32 i = 0; i < count; ++i) delete[] entries[i].partWidths;
+    for (u32 i = 0; i < count; ++i)
+        Destroy(i);
+    for (u32 i = 0; i < count; ++i)
+        delete[] entries[i].partWidths;
     delete[] entries;
     entries = nullptr;
     count = 0;
@@ -163,7 +165,8 @@ void TooltipSet::Destroy(u32 index) {
 
 void TooltipSet::DestroyAll() {
     if (count == 0) return;
-    for (u32 i = 0; i < count; ++i) Destroy(i);
+    for (u32 i = 0; i < count; ++i)
+        Destroy(i);
     delete[] entries;
     entries = nullptr;
     count = 0;
@@ -186,7 +189,9 @@ void EditSet::SetCaret(u16 position, u32 index) {
     if (HWND w = Member(index)) SendMessageA(w, EM_SETSEL, position, position);
 }
 
-u16 EditSet::GetCaret(u32 index) { return CaretOf(Member(index)); }
+u16 EditSet::GetCaret(u32 index) {
+    return CaretOf(Member(index));
+}
 
 void EditSet::LimitText(u16 n, u32 index) {
     if (HWND w = Member(index)) SendMessageA(w, EM_LIMITTEXT, n, 0);
@@ -202,7 +207,9 @@ void EditSet::AttachUpDown(UpDownSet* upDownSet, DWORD style, int lower, int upp
 
 // ---- RichEditSet
 
-RichEditSet::RichEditSet() { library = LoadLibraryA("RICHED32.DLL"); }
+RichEditSet::RichEditSet() {
+    library = LoadLibraryA("RICHED32.DLL");
+}
 
 RichEditSet::~RichEditSet() {
     DestroyAll();
@@ -226,14 +233,17 @@ void RichEditSet::SetCaret(u16 position, u32 index) {
     if (HWND w = Member(index)) SendMessageA(w, EM_SETSEL, position, position);
 }
 
-u16 RichEditSet::GetCaret(u32 index) { return CaretOf(Member(index)); }
+u16 RichEditSet::GetCaret(u32 index) {
+    return CaretOf(Member(index));
+}
 
 void RichEditSet::LimitText(i32 n, u32 index) {
     if (HWND w = Member(index)) SendMessageA(w, EM_EXLIMITTEXT, 0, n);
 }
 
 void RichEditSet::SetCharFormat(CHARFORMATA* format, u32 index) {
-    if (HWND w = Member(index)) SendMessageA(w, EM_SETCHARFORMAT, SCF_SELECTION | SCF_WORD, reinterpret_cast<LPARAM>(format));
+    if (HWND w = Member(index))
+        SendMessageA(w, EM_SETCHARFORMAT, SCF_SELECTION | SCF_WORD, reinterpret_cast<LPARAM>(format));
 }
 
 void RichEditSet::GetSelection(i16* outMin, i16* outMax, u32 index) {
@@ -280,19 +290,23 @@ void ApplyDefaults(CHARFORMATA* f) {
 void Prepare(CHARFORMATA* f) {
     *f = {};
     f->cbSize = sizeof *f;
-    f->dwMask = CFM_SIZE | CFM_COLOR | CFM_FACE | CFM_CHARSET | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT;
+    f->dwMask =
+        CFM_SIZE | CFM_COLOR | CFM_FACE | CFM_CHARSET | CFM_BOLD | CFM_ITALIC | CFM_UNDERLINE | CFM_STRIKEOUT;
     f->bCharSet = SHIFTJIS_CHARSET;
     f->yOffset = 0;
     ApplyDefaults(f);
 }
 } // namespace
 
-CharFormatSet::CharFormatSet() { Prepare(&format); }
+CharFormatSet::CharFormatSet() {
+    Prepare(&format);
+}
 
 void CharFormatSet::Allocate(u8 n) {
     if (count != 0 || n == 0) return;
     entries = new CHARFORMATA[n];
-    for (u32 i = 0; i < n; ++i) Prepare(&entries[i]);
+    for (u32 i = 0; i < n; ++i)
+        Prepare(&entries[i]);
     count = n;
 }
 
@@ -327,7 +341,9 @@ void CharFormatSet::FreeAll() {
     count = 0;
 }
 
-void CharFormatSet::ResetFormat() { ApplyDefaults(&format); }
+void CharFormatSet::ResetFormat() {
+    ApplyDefaults(&format);
+}
 
 void CharFormatSet::LoadEntry(u32 index) {
     CHARFORMATA* f = GetEntry(index);
@@ -342,7 +358,15 @@ void CharFormatSet::LoadEntry(u32 index) {
 void CharFormatSet::SetEffects(u8 bold, u8 italic, u8 underline, u8 strikeout) {
     format.dwEffects = CharEffects(bold, italic, underline, strikeout);
 }
-void CharFormatSet::SetSize(u8 points) { format.yHeight = TwipsFromPoints(points); }
-void CharFormatSet::SetColour(u8 red, u8 green, u8 blue) { format.crTextColor = PackColour(red, green, blue); }
-void CharFormatSet::SetPitchFamily(u8 pitch, u8 family) { format.bPitchAndFamily = static_cast<BYTE>(pitch | family); }
-void CharFormatSet::SetFace(const char* face) { CopyFaceName(format.szFaceName, face); }
+void CharFormatSet::SetSize(u8 points) {
+    format.yHeight = TwipsFromPoints(points);
+}
+void CharFormatSet::SetColour(u8 red, u8 green, u8 blue) {
+    format.crTextColor = PackColour(red, green, blue);
+}
+void CharFormatSet::SetPitchFamily(u8 pitch, u8 family) {
+    format.bPitchAndFamily = static_cast<BYTE>(pitch | family);
+}
+void CharFormatSet::SetFace(const char* face) {
+    CopyFaceName(format.szFaceName, face);
+}

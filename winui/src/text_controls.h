@@ -13,8 +13,8 @@ class UpDownSet;
 
 class StaticSet : public ControlSet<0> {
   public:
-    void Create(const char* text, HWND parent, DWORD style, DWORD exStyle, i16 x, i16 y, i16 width, i16 height,
-                u32 index) {
+    void Create(const char* text, HWND parent, DWORD style, DWORD exStyle, i16 x, i16 y, i16 width,
+                i16 height, u32 index) {
         CreateMember("STATIC", text, style, exStyle, x, y, width, height, parent, nullptr, index);
     }
     void SetImage(HBITMAP bitmap, u32 index);
@@ -85,8 +85,8 @@ class TooltipSet {
 
 class EditSet : public ControlSet<ID_BASE_EDIT> {
   public:
-    void Create(HWND parent, DWORD style, DWORD exStyle, i16 x, i16 y, i16 width, i16 height, ControlHandler handler,
-                u32 index) {
+    void Create(HWND parent, DWORD style, DWORD exStyle, i16 x, i16 y, i16 width, i16 height,
+                ControlHandler handler, u32 index) {
         CreateMember("EDIT", nullptr, style, exStyle, x, y, width, height, parent, handler, index);
     }
     const char* GetText(u32 index) { return lastText.Fetch(Member(index)); }
@@ -95,8 +95,8 @@ class EditSet : public ControlSet<ID_BASE_EDIT> {
     // member does not exist.
     u16 GetCaret(u32 index);
     void LimitText(u16 n, u32 index);
-    void AttachUpDown(UpDownSet* upDownSet, DWORD style, int lower, int upper, int position, ControlHandler handler,
-                      u8 upDownIndex, u32 index);
+    void AttachUpDown(UpDownSet* upDownSet, DWORD style, int lower, int upper, int position,
+                      ControlHandler handler, u8 upDownIndex, u32 index);
 
   private:
     TextBuffer lastText;
@@ -107,8 +107,8 @@ class RichEditSet : public ControlSet<ID_BASE_RICHEDIT> {
     RichEditSet();
     ~RichEditSet();
 
-    void Create(HWND parent, DWORD style, DWORD exStyle, i16 x, i16 y, i16 width, i16 height, ControlHandler handler,
-                u32 index);
+    void Create(HWND parent, DWORD style, DWORD exStyle, i16 x, i16 y, i16 width, i16 height,
+                ControlHandler handler, u32 index);
     const char* GetText(u32 index) { return lastText.Fetch(Member(index)); }
     void SetCaret(u16 position, u32 index);
     u16 GetCaret(u32 index);

@@ -27,20 +27,33 @@ void RouterScrollState(void* window, ScrollState* state) {
     state->trackPosition = info.nTrackPos;
 }
 
-void RouterSetScroll(void* window, i32 position) { SetScrollPos(static_cast<HWND>(window), SB_CTL, position, TRUE); }
+void RouterSetScroll(void* window, i32 position) {
+    SetScrollPos(static_cast<HWND>(window), SB_CTL, position, TRUE);
+}
 
-void RouterUnregisterHotKey(void* window, i32 id) { UnregisterHotKey(static_cast<HWND>(window), id); }
+void RouterUnregisterHotKey(void* window, i32 id) {
+    UnregisterHotKey(static_cast<HWND>(window), id);
+}
 
-const WindowPort win32WindowPort = {RouterControlId, RouterScrollState, RouterSetScroll, RouterUnregisterHotKey};
+const WindowPort win32WindowPort = {RouterControlId, RouterScrollState, RouterSetScroll,
+                                    RouterUnregisterHotKey};
 const bool portInstalled = (controlRouter.SetWindowPort(&win32WindowPort), true);
 
 void HandleDestroy(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (window == mainWindow) PostQuitMessage(0);
-    else messageResult = DefWindowProcA(window, message, wParam, lParam);
+    if (window == mainWindow)
+        PostQuitMessage(0);
+    else
+        messageResult = DefWindowProcA(window, message, wParam, lParam);
 }
-void HandleHotKey(HWND, UINT, WPARAM wParam, LPARAM) { controlRouter.DispatchHotKey(wParam); }
-void HandleCommand(HWND, UINT, WPARAM wParam, LPARAM) { controlRouter.DispatchCommand(wParam); }
-void HandleNotify(HWND, UINT, WPARAM wParam, LPARAM lParam) { controlRouter.DispatchNotify(wParam, lParam); }
+void HandleHotKey(HWND, UINT, WPARAM wParam, LPARAM) {
+    controlRouter.DispatchHotKey(wParam);
+}
+void HandleCommand(HWND, UINT, WPARAM wParam, LPARAM) {
+    controlRouter.DispatchCommand(wParam);
+}
+void HandleNotify(HWND, UINT, WPARAM wParam, LPARAM lParam) {
+    controlRouter.DispatchNotify(wParam, lParam);
+}
 void HandleScroll(HWND, UINT, WPARAM wParam, LPARAM lParam) {
     controlRouter.DispatchScroll(reinterpret_cast<void*>(lParam), wParam);
 }
@@ -56,7 +69,8 @@ ShellHooks shellHooks;
 void SetShellDefaults(HINSTANCE instance) {
     (void)portInstalled;
     appInstance = instance;
-    for (auto& handler : messageHandlers) handler = nullptr;
+    for (auto& handler : messageHandlers)
+        handler = nullptr;
     messageHandlers[WM_DESTROY] = HandleDestroy;
     messageHandlers[WM_HOTKEY] = HandleHotKey;
     messageHandlers[WM_COMMAND] = HandleCommand;

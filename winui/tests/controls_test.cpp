@@ -10,7 +10,9 @@
 
 namespace {
 int handled;
-void Handler() { ++handled; }
+void Handler() {
+    ++handled;
+}
 } // namespace
 
 TEST(RichEditSet, FilterDigitsOnTheControl) {
@@ -24,7 +26,10 @@ TEST(RichEditSet, FilterDigitsOnTheControl) {
         bool answer;
     };
     const Case cases[] = {
-        {"a12b", "12", false}, {"0012", "12", true}, {"000", "0", true}, {"x", nullptr, false},
+        {"a12b", "12", false},
+        {"0012", "12", true},
+        {"000", "0", true},
+        {"x", nullptr, false},
         {std::string(40, '5'), "5555555555555555555555555555555", true},
     };
     for (const Case& c : cases) {
@@ -88,7 +93,8 @@ TEST(ScrollAndUpDown, RangesAreSwappedAndClamped) {
     EXPECT_EQ(spins.GetPos(0), 4);
     spins.SetRange(5, 1, -3, 0);
     int low = 0, high = 0;
-    SendMessageA(spins.GetHandle(0), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low), reinterpret_cast<LPARAM>(&high));
+    SendMessageA(spins.GetHandle(0), UDM_GETRANGE32, reinterpret_cast<WPARAM>(&low),
+                 reinterpret_cast<LPARAM>(&high));
     EXPECT_EQ(low, 1);
     EXPECT_EQ(high, 5);
     EXPECT_EQ(spins.GetPos(0), 1);
@@ -118,7 +124,8 @@ TEST(ScrollAndUpDown, AnUpDownScrollReachesItsHandler) {
     spins.Allocate(6);
     edits.AttachUpDown(&spins, UDS_ALIGNRIGHT, 0, 9, 4, Handler, 5, 0);
     handled = 0;
-    SendMessageA(mainWindow, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 4), reinterpret_cast<LPARAM>(spins.GetHandle(5)));
+    SendMessageA(mainWindow, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 4),
+                 reinterpret_cast<LPARAM>(spins.GetHandle(5)));
     EXPECT_EQ(handled, 1);
     EXPECT_EQ(spins.GetPos(5), 4); // up-downs are not moved by the router
 }
@@ -126,14 +133,19 @@ TEST(ScrollAndUpDown, AnUpDownScrollReachesItsHandler) {
 TEST(ButtonSet, RadioRangesAndCheckStates) {
     ButtonSet buttons;
     buttons.Allocate(6);
-    for (u32 i = 0; i < 6; ++i) buttons.Create("b", mainWindow, BS_AUTO3STATE, 0, 0, 0, 20, 20, nullptr, i);
-    for (u32 i = 0; i < 6; ++i) buttons.SetCheck(BST_CHECKED, i);
+    for (u32 i = 0; i < 6; ++i)
+        buttons.Create("b", mainWindow, BS_AUTO3STATE, 0, 0, 0, 20, 20, nullptr, i);
+    for (u32 i = 0; i < 6; ++i)
+        buttons.SetCheck(BST_CHECKED, i);
     buttons.CheckRadio(2, 4, 3);
     const bool expected[6] = {true, true, false, true, false, true};
-    for (u32 i = 0; i < 6; ++i) EXPECT_EQ(buttons.IsChecked(i), expected[i]) << i;
-    for (u32 i = 0; i < 6; ++i) buttons.SetCheck(BST_CHECKED, i);
+    for (u32 i = 0; i < 6; ++i)
+        EXPECT_EQ(buttons.IsChecked(i), expected[i]) << i;
+    for (u32 i = 0; i < 6; ++i)
+        buttons.SetCheck(BST_CHECKED, i);
     buttons.CheckRadio(0, 255, 1); // end 0: nothing unchecked
-    for (u32 i = 0; i < 6; ++i) EXPECT_TRUE(buttons.IsChecked(i)) << i;
+    for (u32 i = 0; i < 6; ++i)
+        EXPECT_TRUE(buttons.IsChecked(i)) << i;
     buttons.SetCheck(BST_INDETERMINATE, 0);
     EXPECT_FALSE(buttons.IsChecked(0));
 }

@@ -140,7 +140,8 @@ TEST(ImageListSet, CallsCountAgainstTheCapacity) {
     ImageListSet lists;
     lists.Allocate(1);
     lists.Create(16, 16, 2, 0);
-    for (int i = 0; i < 3; ++i) lists.Add(bitmaps.Get(0), 0);
+    for (int i = 0; i < 3; ++i)
+        lists.Add(bitmaps.Get(0), 0);
     // Two calls went in, of two images each.
     EXPECT_EQ(ImageList_GetImageCount(lists.Get(0)), 4);
 }

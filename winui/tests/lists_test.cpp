@@ -37,7 +37,8 @@ TEST(ListControls, CountsAndSelectionsKeepTheirWidths) {
 TEST(ListViewSet, TextLengthsColumnsAndTheRouter) {
     ListViewSet views;
     views.Allocate(1);
-    views.Create(mainWindow, LVS_REPORT, 0, 0, 0, 200, 100, []() {}, 0);
+    views.Create(
+        mainWindow, LVS_REPORT, 0, 0, 0, 200, 100, []() {}, 0);
     views.InsertColumn("name", LVCFMT_LEFT, 80, 0, 0);
     EXPECT_EQ(views.GetColumnWidth(0, 0), 80);
     EXPECT_EQ(views.GetColumnWidth(5, 0), -1);
@@ -98,7 +99,8 @@ TEST(TreeViewSet, DeletingAParentEmptiesItsChildrensSlots) {
     EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 4);
 
     trees.DeleteItem(4, 0);
-    for (u8 s : {0, 1, 4}) EXPECT_EQ(trees.GetItem(s, 0), nullptr) << int(s);
+    for (u8 s : {0, 1, 4})
+        EXPECT_EQ(trees.GetItem(s, 0), nullptr) << int(s);
     EXPECT_NE(trees.GetItem(5, 0), nullptr);
     EXPECT_EQ(SendMessageA(tree, TVM_GETCOUNT, 0, 0), 1);
     // Nothing deleted is handed to the control again.

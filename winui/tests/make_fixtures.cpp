@@ -12,7 +12,8 @@ void Put16(std::vector<unsigned char>& b, std::uint16_t v) {
     b.push_back(static_cast<unsigned char>(v >> 8));
 }
 void Put32(std::vector<unsigned char>& b, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) b.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
+    for (int i = 0; i < 4; ++i)
+        b.push_back(static_cast<unsigned char>((v >> (8 * i)) & 0xFF));
 }
 void InfoHeader(std::vector<unsigned char>& b, int width, int height, int bits, std::uint32_t imageSize) {
     Put32(b, 40);

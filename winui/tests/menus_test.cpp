@@ -7,7 +7,9 @@
 
 namespace {
 int handled;
-void Handler() { ++handled; }
+void Handler() {
+    ++handled;
+}
 } // namespace
 
 TEST(MenuSet, CommandIdsAreTheLowestFreeSlots) {
@@ -15,7 +17,8 @@ TEST(MenuSet, CommandIdsAreTheLowestFreeSlots) {
     menus.Allocate(2);
     menus.Create(1, 0);
     menus.Create(1, 1);
-    for (int i = 0; i < 3; ++i) menus.AppendItem("item", MFS_ENABLED, nullptr, nullptr, Handler, 0);
+    for (int i = 0; i < 3; ++i)
+        menus.AppendItem("item", MFS_ENABLED, nullptr, nullptr, Handler, 0);
     EXPECT_EQ(menus.GetItemId(0, 0), 0xC00);
     EXPECT_EQ(menus.GetItemId(1, 0), 0xC01);
     EXPECT_EQ(menus.GetItemId(2, 0), 0xC02);
@@ -30,7 +33,8 @@ TEST(MenuSet, CommandIdsAreTheLowestFreeSlots) {
     menus.Destroy(1);
     EXPECT_FALSE(menus.Ids().IsUsed(3));
     EXPECT_EQ(controlRouter.GetControlHandler(0xC03), nullptr);
-    for (u8 s : {0, 1, 2}) EXPECT_TRUE(menus.Ids().IsUsed(s));
+    for (u8 s : {0, 1, 2})
+        EXPECT_TRUE(menus.Ids().IsUsed(s));
     // A command reaches the item's handler through the router.
     handled = 0;
     SendMessageA(mainWindow, WM_COMMAND, 0xC02, 0);
@@ -63,13 +67,16 @@ TEST(MenuSet, AFullMapRefusesItemsWithoutCorruption) {
     menus.Allocate(2);
     menus.Create(1, 0);
     menus.Create(1, 1);
-    for (int i = 0; i < 200; ++i) menus.AppendItem("a", MFS_ENABLED, nullptr, nullptr, Handler, 0);
-    for (int i = 0; i < 56; ++i) menus.AppendItem("b", MFS_ENABLED, nullptr, nullptr, Handler, 1);
+    for (int i = 0; i < 200; ++i)
+        menus.AppendItem("a", MFS_ENABLED, nullptr, nullptr, Handler, 0);
+    for (int i = 0; i < 56; ++i)
+        menus.AppendItem("b", MFS_ENABLED, nullptr, nullptr, Handler, 1);
     // 255 slots: the 256th item is refused and menu 1 holds 55 items.
     EXPECT_EQ(GetMenuItemCount(menus.GetMenu(1)), 55);
     EXPECT_EQ(menus.GetItemCount(1), 55);
     EXPECT_EQ(controlRouter.GetControlHandler(0xCFF), nullptr);
-    for (u32 s = 0; s < COMMAND_ID_SLOTS; ++s) ASSERT_EQ(menus.Ids().idOwner[s], s < 200 ? 1 : 2) << s;
+    for (u32 s = 0; s < COMMAND_ID_SLOTS; ++s)
+        ASSERT_EQ(menus.Ids().idOwner[s], s < 200 ? 1 : 2) << s;
     menus.Destroy(0);
     menus.AppendItem("c", MFS_ENABLED, nullptr, nullptr, Handler, 1);
     EXPECT_EQ(menus.GetItemId(55, 1), 0xC00);

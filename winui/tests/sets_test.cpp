@@ -7,8 +7,12 @@
 
 namespace {
 int handled[4];
-void HandlerA() { ++handled[0]; }
-void HandlerB() { ++handled[1]; }
+void HandlerA() {
+    ++handled[0];
+}
+void HandlerB() {
+    ++handled[1];
+}
 std::intptr_t seenParam;
 i32 seenMessage;
 void Recorder() {
@@ -17,7 +21,9 @@ void Recorder() {
     seenMessage = controlRouter.GetLastMessage();
 }
 HWND closedWindow;
-void CloseHandler(HWND window, UINT, WPARAM, LPARAM) { closedWindow = window; }
+void CloseHandler(HWND window, UINT, WPARAM, LPARAM) {
+    closedWindow = window;
+}
 } // namespace
 
 TEST(ControlSet, AllocateOnceAndIndexesByTheLowByte) {

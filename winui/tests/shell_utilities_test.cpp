@@ -10,16 +10,25 @@
 #include "wine_test_main.h"
 
 TEST(TrayIcon, AnIconTheShellRefusesIsNotShown) {
-    // No window to call back: the shell refuses the icon.
+    // An icon of the same window and id is there already: the shell refuses
+    // a second one.
+    NOTIFYICONDATAA other{};
+    other.cbSize = NOTIFYICONDATAA_V1_SIZE;
+    other.hWnd = mainWindow;
+    other.uID = 9;
+    other.uFlags = NIF_ICON | NIF_TIP;
+    other.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    if (!Shell_NotifyIconA(NIM_ADD, &other)) GTEST_SKIP() << "no notification area here";
     TrayIcon icon;
-    icon.Set("tip", nullptr, nullptr, WM_APP, 1);
-    const BOOL shellAnswer = Shell_NotifyIconA(NIM_ADD, const_cast<NOTIFYICONDATAA*>(&icon.Data()));
-    if (shellAnswer) {
-        Shell_NotifyIconA(NIM_DELETE, const_cast<NOTIFYICONDATAA*>(&icon.Data()));
-        GTEST_SKIP() << "this shell accepts an icon without a window";
-    }
+    icon.Set("tip", mainWindow, LoadIconA(nullptr, IDI_APPLICATION), WM_APP, 9);
     EXPECT_FALSE(icon.Add());
     EXPECT_FALSE(icon.IsShown());
+    EXPECT_FALSE(icon.Modify());
+    Shell_NotifyIconA(NIM_DELETE, &other);
+
+    // An icon taken away behind the set's back can no longer be modified.
+    ASSERT_TRUE(icon.Add());
+    Shell_NotifyIconA(NIM_DELETE, &other);
     EXPECT_FALSE(icon.Modify());
 }
 
