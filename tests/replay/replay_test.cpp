@@ -7,12 +7,15 @@
 #include <vector>
 
 #include "input/input_devices.h"
+#include "platform/audio.h"
 #include "platform/gpu.h"
 #include "platform/input.h"
 #include "screens/title.h"
+#include "shell/message_loop.h"
 #include "support/game_digest.h"
 #include "support/game_fixture.h"
 #include "support/replay.h"
+#include "support/replay_recorder.h"
 
 namespace {
 
@@ -130,8 +133,94 @@ TEST(ReplayStick, EveryValueReadsBackThroughTheDevices) {
             EXPECT_EQ(devices.GetAxisX(), v);
             EXPECT_EQ(devices.GetAxisY(), -v);
         }
+        // What a tick read goes back in as the same held input.
+        const u8 hats[] = {0,
+                           platform::HAT_UP,
+                           platform::HAT_UP | platform::HAT_RIGHT,
+                           platform::HAT_RIGHT,
+                           platform::HAT_DOWN | platform::HAT_RIGHT,
+                           platform::HAT_DOWN,
+                           platform::HAT_DOWN | platform::HAT_LEFT,
+                           platform::HAT_LEFT,
+                           platform::HAT_UP | platform::HAT_LEFT};
+        for (u8 hat : hats) {
+            ReplayInput held;
+            held.hat = hat;
+            held.buttons = 0x80000005u | (static_cast<u32>(hat) << 8);
+            held.stickX = static_cast<i8>(hat % 21 - 10);
+            held.stickY = 3;
+            platform::FakeJoystickInput input;
+            input.hats[0] = held.hat;
+            input.buttons = held.buttons;
+            input.axes[0] = test_support::StickTravel(held.stickX);
+            input.axes[1] = test_support::StickTravel(held.stickY);
+            platform::SetFakeJoystickInput(pad, input);
+            devices.ResetState();
+            devices.Poll();
+            ReplayInput read = test_support::InputFromDevices(devices);
+            EXPECT_TRUE(read.SameHeld(held))
+                << test_support::FormatReplayInput(read) << " for " << test_support::FormatReplayInput(held);
+        }
     }
     platform::ClearInjectedInput();
+}
+
+// A run played live with keys tapped and held between ticks, recorded, and
+// played again from its script: the same ticks, the same state.
+TEST(ReplayRecording, ARecordedRunReplaysToTheSameState) {
+    platform::audio::SetPulledMode(true);
+    std::string liveDigest;
+    u32 liveTicks = 0;
+    test_support::ReplayScript recorded;
+    {
+        test_support::GameFixture game;
+        ReplayScript start;
+        start.data = "demo";
+        std::string error;
+        ASSERT_TRUE(test_support::PrepareReplayFolder(start, "", game.dir.path(), &error)) << error;
+        platform::SetInputInjection(true);
+        test_support::ReplayRecorder recorder(1700000000);
+        game.Start();
+        recorder.Install();
+        game.Tick(9);
+        game.TapKey(platform::DIK_SPACE); // skips the opening
+        game.Tick(30);
+        game.HoldKey(platform::DIK_RIGHT, true);
+        game.Tick(20);
+        game.HoldKey(platform::DIK_UP, true); // a diagonal
+        game.Tick(3);
+        game.HoldKey(platform::DIK_RIGHT, false);
+        game.HoldKey(platform::DIK_UP, false);
+        game.Tick(9);
+        game.HoldKey(platform::DIK_LEFT, true);
+        game.HoldKey(platform::DIK_X, true); // shares its bit with Back
+        game.Tick(4);
+        game.HoldKey(platform::DIK_X, false);
+        game.Tick(40);
+        game.HoldKey(platform::DIK_LEFT, false);
+        game.TapKey(platform::DIK_RETURN);
+        game.Tick(5);
+        platform::PostMessage(mainWindow, platform::WM_KEYDOWN, platform::VK_ESCAPE, 1);
+        game.Tick(1);
+        ASSERT_TRUE(game.shell.Ended());
+        liveTicks = recorder.Ticks();
+        liveDigest = test_support::GameDigest();
+        recorded = recorder.Finish();
+    }
+    recorded.data = "demo";
+    ASSERT_EQ(recorded.seed, 1700000000u);
+    ASSERT_GE(recorded.changes.size(), 8u);
+    EXPECT_TRUE(recorded.changes.back().input.escape);
+    // Through the text of the script, as the tool writes and reads it.
+    ReplayScript script;
+    std::string error;
+    ASSERT_TRUE(test_support::ParseReplayScript(test_support::FormatReplayScript(recorded), &script, &error))
+        << error;
+    ReplayResult replayed = test_support::PlayReplay(script);
+    ASSERT_TRUE(replayed.ok) << replayed.error;
+    EXPECT_TRUE(replayed.ended);
+    EXPECT_EQ(replayed.ticks, liveTicks);
+    EXPECT_EQ(test_support::FirstDifference(liveDigest, replayed.finalDigest), "");
 }
 
 class TitleReplay : public ::testing::Test {

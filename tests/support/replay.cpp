@@ -24,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* SYSTEM_FILE = "Vostrelane_sys.vls";
+constexpr const char* IDENTITY_FILE = "Vostrelane.vls";
 
 // The replay being played: the frame hook reaches it through this.
 struct Playback {
@@ -33,6 +34,7 @@ struct Playback {
     void (*realPostFrame)() = nullptr;
     u32 tick = 0; // the tick now running, 1 for the first
     ReplayInput held;
+    size_t nextChange = 0; // the first change after the last tick asked for
     u32 pad = 0;
     u32 audioTime = 0;
     u64 audioCarry = 0;
@@ -71,9 +73,11 @@ bool LinkData(const std::string& source, const std::string& target, bool copyFil
 }
 
 void ApplyInput(Playback& p, const ReplayInput& next) {
-    for (u32 key = 0; key < 256; ++key)
-        if (next.keys.test(key) != p.held.keys.test(key))
-            platform::InjectKeyState(static_cast<u8>(key), next.keys.test(key));
+    if (next.keys != p.held.keys) {
+        for (u32 key = 0; key < 256; ++key)
+            if (next.keys.test(key) != p.held.keys.test(key))
+                platform::InjectKeyState(static_cast<u8>(key), next.keys.test(key));
+    }
     if (p.pad && !next.SameHeld(p.held)) {
         platform::FakeJoystickInput pad;
         pad.buttons = next.buttons;
@@ -86,6 +90,17 @@ void ApplyInput(Playback& p, const ReplayInput& next) {
     if (next.escape) platform::PostMessage(mainWindow, platform::WM_KEYDOWN, platform::VK_ESCAPE, 1);
     if (next.close) platform::PostMessage(mainWindow, platform::WM_CLOSE, 0, 0);
     p.held = next;
+}
+
+// What the script holds at tick, walking its changes once over the run.
+ReplayInput HeldAt(Playback& p, u32 tick) {
+    const std::vector<ReplayChange>& changes = p.script->changes;
+    while (p.nextChange < changes.size() && changes[p.nextChange].tick <= tick)
+        ++p.nextChange;
+    if (p.nextChange == 0) return ReplayInput{};
+    ReplayInput held = changes[p.nextChange - 1].input;
+    if (changes[p.nextChange - 1].tick != tick) held.escape = held.close = false;
+    return held;
 }
 
 // The sound output keeps the time the manual clock has run.
@@ -106,7 +121,7 @@ void ReplayPostFrame() {
         p.result->trace.push_back({p.tick, Fnv1a(p.frame.data(), p.frame.size())});
     if (p.realPostFrame) p.realPostFrame();
     AdvanceSound(p);
-    ApplyInput(p, p.script->InputAt(p.tick + 1));
+    ApplyInput(p, HeldAt(p, p.tick + 1));
 }
 
 // What the replay changes in the platform layer, put back at the end.
@@ -141,6 +156,33 @@ std::string ReplayResult::DigestAt(u32 tick) const {
     return "";
 }
 
+bool PrepareReplayFolder(const ReplayScript& script, const std::string& scriptFolder,
+                         const std::string& folder, std::string* error) {
+    if (script.data == "demo") {
+        if (!LinkData(DemoDataFolder(), folder, false, error)) return false;
+    } else if (!script.data.empty()) {
+        if (!LinkData(Resolve(scriptFolder, script.data), folder, true, error)) return false;
+    }
+    std::error_code ec;
+    if (!fs::exists(folder + IDENTITY_FILE, ec)) {
+        std::ofstream identity(folder + IDENTITY_FILE, std::ios::binary);
+        identity << "ID=\"Vostrelane\"";
+        if (!identity) {
+            *error = "cannot write the identity file in " + folder;
+            return false;
+        }
+    }
+    if (!script.system.empty()) {
+        fs::copy_file(Resolve(scriptFolder, script.system), folder + SYSTEM_FILE,
+                      fs::copy_options::overwrite_existing, ec);
+        if (ec) {
+            *error = "cannot read the system file " + script.system + ": " + ec.message();
+            return false;
+        }
+    }
+    return true;
+}
+
 std::string DemoDataFolder() {
     return fs::path(VOSTRELANE_GAME_EXECUTABLE).parent_path().string();
 }
@@ -160,21 +202,7 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
     PlatformModes modes(options.drawing);
     auto game = std::make_unique<GameFixture>();
     const std::string folder = game->dir.path();
-
-    if (script.data == "demo") {
-        if (!LinkData(DemoDataFolder(), folder, false, &result.error)) return result;
-    } else if (!script.data.empty()) {
-        if (!LinkData(Resolve(options.scriptFolder, script.data), folder, true, &result.error)) return result;
-    }
-    if (!script.system.empty()) {
-        std::error_code ec;
-        fs::copy_file(Resolve(options.scriptFolder, script.system), folder + SYSTEM_FILE,
-                      fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            result.error = "cannot read the system file " + script.system + ": " + ec.message();
-            return result;
-        }
-    }
+    if (!PrepareReplayFolder(script, options.scriptFolder, folder, &result.error)) return result;
     if (options.prepare) options.prepare(folder);
 
     Playback p;
@@ -189,7 +217,7 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
     platform::SeedRandom(1);
     game->Start();
     platform::SeedRandom(script.seed);
-    ApplyInput(p, script.InputAt(1));
+    ApplyInput(p, HeldAt(p, 1));
     p.realPostFrame = gameLoop.postFrameHook;
     gameLoop.postFrameHook = ReplayPostFrame;
     p.audioTime = platform::TimeGetTime();

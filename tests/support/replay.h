@@ -72,6 +72,11 @@ u32 FirstTraceDifference(const std::vector<FrameHash>& expected, const std::vect
 // The demo data set the build writes beside the game.
 std::string DemoDataFolder();
 
+// Makes folder (ending with '/') the game's folder as the script starts
+// from: its data, the identity file, its system file.
+bool PrepareReplayFolder(const ReplayScript& script, const std::string& scriptFolder,
+                         const std::string& folder, std::string* error);
+
 // tests/<folder>/replays/<name>.replay, parsed; false with a message.
 bool LoadTestReplay(const std::string& folder, const std::string& name, ReplayScript* script,
                     ReplayOptions* options, std::string* message);

@@ -274,6 +274,35 @@ bool ReadTextFile(const std::string& path, std::string* text) {
     return true;
 }
 
+ReplayInput InputFromDevices(const InputDevices& devices) {
+    ReplayInput input;
+    if (devices.GetKeyX() < 0) input.keys.set(platform::DIK_LEFT);
+    if (devices.GetKeyX() > 0) input.keys.set(platform::DIK_RIGHT);
+    if (devices.GetKeyY() > 0) input.keys.set(platform::DIK_UP);
+    if (devices.GetKeyY() < 0) input.keys.set(platform::DIK_DOWN);
+    // Keys sharing a bit read alike: the first of them stands for both.
+    u16 bits = devices.GetKeyButtons();
+    for (const KeyButton& k : KEY_BUTTONS) {
+        if (bits & k.bit) {
+            input.keys.set(k.key);
+            bits = static_cast<u16>(bits & ~k.bit);
+        }
+    }
+    input.buttons = devices.joystickButtons;
+    u16 pov = devices.GetHat(0);
+    if (pov != HAT_CENTRED_VALUE) {
+        // Eight directions, clockwise from north in hundredths of a degree.
+        constexpr u8 DIRECTIONS[8] = {platform::HAT_UP,    platform::HAT_UP | platform::HAT_RIGHT,
+                                      platform::HAT_RIGHT, platform::HAT_DOWN | platform::HAT_RIGHT,
+                                      platform::HAT_DOWN,  platform::HAT_DOWN | platform::HAT_LEFT,
+                                      platform::HAT_LEFT,  platform::HAT_UP | platform::HAT_LEFT};
+        input.hat = DIRECTIONS[((pov + 2250u) / 4500u) % 8u];
+    }
+    input.stickX = std::clamp<i8>(devices.GetAxisX(), -JOYSTICK_AXIS_RANGE, JOYSTICK_AXIS_RANGE);
+    input.stickY = std::clamp<i8>(devices.GetAxisY(), -JOYSTICK_AXIS_RANGE, JOYSTICK_AXIS_RANGE);
+    return input;
+}
+
 i16 StickTravel(i8 value) {
     if (value == 0) return 0;
     i32 magnitude = value < 0 ? -value : value;

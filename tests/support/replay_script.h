@@ -31,15 +31,17 @@
 
 #include "types.h"
 
+struct InputDevices;
+
 namespace test_support {
 
 struct ReplayInput {
     std::bitset<256> keys; // DIK numbers held
     u32 buttons = 0;       // bit i: pad button i + 1
     u8 hat = 0;            // HAT_* bits of the first hat
-    i8 stickX = 0;         // -10 left .. 10 right, as the game reads it
-    i8 stickY = 0;         // -10 up .. 10 down
-    bool escape = false;   // once, at the line's tick
+    i8 stickX = 0;         // axes 0 and 1 as the game reads them, -10..10
+    i8 stickY = 0;
+    bool escape = false; // once, at the line's tick
     bool close = false;
 
     bool SameHeld(const ReplayInput& other) const {
@@ -80,6 +82,11 @@ std::string FormatReplayInput(const ReplayInput& input);
 
 // Reads a file; false when it cannot be read.
 bool ReadTextFile(const std::string& path, std::string* text);
+
+// What one tick of a real run read: the devices' state merged since the
+// last tick, as the held input of a script line (the first hat and the
+// stick's two axes of the controller).
+ReplayInput InputFromDevices(const InputDevices& devices);
 
 // The raw travel of a controller axis that the game reads as value
 // (-10..10) through its dead zone and saturation.
