@@ -11,7 +11,7 @@ packages=(
   # platform layer
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
-  libstb-dev libassimp-dev
+  libspng-dev libturbojpeg0-dev
   libfluidsynth-dev timgm6mb-soundfont
   # the window framework's Windows target and its tests under Wine
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64

@@ -1,5 +1,8 @@
 // Image files in memory to RGBA8 pixels: BMP, PNG, TGA, JPEG and DDS
-// (uncompressed, DXT1, DXT3, DXT5). Rows top first.
+// (uncompressed, DXT1, DXT3, DXT5). Rows top first. Image files come from
+// data files, so every header is checked before anything is sized from it:
+// at most 8192 pixels a side, no empty side, and no more pixels than the
+// file's bytes can hold.
 #pragma once
 
 #include <vector>
@@ -25,5 +28,7 @@ u32 NextPowerOfTwo(u32 value);
 // PNG of RGBA8 pixels (tests, tools).
 bool WritePng(const char* path, u32 width, u32 height, const u8* rgba);
 bool EncodePng(u32 width, u32 height, const u8* rgba, std::vector<u8>* out);
+// JPEG of RGBA8 pixels, alpha dropped (test fixtures).
+bool EncodeJpeg(u32 width, u32 height, const u8* rgba, bool progressive, std::vector<u8>* out);
 
 } // namespace platform

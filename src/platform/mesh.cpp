@@ -1,16 +1,11 @@
 #include "platform/mesh.h"
 
-#include <assimp/Importer.hpp>
-#include <assimp/postprocess.h>
-#include <assimp/scene.h>
-
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <map>
-#include <tuple>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/gpu_internal.h"
@@ -22,83 +17,611 @@ namespace {
 constexpr f32 PI = 3.14159265358979f;
 constexpr u32 MAX_VERTICES = 65535; // 16-bit indices
 
-using VertexKey = std::tuple<f32, f32, f32, f32, f32>;
+u32 Le32(const u8* p) {
+    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24);
+}
 
-Mesh* BuildFromScene(const aiScene* scene, std::vector<MeshMaterial>* materials) {
-    if (!scene || scene->mNumMeshes == 0) return nullptr;
-    auto* mesh = new Mesh;
-    // The importer gives every face its own vertices; the file's shared
-    // vertices are joined again so that normals average across faces.
-    std::map<VertexKey, u16> joined;
-    for (u32 m = 0; m < scene->mNumMeshes; ++m) {
-        const aiMesh* part = scene->mMeshes[m];
-        for (u32 f = 0; f < part->mNumFaces; ++f) {
-            const aiFace& face = part->mFaces[f];
-            if (face.mNumIndices != 3) continue;
-            u16 corners[3];
-            bool ok = true;
-            for (u32 k = 0; k < 3 && ok; ++k) {
-                u32 index = face.mIndices[k];
-                if (index >= part->mNumVertices) {
-                    ok = false;
-                    break;
-                }
-                const aiVector3D& p = part->mVertices[index];
-                f32 u = 0, v = 0;
-                if (part->mTextureCoords[0]) {
-                    u = part->mTextureCoords[0][index].x;
-                    v = part->mTextureCoords[0][index].y;
-                }
-                VertexKey key{p.x, p.y, p.z, u, v};
-                auto it = joined.find(key);
-                if (it == joined.end()) {
-                    if (mesh->vertices.size() >= MAX_VERTICES) {
-                        delete mesh;
-                        return nullptr;
-                    }
-                    MeshVertex vertex;
-                    vertex.position = {p.x, p.y, p.z};
-                    vertex.u = u;
-                    vertex.v = v;
-                    u16 id = static_cast<u16>(mesh->vertices.size());
-                    mesh->vertices.push_back(vertex);
-                    it = joined.emplace(key, id).first;
-                }
-                corners[k] = it->second;
+// ---- DirectX .x reader -----------------------------------------------------
+//
+// Model files come from data files, so the reader trusts nothing: every count
+// is checked against the bytes still unread before it sizes a buffer (each
+// value takes one byte at least), every index against its count, and nesting
+// is bounded. Text and uncompressed binary files read alike through one
+// token stream; compressed files are refused.
+
+constexpr u32 X_HEADER_BYTES = 16;
+constexpr u32 MAX_NESTING = 64;
+constexpr u32 MAX_MATERIALS = 0xFFFF;
+
+enum class Tok { End, Error, Name, String, Number, OpenBrace, CloseBrace, Guid, Other };
+
+struct Token {
+    Tok kind = Tok::End;
+    std::string text;
+    f64 number = 0;
+};
+
+// Binary token codes.
+enum : u16 {
+    BIN_NAME = 1,
+    BIN_STRING = 2,
+    BIN_INTEGER = 3,
+    BIN_GUID = 5,
+    BIN_INTEGER_LIST = 6,
+    BIN_FLOAT_LIST = 7,
+    BIN_OPEN_BRACE = 10,
+    BIN_CLOSE_BRACE = 11,
+    BIN_TEMPLATE = 31,
+};
+
+class XLexer {
+  public:
+    XLexer(const u8* data, u32 size, bool binaryFile, bool doubleFloats)
+        : p(data), end(data + size), binary(binaryFile), doubles(doubleFloats) {}
+
+    const Token& Peek() {
+        if (!peeked) {
+            ahead = binary ? NextBinary() : NextText();
+            peeked = true;
+        }
+        return ahead;
+    }
+    Token Next() {
+        Peek();
+        peeked = false;
+        return std::move(ahead);
+    }
+    // Bytes not yet read: what any count still has to fit in.
+    u64 Left() const { return static_cast<u64>(end - p); }
+
+  private:
+    static Token Make(Tok kind) {
+        Token t;
+        t.kind = kind;
+        return t;
+    }
+
+    Token NextText() {
+        for (;;) {
+            while (p < end && (std::isspace(*p) || *p == ',' || *p == ';'))
+                ++p;
+            if (p < end && (*p == '#' || (*p == '/' && end - p > 1 && p[1] == '/'))) {
+                while (p < end && *p != '\n')
+                    ++p;
+                continue;
             }
-            if (!ok) continue;
-            mesh->indices.insert(mesh->indices.end(), corners, corners + 3);
-            mesh->attributes.push_back(part->mMaterialIndex);
+            break;
+        }
+        if (p >= end) return Make(Tok::End);
+        u8 c = *p;
+        if (c == '{') return ++p, Make(Tok::OpenBrace);
+        if (c == '}') return ++p, Make(Tok::CloseBrace);
+        if (c == '<') {
+            while (p < end && *p != '>')
+                ++p;
+            if (p >= end) return Make(Tok::Error);
+            ++p;
+            return Make(Tok::Guid);
+        }
+        if (c == '"') {
+            const u8* start = ++p;
+            while (p < end && *p != '"')
+                ++p;
+            if (p >= end) return Make(Tok::Error);
+            Token t = Make(Tok::String);
+            t.text.assign(start, p);
+            ++p;
+            return t;
+        }
+        bool digitNext = end - p > 1 && (std::isdigit(p[1]) || p[1] == '.');
+        if (std::isdigit(c) || ((c == '-' || c == '+' || c == '.') && digitNext)) {
+            const u8* start = p;
+            while (p < end && (std::isdigit(*p) || *p == '-' || *p == '+' || *p == '.' || *p == 'e' || *p == 'E'))
+                ++p;
+            const char* first = reinterpret_cast<const char*>(start);
+            if (*first == '+') ++first;
+            Token t = Make(Tok::Number);
+            auto [stop, error] = std::from_chars(first, reinterpret_cast<const char*>(p), t.number);
+            if (error != std::errc() || stop != reinterpret_cast<const char*>(p) || !std::isfinite(t.number))
+                return Make(Tok::Error);
+            return t;
+        }
+        if (std::isalpha(c) || c == '_') {
+            const u8* start = p;
+            while (p < end && (std::isalnum(*p) || *p == '_' || *p == '-' || *p == '.'))
+                ++p;
+            Token t = Make(Tok::Name);
+            t.text.assign(start, p);
+            return t;
+        }
+        ++p;
+        return Make(Tok::Other);
+    }
+
+    bool Read32(u32* out) {
+        if (end - p < 4) return false;
+        *out = Le32(p);
+        p += 4;
+        return true;
+    }
+
+    Token NextBinary() {
+        if (listLeft > 0) {
+            --listLeft;
+            Token t = Make(Tok::Number);
+            if (listFloats && doubles) {
+                u64 bits = Le32(p) | (static_cast<u64>(Le32(p + 4)) << 32);
+                std::memcpy(&t.number, &bits, 8);
+                p += 8;
+            } else if (listFloats) {
+                u32 bits = Le32(p);
+                f32 f;
+                std::memcpy(&f, &bits, 4);
+                t.number = f;
+                p += 4;
+            } else {
+                t.number = Le32(p);
+                p += 4;
+            }
+            if (!std::isfinite(t.number)) return Make(Tok::Error);
+            return t;
+        }
+        if (p >= end) return Make(Tok::End);
+        if (end - p < 2) return Make(Tok::Error);
+        u16 code = static_cast<u16>(p[0] | (p[1] << 8));
+        p += 2;
+        u32 count = 0;
+        switch (code) {
+        case BIN_NAME:
+        case BIN_STRING: {
+            if (!Read32(&count) || count > static_cast<u64>(end - p)) return Make(Tok::Error);
+            Token t = Make(code == BIN_NAME ? Tok::Name : Tok::String);
+            t.text.assign(p, p + count);
+            p += count;
+            // A string ends with the separator token that follows it.
+            if (code == BIN_STRING) {
+                if (end - p < 2) return Make(Tok::Error);
+                p += 2;
+            }
+            return t;
+        }
+        case BIN_INTEGER: {
+            Token t = Make(Tok::Number);
+            if (!Read32(&count)) return Make(Tok::Error);
+            t.number = count;
+            return t;
+        }
+        case BIN_GUID:
+            if (end - p < 16) return Make(Tok::Error);
+            p += 16;
+            return Make(Tok::Guid);
+        case BIN_INTEGER_LIST:
+        case BIN_FLOAT_LIST: {
+            if (!Read32(&count)) return Make(Tok::Error);
+            listFloats = code == BIN_FLOAT_LIST;
+            u64 each = listFloats && doubles ? 8 : 4;
+            if (count * each > static_cast<u64>(end - p)) return Make(Tok::Error);
+            listLeft = count;
+            return NextBinary();
+        }
+        case BIN_OPEN_BRACE: return Make(Tok::OpenBrace);
+        case BIN_CLOSE_BRACE: return Make(Tok::CloseBrace);
+        case BIN_TEMPLATE: {
+            Token t = Make(Tok::Name);
+            t.text = "template";
+            return t;
+        }
+        default:
+            // Punctuation and the primitive type words of template bodies.
+            if ((code >= 12 && code <= 20) || (code >= 40 && code <= 53)) return Make(Tok::Other);
+            return Make(Tok::Error);
         }
     }
-    materials->clear();
-    for (u32 i = 0; i < scene->mNumMaterials; ++i) {
-        const aiMaterial* source = scene->mMaterials[i];
-        MeshMaterial out;
-        aiColor4D c(1, 1, 1, 1);
-        if (source->Get(AI_MATKEY_COLOR_DIFFUSE, c) == AI_SUCCESS)
-            out.material.diffuse = {c.r, c.g, c.b, c.a};
-        else
-            out.material.diffuse = {1, 1, 1, 1};
-        aiColor4D s(0, 0, 0, 1);
-        if (source->Get(AI_MATKEY_COLOR_SPECULAR, s) == AI_SUCCESS)
-            out.material.specular = {s.r, s.g, s.b, 1};
-        aiColor4D e(0, 0, 0, 1);
-        if (source->Get(AI_MATKEY_COLOR_EMISSIVE, e) == AI_SUCCESS)
-            out.material.emissive = {e.r, e.g, e.b, 1};
-        aiColor4D a(0, 0, 0, 1);
-        if (source->Get(AI_MATKEY_COLOR_AMBIENT, a) == AI_SUCCESS) out.material.ambient = {a.r, a.g, a.b, 1};
-        f32 power = 0;
-        if (source->Get(AI_MATKEY_SHININESS, power) == AI_SUCCESS) out.material.power = power;
-        aiString texture;
-        if (source->GetTexture(aiTextureType_DIFFUSE, 0, &texture) == AI_SUCCESS)
-            out.textureFile = texture.C_Str();
-        materials->push_back(out);
+
+    const u8* p;
+    const u8* end;
+    bool binary, doubles;
+    u64 listLeft = 0;
+    bool listFloats = false;
+    bool peeked = false;
+    Token ahead;
+};
+
+struct XFrame {
+    i32 parent = -1;
+    Matrix local = MatrixIdentity();
+};
+
+struct XMesh {
+    i32 frame = -1;
+    std::vector<MeshVertex> vertices;
+    std::vector<u32> triangles;    // three vertex indices each
+    std::vector<u32> triangleFace; // the file's face each triangle comes from
+    std::vector<u32> faceMaterial; // per file face, into materials
+    std::vector<MeshMaterial> materials;
+    u32 faceCount = 0;
+};
+
+bool SameWord(const std::string& a, const char* b) {
+    size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+MeshMaterial DefaultMaterial() {
+    // What a mesh without a material list is drawn with: plain grey.
+    MeshMaterial m;
+    m.material.diffuse = {0.6f, 0.6f, 0.6f, 1.0f};
+    m.material.specular = {0, 0, 0, 1};
+    m.material.emissive = {0, 0, 0, 1};
+    m.material.ambient = {0, 0, 0, 1};
+    return m;
+}
+
+class XReader {
+  public:
+    XReader(const u8* data, u32 size, bool binary, bool doubles) : lex(data, size, binary, doubles) {}
+
+    XError Read() {
+        for (;;) {
+            const Token& t = lex.Peek();
+            if (t.kind == Tok::End) break;
+            if (t.kind != Tok::Name) return XError::Damaged;
+            if (!Object(0, -1)) return error;
+        }
+        return meshes.empty() ? XError::NoMesh : XError::None;
     }
-    for (u32& a : mesh->attributes)
-        if (a >= materials->size()) a = materials->empty() ? 0 : static_cast<u32>(materials->size() - 1);
-    if (mesh->indices.empty() || !OptimizeMesh(mesh)) {
+
+    std::vector<XFrame> frames;
+    std::vector<XMesh> meshes;
+
+  private:
+    bool Fail(XError e = XError::Damaged) {
+        if (error == XError::None) error = e;
+        return false;
+    }
+
+    bool Number(f64* out) {
+        Token t = lex.Next();
+        if (t.kind != Tok::Number) return Fail();
+        *out = t.number;
+        return true;
+    }
+    bool Float(f32* out) {
+        f64 v = 0;
+        if (!Number(&v)) return false;
+        if (std::fabs(v) > 3.0e38) return Fail();
+        *out = static_cast<f32>(v);
+        return true;
+    }
+    bool Whole(u32* out) {
+        f64 v = 0;
+        if (!Number(&v)) return false;
+        if (v < 0 || v > 4294967295.0 || v != std::floor(v)) return Fail();
+        *out = static_cast<u32>(v);
+        return true;
+    }
+    // A count of items of valuesEach numbers each, all still to be read.
+    bool Count(u32* out, u32 valuesEach) {
+        if (!Whole(out)) return false;
+        if (static_cast<u64>(*out) * valuesEach > lex.Left()) return Fail();
+        return true;
+    }
+
+    // Past "Type [name] {" and an optional class id; the type was peeked.
+    bool Open(std::string* type, std::string* name = nullptr) {
+        *type = lex.Next().text;
+        for (;;) {
+            Token t = lex.Next();
+            if (t.kind == Tok::OpenBrace) break;
+            if (t.kind != Tok::Name && t.kind != Tok::Number) return Fail();
+            if (name) *name += t.text;
+        }
+        if (lex.Peek().kind == Tok::Guid) lex.Next();
+        return true;
+    }
+    // Skips to the brace that closes the object being read.
+    bool Close() {
+        u32 depth = 1;
+        for (;;) {
+            Token t = lex.Next();
+            if (t.kind == Tok::End || t.kind == Tok::Error) return Fail();
+            if (t.kind == Tok::OpenBrace) ++depth;
+            if (t.kind == Tok::CloseBrace && --depth == 0) return true;
+        }
+    }
+    // A template or an object this reader has no use for.
+    bool Skip() {
+        std::string type;
+        return Open(&type) && Close();
+    }
+
+    bool Object(u32 depth, i32 frame) {
+        if (depth > MAX_NESTING) return Fail();
+        const std::string& type = lex.Peek().text;
+        if (type == "template") return Skip();
+        if (type == "Frame") return Frame(depth, frame);
+        if (type == "Mesh") return ReadMesh(frame);
+        if (type == "Material" && depth == 0) {
+            std::string name;
+            MeshMaterial m;
+            if (!ReadMaterial(&m, &name)) return false;
+            named.emplace_back(name, m);
+            return true;
+        }
+        return Skip();
+    }
+
+    bool Frame(u32 depth, i32 parent) {
+        std::string type;
+        if (!Open(&type)) return false;
+        i32 self = static_cast<i32>(frames.size());
+        frames.push_back({parent, MatrixIdentity()});
+        for (;;) {
+            const Token& t = lex.Peek();
+            if (t.kind == Tok::CloseBrace) {
+                lex.Next();
+                return true;
+            }
+            if (t.kind == Tok::OpenBrace) { // a reference to an object elsewhere
+                lex.Next();
+                if (!Close()) return false;
+                continue;
+            }
+            if (t.kind != Tok::Name) return Fail();
+            if (t.text == "FrameTransformMatrix") {
+                if (!Open(&type)) return false;
+                Matrix m;
+                for (int i = 0; i < 16; ++i)
+                    if (!Float(&m.m[i / 4][i % 4])) return false;
+                frames[static_cast<size_t>(self)].local = m;
+                if (!Close()) return false;
+            } else if (!Object(depth + 1, self)) {
+                return false;
+            }
+        }
+    }
+
+    bool ReadMaterial(MeshMaterial* out, std::string* name) {
+        std::string type;
+        if (!Open(&type, name)) return false;
+        Material& m = out->material;
+        f32 v[11];
+        for (f32& x : v)
+            if (!Float(&x)) return false;
+        m.diffuse = {v[0], v[1], v[2], v[3]};
+        m.power = v[4];
+        m.specular = {v[5], v[6], v[7], 1};
+        m.emissive = {v[8], v[9], v[10], 1};
+        m.ambient = {0, 0, 0, 1};
+        for (;;) {
+            const Token& t = lex.Peek();
+            if (t.kind == Tok::CloseBrace) {
+                lex.Next();
+                return true;
+            }
+            if (t.kind != Tok::Name) return Fail();
+            if (SameWord(t.text, "TextureFilename")) {
+                if (!Open(&type)) return false;
+                Token file = lex.Next();
+                if (file.kind != Tok::String) return Fail();
+                // Some writers double every backslash of a path.
+                std::string& s = file.text;
+                for (size_t at = s.find("\\\\"); at != std::string::npos; at = s.find("\\\\", at + 1))
+                    s.erase(at, 1);
+                out->textureFile = s;
+                if (!Close()) return false;
+            } else if (!Skip()) {
+                return false;
+            }
+        }
+    }
+
+    bool ReadMesh(i32 frame) {
+        std::string type;
+        if (!Open(&type)) return false;
+        XMesh mesh;
+        mesh.frame = frame;
+        u32 vertexCount = 0;
+        if (!Count(&vertexCount, 3)) return false;
+        if (vertexCount > MAX_VERTICES) return Fail(XError::TooLarge);
+        mesh.vertices.resize(vertexCount);
+        for (MeshVertex& v : mesh.vertices)
+            if (!Float(&v.position.x) || !Float(&v.position.y) || !Float(&v.position.z)) return false;
+        if (!Count(&mesh.faceCount, 4)) return false;
+        for (u32 f = 0; f < mesh.faceCount; ++f) {
+            u32 corners = 0;
+            if (!Count(&corners, 1)) return false;
+            u32 first = 0, previous = 0;
+            for (u32 k = 0; k < corners; ++k) {
+                u32 index = 0;
+                if (!Whole(&index)) return false;
+                if (index >= vertexCount) return Fail();
+                // Polygons become fans around their first corner, keeping the winding.
+                if (k == 0) first = index;
+                if (k >= 2) {
+                    mesh.triangles.insert(mesh.triangles.end(), {first, previous, index});
+                    mesh.triangleFace.push_back(f);
+                }
+                previous = index;
+            }
+        }
+        bool listed = false;
+        for (;;) {
+            const Token& t = lex.Peek();
+            if (t.kind == Tok::CloseBrace) {
+                lex.Next();
+                break;
+            }
+            if (t.kind != Tok::Name) return Fail();
+            bool ok = true;
+            if (t.text == "MeshNormals")
+                ok = ReadNormals(&mesh);
+            else if (t.text == "MeshTextureCoords")
+                ok = ReadTextureCoords(&mesh);
+            else if (t.text == "MeshMaterialList" && !listed)
+                ok = listed = ReadMaterialList(&mesh);
+            else
+                ok = Skip();
+            if (!ok) return false;
+        }
+        if (mesh.materials.empty()) {
+            mesh.materials.push_back(DefaultMaterial());
+            mesh.faceMaterial.assign(mesh.faceCount, 0);
+        }
+        meshes.push_back(std::move(mesh));
+        return true;
+    }
+
+    bool ReadNormals(XMesh* mesh) {
+        std::string type;
+        if (!Open(&type)) return false;
+        u32 count = 0;
+        if (!Count(&count, 3)) return false;
+        std::vector<Vec3> normals(count);
+        for (Vec3& n : normals)
+            if (!Float(&n.x) || !Float(&n.y) || !Float(&n.z)) return false;
+        u32 faces = 0;
+        if (!Count(&faces, 2)) return false;
+        // Each face names a normal per corner; the corners' vertices take them
+        // where the faces match the mesh's (the device works them out anyway).
+        bool matches = faces == mesh->faceCount;
+        size_t triangle = 0;
+        for (u32 f = 0; f < faces; ++f) {
+            u32 corners = 0;
+            if (!Count(&corners, 1)) return false;
+            u32 first = 0, previous = 0;
+            for (u32 k = 0; k < corners; ++k) {
+                u32 index = 0;
+                if (!Whole(&index)) return false;
+                if (index >= count) return Fail();
+                if (k == 0) first = index;
+                if (k >= 2 && matches) {
+                    if (triangle >= mesh->triangleFace.size() || mesh->triangleFace[triangle] != f) {
+                        matches = false;
+                    } else {
+                        const u32* v = &mesh->triangles[triangle * 3];
+                        mesh->vertices[v[0]].normal = normals[first];
+                        mesh->vertices[v[1]].normal = normals[previous];
+                        mesh->vertices[v[2]].normal = normals[index];
+                        ++triangle;
+                    }
+                }
+                previous = index;
+            }
+        }
+        return Close();
+    }
+
+    bool ReadTextureCoords(XMesh* mesh) {
+        std::string type;
+        if (!Open(&type)) return false;
+        u32 count = 0;
+        if (!Count(&count, 2)) return false;
+        for (u32 i = 0; i < count; ++i) {
+            f32 u = 0, v = 0;
+            if (!Float(&u) || !Float(&v)) return false;
+            if (i < mesh->vertices.size()) {
+                mesh->vertices[i].u = u;
+                mesh->vertices[i].v = v;
+            }
+        }
+        return Close();
+    }
+
+    bool ReadMaterialList(XMesh* mesh) {
+        std::string type;
+        if (!Open(&type)) return false;
+        u32 declared = 0, listed = 0;
+        if (!Whole(&declared) || !Count(&listed, 1)) return false;
+        std::vector<u32> faceMaterial;
+        faceMaterial.reserve(std::min(listed, mesh->faceCount));
+        for (u32 i = 0; i < listed; ++i) {
+            u32 m = 0;
+            if (!Whole(&m)) return false;
+            if (i < mesh->faceCount) faceMaterial.push_back(m);
+        }
+        for (;;) {
+            const Token& t = lex.Peek();
+            if (t.kind == Tok::CloseBrace) {
+                lex.Next();
+                break;
+            }
+            if (t.kind == Tok::OpenBrace) { // a material defined before the mesh
+                lex.Next();
+                Token name = lex.Next();
+                MeshMaterial m = DefaultMaterial();
+                for (auto& [known, material] : named)
+                    if (known == name.text) m = material;
+                if (name.kind != Tok::CloseBrace && !Close()) return false;
+                mesh->materials.push_back(m);
+            } else if (t.kind == Tok::Name && t.text == "Material") {
+                MeshMaterial m;
+                std::string name;
+                if (!ReadMaterial(&m, &name)) return false;
+                mesh->materials.push_back(m);
+            } else if (t.kind != Tok::Name || !Skip()) {
+                return Fail();
+            }
+            if (mesh->materials.size() > MAX_MATERIALS) return Fail(XError::TooLarge);
+        }
+        if (mesh->materials.empty()) return true; // drawn with the default material
+        // A short list gives the remaining faces its last entry; an entry past
+        // the materials takes the last material.
+        u32 last = static_cast<u32>(mesh->materials.size() - 1);
+        u32 fill = faceMaterial.empty() ? 0 : faceMaterial.back();
+        faceMaterial.resize(mesh->faceCount, fill);
+        for (u32& m : faceMaterial)
+            m = std::min(m, last);
+        mesh->faceMaterial = std::move(faceMaterial);
+        return true;
+    }
+
+    XLexer lex;
+    XError error = XError::None;
+    std::vector<std::pair<std::string, MeshMaterial>> named;
+};
+
+// All meshes of the file in one, each moved by its frames.
+Mesh* BuildMesh(XReader& reader, std::vector<MeshMaterial>* materials, XError* error) {
+    std::vector<Matrix> world(reader.frames.size());
+    for (size_t i = 0; i < reader.frames.size(); ++i) {
+        const XFrame& f = reader.frames[i];
+        world[i] = f.parent < 0 ? f.local : MatrixMultiply(f.local, world[static_cast<size_t>(f.parent)]);
+    }
+    auto* mesh = new Mesh;
+    materials->clear();
+    for (XMesh& part : reader.meshes) {
+        size_t base = mesh->vertices.size();
+        if (base + part.vertices.size() > MAX_VERTICES) {
+            delete mesh;
+            materials->clear();
+            *error = XError::TooLarge;
+            return nullptr;
+        }
+        u32 firstMaterial = static_cast<u32>(materials->size());
+        for (MeshVertex v : part.vertices) {
+            if (part.frame >= 0) {
+                const Matrix& m = world[static_cast<size_t>(part.frame)];
+                v.position = Vec3TransformCoord(v.position, m);
+                v.normal = Vec3Normalize(Vec3TransformNormal(v.normal, m));
+            }
+            mesh->vertices.push_back(v);
+        }
+        for (size_t t = 0; t < part.triangleFace.size(); ++t) {
+            for (int k = 0; k < 3; ++k)
+                mesh->indices.push_back(static_cast<u16>(base + part.triangles[t * 3 + k]));
+            mesh->attributes.push_back(firstMaterial + part.faceMaterial[part.triangleFace[t]]);
+        }
+        materials->insert(materials->end(), part.materials.begin(), part.materials.end());
+    }
+    if (mesh->indices.empty() || materials->size() > MAX_MATERIALS || !OptimizeMesh(mesh)) {
+        *error = mesh->indices.empty() ? XError::NoMesh : XError::TooLarge;
         delete mesh;
+        materials->clear();
         return nullptr;
     }
     // Subsets are addressed by material; a material without faces has an empty one.
@@ -106,112 +629,16 @@ Mesh* BuildFromScene(const aiScene* scene, std::vector<MeshMaterial>* materials)
     return mesh;
 }
 
-// Text .x files may list fewer face materials than faces; the last one
-// then holds for the rest. The importer refuses such lists, so they are
-// filled out before it reads the file.
-class XText {
-  public:
-    explicit XText(const std::string& text) : t(text) {}
-
-    void SkipSpace() {
-        while (p < t.size()) {
-            char c = t[p];
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';' || c == ',') {
-                ++p;
-            } else if (c == '#' || (c == '/' && p + 1 < t.size() && t[p + 1] == '/')) {
-                while (p < t.size() && t[p] != '\n')
-                    ++p;
-            } else {
-                break;
-            }
-        }
-    }
-    bool Number(long* out, size_t* start = nullptr, size_t* end = nullptr) {
-        SkipSpace();
-        size_t b = p;
-        while (p < t.size() && (std::isdigit(static_cast<unsigned char>(t[p])) || std::strchr("+-.eE", t[p])))
-            ++p;
-        if (p == b) return false;
-        if (start) *start = b;
-        if (end) *end = p;
-        *out = std::strtol(t.c_str() + b, nullptr, 10);
-        return true;
-    }
-    // Moves past "<word> [name] {"; false when the word is not a block here.
-    bool OpenBlock() {
-        SkipSpace();
-        while (p < t.size() && t[p] != '{') {
-            char c = t[p];
-            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == ' ' ||
-                  c == '\t' || c == '\r' || c == '\n'))
-                return false;
-            ++p;
-        }
-        if (p >= t.size()) return false;
-        ++p;
-        return true;
-    }
-
-    const std::string& t;
-    size_t p = 0;
-};
-
-bool IsWordAt(const std::string& t, size_t at, const char* word) {
-    size_t n = std::strlen(word);
-    if (t.compare(at, n, word) != 0) return false;
-    auto ident = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-    if (at > 0 && ident(t[at - 1])) return false;
-    return at + n >= t.size() || !ident(t[at + n]);
-}
-
-std::string FillMaterialLists(const std::string& text) {
-    if (text.size() < 16 || text.compare(0, 4, "xof ") != 0 || text.compare(8, 3, "txt") != 0) return text;
-    std::string out;
-    size_t copied = 0;
-    long faces = -1;
-    XText x(text);
-    for (size_t at = text.find("Mesh"); at != std::string::npos; at = text.find("Mesh", at + 4)) {
-        if (IsWordAt(text, at, "Mesh")) {
-            x.p = at + 4;
-            long vertices = 0;
-            faces = -1;
-            if (!x.OpenBlock() || !x.Number(&vertices) || vertices < 0 || vertices > 10000000) continue;
-            long skipped = 0, v = 0;
-            while (skipped < vertices * 3 && x.Number(&v))
-                ++skipped;
-            if (skipped != vertices * 3 || !x.Number(&faces)) faces = -1;
-        } else if (IsWordAt(text, at, "MeshMaterialList") && faces > 0 && faces <= 1000000) {
-            x.p = at + 16;
-            long materials = 0, listed = 0;
-            size_t countStart = 0, countEnd = 0;
-            if (!x.OpenBlock() || !x.Number(&materials) || !x.Number(&listed, &countStart, &countEnd))
-                continue;
-            if (listed <= 0 || listed >= faces) continue;
-            long last = 0, value = 0;
-            size_t lastEnd = countEnd;
-            long read = 0;
-            while (read < listed && x.Number(&value, nullptr, &lastEnd)) {
-                last = value;
-                ++read;
-            }
-            if (read != listed) continue;
-            out.append(text, copied, countStart - copied);
-            out += std::to_string(faces);
-            out.append(text, countEnd, lastEnd - countEnd);
-            for (long i = listed; i < faces; ++i)
-                out += "," + std::to_string(last);
-            copied = lastEnd;
-        }
-    }
-    if (copied == 0) return text;
-    out.append(text, copied, std::string::npos);
-    return out;
-}
-
-u32 ImportFlags() {
-    // The importer's own coordinates are right-handed; converting back keeps
-    // the file's left-handed positions, clockwise faces and texture rows.
-    return aiProcess_Triangulate | aiProcess_ConvertToLeftHanded | aiProcess_PreTransformVertices;
+XError ReadXHeader(const u8* data, u32 size, bool* binary, bool* doubles) {
+    if (!data || size < X_HEADER_BYTES || std::memcmp(data, "xof ", 4) != 0) return XError::NotX;
+    const char* format = reinterpret_cast<const char*>(data + 8);
+    if (std::memcmp(format, "tzip", 4) == 0 || std::memcmp(format, "bzip", 4) == 0) return XError::Compressed;
+    if (std::memcmp(format, "txt ", 4) != 0 && std::memcmp(format, "bin ", 4) != 0) return XError::NotX;
+    const char* floats = reinterpret_cast<const char*>(data + 12);
+    if (std::memcmp(floats, "0032", 4) != 0 && std::memcmp(floats, "0064", 4) != 0) return XError::NotX;
+    *binary = format[0] == 'b';
+    *doubles = floats[1] == '0' && floats[2] == '6';
+    return XError::None;
 }
 
 Mesh* NewShape() {
@@ -244,15 +671,27 @@ Mesh* FinishShape(Mesh* mesh) {
 
 } // namespace
 
-Mesh* LoadMeshFromX(const u8* data, u32 size, std::vector<MeshMaterial>* materials) {
-    if (!data || size == 0 || !materials) return nullptr;
-    Assimp::Importer importer;
-    std::string text = FillMaterialLists(std::string(reinterpret_cast<const char*>(data), size));
-    const aiScene* scene = importer.ReadFileFromMemory(text.data(), text.size(), ImportFlags(), "x");
-    return BuildFromScene(scene, materials);
+Mesh* LoadMeshFromX(const u8* data, u32 size, std::vector<MeshMaterial>* materials, XError* error) {
+    XError result = XError::NotX;
+    Mesh* mesh = nullptr;
+    bool binary = false, doubles = false;
+    if (materials) {
+        materials->clear();
+        result = ReadXHeader(data, size, &binary, &doubles);
+    }
+    if (result == XError::None) {
+        XReader reader(data + X_HEADER_BYTES, size - X_HEADER_BYTES, binary, doubles);
+        result = reader.Read();
+        if (result == XError::None) {
+            mesh = BuildMesh(reader, materials, &result);
+        }
+    }
+    if (error) *error = result;
+    return mesh;
 }
 
-Mesh* LoadMeshFromXFile(const char* path, std::vector<MeshMaterial>* materials) {
+Mesh* LoadMeshFromXFile(const char* path, std::vector<MeshMaterial>* materials, XError* error) {
+    if (error) *error = XError::NotX;
     FileHandle* file = OpenFile(path, FILE_ACCESS_READ, FileDisposition::OpenExisting);
     if (!file) return nullptr;
     i64 size = FileSize(file);
@@ -260,7 +699,7 @@ Mesh* LoadMeshFromXFile(const char* path, std::vector<MeshMaterial>* materials) 
     if (size > 0 && size < (1 << 28)) {
         std::vector<u8> data(static_cast<size_t>(size));
         if (ReadFile(file, data.data(), static_cast<u32>(size)) == static_cast<u32>(size))
-            mesh = LoadMeshFromX(data.data(), static_cast<u32>(size), materials);
+            mesh = LoadMeshFromX(data.data(), static_cast<u32>(size), materials, error);
     }
     CloseFile(file);
     return mesh;

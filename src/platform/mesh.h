@@ -1,5 +1,5 @@
-// Meshes: DirectX .x files (text, binary or compressed) and generated
-// shapes. A mesh keeps 16-bit indices, a face list sorted by subset and the
+// Meshes: DirectX .x files (text or binary; compressed ones are refused)
+// and generated shapes. A mesh keeps 16-bit indices, a face list sorted by subset and the
 // vertices as position, normal and texture pair; the device uploads it on
 // first draw.
 #pragma once
@@ -39,9 +39,22 @@ struct Mesh {
     MeshGpu* gpu = nullptr; // device copy, made on first draw
 };
 
-// The materials come out in file order; null on failure.
-Mesh* LoadMeshFromX(const u8* data, u32 size, std::vector<MeshMaterial>* materials);
-Mesh* LoadMeshFromXFile(const char* path, std::vector<MeshMaterial>* materials);
+enum class XError {
+    None,
+    NotX,       // no .x header, or a format other than text or binary
+    Compressed, // a compressed .x file
+    Damaged,    // a count, index or token that does not hold up
+    TooLarge,   // more vertices than 16-bit indices reach, or too many materials
+    NoMesh,     // read, but no mesh with faces in it
+};
+
+// Every mesh of the file in one, moved by its frames, with the file's
+// vertices in their order; polygons are split into triangles. A face
+// beyond a short material list takes the list's last entry, and a mesh
+// without a list one plain material. The materials come out in file
+// order; null on failure, with the reason in error when given.
+Mesh* LoadMeshFromX(const u8* data, u32 size, std::vector<MeshMaterial>* materials, XError* error = nullptr);
+Mesh* LoadMeshFromXFile(const char* path, std::vector<MeshMaterial>* materials, XError* error = nullptr);
 // Per-vertex normals: the normalised sum of the normals of the faces that
 // use the vertex.
 bool ComputeMeshNormals(Mesh* mesh);
