@@ -113,8 +113,9 @@ class XLexer {
             ++p;
             return t;
         }
-        bool digitNext = end - p > 1 && (std::isdigit(p[1]) || p[1] == '.');
-        if (std::isdigit(c) || ((c == '-' || c == '+' || c == '.') && digitNext)) {
+        bool digitNext = end - p > 1 && std::isdigit(p[1]);
+        bool startsSigned = (c == '-' || c == '+') && end - p > 1 && (std::isdigit(p[1]) || p[1] == '.');
+        if (std::isdigit(c) || startsSigned || (c == '.' && digitNext)) {
             const u8* start = p;
             while (p < end && (std::isdigit(*p) || *p == '-' || *p == '+' || *p == '.' || *p == 'e' || *p == 'E'))
                 ++p;

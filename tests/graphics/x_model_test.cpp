@@ -1,0 +1,207 @@
+// The .x reader: text and binary files give the same mesh, frames move it,
+// the material list rules hold, and hostile files fail cleanly without a
+// buffer sized from a count alone.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "allocation_watch.h"
+#include "datakit/x_model_writer.h"
+#include "platform/mesh.h"
+
+using platform::XError;
+
+namespace {
+
+struct Loaded {
+    platform::Mesh* mesh = nullptr;
+    std::vector<platform::MeshMaterial> materials;
+    XError error = XError::None;
+    ~Loaded() { platform::ReleaseMesh(mesh); }
+};
+
+void Load(const std::vector<u8>& bytes, Loaded* out) {
+    out->mesh = platform::LoadMeshFromX(bytes.data(), static_cast<u32>(bytes.size()), &out->materials, &out->error);
+}
+
+std::vector<u8> Bytes(const std::string& s) {
+    return std::vector<u8>(s.begin(), s.end());
+}
+
+// Both encodings of one model.
+std::vector<std::vector<u8>> Encodings(const datakit::XModelDesc& m) {
+    return {Bytes(datakit::XModelText(m)), datakit::XModelBinary(m)};
+}
+
+TEST(XModel, TextAndBinaryKeepTheFileVerticesFacesAndMaterials) {
+    datakit::XModelDesc box = datakit::BoxModel(2);
+    box.materials[1].textureFile = "tex\\\\skin.bmp";
+    for (const auto& p : box.positions)
+        box.textureCoords.push_back({p[0] > 0 ? 1.0f : 0.0f, p[1] > 0 ? 0.25f : 0.75f});
+    for (const std::vector<u8>& file : Encodings(box)) {
+        Loaded x;
+        Load(file, &x);
+        ASSERT_NE(x.mesh, nullptr) << static_cast<int>(x.error);
+        ASSERT_EQ(x.mesh->vertices.size(), 8u) << "shared corners stay shared, in file order";
+        for (size_t i = 0; i < 8; ++i) {
+            EXPECT_FLOAT_EQ(x.mesh->vertices[i].position.x, box.positions[i][0]);
+            EXPECT_FLOAT_EQ(x.mesh->vertices[i].position.z, box.positions[i][2]);
+            EXPECT_FLOAT_EQ(x.mesh->vertices[i].v, box.textureCoords[i][1]);
+        }
+        // Quads split around their first corner, keeping the winding.
+        ASSERT_EQ(x.mesh->indices.size(), 36u);
+        EXPECT_EQ(std::vector<u16>(x.mesh->indices.begin(), x.mesh->indices.begin() + 6),
+                  (std::vector<u16>{0, 1, 2, 0, 2, 3}));
+        ASSERT_EQ(x.materials.size(), 2u);
+        EXPECT_FLOAT_EQ(x.materials[0].material.diffuse.r, 1.0f);
+        EXPECT_FLOAT_EQ(x.materials[0].material.power, 5.0f);
+        EXPECT_FLOAT_EQ(x.materials[1].material.emissive.g, 0.1f);
+        EXPECT_EQ(x.materials[0].textureFile, "");
+        EXPECT_EQ(x.materials[1].textureFile, "tex\\skin.bmp") << "doubled separators made single";
+        ASSERT_EQ(x.mesh->subsets.size(), 2u);
+        EXPECT_EQ(x.mesh->subsets[0].indexCount, 6u);
+        EXPECT_EQ(x.mesh->subsets[1].indexCount, 30u);
+    }
+}
+
+TEST(XModel, FramesMoveTheMeshAndMaterialListsFillOut) {
+    datakit::XModelDesc framed = datakit::BoxModel(2);
+    framed.inFrame = true;
+    framed.frameMatrix[0] = 2;   // x doubled
+    framed.frameMatrix[13] = 10; // then moved up
+    datakit::XModelDesc shortList = datakit::BoxModel(2);
+    shortList.faceMaterials = {1, 0}; // faces 2 to 5 take the last entry, 0
+    datakit::XModelDesc pastEnd = datakit::BoxModel(2);
+    pastEnd.faceMaterials = {0, 7, 7, 7, 7, 7}; // past the materials: the last one
+    datakit::XModelDesc bare = datakit::BoxModel(2);
+    bare.materials.clear();
+    struct Case {
+        const char* name;
+        const datakit::XModelDesc* model;
+        u32 subset0, subset1;
+    } cases[] = {{"short list", &shortList, 30, 6}, {"entry past the end", &pastEnd, 6, 30}};
+    for (const Case& c : cases)
+        for (const std::vector<u8>& file : Encodings(*c.model)) {
+            Loaded x;
+            Load(file, &x);
+            ASSERT_NE(x.mesh, nullptr) << c.name;
+            ASSERT_EQ(x.mesh->subsets.size(), 2u) << c.name;
+            EXPECT_EQ(x.mesh->subsets[0].indexCount, c.subset0) << c.name;
+            EXPECT_EQ(x.mesh->subsets[1].indexCount, c.subset1) << c.name;
+        }
+    for (const std::vector<u8>& file : Encodings(framed)) {
+        Loaded x;
+        Load(file, &x);
+        ASSERT_NE(x.mesh, nullptr);
+        EXPECT_FLOAT_EQ(x.mesh->vertices[0].position.x, -2.0f);
+        EXPECT_FLOAT_EQ(x.mesh->vertices[0].position.y, 9.0f);
+        EXPECT_FLOAT_EQ(x.mesh->vertices[6].position.x, 2.0f);
+    }
+    for (const std::vector<u8>& file : Encodings(bare)) {
+        Loaded x;
+        Load(file, &x);
+        ASSERT_NE(x.mesh, nullptr);
+        ASSERT_EQ(x.materials.size(), 1u) << "drawn with one plain material";
+        EXPECT_EQ(x.mesh->subsets[0].indexCount, 36u);
+    }
+}
+
+TEST(XModel, TemplatesCommentsAndMaterialReferencesInText) {
+    const std::string text =
+        "xof 0303txt 0032\n"
+        "// written by hand\n"
+        "template Vector {\n <3D82AB5E-62DA-11cf-AB39-0020AF71E433>\n FLOAT x;\n FLOAT y;\n FLOAT z;\n}\n"
+        "template Mesh {\n <3D82AB44-62DA-11cf-AB39-0020AF71E433>\n DWORD nVertices;\n"
+        " array Vector vertices[nVertices];\n [...]\n}\n"
+        "Material Gold {\n 1.0;0.8;0.0;1.0;;\n 9.0;\n 1.0;1.0;1.0;;\n 0.0;0.0;0.0;;\n"
+        " TextureFilename { \"gold.bmp\"; }\n}\n"
+        "Header { 1; 0; 1; }\n"
+        "Mesh tri {\n 3;\n 0.0;0.0;0.0;,\n 1.0;0.0;0.0;,\n 0.0;1.0;0.0;;\n 1;\n 3;0,1,2;;\n"
+        " # a reference to the material above\n MeshMaterialList { 1; 1; 0;; { Gold } }\n"
+        " VertexDuplicationIndices { 3; 3; 0, 1, 2; }\n}\n";
+    Loaded x;
+    Load(Bytes(text), &x);
+    ASSERT_NE(x.mesh, nullptr) << static_cast<int>(x.error);
+    ASSERT_EQ(x.materials.size(), 1u);
+    EXPECT_FLOAT_EQ(x.materials[0].material.diffuse.g, 0.8f);
+    EXPECT_EQ(x.materials[0].textureFile, "gold.bmp");
+}
+
+std::vector<u8> BinaryWords(std::vector<u32> words, const char* header = "xof 0303bin 0032") {
+    std::vector<u8> b(header, header + 16);
+    for (u32 w : words)
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<u8>(w >> (8 * i)));
+    return b;
+}
+
+TEST(XModel, HostileFilesFailCleanlyWithoutLargeAllocations) {
+    datakit::XModelDesc box = datakit::BoxModel(2);
+    std::string text = datakit::XModelText(box);
+    std::vector<u8> binary = datakit::XModelBinary(box);
+    std::string indexAtCount = text;
+    indexAtCount.replace(indexAtCount.find("4;0,1,2,3;"), 10, "4;0,1,2,8;");
+    std::string noMaterials = text;
+    noMaterials.replace(noMaterials.find(" 2;\n 6;\n"), 8, " 0;\n 6;\n");
+    noMaterials.erase(noMaterials.find(" Material {"), noMaterials.find(" }\n}\n") - noMaterials.find(" Material {"));
+    std::string nested = "xof 0303txt 0032\n";
+    for (int i = 0; i < 200; ++i)
+        nested += "Frame f {\n";
+    nested += "Mesh {\n 3;\n 0;0;0;,\n 1;0;0;,\n 0;1;0;;\n 1;\n 3;0,1,2;;\n}\n";
+    for (int i = 0; i < 200; ++i)
+        nested += "}\n";
+    // Binary "Mesh {" and an integer list claiming a vast count.
+    std::vector<u8> binaryVast = BinaryWords({0x00040001, 0x7365004D, 0x0A0068, 0x00000006, 0x40000000});
+    binaryVast.resize(binaryVast.size() - 1);
+    std::vector<u8> utf32 = {0xFF, 0xFE, 0, 0, 'x', 0, 0, 0, 'o', 0, 0, 0, 'f', 0, 0, 0, ' ', 0, 0, 0};
+    std::vector<u8> tooMany = Bytes("xof 0303txt 0032\nMesh { 70000;" + std::string(70000 * 6, '0'));
+
+    struct Case {
+        const char* name;
+        std::vector<u8> file;
+        XError error;
+    } cases[] = {
+        {"vertex count of 30 million in 37 bytes", Bytes("xof 0303txt 0032\nMesh{ 30000000;0;"), XError::Damaged},
+        {"face count of 4 billion", Bytes("xof 0303txt 0032\nMesh{ 3;0;0;0;,0;0;0;,0;0;0;; 4000000000;"),
+         XError::Damaged},
+        {"binary list longer than the file", binaryVast, XError::Damaged},
+        {"binary name longer than the file", BinaryWords({0xFFFF0001, 0xFFFF}), XError::Damaged},
+        {"face index equal to the vertex count", Bytes(indexAtCount), XError::Damaged},
+        {"UTF-32 byte-order mark", utf32, XError::NotX},
+        {"compressed text", Bytes("xof 0303tzip0032" + std::string(40, 'z')), XError::Compressed},
+        {"compressed binary", Bytes("xof 0303bzip0032" + std::string(40, 'z')), XError::Compressed},
+        {"float size 16", Bytes("xof 0303txt 0016\nMesh {}"), XError::NotX},
+        {"text cut in half", Bytes(text.substr(0, text.size() / 2)), XError::Damaged},
+        {"binary cut in half", std::vector<u8>(binary.begin(), binary.begin() + binary.size() / 2),
+         XError::Damaged},
+        {"header only", Bytes("xof 0303txt 0032\n"), XError::NoMesh},
+        {"no faces", Bytes("xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 0;; }"), XError::NoMesh},
+        {"unclosed string", Bytes("xof 0303txt 0032\nMaterial { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; "
+                                  "TextureFilename { \"open"),
+         XError::Damaged},
+        {"frames nested 200 deep", Bytes(nested), XError::Damaged},
+        {"number out of range", Bytes("xof 0303txt 0032\nMesh { 3; 1e999;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }"),
+         XError::Damaged},
+        {"more vertices than 16-bit indices reach", tooMany, XError::TooLarge},
+        {"stray closing brace", Bytes("xof 0303txt 0032\n}"), XError::Damaged},
+    };
+    for (const Case& c : cases) {
+        Loaded x;
+        x.materials.resize(2);
+        allocation_watch::Reset();
+        Load(c.file, &x);
+        EXPECT_EQ(x.mesh, nullptr) << c.name;
+        EXPECT_EQ(static_cast<int>(x.error), static_cast<int>(c.error)) << c.name;
+        EXPECT_TRUE(x.materials.empty()) << c.name;
+        EXPECT_LT(allocation_watch::Largest(), 2 * c.file.size() + 4096) << c.name;
+    }
+    // A material list without materials reads as no list, not as a crash.
+    Loaded x;
+    Load(Bytes(noMaterials), &x);
+    ASSERT_NE(x.mesh, nullptr) << static_cast<int>(x.error);
+    EXPECT_EQ(x.materials.size(), 1u);
+}
+
+} // namespace
