@@ -221,11 +221,20 @@ class PngReader {
         u64 channels = 0;
         switch (ihdr.color_type) {
         case SPNG_COLOR_TYPE_GRAYSCALE:
-        case SPNG_COLOR_TYPE_INDEXED: channels = 1; break;
-        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA: channels = 2; break;
-        case SPNG_COLOR_TYPE_TRUECOLOR: channels = 3; break;
-        case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA: channels = 4; break;
-        default: return false;
+        case SPNG_COLOR_TYPE_INDEXED:
+            channels = 1;
+            break;
+        case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+            channels = 2;
+            break;
+        case SPNG_COLOR_TYPE_TRUECOLOR:
+            channels = 3;
+            break;
+        case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
+            channels = 4;
+            break;
+        default:
+            return false;
         }
         u64 rowBytes = (static_cast<u64>(ihdr.width) * channels * ihdr.bit_depth + 7) / 8 + 1;
         return rowBytes * ihdr.height <= static_cast<u64>(size) * DEFLATE_MAX_RATIO;
@@ -237,7 +246,8 @@ class PngReader {
             bytes != static_cast<size_t>(ihdr.width) * ihdr.height * 4)
             return false;
         out->pixels.resize(bytes);
-        if (spng_decode_image(ctx, out->pixels.data(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0) return false;
+        if (spng_decode_image(ctx, out->pixels.data(), bytes, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS) != 0)
+            return false;
         out->width = ihdr.width;
         out->height = ihdr.height;
         return true;
@@ -266,7 +276,8 @@ class JpegReader {
 
     bool Open(const u8* data, u32 size) {
         int subsampling = 0, colorspace = 0;
-        if (!handle || tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) != 0)
+        if (!handle ||
+            tjDecompressHeader3(handle, data, size, &width, &height, &subsampling, &colorspace) != 0)
             return false;
         if (!SidesAllowed(static_cast<u64>(width), static_cast<u64>(height))) return false;
         u64 pixels = static_cast<u64>(width) * static_cast<u64>(height);
@@ -447,7 +458,8 @@ bool ReadTgaHeader(const u8* data, u32 size, TgaInfo* info) {
     if (size < TGA_HEADER_BYTES) return false;
     u32 idBytes = data[0], mapType = data[1], type = data[2];
     u32 base = type & ~8u;
-    if (mapType > 1 || (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11)) return false;
+    if (mapType > 1 || (type != 1 && type != 2 && type != 3 && type != 9 && type != 10 && type != 11))
+        return false;
     info->type = type;
     info->mapFirst = Le16(data + 3);
     info->mapEntries = Le16(data + 5);
@@ -596,7 +608,9 @@ bool DecodeImage(const u8* data, u32 size, Image* out) {
     if (!data || size == 0) return false;
     bool ok = false;
     switch (Sniff(data, size)) {
-    case Format::Dds: ok = DecodeDds(data, size, out); break;
+    case Format::Dds:
+        ok = DecodeDds(data, size, out);
+        break;
     case Format::Png: {
         PngReader png;
         ok = png.Open(data, size) && png.Decode(out);
@@ -607,9 +621,14 @@ bool DecodeImage(const u8* data, u32 size, Image* out) {
         ok = jpeg.Open(data, size) && jpeg.Decode(data, size, out);
         break;
     }
-    case Format::Bmp: ok = DecodeBmp(data, size, out); break;
-    case Format::Tga: ok = DecodeTga(data, size, out); break;
-    case Format::Unknown: break;
+    case Format::Bmp:
+        ok = DecodeBmp(data, size, out);
+        break;
+    case Format::Tga:
+        ok = DecodeTga(data, size, out);
+        break;
+    case Format::Unknown:
+        break;
     }
     if (!ok) Clear(out);
     return ok;
@@ -654,7 +673,8 @@ bool GetImageSize(const u8* data, u32 size, u32* width, u32* height) {
         h = info.height;
         break;
     }
-    case Format::Unknown: return false;
+    case Format::Unknown:
+        return false;
     }
     *width = w;
     *height = h;
@@ -744,8 +764,8 @@ bool EncodeJpeg(u32 width, u32 height, const u8* rgba, bool progressive, std::ve
     unsigned char* jpeg = nullptr;
     unsigned long bytes = 0;
     int flags = TJFLAG_ACCURATEDCT | (progressive ? TJFLAG_PROGRESSIVE : 0);
-    bool ok = tjCompress2(handle, rgba, static_cast<int>(width), 0, static_cast<int>(height), TJPF_RGBA, &jpeg,
-                          &bytes, TJSAMP_420, 90, flags) == 0;
+    bool ok = tjCompress2(handle, rgba, static_cast<int>(width), 0, static_cast<int>(height), TJPF_RGBA,
+                          &jpeg, &bytes, TJSAMP_420, 90, flags) == 0;
     if (ok) out->assign(jpeg, jpeg + bytes);
     tjFree(jpeg);
     tjDestroy(handle);

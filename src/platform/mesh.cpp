@@ -117,7 +117,8 @@ class XLexer {
         bool startsSigned = (c == '-' || c == '+') && end - p > 1 && (std::isdigit(p[1]) || p[1] == '.');
         if (std::isdigit(c) || startsSigned || (c == '.' && digitNext)) {
             const u8* start = p;
-            while (p < end && (std::isdigit(*p) || *p == '-' || *p == '+' || *p == '.' || *p == 'e' || *p == 'E'))
+            while (p < end &&
+                   (std::isdigit(*p) || *p == '-' || *p == '+' || *p == '.' || *p == 'e' || *p == 'E'))
                 ++p;
             const char* first = reinterpret_cast<const char*>(start);
             if (*first == '+') ++first;
@@ -205,8 +206,10 @@ class XLexer {
             listLeft = count;
             return NextBinary();
         }
-        case BIN_OPEN_BRACE: return Make(Tok::OpenBrace);
-        case BIN_CLOSE_BRACE: return Make(Tok::CloseBrace);
+        case BIN_OPEN_BRACE:
+            return Make(Tok::OpenBrace);
+        case BIN_CLOSE_BRACE:
+            return Make(Tok::CloseBrace);
         case BIN_TEMPLATE: {
             Token t = Make(Tok::Name);
             t.text = "template";

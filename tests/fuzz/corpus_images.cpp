@@ -60,14 +60,17 @@ FUZZ_CORPUS(image) {
     for (const Picture& p : pictures) {
         const u8* px = p.rgba.data();
         std::vector<u8> bytes;
-        if (platform::EncodePng(p.width, p.height, px, &bytes)) fuzz_corpus::WriteSeed(p.name + ".png", bytes);
-        if (platform::EncodeJpeg(p.width, p.height, px, false, &bytes)) fuzz_corpus::WriteSeed(p.name + ".jpg", bytes);
+        if (platform::EncodePng(p.width, p.height, px, &bytes))
+            fuzz_corpus::WriteSeed(p.name + ".png", bytes);
+        if (platform::EncodeJpeg(p.width, p.height, px, false, &bytes))
+            fuzz_corpus::WriteSeed(p.name + ".jpg", bytes);
         if (platform::EncodeJpeg(p.width, p.height, px, true, &bytes))
             fuzz_corpus::WriteSeed(p.name + "-progressive.jpg", bytes);
         for (u32 bits : {8u, 24u, 32u}) {
             std::string b = std::to_string(bits);
             fuzz_corpus::WriteSeed(p.name + "-" + b + ".bmp", datakit::BmpBytes(p.width, p.height, px, bits));
-            fuzz_corpus::WriteSeed(p.name + "-" + b + ".tga", datakit::TgaBytes(p.width, p.height, px, bits, false));
+            fuzz_corpus::WriteSeed(p.name + "-" + b + ".tga",
+                                   datakit::TgaBytes(p.width, p.height, px, bits, false));
             fuzz_corpus::WriteSeed(p.name + "-" + b + "-rle.tga",
                                    datakit::TgaBytes(p.width, p.height, px, bits, true, bits == 24));
         }

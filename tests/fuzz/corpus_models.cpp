@@ -28,7 +28,8 @@ FUZZ_CORPUS(xmodel) {
     } models[] = {{"box", &plain}, {"full", &full}, {"short-list", &shortList}, {"triangle", &triangle}};
     for (const Named& m : models) {
         std::string text = datakit::XModelText(*m.model);
-        fuzz_corpus::WriteSeed(std::string(m.name) + "-text.x", std::vector<unsigned char>(text.begin(), text.end()));
+        fuzz_corpus::WriteSeed(std::string(m.name) + "-text.x",
+                               std::vector<unsigned char>(text.begin(), text.end()));
         fuzz_corpus::WriteSeed(std::string(m.name) + "-binary.x", datakit::XModelBinary(*m.model));
     }
 }

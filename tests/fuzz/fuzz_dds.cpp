@@ -1,5 +1,5 @@
-// Decodes arbitrary bytes as a DDS image (the decoder of our own; the
-// other image formats go to a library).
+// Decodes arbitrary bytes as a DDS image, the signature forced so that
+// every input reaches the DDS decoder (fuzz_image takes all formats).
 #include <cstdint>
 #include <cstring>
 #include <vector>

@@ -82,7 +82,8 @@ TEST(ImageFormats, BmpAndTgaReadBackWhatWasWritten) {
         EXPECT_EQ(img.height, h) << c.name;
         EXPECT_EQ(img.pixels, c.expected) << c.name;
         u32 sw = 0, sh = 0;
-        EXPECT_TRUE(platform::GetImageSize(c.file.data(), static_cast<u32>(c.file.size()), &sw, &sh)) << c.name;
+        EXPECT_TRUE(platform::GetImageSize(c.file.data(), static_cast<u32>(c.file.size()), &sw, &sh))
+            << c.name;
         EXPECT_EQ(sw * 10 + sh, w * 10 + h) << c.name;
     }
 }
@@ -328,7 +329,8 @@ TEST(ImageFormats, HostileHeadersAndBodiesFailWithoutLargeAllocations) {
         EXPECT_EQ(img.height, 0u) << c.name;
         EXPECT_TRUE(img.pixels.empty()) << c.name;
         u32 w = 0, h = 0;
-        EXPECT_EQ(platform::GetImageSize(c.file.data(), static_cast<u32>(c.file.size()), &w, &h), !c.headerRefused)
+        EXPECT_EQ(platform::GetImageSize(c.file.data(), static_cast<u32>(c.file.size()), &w, &h),
+                  !c.headerRefused)
             << c.name;
     }
 }

@@ -23,7 +23,8 @@ struct Loaded {
 };
 
 void Load(const std::vector<u8>& bytes, Loaded* out) {
-    out->mesh = platform::LoadMeshFromX(bytes.data(), static_cast<u32>(bytes.size()), &out->materials, &out->error);
+    out->mesh =
+        platform::LoadMeshFromX(bytes.data(), static_cast<u32>(bytes.size()), &out->materials, &out->error);
 }
 
 std::vector<u8> Bytes(const std::string& s) {
@@ -145,7 +146,8 @@ TEST(XModel, HostileFilesFailCleanlyWithoutLargeAllocations) {
     indexAtCount.replace(indexAtCount.find("4;0,1,2,3;"), 10, "4;0,1,2,8;");
     std::string noMaterials = text;
     noMaterials.replace(noMaterials.find(" 2;\n 6;\n"), 8, " 0;\n 6;\n");
-    noMaterials.erase(noMaterials.find(" Material {"), noMaterials.find(" }\n}\n") - noMaterials.find(" Material {"));
+    noMaterials.erase(noMaterials.find(" Material {"),
+                      noMaterials.find(" }\n}\n") - noMaterials.find(" Material {"));
     std::string nested = "xof 0303txt 0032\n";
     for (int i = 0; i < 200; ++i)
         nested += "Frame f {\n";
@@ -163,7 +165,8 @@ TEST(XModel, HostileFilesFailCleanlyWithoutLargeAllocations) {
         std::vector<u8> file;
         XError error;
     } cases[] = {
-        {"vertex count of 30 million in 37 bytes", Bytes("xof 0303txt 0032\nMesh{ 30000000;0;"), XError::Damaged},
+        {"vertex count of 30 million in 37 bytes", Bytes("xof 0303txt 0032\nMesh{ 30000000;0;"),
+         XError::Damaged},
         {"face count of 4 billion", Bytes("xof 0303txt 0032\nMesh{ 3;0;0;0;,0;0;0;,0;0;0;; 4000000000;"),
          XError::Damaged},
         {"binary list longer than the file", binaryVast, XError::Damaged},
@@ -178,12 +181,13 @@ TEST(XModel, HostileFilesFailCleanlyWithoutLargeAllocations) {
          XError::Damaged},
         {"header only", Bytes("xof 0303txt 0032\n"), XError::NoMesh},
         {"no faces", Bytes("xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 0;; }"), XError::NoMesh},
-        {"unclosed string", Bytes("xof 0303txt 0032\nMaterial { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; "
-                                  "TextureFilename { \"open"),
+        {"unclosed string",
+         Bytes("xof 0303txt 0032\nMaterial { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; "
+               "TextureFilename { \"open"),
          XError::Damaged},
         {"frames nested 200 deep", Bytes(nested), XError::Damaged},
-        {"number out of range", Bytes("xof 0303txt 0032\nMesh { 3; 1e999;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }"),
-         XError::Damaged},
+        {"number out of range",
+         Bytes("xof 0303txt 0032\nMesh { 3; 1e999;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }"), XError::Damaged},
         {"more vertices than 16-bit indices reach", tooMany, XError::TooLarge},
         {"stray closing brace", Bytes("xof 0303txt 0032\n}"), XError::Damaged},
     };

@@ -136,7 +136,8 @@ std::vector<u8> TgaBytes(u32 width, u32 height, const u8* rgba, u32 bits, bool r
             continue;
         }
         size_t raw = 1;
-        while (n + raw < count && raw < 128 && !(n + raw + 1 < count && stored(n + raw) == stored(n + raw + 1)))
+        while (n + raw < count && raw < 128 &&
+               !(n + raw + 1 < count && stored(n + raw) == stored(n + raw + 1)))
             ++raw;
         b.push_back(static_cast<u8>(raw - 1));
         for (size_t k = 0; k < raw; ++k) {

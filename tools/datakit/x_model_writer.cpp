@@ -127,7 +127,8 @@ std::string XModelText(const XModelDesc& m) {
             x << ";\n  ";
             Values(x, mat.emissive.data(), 3);
             x << ";\n";
-            if (!mat.textureFile.empty()) x << "  TextureFilename {\n   \"" << mat.textureFile << "\";\n  }\n";
+            if (!mat.textureFile.empty())
+                x << "  TextureFilename {\n   \"" << mat.textureFile << "\";\n  }\n";
             x << " }\n";
         }
         x << " }\n";
@@ -170,7 +171,8 @@ std::vector<u8> XModelBinary(const XModelDesc& m) {
     }
     if (!m.materials.empty()) {
         b.Open("MeshMaterialList");
-        std::vector<u32> list = {static_cast<u32>(m.materials.size()), static_cast<u32>(m.faceMaterials.size())};
+        std::vector<u32> list = {static_cast<u32>(m.materials.size()),
+                                 static_cast<u32>(m.faceMaterials.size())};
         list.insert(list.end(), m.faceMaterials.begin(), m.faceMaterials.end());
         b.Integers(list);
         for (const XMaterialDesc& mat : m.materials) {
@@ -197,7 +199,8 @@ std::vector<u8> XModelBinary(const XModelDesc& m) {
 XModelDesc BoxModel(f32 side) {
     f32 s = side / 2;
     XModelDesc m;
-    m.positions = {{-s, -s, -s}, {-s, s, -s}, {s, s, -s}, {s, -s, -s}, {-s, -s, s}, {-s, s, s}, {s, s, s}, {s, -s, s}};
+    m.positions = {{-s, -s, -s}, {-s, s, -s}, {s, s, -s}, {s, -s, -s},
+                   {-s, -s, s},  {-s, s, s},  {s, s, s},  {s, -s, s}};
     m.faces = {{0, 1, 2, 3}, {7, 6, 5, 4}, {4, 5, 1, 0}, {3, 2, 6, 7}, {1, 5, 6, 2}, {4, 0, 3, 7}};
     m.faceMaterials = {0, 1, 1, 1, 1, 1};
     XMaterialDesc red, blue;

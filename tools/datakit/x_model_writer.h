@@ -20,7 +20,7 @@ struct XMaterialDesc {
 
 struct XModelDesc {
     std::vector<std::array<f32, 3>> positions;
-    std::vector<std::vector<u32>> faces; // vertex indices, clockwise seen from outside
+    std::vector<std::vector<u32>> faces;           // vertex indices, clockwise seen from outside
     std::vector<std::array<f32, 2>> textureCoords; // per vertex; none when empty
     std::vector<std::array<f32, 3>> normals;       // per vertex, indexed as faces; none when empty
     std::vector<u32> faceMaterials;                // may be shorter than faces
