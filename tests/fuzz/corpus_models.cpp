@@ -1,35 +1,39 @@
-// Seeds for the .x reader: the builder's box in text and binary, with and
-// without frames, texture coordinates, normals and a short material list.
+// Seeds for the .x reader: the builder's models in text and binary, with and
+// without a frame, texture coordinates, normals, a texture file and a short
+// material list.
 #include <string>
 #include <vector>
 
 #include "corpus.h"
-#include "datakit/x_model_writer.h"
+#include "datakit/model_writer.h"
 
 FUZZ_CORPUS(xmodel) {
-    datakit::XModelDesc plain = datakit::BoxModel(2);
-    datakit::XModelDesc full = plain;
-    full.inFrame = true;
-    full.frameMatrix[12] = 3;
-    full.frameMatrix[0] = 2;
-    for (const auto& p : full.positions) {
-        full.textureCoords.push_back({p[0] > 0 ? 1.0f : 0.0f, p[1] > 0 ? 0.0f : 1.0f});
-        full.normals.push_back({p[0], p[1], p[2]});
-    }
-    full.materials[1].textureFile = "skin.bmp";
-    datakit::XModelDesc shortList = plain;
-    shortList.faceMaterials = {0, 1};
-    datakit::XModelDesc triangle;
-    triangle.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    datakit::ModelMaterialDesc stone;
+    stone.diffuse = {0.5f, 0.5f, 0.4f, 1};
+    stone.textureFile = "stone.bmp";
+    datakit::ModelDesc block = datakit::BlockModel(2, 1, 3, stone);
+    datakit::ModelDesc framed = datakit::FlatTileModel(4);
+    framed.inFrame = true;
+    framed.frameMatrix[0] = 2;
+    framed.frameMatrix[13] = 3;
+    for (size_t i = 0; i < framed.corners.size(); ++i)
+        framed.normals.push_back({0, 1, 0});
+    datakit::ModelDesc shortList = datakit::BlockModel(1, 1, 1);
+    shortList.materials.push_back({});
+    shortList.faceMaterials = {1, 0};
+    shortList.materialListLength = 2;
+    datakit::ModelDesc triangle;
+    triangle.corners = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
     triangle.faces = {{0, 1, 2}};
     struct Named {
         const char* name;
-        const datakit::XModelDesc* model;
-    } models[] = {{"box", &plain}, {"full", &full}, {"short-list", &shortList}, {"triangle", &triangle}};
+        const datakit::ModelDesc* model;
+    } models[] = {
+        {"block", &block}, {"framed", &framed}, {"short-list", &shortList}, {"triangle", &triangle}};
     for (const Named& m : models) {
-        std::string text = datakit::XModelText(*m.model);
+        std::string text = datakit::ModelText(*m.model);
         fuzz_corpus::WriteSeed(std::string(m.name) + "-text.x",
                                std::vector<unsigned char>(text.begin(), text.end()));
-        fuzz_corpus::WriteSeed(std::string(m.name) + "-binary.x", datakit::XModelBinary(*m.model));
+        fuzz_corpus::WriteSeed(std::string(m.name) + "-binary.x", datakit::ModelBinary(*m.model));
     }
 }

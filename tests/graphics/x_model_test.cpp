@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "allocation_watch.h"
-#include "datakit/x_model_writer.h"
+#include "datakit/model_writer.h"
 #include "platform/mesh.h"
 
 using platform::XError;
@@ -32,24 +32,41 @@ std::vector<u8> Bytes(const std::string& s) {
 }
 
 // Both encodings of one model.
-std::vector<std::vector<u8>> Encodings(const datakit::XModelDesc& m) {
-    return {Bytes(datakit::XModelText(m)), datakit::XModelBinary(m)};
+std::vector<std::vector<u8>> Encodings(const datakit::ModelDesc& m) {
+    return {Bytes(datakit::ModelText(m)), datakit::ModelBinary(m)};
+}
+
+// Eight shared corners, six quads clockwise from outside; face 0 in the
+// first material, the rest in the second.
+datakit::ModelDesc Box() {
+    datakit::ModelDesc m;
+    m.corners = {{-1, -1, -1}, {-1, 1, -1}, {1, 1, -1}, {1, -1, -1},
+                 {-1, -1, 1},  {-1, 1, 1},  {1, 1, 1},  {1, -1, 1}};
+    m.faces = {{0, 1, 2, 3}, {7, 6, 5, 4}, {4, 5, 1, 0}, {3, 2, 6, 7}, {1, 5, 6, 2}, {4, 0, 3, 7}};
+    m.faceMaterials = {0, 1, 1, 1, 1, 1};
+    datakit::ModelMaterialDesc red, blue;
+    red.diffuse = {1, 0, 0, 1};
+    red.power = 5;
+    blue.diffuse = {0, 0, 1, 1};
+    blue.emissive = {0.1f, 0.1f, 0.1f};
+    m.materials = {red, blue};
+    return m;
 }
 
 TEST(XModel, TextAndBinaryKeepTheFileVerticesFacesAndMaterials) {
-    datakit::XModelDesc box = datakit::BoxModel(2);
+    datakit::ModelDesc box = Box();
     box.materials[1].textureFile = "tex\\\\skin.bmp";
-    for (const auto& p : box.positions)
-        box.textureCoords.push_back({p[0] > 0 ? 1.0f : 0.0f, p[1] > 0 ? 0.25f : 0.75f});
+    for (const auto& p : box.corners)
+        box.uvs.push_back({p[0] > 0 ? 1.0f : 0.0f, p[1] > 0 ? 0.25f : 0.75f});
     for (const std::vector<u8>& file : Encodings(box)) {
         Loaded x;
         Load(file, &x);
         ASSERT_NE(x.mesh, nullptr) << static_cast<int>(x.error);
         ASSERT_EQ(x.mesh->vertices.size(), 8u) << "shared corners stay shared, in file order";
         for (size_t i = 0; i < 8; ++i) {
-            EXPECT_FLOAT_EQ(x.mesh->vertices[i].position.x, box.positions[i][0]);
-            EXPECT_FLOAT_EQ(x.mesh->vertices[i].position.z, box.positions[i][2]);
-            EXPECT_FLOAT_EQ(x.mesh->vertices[i].v, box.textureCoords[i][1]);
+            EXPECT_FLOAT_EQ(x.mesh->vertices[i].position.x, box.corners[i][0]);
+            EXPECT_FLOAT_EQ(x.mesh->vertices[i].position.z, box.corners[i][2]);
+            EXPECT_FLOAT_EQ(x.mesh->vertices[i].v, box.uvs[i][1]);
         }
         // Quads split around their first corner, keeping the winding.
         ASSERT_EQ(x.mesh->indices.size(), 36u);
@@ -68,23 +85,25 @@ TEST(XModel, TextAndBinaryKeepTheFileVerticesFacesAndMaterials) {
 }
 
 TEST(XModel, FramesMoveTheMeshAndMaterialListsFillOut) {
-    datakit::XModelDesc framed = datakit::BoxModel(2);
+    datakit::ModelDesc framed = Box();
     framed.inFrame = true;
     framed.frameMatrix[0] = 2;   // x doubled
     framed.frameMatrix[13] = 10; // then moved up
-    datakit::XModelDesc shortList = datakit::BoxModel(2);
+    datakit::ModelDesc shortList = Box();
     shortList.faceMaterials = {1, 0}; // faces 2 to 5 take the last entry, 0
-    datakit::XModelDesc pastEnd = datakit::BoxModel(2);
-    pastEnd.faceMaterials = {0, 7, 7, 7, 7, 7}; // past the materials: the last one
-    datakit::XModelDesc bare = datakit::BoxModel(2);
-    bare.materials.clear();
+    shortList.materialListLength = 2;
+    // An entry past the materials takes the last one.
+    std::string pastEnd = datakit::ModelText(Box());
+    pastEnd.replace(pastEnd.find("  0,\n  1,\n"), 10, "  0,\n  7,\n");
     struct Case {
         const char* name;
-        const datakit::XModelDesc* model;
+        std::vector<u8> file;
         u32 subset0, subset1;
-    } cases[] = {{"short list", &shortList, 30, 6}, {"entry past the end", &pastEnd, 6, 30}};
+    } cases[] = {{"short list", Encodings(shortList)[0], 30, 6},
+                 {"binary short list", Encodings(shortList)[1], 30, 6},
+                 {"entry past the end", Bytes(pastEnd), 6, 30}};
     for (const Case& c : cases)
-        for (const std::vector<u8>& file : Encodings(*c.model)) {
+        for (const std::vector<u8>& file : {c.file}) {
             Loaded x;
             Load(file, &x);
             ASSERT_NE(x.mesh, nullptr) << c.name;
@@ -100,13 +119,12 @@ TEST(XModel, FramesMoveTheMeshAndMaterialListsFillOut) {
         EXPECT_FLOAT_EQ(x.mesh->vertices[0].position.y, 9.0f);
         EXPECT_FLOAT_EQ(x.mesh->vertices[6].position.x, 2.0f);
     }
-    for (const std::vector<u8>& file : Encodings(bare)) {
-        Loaded x;
-        Load(file, &x);
-        ASSERT_NE(x.mesh, nullptr);
-        ASSERT_EQ(x.materials.size(), 1u) << "drawn with one plain material";
-        EXPECT_EQ(x.mesh->subsets[0].indexCount, 36u);
-    }
+    Loaded bare;
+    Load(Bytes("xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }"), &bare);
+    ASSERT_NE(bare.mesh, nullptr);
+    ASSERT_EQ(bare.materials.size(), 1u) << "drawn with one plain material";
+    EXPECT_FLOAT_EQ(bare.materials[0].material.diffuse.g, 0.6f);
+    EXPECT_EQ(bare.mesh->subsets[0].indexCount, 3u);
 }
 
 TEST(XModel, TemplatesCommentsAndMaterialReferencesInText) {
@@ -139,15 +157,15 @@ std::vector<u8> BinaryWords(std::vector<u32> words, const char* header = "xof 03
 }
 
 TEST(XModel, HostileFilesFailCleanlyWithoutLargeAllocations) {
-    datakit::XModelDesc box = datakit::BoxModel(2);
-    std::string text = datakit::XModelText(box);
-    std::vector<u8> binary = datakit::XModelBinary(box);
+    datakit::ModelDesc box = Box();
+    std::string text = datakit::ModelText(box);
+    std::vector<u8> binary = datakit::ModelBinary(box);
     std::string indexAtCount = text;
     indexAtCount.replace(indexAtCount.find("4;0,1,2,3;"), 10, "4;0,1,2,8;");
     std::string noMaterials = text;
-    noMaterials.replace(noMaterials.find(" 2;\n 6;\n"), 8, " 0;\n 6;\n");
-    noMaterials.erase(noMaterials.find(" Material {"),
-                      noMaterials.find(" }\n}\n") - noMaterials.find(" Material {"));
+    noMaterials.replace(noMaterials.find("  2;\n  6;\n"), 10, "  0;\n  6;\n");
+    size_t firstMaterial = noMaterials.find("  Material {");
+    noMaterials.erase(firstMaterial, noMaterials.rfind(" }\n}\n") - firstMaterial);
     std::string nested = "xof 0303txt 0032\n";
     for (int i = 0; i < 200; ++i)
         nested += "Frame f {\n";

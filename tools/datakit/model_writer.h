@@ -1,5 +1,5 @@
-// Map and effect models: a DirectX text model (.x) described as corners,
-// faces and materials, written packed as the game's .kpf files.
+// Map and effect models: a DirectX model (.x, text or binary) described as
+// corners, faces and materials, written packed as the game's .kpf files.
 #pragma once
 
 #include <array>
@@ -15,6 +15,7 @@ struct ModelMaterialDesc {
     f32 power = 1;
     std::array<f32, 3> specular{0, 0, 0};
     std::array<f32, 3> emissive{0, 0, 0};
+    std::string textureFile; // none when empty
 };
 
 // Faces list corner indices clockwise as seen from their front (the game's
@@ -26,6 +27,13 @@ struct ModelDesc {
     std::vector<std::vector<u16>> faces;
     std::vector<u32> faceMaterials; // one per face; empty: all material 0
     std::vector<ModelMaterialDesc> materials;
+    // Entries the material list holds; 0 is one per face, fewer leave the
+    // remaining faces to the last entry.
+    u32 materialListLength = 0;
+    std::vector<std::array<f32, 3>> normals; // one per corner, or none
+    // The mesh inside a frame with this transform (rows; translation last).
+    bool inFrame = false;
+    std::array<f32, 16> frameMatrix{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 };
 
 // Adds a four-cornered face (clockwise from its front) with the whole
@@ -38,8 +46,9 @@ ModelDesc FlatTileModel(f32 size, const ModelMaterialDesc& material = {});
 // x and z: its top and four sides, no bottom.
 ModelDesc BlockModel(f32 width, f32 height, f32 depth, const ModelMaterialDesc& material = {});
 
-// The model as the text of a .x file.
+// The model as the text of a .x file, and as a binary .x file.
 std::string ModelText(const ModelDesc& model);
+std::vector<u8> ModelBinary(const ModelDesc& model);
 // A .kpf file of it (or a plain .x file for a path ending in ".x"). False
 // when nothing was written.
 bool WriteModel(const std::string& path, const ModelDesc& model);
