@@ -148,7 +148,9 @@ void TooltipSet::SetText(const char* text, u32 index) {
     Entry* e = Live(index);
     if (!e) return;
     e->toolInfo.lpszText = const_cast<char*>(text);
-    SendMessageA(e->window, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&e->toolInfo));
+    // Adding the tool again would leave the old text showing behind a
+    // second, hidden tool of the same id; the tool's own text is updated.
+    SendMessageA(e->window, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&e->toolInfo));
 }
 
 HWND TooltipSet::GetHandle(u32 index) const {

@@ -68,6 +68,7 @@ class TooltipSet {
     void Create(const char* text, HWND window, i16 width, i16 height, u32 index);
     void Show(int showCommand, u32 index);
     void SetToolRect(i16 width, i16 height, u32 index);
+    // The tool keeps this text pointer too.
     void SetText(const char* text, u32 index);
     HWND GetHandle(u32 index) const;
     void Destroy(u32 index);

@@ -191,3 +191,24 @@ TEST(CharFormatSet, EntriesAndDefaults) {
     EXPECT_EQ(formats.GetFormat()->yHeight, 200);
     EXPECT_EQ(formats.GetEntry(2), nullptr);
 }
+
+TEST(TooltipSet, ANewTextShowsOnTheOneTool) {
+    ButtonSet buttons;
+    buttons.Allocate(1);
+    buttons.Create("b", mainWindow, WS_VISIBLE, 0, 0, 0, 40, 20, nullptr, 0);
+    TooltipSet tips;
+    tips.Allocate(1);
+    static char first[] = "first";
+    static char second[] = "second";
+    tips.Create(first, buttons.GetHandle(0), 40, 20, 0);
+    tips.SetText(second, 0);
+    TOOLINFOA info{};
+    info.cbSize = sizeof info;
+    info.hwnd = buttons.GetHandle(0);
+    info.uId = TOOL_ID_BASE;
+    char text[80] = {};
+    info.lpszText = text;
+    SendMessageA(tips.GetHandle(0), TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
+    EXPECT_STREQ(text, "second");
+    EXPECT_EQ(SendMessageA(tips.GetHandle(0), TTM_GETTOOLCOUNT, 0, 0), 1);
+}

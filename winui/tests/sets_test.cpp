@@ -162,3 +162,13 @@ TEST(DialogSet, AnotherQuitEndsOnlyTheModalLoopAndLeavesTheMainWindowDisabled) {
     EXPECT_FALSE(IsWindowEnabled(mainWindow));
     EnableWindow(mainWindow, TRUE);
 }
+
+// Run only by the watchdog's own test: a modal loop nobody closes must end
+// the program, not the run.
+TEST(Watchdog, DISABLED_AModalLoopNobodyClosesIsEnded) {
+    DialogSet dialogs;
+    dialogs.Allocate(1);
+    dialogs.CreateModal("forever", WS_OVERLAPPEDWINDOW, 0, 10, 10, 200, 100, mainWindow, 0);
+    dialogs.RunModal(0);
+    ADD_FAILURE() << "the modal loop ended by itself";
+}

@@ -7,12 +7,20 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 #include "win32_shell.h"
 
 namespace {
 constexpr u32 WATCHDOG_SECONDS = 90;
+
+u32 WatchdogSeconds() {
+    // The watchdog's own test shortens it.
+    const char* text = std::getenv("WINUI_WATCHDOG_SECONDS");
+    const long seconds = text ? std::strtol(text, nullptr, 10) : 0;
+    return seconds > 0 && seconds < 3600 ? static_cast<u32>(seconds) : WATCHDOG_SECONDS;
+}
 constexpr UINT_PTR CLOSE_TIMER_BASE = 0x7000;
 HWND closeTargets[16];
 
@@ -51,9 +59,10 @@ void CloseLater(HWND window, u32 ms) {
 int main(int argc, char** argv) {
     // A test that hangs (a modal loop nobody closes, a Wine without a
     // display) ends the program instead of the run.
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::seconds(WATCHDOG_SECONDS));
-        std::fprintf(stderr, "watchdog: the test program ran past %u s\n", WATCHDOG_SECONDS);
+    const u32 limit = WatchdogSeconds();
+    std::thread([limit] {
+        std::this_thread::sleep_for(std::chrono::seconds(limit));
+        std::fprintf(stderr, "watchdog: the test program ran past %u s\n", limit);
         std::fflush(stderr);
         TerminateProcess(GetCurrentProcess(), 124);
     }).detach();
