@@ -1,0 +1,57 @@
+// The map view over a map file from arbitrary bytes: the camera for a
+// target and direction taken from the input's first 14 bytes, the current
+// cell, and the drawing orders over the cells of whatever map was accepted,
+// on a device that draws nothing.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "field/map_view.h"
+#include "gamedata/game_data_loader.h"
+#include "graphics/graphics_device.h"
+#include "graphics/screen.h"
+#include "shell/file_stream.h"
+
+namespace {
+volatile u32 sink;
+constexpr size_t HEADER = 14;
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < HEADER || size > (1u << 20)) return 0;
+    f32 target[3];
+    std::memcpy(target, data, sizeof target);
+    i8 dx = static_cast<i8>(data[12]), dz = static_cast<i8>(data[13]);
+    FileStream stream;
+    if (!stream.OpenMemory(data + HEADER, static_cast<u32>(size - HEADER))) return 0;
+    MapRecord map{};
+    if (ParseMapFile(stream, &map)) {
+        static GraphicsDevice device;
+        Screen view;
+        view.SetGraphicsDevice(&device);
+        view.SetMapRecord(&map);
+        device.SetCameraUp(0, 1, 0);
+        view.UpdateFieldCamera(target[0], target[1], target[2], dx, dz);
+        // An ordinary map's current cell always lies on the map.
+        bool offX = map.sizeX != 0 && view.cellX >= map.sizeX;
+        bool offZ = map.sizeZ != 0 && view.cellZ >= map.sizeZ;
+        if (!IsWrappingMap(map) && (offX || offZ)) std::abort();
+        u32 sum = 0;
+        ForEachRingCell(view.cellX, view.cellZ, map.sizeX, map.sizeZ, [&](i32 x, i32 z) {
+            if (x < 0 || z < 0 || x >= map.sizeX || z >= map.sizeZ) std::abort();
+            sum += map.cells[x][z].layerCount;
+        });
+        ForEachWrappingCell(view.cellX, view.cellZ, view.positionX, view.positionZ, map.sizeX, map.sizeZ,
+                            [&](u8 x, u8 z, i16, i16) {
+                                if (x >= map.sizeX || z >= map.sizeZ) std::abort();
+                                sum += map.cells[x][z].layerCount;
+                            });
+        view.DrawMap();
+        view.DrawGroundBox();
+        sink = sum;
+        view.SetMapRecord(nullptr);
+    }
+    gameDataLoader.FreeMapRecord(&map);
+    return 0;
+}
