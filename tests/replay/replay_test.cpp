@@ -320,7 +320,8 @@ TEST_F(TitleReplay, DigestSeesTheSeedAndAnInputMovedByOneTick) {
     ReplayResult other = test_support::PlayReplay(seeded, options);
     // The title draws no random numbers: the generator's state is all that differs.
     EXPECT_NE(Line(base.finalDigest, "rand"), Line(other.finalDigest, "rand"));
-    EXPECT_EQ(test_support::FirstDifference(base.finalDigest, other.finalDigest).substr(0, 7), "line 16");
+    std::string difference = test_support::FirstDifference(base.finalDigest, other.finalDigest);
+    EXPECT_NE(difference.find("expected rand: "), std::string::npos) << difference;
 
     // Right pressed one tick later: the turn starts a tick later.
     ReplayScript later = script;

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "field/event_interpreter.h"
+#include "field/field_state.h"
 #include "gamedata/actor.h"
 #include "gamedata/data_records.h"
 #include "gamedata/stats.h"
@@ -99,10 +101,36 @@ void Music(std::ostream& out) {
         << " heard " << gameGlobals.heardMusicMask;
 }
 
+void Events(std::ostream& out) {
+    char hex[4];
+    out << "flags ";
+    const u8* flags = eventInterpreter.GetFlagBytes();
+    for (u16 i = 0; i < EVENT_FLAG_COUNT / 8; ++i) {
+        std::snprintf(hex, sizeof hex, "%02x", flags[i]);
+        out << hex;
+    }
+    out << " variables";
+    const u32* variables = eventInterpreter.GetVariables();
+    for (u16 i = 0; i < EVENT_VARIABLE_COUNT; ++i)
+        if (variables[i]) out << " " << i << "=" << variables[i];
+    out << " npc " << int(eventInterpreter.GetCurrentNpc());
+}
+
+void Walk(std::ostream& out) {
+    const FieldState& f = fieldState;
+    out << "facing " << Float(f.playerFacingX) << " " << Float(f.playerFacingZ) << " floor "
+        << int(f.playerFloor) << " sweep " << f.cameraSweep << " moved " << int(f.walkFlags);
+}
+
 void Rand(std::ostream& out) {
     char text[16];
     std::snprintf(text, sizeof text, "%08x", platform::RandomState());
     out << text;
+    // The wanderers' own generator.
+    std::snprintf(text, sizeof text, "%08x", npcRandomState.words[0]);
+    out << " npc " << text;
+    std::snprintf(text, sizeof text, "%08x", npcRandomState.words[1]);
+    out << " " << text;
 }
 
 struct Record {
@@ -115,6 +143,8 @@ const Record RECORDS[] = {
     {"scene", Scene},
     {"title", Title},
     {"field", Field},
+    {"walk", Walk},
+    {"events", Events},
     {"party", Party},
     {"member0", [](std::ostream& out) { Member(out, 0); }},
     {"member1", [](std::ostream& out) { Member(out, 1); }},

@@ -1,8 +1,9 @@
 // A digest of the game's state for replays: one text line per record the
 // game keeps (the scene routine, the title, the field position and map, the
-// party, their purses and inventories, the play time and tick, the rand
-// state), stable across runs and builds, so two digests compare as text and
-// a difference names the record that differs.
+// event flags and variables, the party, their purses and inventories, the
+// play time and tick, both random generators), stable across runs and
+// builds, so two digests compare as text and a difference names the record
+// that differs.
 //
 // A new record is one line in the table of game_digest.cpp; a new scene
 // routine is one line in its table of scene names.

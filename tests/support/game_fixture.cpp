@@ -7,6 +7,7 @@
 #include "audio/music_player.h"
 #include "audio/sound_device.h"
 #include "datakit/packed_files.h"
+#include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "graphics/graphics_device.h"
 #include "input/controller.h"
@@ -106,6 +107,7 @@ void GameFixture::Stop() {
     instanceGuard.flags = 0;
     ClearGameGlobals();
     titleState = TitleState{};
+    eventInterpreter = EventInterpreter{}; // the story state of a fresh process
 }
 
 void WriteTitleImages(const std::string& folder, u32 emblem) {
