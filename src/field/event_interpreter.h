@@ -78,6 +78,12 @@ class EventInterpreter {
     // Script index or 255.
     u8 ChooseScript(const MapEvent& event, u16 buttons, u8* needsActionButton) const;
     u8 GetStartScript() const;
+    // The touch script of the object's cell, else (with the action button)
+    // the script of the person it faces; 255 when none.
+    u8 FindTriggeredScript(u16 object, u16 pressedButtons);
+    bool IsSavePoint(u16 object) const;
+    void PlaceMapNpcs();
+    void RefreshNpcPages();
 
     // ---- Running scripts -------------------------------------------------
     void ResetCommandState();
@@ -115,6 +121,9 @@ class EventInterpreter {
     u8 RunFlagCommand(const u8* rawBlock);
     u8 RunVariableCommand(const u8* rawBlock);
     bool ConditionHolds(const EventCondition& condition) const;
+    u8 FindTalkScript(u16 object, u16 pressedButtons, f32 x, f32 y, f32 z, u8 width, u8 height);
+    // The map's script of an index a page gave, null when there is none.
+    const EventScript* ScriptAt(u8 script) const;
 
     u8 flags[EVENT_FLAG_COUNT / 8];
     u32 variables[EVENT_VARIABLE_COUNT];

@@ -4,6 +4,7 @@
 
 #include "audio/music_player.h"
 #include "audio/sound_effect_pool.h"
+#include "field/field_scenes.h"
 #include "gamedata/save_files.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
@@ -11,7 +12,7 @@
 #include "input/input_devices.h"
 #include "input/pad_buttons.h"
 #include "platform/encoding.h"
-#include "screens/scene_graphics.h"
+#include "screens/new_game.h"
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
 
@@ -40,7 +41,7 @@ constexpr u8 SOUND_CURSOR = 1;
 
 // The scene each ring entry hands over to (quit closes the game instead).
 // An entry without one is refused at the confirm press.
-constexpr SceneRoutine ENTRY_SCENES[5] = {nullptr, nullptr, nullptr, nullptr, nullptr};
+constexpr SceneRoutine ENTRY_SCENES[5] = {StartNewGame, nullptr, nullptr, nullptr, nullptr};
 
 SceneRoutine EntryScene(u8 entry) { return entry < 5 ? ENTRY_SCENES[entry] : nullptr; }
 
@@ -83,7 +84,7 @@ u8 TitleMenuFadeAlpha(u8 c) {
 }
 
 void SetupTitleScene() {
-    ReleaseSceneGraphics();
+    LeaveMap();
     musicPlayer.Unload();
     PlayMusic(255);
 

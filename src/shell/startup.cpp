@@ -8,6 +8,7 @@
 #include "field/event_commands.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
+#include "field/field_scenes.h"
 #include "field/field_state.h"
 #include "gamedata/actor.h"
 #include "gamedata/data_records.h"
@@ -226,7 +227,9 @@ void HandleClose(HWND window, u32, WPARAM, LPARAM) {
 
 void ShutDownGame() {
     if (StartupAborted()) return;
+    ResetParty();
     ResetEventCommandSlots();
+    LeaveMap();
     PlayMusic(255);
     graphicsDevice.Destroy();
 }

@@ -1,0 +1,51 @@
+// The field: the scene that walks the player over a map, the scenes that
+// run event scripts on it, and entering and leaving a map.
+#pragma once
+
+#include "types.h"
+
+// The scene routines.
+void FieldFrame();
+void FieldEventFrame();
+void MapEntryEventFrame();
+
+// Loads the map, its scripts and graphics and places its people; the caller
+// then positions the player and calls StartMapMode. A name that holds a
+// folder separator or ".." names no map of ours: nothing changes and the
+// result is false.
+bool EnterMap(const char* mapName);
+// Releases every graphics slot, the map with its scripts and the field's
+// sprite sheets and objects.
+void LeaveMap();
+void SetUpFieldGraphics();
+// After a screen that used the graphics slots: the map's graphics again.
+void RebuildFieldLayers();
+// The map's music and the first scene: its start script, else the field.
+void StartMapMode();
+// After a script ended on the field.
+void EndEventStep();
+
+void DrawFieldFrame();
+void WanderMapNpcs();
+void FollowPlayerWithCamera();
+// 255 selects no one and takes the player off the field.
+void SelectMember(u8 member);
+// Whether the camp's travel entry is offered here.
+bool CanMoveHere();
+// Frees and clears the whole party block.
+void ResetParty();
+
+// The field's slots in the graphics device.
+constexpr u16 FIELD_QUAD_WINDOW_SKIN = 1;
+constexpr u16 FIELD_QUAD_SHADOW = 2;
+constexpr u16 FIELD_QUAD_BADGE = 3;
+constexpr u16 FIELD_QUAD_CURSOR = 4;
+constexpr u16 FIELD_QUAD_MAP_TEXTURES = 5;
+constexpr u16 FIELD_WORLD_QUAD_SHADOW = 5;
+constexpr u16 FIELD_WORLD_QUAD_SHEETS = 6;
+constexpr u16 FIELD_TARGET_CHOICE_BAR = 2;
+constexpr u16 FIELD_TARGET_FADE = 3;
+// Sheets 0..3 are the four characters, 4 stays empty, the map's from 5.
+constexpr u16 FIELD_MAP_SHEETS = 5;
+// Objects 0..3 are the party, 4 is never shown, person n is 5 + n.
+constexpr u16 FIELD_MAP_OBJECTS = 5;

@@ -1,0 +1,314 @@
+// The field's scenes on a generated 4 x 4 map, run by the game itself
+// headless: scripts found by touch and by talking, start scripts, the scene
+// a command chooses, and the runaway limit. The commands that span frames
+// are stand-ins registered by the tests.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/music_player.h"
+#include "datakit/gamedata_writer.h"
+#include "datakit/sound_writer.h"
+#include "datakit/sprite_sheet_writer.h"
+#include "field/event_interpreter.h"
+#include "field/field_object_layer.h"
+#include "field/field_scenes.h"
+#include "field/field_state.h"
+#include "gamedata/actor.h"
+#include "platform/input.h"
+#include "shell/game_globals.h"
+#include "shell/game_loop.h"
+#include "support/game_fixture.h"
+
+namespace {
+
+using datakit::CommandDesc;
+using datakit::EventBlock;
+
+u16 Code(u8 id, u8 sub) { return static_cast<u16>(id << 8 | sub); }
+
+// ---- Stand-in commands -------------------------------------------------
+
+u32 messageCalls = 0;
+// A message shown for three frames.
+u8 FakeMessage(const u8*) {
+    ++messageCalls;
+    u16 shown = eventInterpreter.SyncWorkSlot(nullptr, &fieldState.messageSlot);
+    if (shown >= 2) return EVENT_RESULT_YIELD;
+    u16 next = static_cast<u16>(shown + 1);
+    eventInterpreter.SyncWorkSlot(&next, &fieldState.messageSlot);
+    return EVENT_RESULT_REPEAT | EVENT_RESULT_YIELD;
+}
+
+// Waits one frame more than its first call.
+u8 FakeWait(const u8*) {
+    if (eventInterpreter.IsFirstCall()) return EVENT_RESULT_REPEAT | EVENT_RESULT_YIELD;
+    return EVENT_RESULT_YIELD;
+}
+
+u8 FakeJumpToSelf(const u8*) {
+    eventInterpreter.JumpToCommand(eventInterpreter.GetCommandIndex());
+    return EVENT_RESULT_REPEAT;
+}
+
+void ShopScene() {}
+u8 FakeShop(const u8*) {
+    gameLoop.currentScene = ShopScene;
+    return EVENT_RESULT_YIELD;
+}
+
+// Moves the party to the other map as the transfer does at the end of its
+// fade.
+u8 FakeTransfer(const u8*) {
+    EnterMap("t_next");
+    gameGlobals.playerPosition = {80.0f, 0.0f, 16.0f};
+    fieldState.playerFloor = 0;
+    fieldState.playerFacingX = 0.0f;
+    fieldState.playerFacingZ = 1.0f;
+    StartMapMode();
+    return EVENT_RESULT_KEEP_SCENE | EVENT_RESULT_REPEAT | EVENT_RESULT_END;
+}
+
+constexpr u8 ID_MESSAGE = 0, ID_JUMP = 3, ID_TRANSFER = 4, ID_SHOP = 5, ID_WAIT = 12;
+
+// ---- The map -----------------------------------------------------------
+
+// Events of the map.
+constexpr u8 EV_INSTANT = 0, EV_TALKER = 1, EV_START = 2, EV_RUNAWAY = 3, EV_SHOP = 4, EV_SHY = 5,
+             EV_TRANSFER = 6;
+
+std::vector<datakit::ScriptDesc> Scripts() {
+    return {
+        // 1: instant commands only.
+        {0,
+         {{Code(EVCMD_FLAGS, 0), EventBlock({}, {3, 3})},
+          {Code(EVCMD_VARIABLE, 0), EventBlock({}, {2}, {}, {42})},
+          {Code(EVCMD_VARIABLE, 1), EventBlock({}, {2}, {}, {1})}}},
+        // 2: a message, then flag 7.
+        {0, {{Code(ID_MESSAGE, 0), EventBlock({"hello"})}, {Code(EVCMD_FLAGS, 0), EventBlock({}, {7, 7})}}},
+        // 3: what the talker says once flag 7 is set: instant.
+        {SCRIPT_KEEP_FACING, {{Code(EVCMD_VARIABLE, 0), EventBlock({}, {1}, {}, {9})}}},
+        // 4: a start script that waits two frames.
+        {0, {{Code(ID_WAIT, 0), EventBlock({})}}},
+        // 5: a loop that never yields.
+        {0, {{Code(ID_JUMP, 0), EventBlock({})}}},
+        // 6: a shop as the first command, then a flag.
+        {0, {{Code(ID_SHOP, 0), EventBlock({})}, {Code(EVCMD_FLAGS, 0), EventBlock({}, {9, 9})}}},
+        // 7: a transfer to the other map.
+        {0, {{Code(ID_TRANSFER, 1), EventBlock({"t_next"})}}},
+    };
+}
+
+// 4 x 4 flat cells of 32 units. touchEvent (255: none) is a touch entry in
+// the player's cell (1, 1); the talker stands in front of the player.
+datakit::MapDesc TestMap(u8 touchEvent, u8 startEvent, const std::string& music = "05") {
+    datakit::MapDesc m;
+    m.sizeX = 4;
+    m.sizeZ = 4;
+    m.startEvent = startEvent;
+    m.cameraType = 2;
+    m.cameraValues = {0, 160, 0xFF38, 0, 0, 0};
+    m.musicNumber = music;
+    m.sheets = {"t_npc"};
+    for (u32 i = 0; i < 7; ++i)
+        m.eventFiles.push_back("t_e" + std::to_string(i));
+    for (u32 x = 0; x < 4; ++x) {
+        for (u32 z = 0; z < 4; ++z) {
+            datakit::CellDesc c;
+            c.shapes = {{0, {0, 0, 0, 0}}};
+            if (x == 1 && z == 1 && touchEvent != 255) c.eventEntries = {{touchEvent, 0, 255}};
+            m.cells.push_back(c);
+        }
+    }
+    EventCondition flag7{CONDITION_FLAGS_SET, {7, 7, 0, 0}};
+    EventCondition flag3{CONDITION_FLAGS_SET, {3, 3, 0, 0}};
+    EventCondition variable0{CONDITION_VARIABLE_RANGE, {0, 5, 5, 0}};
+    m.events = {
+        {{1, 0, 0, {}}},
+        {{2, 1, 2, {}}, {3, 1, 2, {flag7}}},
+        {{4, 0, 0, {variable0}}},
+        {{5, 0, 0, {}}},
+        {{6, 0, 0, {}}},
+        {{0, 1, 0, {flag3}}},
+        {{7, 0, 0, {}}},
+    };
+    m.npcs = {datakit::NpcDesc{72, 0, 48, 0, {}, EV_TALKER}, datakit::NpcDesc{16, 0, 112, 0, {}, EV_SHY}};
+    return m;
+}
+
+class FieldScenes : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        game = std::make_unique<test_support::GameFixture>();
+        root = game->dir.path();
+        ASSERT_TRUE(datakit::UseGameDataFolder(root));
+        std::vector<datakit::ScriptDesc> scripts = Scripts();
+        for (u32 i = 0; i < scripts.size(); ++i)
+            ASSERT_TRUE(datakit::WriteScriptInto(root, "t_e" + std::to_string(i), scripts[i]));
+        datakit::SpriteSheetDesc person;
+        game->dir.Write("chara/.keep", "");
+        ASSERT_TRUE(datakit::WriteSpriteSheet(root + "chara/t_npc.krc", person));
+        ASSERT_TRUE(datakit::WriteSpriteSheet(root + "chara/pc_0.krc", person));
+        datakit::MidiBuilder midi;
+        midi.AddTrack();
+        midi.Note(0, 0, 768, 0, 60, 100);
+        game->dir.Write("music/.keep", "");
+        ASSERT_TRUE(datakit::WriteKmpFile(root + "music/05.kmp", midi.Build(1), "test"));
+        game->Start();
+        ASSERT_FALSE(game->shell.Ended());
+        game->Tick(1);
+        eventInterpreter.SetHandler(FakeMessage, ID_MESSAGE);
+        eventInterpreter.SetHandler(FakeWait, ID_WAIT);
+        eventInterpreter.SetHandler(FakeJumpToSelf, ID_JUMP);
+        eventInterpreter.SetHandler(FakeShop, ID_SHOP);
+        eventInterpreter.SetHandler(FakeTransfer, ID_TRANSFER);
+        eventInterpreter.ClearFlagsAndVariables();
+        messageCalls = 0;
+    }
+    void TearDown() override {
+        game.reset();
+        for (u8 id = 0; id < EVENT_HANDLER_COUNT; ++id)
+            eventInterpreter.SetHandler(nullptr, id);
+        eventInterpreter.ClearFlagsAndVariables();
+    }
+
+    // Enters the map with the player in cell (1, 1) facing +x, towards the
+    // talker, as the new game and the transfer do.
+    void Enter(const datakit::MapDesc& map, u8 variable0 = 0) {
+        ASSERT_TRUE(datakit::WriteMapInto(root, "t_map", map));
+        ASSERT_TRUE(datakit::WriteMapInto(root, "t_next", TestMap(255, 255, "")));
+        eventInterpreter.SetVariable(0, variable0);
+        ASSERT_TRUE(EnterMap("t_map"));
+        SelectMember(0);
+        fieldObjectLayer.SetPositionOnFloor(48.0f, 48.0f, 0, 0);
+        fieldObjectLayer.SetFacing(1.0f, 0.0f, 0);
+        gameGlobals.playerPosition = {48.0f, 0.0f, 48.0f};
+        StartMapMode();
+    }
+
+    bool PlayerShownAt(f32 x, f32 z) {
+        f32 px = -1, py = -1, pz = -1;
+        fieldObjectLayer.GetPosition(&px, &py, &pz, 0);
+        return fieldObjectLayer.IsObjectReady(0) && px == x && pz == z;
+    }
+
+    std::unique_ptr<test_support::GameFixture> game;
+    std::string root;
+};
+
+TEST_F(FieldScenes, AScriptOfInstantCommandsCompletesInTheFrameItIsFound) {
+    Enter(TestMap(EV_INSTANT, 255));
+    ASSERT_EQ(gameLoop.currentScene, FieldFrame);
+    EXPECT_FALSE(fieldObjectLayer.IsObjectReady(FIELD_MAP_OBJECTS + 1)) << "the shy person waits for flag 3";
+    game->Tick(1);
+    EXPECT_EQ(gameLoop.currentScene, FieldFrame);
+    EXPECT_TRUE(eventInterpreter.TestFlag(3));
+    EXPECT_EQ(eventInterpreter.GetVariable(2), 43u);
+    EXPECT_TRUE(PlayerShownAt(48.0f, 48.0f));
+    // The pages are chosen again after the script: flag 3 shows the person.
+    EXPECT_TRUE(fieldObjectLayer.IsObjectReady(FIELD_MAP_OBJECTS + 1));
+    // Standing in the cell does not fire its touch again.
+    game->Tick(3);
+    EXPECT_EQ(eventInterpreter.GetVariable(2), 43u);
+}
+
+TEST_F(FieldScenes, TalkingRunsAMessageInTheEventSceneAndReturnsToTheField) {
+    Enter(TestMap(255, 255));
+    game->Tick(1);
+    f32 fx = 0, fz = 0;
+    game->TapKey(platform::DIK_SPACE);
+    EXPECT_EQ(gameLoop.currentScene, FieldEventFrame);
+    EXPECT_EQ(eventInterpreter.GetCurrentNpc(), 0);
+    fieldObjectLayer.GetFacing(&fx, &fz, FIELD_MAP_OBJECTS);
+    EXPECT_EQ(fx, -1.0f) << "the talker turns to the player";
+    game->Tick(2);
+    EXPECT_EQ(gameLoop.currentScene, FieldEventFrame);
+    EXPECT_EQ(messageCalls, 3u) << "shown for three frames";
+    game->Tick(1);
+    EXPECT_EQ(gameLoop.currentScene, FieldFrame);
+    EXPECT_TRUE(eventInterpreter.TestFlag(7));
+    EXPECT_EQ(eventInterpreter.GetCurrentNpc(), 255);
+    EXPECT_TRUE(PlayerShownAt(48.0f, 48.0f));
+    fieldObjectLayer.GetFacing(&fx, &fz, 0);
+    EXPECT_EQ(fx, 1.0f);
+
+    // Flag 7 now chooses the talker's other page: instant, and it keeps its
+    // facing.
+    fieldObjectLayer.SetMapObjectFacing(0.0f, 1.0f, 0);
+    game->TapKey(platform::DIK_SPACE);
+    EXPECT_EQ(gameLoop.currentScene, FieldFrame);
+    EXPECT_EQ(eventInterpreter.GetVariable(1), 9u);
+    EXPECT_EQ(messageCalls, 3u);
+    fieldObjectLayer.GetFacing(&fx, &fz, FIELD_MAP_OBJECTS);
+    EXPECT_EQ(fz, 1.0f);
+}
+
+TEST_F(FieldScenes, AStartScriptDelaysTheMusicUntilItEnds) {
+    // Without its variable the start page does not apply: music at once.
+    Enter(TestMap(255, EV_START), 0);
+    EXPECT_EQ(gameLoop.currentScene, FieldFrame);
+    EXPECT_EQ(gameGlobals.currentMusicTrack, 5);
+    PlayMusic(255);
+
+    Enter(TestMap(255, EV_START), 5);
+    EXPECT_EQ(gameLoop.currentScene, MapEntryEventFrame);
+    EXPECT_EQ(gameGlobals.currentMusicTrack, 255);
+    game->Tick(1);
+    EXPECT_EQ(gameLoop.currentScene, MapEntryEventFrame);
+    EXPECT_EQ(gameGlobals.currentMusicTrack, 255);
+    game->Tick(1);
+    EXPECT_EQ(gameLoop.currentScene, FieldFrame);
+    EXPECT_EQ(gameGlobals.currentMusicTrack, 5);
+}
+
+TEST_F(FieldScenes, AStartScriptThatTransfersLeavesThePlayerShownOnTheNewMap) {
+    Enter(TestMap(255, EV_TRANSFER), 0);
+    SelectMember(255); // as a new game enters its first map
+    ASSERT_EQ(gameLoop.currentScene, MapEntryEventFrame);
+    game->Tick(1);
+    EXPECT_EQ(gameLoop.currentScene, FieldFrame);
+    EXPECT_STREQ(partyBlock.mapName[0], "t_next");
+    EXPECT_TRUE(PlayerShownAt(80.0f, 16.0f));
+    f32 fx = 0, fz = 0;
+    fieldObjectLayer.GetFacing(&fx, &fz, 0);
+    EXPECT_EQ(fz, 1.0f);
+    // The field goes on from there.
+    game->Tick(2);
+    EXPECT_EQ(gameGlobals.playerPosition.x, 80.0f);
+    EXPECT_EQ(gameGlobals.playerPosition.z, 16.0f);
+}
+
+TEST_F(FieldScenes, ASceneChosenInAScriptsFirstFrameIsKept) {
+    Enter(TestMap(EV_SHOP, 255));
+    game->Tick(1);
+    EXPECT_EQ(gameLoop.currentScene, ShopScene);
+    EXPECT_FALSE(eventInterpreter.TestFlag(9));
+    // Back from the shop, the script goes on after it.
+    gameLoop.currentScene = FieldEventFrame;
+    game->Tick(1);
+    EXPECT_TRUE(eventInterpreter.TestFlag(9));
+    EXPECT_EQ(gameLoop.currentScene, FieldFrame);
+}
+
+TEST_F(FieldScenes, AScriptThatNeverYieldsClosesTheGame) {
+    Enter(TestMap(EV_RUNAWAY, 255));
+    game->Tick(2);
+    EXPECT_TRUE(game->shell.Ended());
+}
+
+TEST_F(FieldScenes, EnterMapTakesItsNameFromThePartyAndRefusesPaths) {
+    Enter(TestMap(255, 255));
+    // The party's own stored name, freed and replaced on the way.
+    ASSERT_TRUE(EnterMap(partyBlock.mapName[0]));
+    EXPECT_STREQ(partyBlock.mapName[0], "t_map");
+    EXPECT_EQ(fieldMap.npcCount, 2);
+    for (const char* bad : {"../map/t_map", "map/t_map", "map\\t_map", ".."}) {
+        EXPECT_FALSE(EnterMap(bad)) << bad;
+        EXPECT_STREQ(partyBlock.mapName[0], "t_map") << bad;
+        EXPECT_EQ(fieldMap.npcCount, 2) << bad;
+    }
+}
+
+} // namespace
