@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "datakit/sound_writer.h"
+#include "mkdemo/field_art.h"
+#include "mkdemo/field_world.h"
 #include "mkdemo/image_files.h"
 #include "mkdemo/music.h"
 #include "mkdemo/sounds.h"
@@ -65,6 +67,14 @@ bool WriteDemoData(const std::string& gameDir) {
     }
     if (!WriteTitleImages(dir)) {
         std::fprintf(stderr, "mkdemo: the title pictures could not be written\n");
+        ok = false;
+    }
+    if (!WriteFieldArt(dir)) {
+        std::fprintf(stderr, "mkdemo: the field's pictures, models or sprite sheets could not be written\n");
+        ok = false;
+    }
+    if (!WriteFieldWorld(dir)) {
+        std::fprintf(stderr, "mkdemo: the maps, scripts or map music could not be written\n");
         ok = false;
     }
     return ok;
@@ -131,6 +141,7 @@ bool WritePreviews(const std::string& folder) {
     Canvas music(640, 480, Rgb(0x000000));
     DrawQuad(music, pictures[1], 0.0f, 0.25f, 0.625f, 0.25f, 160, 16, 320, 64);
     ok = WritePreviewPng(dir + "music_room_header.png", music) && ok;
+    ok = WriteFieldPreviews(dir) && ok;
     return ok;
 }
 

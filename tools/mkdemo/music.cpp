@@ -118,6 +118,15 @@ void Setup(datakit::MidiBuilder& midi, u32 track, u8 channel, u8 program, u8 vol
 
 } // namespace
 
+u32 NoteLine(datakit::MidiBuilder& midi, u32 track, u8 channel, u32 start, const char* text, u8 velocity,
+             i32 transpose) {
+    return Line(midi, track, channel, start, text, velocity, transpose);
+}
+
+void SetUpChannel(datakit::MidiBuilder& midi, u32 track, u8 channel, u8 program, u8 volume, u8 pan, u8 reverb) {
+    Setup(midi, track, channel, program, volume, pan, reverb);
+}
+
 std::vector<u8> ComposeTitleMidi() {
     datakit::MidiBuilder midi(TITLE_DIVISION);
     u32 conductor = midi.AddTrack();

@@ -1,0 +1,345 @@
+#include "mkdemo/field_art.h"
+
+#include <cmath>
+#include <vector>
+
+#include "datakit/model_writer.h"
+#include "datakit/sprite_sheet_writer.h"
+#include "mkdemo/image_files.h"
+#include "platform/image.h"
+
+namespace mkdemo {
+
+namespace {
+
+f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+
+// Rectangle shape in pixel units.
+Shape Rect(f32 x0, f32 y0, f32 x1, f32 y1) { return RoundedRect(x0, y0, x1, y1, 0.0f); }
+
+// ---- Map textures (64 x 64, tiling) ---------------------------------------
+
+// A tiling texture from a colour per pixel.
+template <class F> Canvas Tile(F colourAt) {
+    Canvas c(64, 64);
+    for (u32 y = 0; y < 64; ++y)
+        for (u32 x = 0; x < 64; ++x)
+            c.Set(x, y, colourAt(static_cast<f32>(x), static_cast<f32>(y)));
+    return c;
+}
+
+f32 Grain(u32 x, u32 y, u32 seed) {
+    Noise n(seed ^ (x * 73856093u) ^ (y * 19349663u));
+    n.Next();
+    return n.Signed();
+}
+
+// Irregular stones laid in rows, with mortar between.
+Canvas Cobbles(u32 stone, u32 mortar, u32 seed, u32 rows) {
+    const f32 h = 64.0f / static_cast<f32>(rows);
+    return Tile([&](f32 x, f32 y) {
+        u32 row = static_cast<u32>(y / h);
+        f32 offset = (row & 1) ? h * 0.75f : 0.0f;
+        f32 w = h * 1.5f;
+        f32 lx = std::fmod(x + offset, w), ly = std::fmod(y, h);
+        u32 col = static_cast<u32>((x + offset) / w);
+        f32 edge = std::fmin(std::fmin(lx, w - lx), std::fmin(ly, h - ly));
+        f32 shade = 0.85f + 0.15f * Grain(col, row, seed) + 0.05f * Grain(static_cast<u32>(x), static_cast<u32>(y), seed + 1);
+        Colour s = Scale(Rgb(stone), shade);
+        if (edge < 1.2f) return Rgb(mortar);
+        if (edge < 2.4f) return Scale(s, 0.8f);
+        return s;
+    });
+}
+
+Canvas Bricks(u32 brick, u32 mortar, u32 seed) {
+    return Tile([&](f32 x, f32 y) {
+        u32 row = static_cast<u32>(y / 8.0f);
+        f32 offset = (row & 1) ? 8.0f : 0.0f;
+        f32 lx = std::fmod(x + offset, 16.0f), ly = std::fmod(y, 8.0f);
+        u32 col = static_cast<u32>((x + offset) / 16.0f);
+        if (lx < 1.0f || ly < 1.0f) return Rgb(mortar);
+        f32 shade = 0.85f + 0.12f * Grain(col, row, seed) + 0.05f * Grain(static_cast<u32>(x), static_cast<u32>(y), seed);
+        return Scale(Rgb(brick), ly > 6.0f ? shade * 0.85f : shade);
+    });
+}
+
+Canvas Grass(u32 base, u32 seed) {
+    return Tile([&](f32 x, f32 y) {
+        f32 g = Grain(static_cast<u32>(x), static_cast<u32>(y), seed);
+        f32 blade = Grain(static_cast<u32>(x), static_cast<u32>(y) / 3, seed + 7);
+        f32 shade = 0.9f + 0.1f * g + (blade > 0.8f ? 0.15f : 0.0f);
+        return Scale(Rgb(base), shade);
+    });
+}
+
+Canvas Planks(u32 wood, u32 seed) {
+    return Tile([&](f32 x, f32 y) {
+        u32 plank = static_cast<u32>(x / 16.0f);
+        f32 lx = std::fmod(x, 16.0f);
+        f32 grainLine = std::sin((y + Grain(plank, 0, seed) * 20.0f) * 0.7f + lx * 0.2f);
+        f32 shade = 0.85f + 0.08f * grainLine + 0.08f * Grain(plank, 1, seed);
+        if (lx < 1.0f) shade *= 0.55f;
+        return Scale(Rgb(wood), shade);
+    });
+}
+
+Canvas RoofTiles(u32 tile, u32 seed) {
+    return Tile([&](f32 x, f32 y) {
+        u32 row = static_cast<u32>(y / 8.0f);
+        f32 offset = (row & 1) ? 4.0f : 0.0f;
+        f32 lx = std::fmod(x + offset, 8.0f), ly = std::fmod(y, 8.0f);
+        f32 shade = 0.7f + 0.3f * (ly / 8.0f) + 0.05f * Grain(static_cast<u32>((x + offset) / 8.0f), row, seed);
+        if (lx < 0.8f) shade *= 0.7f;
+        return Scale(Rgb(tile), shade);
+    });
+}
+
+Canvas Foliage(u32 leaf, u32 seed) {
+    return Tile([&](f32 x, f32 y) {
+        f32 n = 0;
+        for (u32 k = 0; k < 6; ++k) {
+            f32 cx = 10.0f + 44.0f * (0.5f + 0.5f * Grain(k, 3, seed));
+            f32 cy = 10.0f + 44.0f * (0.5f + 0.5f * Grain(k, 4, seed));
+            f32 d = std::sqrt((x - cx) * (x - cx) + (y - cy) * (y - cy));
+            n = std::fmax(n, 1.0f - d / 14.0f);
+        }
+        f32 shade = 0.55f + 0.45f * n + 0.06f * Grain(static_cast<u32>(x), static_cast<u32>(y), seed);
+        return Scale(Rgb(leaf), shade);
+    });
+}
+
+// ---- Sky boxes (3 x 2 atlas: top, then four walls) -------------------------
+
+Canvas SkyBox(u32 zenith, u32 horizon, u32 hills, bool cave) {
+    Canvas c(512, 256);
+    for (u32 y = 0; y < 256; ++y) {
+        for (u32 x = 0; x < 512; ++x) {
+            u32 cell = x * 3 / 512 + (y / 128) * 3;
+            f32 ly = static_cast<f32>(y % 128) / 128.0f; // 0 at the top of a wall
+            Colour colour;
+            if (cell == 0) {
+                colour = Mix(Rgb(zenith), Rgb(horizon), 0.3f);
+            } else {
+                colour = Mix(Rgb(zenith), Rgb(horizon), Clamp01(ly * 1.3f));
+                f32 ridge = 0.62f + 0.12f * FractalNoise1D(static_cast<f32>(x) / 40.0f, cell * 7 + 3, 4, 0);
+                if (cave) ridge = 0.15f + 0.1f * FractalNoise1D(static_cast<f32>(x) / 12.0f, cell, 3, 0);
+                if (cave ? ly < ridge || ly > 1.0f - ridge : ly > ridge)
+                    colour = Scale(Rgb(hills), 0.8f + 0.2f * Grain(x / 4, y / 4, cell));
+            }
+            c.Set(x, y, colour);
+        }
+    }
+    return c;
+}
+
+// ---- The message window and its companions ---------------------------------
+
+// 64 x 64 in 4 x 4 cells of 16: corners, edges and a translucent inside.
+Canvas WindowSkin() {
+    Canvas c(64, 64);
+    Shape outer = RoundedRect(1.5f, 1.5f, 62.5f, 62.5f, 7.0f);
+    Shape inner = RoundedRect(4.0f, 4.0f, 60.0f, 60.0f, 5.0f);
+    FillShape(c, outer, Solid(Rgb(0xD8C890)));
+    FillShape(c, Subtract(outer, Grow(inner, 1.0f)), Solid(Rgb(0x6A5630)));
+    FillShape(c, inner, LinearGradient({0, 4}, {0, 60}, {{0.0f, Rgb(0x1E2C5A, 0.88f)}, {1.0f, Rgb(0x0C1430, 0.88f)}}));
+    return c;
+}
+
+// Four frames of a small down arrow bobbing.
+Canvas MessageCursor() {
+    Canvas c(64, 16);
+    const f32 bob[4] = {0.0f, 1.0f, 2.0f, 1.0f};
+    for (u32 i = 0; i < 4; ++i) {
+        f32 x = 16.0f * static_cast<f32>(i), y = 3.0f + bob[i];
+        Shape arrow = Polygon({{x + 3, y}, {x + 13, y}, {x + 8, y + 8}});
+        FillShape(c, Grow(arrow, 0.8f), Solid(Rgb(0x402800)));
+        FillShape(c, arrow, Solid(Rgb(0xFFE070)));
+    }
+    return c;
+}
+
+Canvas Shadow() {
+    Canvas c(16, 16);
+    FillShape(c, Circle(8, 8, 7.5f), RadialGradient({8, 8}, 7.5f, {{0.0f, Rgb(0x000000, 0.55f)}, {1.0f, Rgb(0x000000, 0.0f)}}));
+    return c;
+}
+
+// The badge of the turning camera: a compass in the top-left 64 x 32 cell.
+Canvas CameraBadge() {
+    Canvas c(128, 128);
+    FillShape(c, RoundedRect(2, 2, 62, 30, 6), Solid(Rgb(0x102040, 0.8f)));
+    FillShape(c, Polygon({{32, 5}, {37, 16}, {32, 27}, {27, 16}}), Solid(Rgb(0xF0F0F0)));
+    FillShape(c, Polygon({{32, 5}, {37, 16}, {27, 16}}), Solid(Rgb(0xE04040)));
+    FillShape(c, Strokes({{{8, 16}, {20, 16}}, {{44, 16}, {56, 16}}}, 1.2f), Solid(Rgb(0xC0C0C0)));
+    return c;
+}
+
+// ---- Characters -------------------------------------------------------------
+
+constexpr u32 FRAME_W = 16, FRAME_H = 32;
+enum SpriteView { FRONT = 0, BACK = 1, LEFT = 2, RIGHT = 3 };
+
+datakit::SpritePicture Pixels(const Canvas& c) {
+    datakit::SpritePicture p;
+    p.width = c.Width();
+    p.height = c.Height();
+    p.rgba = c.ToRgba8(false);
+    return p;
+}
+
+Canvas CharacterFrame(const Outfit& o, SpriteView view, u32 pose) {
+    Canvas c(FRAME_W, FRAME_H);
+    // Steps move the legs and arms in turn.
+    f32 swing = pose == 0 ? 0.0f : (pose == 1 ? 1.5f : -1.5f);
+    Colour skin = Rgb(o.skin), hair = Rgb(o.hair), tunic = Rgb(o.tunic), trim = Rgb(o.trim), legs = Rgb(o.legs),
+           boots = Rgb(o.boots), outline = Rgb(0x201810);
+    bool side = view == LEFT || view == RIGHT;
+    f32 dir = view == LEFT ? -1.0f : 1.0f;
+    auto fill = [&](const Shape& s, const Colour& colour) {
+        FillShape(c, Grow(s, 0.7f), Solid(Scale(outline, 1.0f)));
+        FillShape(c, s, Solid(colour));
+    };
+    // Legs.
+    if (side) {
+        fill(Rect(6.5f + swing, 24, 8.5f + swing, 30.5f), legs);
+        fill(Rect(7.5f - swing, 24, 9.5f - swing, 30.5f), Scale(legs, 0.85f));
+        fill(Rect(6.5f + swing + dir, 29.5f, 9.0f + swing + dir, 31.0f), boots);
+    } else {
+        fill(Rect(5.5f, 24, 7.5f, 30.5f - std::fmax(swing, 0.0f)), legs);
+        fill(Rect(8.5f, 24, 10.5f, 30.5f + std::fmin(swing, 0.0f)), legs);
+        fill(Rect(5.0f, 29.0f - std::fmax(swing, 0.0f), 7.8f, 31.0f - std::fmax(swing, 0.0f)), boots);
+        fill(Rect(8.2f, 29.0f + std::fmin(swing, 0.0f), 11.0f, 31.0f + std::fmin(swing, 0.0f)), boots);
+    }
+    // Body and belt.
+    fill(RoundedRect(side ? 5.0f : 4.0f, 14.5f, side ? 11.0f : 12.0f, 25.0f, 2.0f), tunic);
+    FillShape(c, Rect(side ? 5.0f : 4.0f, 21.0f, side ? 11.0f : 12.0f, 22.2f), Solid(trim));
+    // Arms.
+    if (side) {
+        fill(RoundedRect(7.0f - swing * 0.8f, 15.5f, 9.5f - swing * 0.8f, 22.5f, 1.2f), Scale(tunic, 0.85f));
+    } else {
+        fill(RoundedRect(2.2f, 15.5f + swing * 0.5f, 4.4f, 22.0f + swing * 0.5f, 1.1f), Scale(tunic, 0.9f));
+        fill(RoundedRect(11.6f, 15.5f - swing * 0.5f, 13.8f, 22.0f - swing * 0.5f, 1.1f), Scale(tunic, 0.9f));
+    }
+    // Head.
+    fill(Circle(8.0f, 9.0f, 5.0f), skin);
+    Colour cover = o.hood ? trim : hair;
+    if (view == BACK) {
+        FillShape(c, Circle(8.0f, 8.8f, 5.2f), Solid(cover));
+    } else if (side) {
+        FillShape(c, Subtract(Circle(8.0f - dir * 0.8f, 8.2f, 5.3f), Circle(8.0f + dir * 3.0f, 11.0f, 4.0f)),
+                  Solid(cover));
+        FillShape(c, Circle(8.0f + dir * 2.6f, 9.6f, 0.75f), Solid(outline));
+    } else {
+        FillShape(c, Subtract(Circle(8.0f, 7.8f, 5.3f), Circle(8.0f, 12.0f, 4.6f)), Solid(cover));
+        FillShape(c, Circle(6.2f, 10.0f, 0.75f), Solid(outline));
+        FillShape(c, Circle(9.8f, 10.0f, 0.75f), Solid(outline));
+    }
+    return c;
+}
+
+bool BuildCharacterSheet(const Outfit& outfit, datakit::SpriteSheetDesc* out) {
+    datakit::SpriteSheetBuilder builder(16, 32);
+    u8 frames[4][3];
+    for (u32 v = 0; v < 4; ++v)
+        for (u32 p = 0; p < 3; ++p)
+            frames[v][p] = builder.AddFrame(Pixels(CharacterFrame(outfit, static_cast<SpriteView>(v), p)));
+    // Directions as seen from the camera: 0 towards it, 2 to the left of
+    // the screen, 4 away, 6 to the right; the diagonals show the side.
+    const SpriteView views[8] = {FRONT, LEFT, LEFT, LEFT, BACK, RIGHT, RIGHT, RIGHT};
+    for (u8 d = 0; d < 8; ++d) {
+        const u8* f = frames[views[d]];
+        builder.SetAnimation(d, {{f[0], 15}});
+        builder.SetAnimation(static_cast<u8>(8 + d), {{f[1], 3}, {f[0], 3}, {f[2], 3}, {f[0], 3}});
+    }
+    return builder.Build(out);
+}
+
+struct NamedOutfit {
+    const char* name;
+    Outfit outfit;
+};
+
+// The four characters, then the people of the maps.
+const NamedOutfit OUTFITS[] = {
+    {"pc_0", {0xF2C8A0, 0x5A3418, 0x2E5FAF, 0xD8B040, 0x3A3A50, 0x4A2A14, false}},
+    {"pc_1", {0xE8B890, 0xC89038, 0x3A7A3A, 0x6A4A20, 0x4A3A28, 0x302010, true}},
+    {"pc_2", {0xF6D2B0, 0x20202A, 0x6A3A8A, 0xE0E0F0, 0x302840, 0x201830, false}},
+    {"pc_3", {0xC89070, 0xE8E0D0, 0xC86A20, 0x7A2A10, 0x5A4030, 0x2A1A10, false}},
+    {"npc_00", {0xF0C8A0, 0x7A4A20, 0x9A7A50, 0x5A4A30, 0x4A4030, 0x3A2A18, false}},
+    {"npc_01", {0xE8C0A0, 0xD8D8D8, 0x707888, 0x3A3A6A, 0x505060, 0x303030, true}},
+    {"npc_02", {0xF8D4B4, 0xE0A030, 0xE0C040, 0xC05050, 0x4A6A9A, 0x6A3A1A, false}},
+};
+
+struct NamedCanvas {
+    const char* name;
+    Canvas (*paint)();
+};
+
+Canvas Tex00() { return Cobbles(0x9A948A, 0x5A564E, 11, 4); }
+Canvas Tex01() { return Bricks(0xB8A88C, 0x706858, 12); }
+Canvas Tex02() { return Grass(0x4E8A34, 13); }
+Canvas Tex03() { return Cobbles(0x9A7A52, 0x7A6040, 14, 8); }
+Canvas Tex04() { return Cobbles(0x5A5A66, 0x2A2A30, 15, 4); }
+Canvas Tex05() { return Bricks(0x4A4656, 0x1E1C24, 16); }
+Canvas Tex06() { return Planks(0x9A6A3A, 17); }
+Canvas Tex07() { return RoofTiles(0xA84A32, 18); }
+Canvas Tex08() { return Foliage(0x2E6A2A, 19); }
+Canvas Gnd00() { return SkyBox(0x3A70C8, 0xB8D8F0, 0x4A7A5A, false); }
+Canvas Gnd01() { return SkyBox(0x0A0A12, 0x1A1820, 0x2A2630, true); }
+
+// Map textures: town floor and walls, grass, path, dungeon floor and walls,
+// planks, roof, foliage; the two sky boxes; the interface pictures.
+const NamedCanvas PICTURES[] = {
+    {"tex_00", Tex00},       {"tex_01", Tex01}, {"tex_02", Tex02},       {"tex_03", Tex03},
+    {"tex_04", Tex04},       {"tex_05", Tex05}, {"tex_06", Tex06},       {"tex_07", Tex07},
+    {"tex_08", Tex08},       {"gnd_00", Gnd00}, {"gnd_01", Gnd01},       {"mt_00", Shadow},
+    {"mt_01", WindowSkin},   {"mt_03", CameraBadge}, {"mt_04", MessageCursor},
+};
+
+bool WriteModels(const std::string& dir) {
+    datakit::ModelMaterialDesc white;
+    bool ok = datakit::WriteModel(dir + "polygon/mdl_00.kpf", datakit::FlatTileModel(32.0f, white));
+    ok = datakit::WriteModel(dir + "polygon/mdl_01.kpf", datakit::BlockModel(32.0f, 40.0f, 32.0f, white)) && ok;
+    ok = datakit::WriteModel(dir + "polygon/mdl_02.kpf", datakit::BlockModel(32.0f, 48.0f, 32.0f, white)) && ok;
+    ok = datakit::WriteModel(dir + "polygon/mdl_03.kpf", datakit::BlockModel(24.0f, 56.0f, 24.0f, white)) && ok;
+    return ok;
+}
+
+} // namespace
+
+bool WriteCharacterSheet(const std::string& path, const Outfit& outfit) {
+    datakit::SpriteSheetDesc desc;
+    return BuildCharacterSheet(outfit, &desc) && datakit::WriteSpriteSheet(path, desc);
+}
+
+bool WriteFieldArt(const std::string& gameDir) {
+    bool ok = true;
+    for (const NamedCanvas& p : PICTURES)
+        ok = WriteImageFile(gameDir + "grp/" + p.name + ".kgf", p.paint()) && ok;
+    for (const NamedOutfit& o : OUTFITS)
+        ok = WriteCharacterSheet(gameDir + "chara/" + o.name + ".krc", o.outfit) && ok;
+    return WriteModels(gameDir) && ok;
+}
+
+bool WriteFieldPreviews(const std::string& folder) {
+    bool ok = true;
+    for (const NamedCanvas& p : PICTURES)
+        ok = WritePreviewPng(folder + p.name + ".png", p.paint()) && ok;
+    for (const NamedOutfit& o : OUTFITS) {
+        // The twelve frames side by side, enlarged four times.
+        Canvas strip(FRAME_W * 12 * 4, FRAME_H * 4, Rgb(0x808080));
+        for (u32 v = 0; v < 4; ++v) {
+            for (u32 p = 0; p < 3; ++p) {
+                Canvas f = CharacterFrame(o.outfit, static_cast<SpriteView>(v), p);
+                for (u32 y = 0; y < FRAME_H * 4; ++y)
+                    for (u32 x = 0; x < FRAME_W * 4; ++x)
+                        strip.Blend((v * 3 + p) * FRAME_W * 4 + x, y, f.At(x / 4, y / 4), 1.0f);
+            }
+        }
+        ok = WritePreviewPng(folder + o.name + ".png", strip) && ok;
+    }
+    return ok;
+}
+
+} // namespace mkdemo

@@ -1,0 +1,29 @@
+// The field's pictures and models: map textures, the sky boxes, the window
+// skin, message cursor, shadow and badge, the map models, and the sprite
+// sheets of the four characters and the people of the demo's maps.
+#pragma once
+
+#include <string>
+
+#include "mkdemo/painter.h"
+
+namespace mkdemo {
+
+// One character's colours.
+struct Outfit {
+    u32 skin, hair, tunic, trim, legs, boots;
+    bool hood; // hair covered by a hood of the trim colour
+};
+
+// A sheet of 16 x 32 frames: four views (front, back, left, right), each
+// standing and in two steps; animations 0..7 stand and 8..15 walk in the
+// eight directions seen from the camera.
+bool WriteCharacterSheet(const std::string& path, const Outfit& outfit);
+
+// Writes grp/*.kgf, polygon/*.kpf and chara/*.krc of the field. gameDir
+// ends with '/'.
+bool WriteFieldArt(const std::string& gameDir);
+// PNG copies of the field's textures, interface pictures and sheets.
+bool WriteFieldPreviews(const std::string& folder);
+
+} // namespace mkdemo
