@@ -76,7 +76,8 @@ u8 EventInterpreter::FindTriggeredScript(u16 object, u16 pressedButtons) {
     return FindTalkScript(object, pressedButtons, x, y, z, w, h);
 }
 
-u8 EventInterpreter::FindTalkScript(u16 object, u16 pressedButtons, f32 x, f32 y, f32 z, u8 width, u8 height) {
+u8 EventInterpreter::FindTalkScript(u16 object, u16 pressedButtons, f32 x, f32 y, f32 z, u8 width,
+                                    u8 height) {
     f32 fx = 0, fz = 0;
     objectLayer->GetFacing(&fx, &fz, object);
     TalkBox box = FacingBox(std::atan2(-fz, fx), x, z, static_cast<f32>(width));
@@ -137,7 +138,8 @@ void EventInterpreter::PlaceMapNpcs() {
         const MapEvent& event = map->events[npc.event];
         u8 page = ChoosePage(event, PAD_CONFIRM, nullptr);
         if (page == 255) continue;
-        if (event.pageSheets[page]) objectLayer->PlaceMapObject(static_cast<u16>(event.pageSheets[page] - 1), person);
+        if (event.pageSheets[page])
+            objectLayer->PlaceMapObject(static_cast<u16>(event.pageSheets[page] - 1), person);
         const f32* facing = PLACEMENT_FACINGS[event.pageFacings[page] & 7];
         objectLayer->SetMapObjectFacing(facing[0], facing[1], person);
     }

@@ -44,7 +44,9 @@ char* CopyName(const char* name) {
     return copy;
 }
 
-u8 MapSlot() { return partyBlock.partyUnited ? 0 : partyBlock.currentMember & 3; }
+u8 MapSlot() {
+    return partyBlock.partyUnited ? 0 : partyBlock.currentMember & 3;
+}
 
 // The acting members: all four while the party is united, else the one
 // under control.
@@ -52,7 +54,8 @@ template <class Visit> void ForEachActingMember(Visit&& visit) {
     if (partyBlock.partyUnited)
         for (u8 i = 0; i < PARTY_SIZE; ++i)
             visit(partyBlock.members[i]);
-    else visit(partyBlock.members[partyBlock.currentMember & 3]);
+    else
+        visit(partyBlock.members[partyBlock.currentMember & 3]);
 }
 
 bool AnyActingMemberPoisoned() {
@@ -158,8 +161,10 @@ void FieldFrame() {
 }
 
 void FieldEventFrame() {
-    if (fieldState.walkFlags & WALK_MOVED_PLAYER) fieldState.walkFlags &= static_cast<u8>(~WALK_MOVED_PLAYER);
-    else fieldObjectLayer.ChooseMoveAnimation(NO_STEP, 0);
+    if (fieldState.walkFlags & WALK_MOVED_PLAYER)
+        fieldState.walkFlags &= static_cast<u8>(~WALK_MOVED_PLAYER);
+    else
+        fieldObjectLayer.ChooseMoveAnimation(NO_STEP, 0);
     WanderMapNpcs();
 
     graphicsDevice.BeginScene();
@@ -250,7 +255,8 @@ void SetUpFieldGraphics() {
     char directory[PATH_BUFFER_SIZE];
     GetExeDirectory(directory);
     char path[PATH_BUFFER_SIZE];
-    if (FormatPath(path, sizeof path, "%s\\grp\\mt_00.kgf", directory)) fieldObjectLayer.LoadShadowImage(path);
+    if (FormatPath(path, sizeof path, "%s\\grp\\mt_00.kgf", directory))
+        fieldObjectLayer.LoadShadowImage(path);
     fieldObjectLayer.AllocSheets(static_cast<u16>(s + FIELD_MAP_SHEETS));
     static const char* const PARTY_SHEETS[PARTY_SIZE] = {"pc_0.krc", "pc_1.krc", "pc_2.krc", "pc_3.krc"};
     for (u16 i = 0; i < PARTY_SIZE; ++i)
@@ -298,8 +304,10 @@ void DrawFieldFrame() {
 
     fieldObjectLayer.BeginSpriteDraw();
     u16 tinted = static_cast<u16>(FIELD_WORLD_QUAD_SHEETS + (partyBlock.currentMember & 3));
-    if (AnyActingMemberPoisoned()) graphicsDevice.SetWorldQuadColor(255, 0, 255, 0, tinted);
-    else graphicsDevice.SetWorldQuadColor(255, 255, 255, 255, tinted);
+    if (AnyActingMemberPoisoned())
+        graphicsDevice.SetWorldQuadColor(255, 0, 255, 0, tinted);
+    else
+        graphicsDevice.SetWorldQuadColor(255, 255, 255, 255, tinted);
     for (u16 i = 0; i < PARTY_SIZE; ++i)
         fieldObjectLayer.DrawObject(i);
     for (u16 n = 0; n < fieldMap.npcCount; ++n)
@@ -315,7 +323,8 @@ void DrawFieldFrame() {
     if (fade >> 24) {
         graphicsDevice.SetDrawMode(DRAW_MODE_2D);
         graphicsDevice.SetTargetQuadColor(static_cast<u8>(fade >> 24), static_cast<u8>(fade >> 16),
-                                          static_cast<u8>(fade >> 8), static_cast<u8>(fade), FIELD_TARGET_FADE);
+                                          static_cast<u8>(fade >> 8), static_cast<u8>(fade),
+                                          FIELD_TARGET_FADE);
         graphicsDevice.UploadTargetQuad(FIELD_TARGET_FADE);
         graphicsDevice.DrawTargetQuad(FIELD_TARGET_FADE);
     }
@@ -344,12 +353,23 @@ void WanderMapNpcs() {
                 bit = b;
                 f32 value = static_cast<f32>(npc.params[k]);
                 switch (b) {
-                case 0: fast = true; break;
-                case 1: x0 = value; break;
-                case 2: z0 = value; break;
-                case 3: width = value; break;
-                case 4: depth = value; break;
-                default: break;
+                case 0:
+                    fast = true;
+                    break;
+                case 1:
+                    x0 = value;
+                    break;
+                case 2:
+                    z0 = value;
+                    break;
+                case 3:
+                    width = value;
+                    break;
+                case 4:
+                    depth = value;
+                    break;
+                default:
+                    break;
                 }
             }
             f32 dx = 0, dz = 0;
@@ -387,8 +407,10 @@ void FollowPlayerWithCamera() {
 }
 
 void SelectMember(u8 member) {
-    if (partyBlock.partyUnited) screen.SetVariableTable(&partyBlock.money[0]);
-    else if (member < PARTY_SIZE) screen.SetVariableTable(&partyBlock.money[member]);
+    if (partyBlock.partyUnited)
+        screen.SetVariableTable(&partyBlock.money[0]);
+    else if (member < PARTY_SIZE)
+        screen.SetVariableTable(&partyBlock.money[member]);
     if (member < PARTY_SIZE) partyBlock.currentMember = member;
     fieldObjectLayer.RemoveObject(0);
     if (member != 255) fieldObjectLayer.PlaceObject(member, 0);

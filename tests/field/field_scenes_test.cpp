@@ -27,7 +27,9 @@ namespace {
 using datakit::CommandDesc;
 using datakit::EventBlock;
 
-u16 Code(u8 id, u8 sub) { return static_cast<u16>(id << 8 | sub); }
+u16 Code(u8 id, u8 sub) {
+    return static_cast<u16>(id << 8 | sub);
+}
 
 // ---- Stand-in commands -------------------------------------------------
 
@@ -126,12 +128,9 @@ datakit::MapDesc TestMap(u8 touchEvent, u8 startEvent, const std::string& music 
     EventCondition flag3{CONDITION_FLAGS_SET, {3, 3, 0, 0}};
     EventCondition variable0{CONDITION_VARIABLE_RANGE, {0, 5, 5, 0}};
     m.events = {
-        {{1, 0, 0, {}}},
-        {{2, 1, 2, {}}, {3, 1, 2, {flag7}}},
-        {{4, 0, 0, {variable0}}},
-        {{5, 0, 0, {}}},
-        {{6, 0, 0, {}}},
-        {{0, 1, 0, {flag3}}},
+        {{1, 0, 0, {}}},          {{2, 1, 2, {}}, {3, 1, 2, {flag7}}},
+        {{4, 0, 0, {variable0}}}, {{5, 0, 0, {}}},
+        {{6, 0, 0, {}}},          {{0, 1, 0, {flag3}}},
         {{7, 0, 0, {}}},
     };
     m.npcs = {datakit::NpcDesc{72, 0, 48, 0, {}, EV_TALKER}, datakit::NpcDesc{16, 0, 112, 0, {}, EV_SHY}};

@@ -5,11 +5,14 @@
 #include <sstream>
 
 #include "field/event_interpreter.h"
+#include "field/field_object_layer.h"
+#include "field/field_scenes.h"
 #include "field/field_state.h"
 #include "gamedata/actor.h"
 #include "gamedata/data_records.h"
 #include "gamedata/stats.h"
 #include "platform/crt.h"
+#include "screens/new_game.h"
 #include "screens/title.h"
 #include "shell/game_globals.h"
 #include "shell/game_loop.h"
@@ -27,6 +30,11 @@ struct SceneName {
 const SceneName SCENE_NAMES[] = {
     {SetupTitleScene, "SetupTitleScene"},
     {TitleFrame, "TitleFrame"},
+    {StartNewGame, "StartNewGame"},
+    {ResumeLoadedGame, "ResumeLoadedGame"},
+    {FieldFrame, "FieldFrame"},
+    {FieldEventFrame, "FieldEventFrame"},
+    {MapEntryEventFrame, "MapEntryEventFrame"},
 };
 
 // Floats as their exact bits after a readable value: a digest must tell
@@ -122,6 +130,16 @@ void Walk(std::ostream& out) {
         << int(f.playerFloor) << " sweep " << f.cameraSweep << " moved " << int(f.walkFlags);
 }
 
+// Where the controlled character's object stands and faces, and whether it
+// is shown.
+void Player(std::ostream& out) {
+    f32 x = 0, y = 0, z = 0, fx = 0, fz = 0;
+    fieldObjectLayer.GetPosition(&x, &y, &z, 0);
+    if (fieldObjectLayer.objectCount) fieldObjectLayer.GetFacing(&fx, &fz, 0);
+    out << (fieldObjectLayer.IsObjectReady(0) ? "shown" : "hidden") << " at " << Float(x) << " " << Float(y)
+        << " " << Float(z) << " facing " << Float(fx) << " " << Float(fz);
+}
+
 void Rand(std::ostream& out) {
     char text[16];
     std::snprintf(text, sizeof text, "%08x", platform::RandomState());
@@ -158,6 +176,7 @@ const Record RECORDS[] = {
     {"pad", Pad},
     {"music", Music},
     {"rand", Rand},
+    {"player", Player},
 };
 
 } // namespace

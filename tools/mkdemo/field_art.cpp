@@ -12,10 +12,14 @@ namespace mkdemo {
 
 namespace {
 
-f32 Clamp01(f32 v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+f32 Clamp01(f32 v) {
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
 // Rectangle shape in pixel units.
-Shape Rect(f32 x0, f32 y0, f32 x1, f32 y1) { return RoundedRect(x0, y0, x1, y1, 0.0f); }
+Shape Rect(f32 x0, f32 y0, f32 x1, f32 y1) {
+    return RoundedRect(x0, y0, x1, y1, 0.0f);
+}
 
 // ---- Map textures (64 x 64, tiling) ---------------------------------------
 
@@ -44,7 +48,8 @@ Canvas Cobbles(u32 stone, u32 mortar, u32 seed, u32 rows) {
         f32 lx = std::fmod(x + offset, w), ly = std::fmod(y, h);
         u32 col = static_cast<u32>((x + offset) / w);
         f32 edge = std::fmin(std::fmin(lx, w - lx), std::fmin(ly, h - ly));
-        f32 shade = 0.85f + 0.15f * Grain(col, row, seed) + 0.05f * Grain(static_cast<u32>(x), static_cast<u32>(y), seed + 1);
+        f32 shade = 0.85f + 0.15f * Grain(col, row, seed) +
+                    0.05f * Grain(static_cast<u32>(x), static_cast<u32>(y), seed + 1);
         Colour s = Scale(Rgb(stone), shade);
         if (edge < 1.2f) return Rgb(mortar);
         if (edge < 2.4f) return Scale(s, 0.8f);
@@ -59,7 +64,8 @@ Canvas Bricks(u32 brick, u32 mortar, u32 seed) {
         f32 lx = std::fmod(x + offset, 16.0f), ly = std::fmod(y, 8.0f);
         u32 col = static_cast<u32>((x + offset) / 16.0f);
         if (lx < 1.0f || ly < 1.0f) return Rgb(mortar);
-        f32 shade = 0.85f + 0.12f * Grain(col, row, seed) + 0.05f * Grain(static_cast<u32>(x), static_cast<u32>(y), seed);
+        f32 shade = 0.85f + 0.12f * Grain(col, row, seed) +
+                    0.05f * Grain(static_cast<u32>(x), static_cast<u32>(y), seed);
         return Scale(Rgb(brick), ly > 6.0f ? shade * 0.85f : shade);
     });
 }
@@ -89,7 +95,8 @@ Canvas RoofTiles(u32 tile, u32 seed) {
         u32 row = static_cast<u32>(y / 8.0f);
         f32 offset = (row & 1) ? 4.0f : 0.0f;
         f32 lx = std::fmod(x + offset, 8.0f), ly = std::fmod(y, 8.0f);
-        f32 shade = 0.7f + 0.3f * (ly / 8.0f) + 0.05f * Grain(static_cast<u32>((x + offset) / 8.0f), row, seed);
+        f32 shade =
+            0.7f + 0.3f * (ly / 8.0f) + 0.05f * Grain(static_cast<u32>((x + offset) / 8.0f), row, seed);
         if (lx < 0.8f) shade *= 0.7f;
         return Scale(Rgb(tile), shade);
     });
@@ -142,7 +149,8 @@ Canvas WindowSkin() {
     Shape inner = RoundedRect(4.0f, 4.0f, 60.0f, 60.0f, 5.0f);
     FillShape(c, outer, Solid(Rgb(0xD8C890)));
     FillShape(c, Subtract(outer, Grow(inner, 1.0f)), Solid(Rgb(0x6A5630)));
-    FillShape(c, inner, LinearGradient({0, 4}, {0, 60}, {{0.0f, Rgb(0x1E2C5A, 0.88f)}, {1.0f, Rgb(0x0C1430, 0.88f)}}));
+    FillShape(c, inner,
+              LinearGradient({0, 4}, {0, 60}, {{0.0f, Rgb(0x1E2C5A, 0.88f)}, {1.0f, Rgb(0x0C1430, 0.88f)}}));
     return c;
 }
 
@@ -161,7 +169,8 @@ Canvas MessageCursor() {
 
 Canvas Shadow() {
     Canvas c(16, 16);
-    FillShape(c, Circle(8, 8, 7.5f), RadialGradient({8, 8}, 7.5f, {{0.0f, Rgb(0x000000, 0.55f)}, {1.0f, Rgb(0x000000, 0.0f)}}));
+    FillShape(c, Circle(8, 8, 7.5f),
+              RadialGradient({8, 8}, 7.5f, {{0.0f, Rgb(0x000000, 0.55f)}, {1.0f, Rgb(0x000000, 0.0f)}}));
     return c;
 }
 
@@ -192,8 +201,8 @@ Canvas CharacterFrame(const Outfit& o, SpriteView view, u32 pose) {
     Canvas c(FRAME_W, FRAME_H);
     // Steps move the legs and arms in turn.
     f32 swing = pose == 0 ? 0.0f : (pose == 1 ? 1.5f : -1.5f);
-    Colour skin = Rgb(o.skin), hair = Rgb(o.hair), tunic = Rgb(o.tunic), trim = Rgb(o.trim), legs = Rgb(o.legs),
-           boots = Rgb(o.boots), outline = Rgb(0x201810);
+    Colour skin = Rgb(o.skin), hair = Rgb(o.hair), tunic = Rgb(o.tunic), trim = Rgb(o.trim),
+           legs = Rgb(o.legs), boots = Rgb(o.boots), outline = Rgb(0x201810);
     bool side = view == LEFT || view == RIGHT;
     f32 dir = view == LEFT ? -1.0f : 1.0f;
     auto fill = [&](const Shape& s, const Colour& colour) {
@@ -276,33 +285,58 @@ struct NamedCanvas {
     Canvas (*paint)();
 };
 
-Canvas Tex00() { return Cobbles(0x9A948A, 0x5A564E, 11, 4); }
-Canvas Tex01() { return Bricks(0xB8A88C, 0x706858, 12); }
-Canvas Tex02() { return Grass(0x4E8A34, 13); }
-Canvas Tex03() { return Cobbles(0x9A7A52, 0x7A6040, 14, 8); }
-Canvas Tex04() { return Cobbles(0x5A5A66, 0x2A2A30, 15, 4); }
-Canvas Tex05() { return Bricks(0x4A4656, 0x1E1C24, 16); }
-Canvas Tex06() { return Planks(0x9A6A3A, 17); }
-Canvas Tex07() { return RoofTiles(0xA84A32, 18); }
-Canvas Tex08() { return Foliage(0x2E6A2A, 19); }
-Canvas Gnd00() { return SkyBox(0x3A70C8, 0xB8D8F0, 0x4A7A5A, false); }
-Canvas Gnd01() { return SkyBox(0x0A0A12, 0x1A1820, 0x2A2630, true); }
+Canvas Tex00() {
+    return Cobbles(0x9A948A, 0x5A564E, 11, 4);
+}
+Canvas Tex01() {
+    return Bricks(0xB8A88C, 0x706858, 12);
+}
+Canvas Tex02() {
+    return Grass(0x4E8A34, 13);
+}
+Canvas Tex03() {
+    return Cobbles(0x9A7A52, 0x7A6040, 14, 8);
+}
+Canvas Tex04() {
+    return Cobbles(0x5A5A66, 0x2A2A30, 15, 4);
+}
+Canvas Tex05() {
+    return Bricks(0x4A4656, 0x1E1C24, 16);
+}
+Canvas Tex06() {
+    return Planks(0x9A6A3A, 17);
+}
+Canvas Tex07() {
+    return RoofTiles(0xA84A32, 18);
+}
+Canvas Tex08() {
+    return Foliage(0x2E6A2A, 19);
+}
+Canvas Gnd00() {
+    return SkyBox(0x3A70C8, 0xB8D8F0, 0x4A7A5A, false);
+}
+Canvas Gnd01() {
+    return SkyBox(0x0A0A12, 0x1A1820, 0x2A2630, true);
+}
 
 // Map textures: town floor and walls, grass, path, dungeon floor and walls,
 // planks, roof, foliage; the two sky boxes; the interface pictures.
 const NamedCanvas PICTURES[] = {
-    {"tex_00", Tex00},       {"tex_01", Tex01}, {"tex_02", Tex02},       {"tex_03", Tex03},
-    {"tex_04", Tex04},       {"tex_05", Tex05}, {"tex_06", Tex06},       {"tex_07", Tex07},
-    {"tex_08", Tex08},       {"gnd_00", Gnd00}, {"gnd_01", Gnd01},       {"mt_00", Shadow},
-    {"mt_01", WindowSkin},   {"mt_03", CameraBadge}, {"mt_04", MessageCursor},
+    {"tex_00", Tex00},     {"tex_01", Tex01},      {"tex_02", Tex02},        {"tex_03", Tex03},
+    {"tex_04", Tex04},     {"tex_05", Tex05},      {"tex_06", Tex06},        {"tex_07", Tex07},
+    {"tex_08", Tex08},     {"gnd_00", Gnd00},      {"gnd_01", Gnd01},        {"mt_00", Shadow},
+    {"mt_01", WindowSkin}, {"mt_03", CameraBadge}, {"mt_04", MessageCursor},
 };
 
 bool WriteModels(const std::string& dir) {
     datakit::ModelMaterialDesc white;
     bool ok = datakit::WriteModel(dir + "polygon/mdl_00.kpf", datakit::FlatTileModel(32.0f, white));
-    ok = datakit::WriteModel(dir + "polygon/mdl_01.kpf", datakit::BlockModel(32.0f, 40.0f, 32.0f, white)) && ok;
-    ok = datakit::WriteModel(dir + "polygon/mdl_02.kpf", datakit::BlockModel(32.0f, 48.0f, 32.0f, white)) && ok;
-    ok = datakit::WriteModel(dir + "polygon/mdl_03.kpf", datakit::BlockModel(24.0f, 56.0f, 24.0f, white)) && ok;
+    ok = datakit::WriteModel(dir + "polygon/mdl_01.kpf", datakit::BlockModel(32.0f, 40.0f, 32.0f, white)) &&
+         ok;
+    ok = datakit::WriteModel(dir + "polygon/mdl_02.kpf", datakit::BlockModel(32.0f, 48.0f, 32.0f, white)) &&
+         ok;
+    ok = datakit::WriteModel(dir + "polygon/mdl_03.kpf", datakit::BlockModel(24.0f, 56.0f, 24.0f, white)) &&
+         ok;
     return ok;
 }
 

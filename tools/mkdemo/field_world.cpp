@@ -17,7 +17,9 @@ using datakit::EventBlock;
 using datakit::PageDesc;
 using datakit::ScriptDesc;
 
-u16 Code(u8 id, u8 sub) { return static_cast<u16>(id << 8 | sub); }
+u16 Code(u8 id, u8 sub) {
+    return static_cast<u16>(id << 8 | sub);
+}
 
 // ---- Commands ---------------------------------------------------------------
 
@@ -28,8 +30,12 @@ constexpr u8 CMD_MESSAGE = 0, CMD_FLAGS = 1, CMD_VARIABLE = 2, CMD_TRANSFER = 4;
 CommandDesc Say(const std::string& text) {
     return {Code(CMD_MESSAGE, 0), EventBlock({text}, {}, {16, 320, 608, 144})};
 }
-CommandDesc SetFlag(u8 n) { return {Code(CMD_FLAGS, 0), EventBlock({}, {n, n})}; }
-CommandDesc SetVariable(u8 n, u32 value) { return {Code(CMD_VARIABLE, 0), EventBlock({}, {n}, {}, {value})}; }
+CommandDesc SetFlag(u8 n) {
+    return {Code(CMD_FLAGS, 0), EventBlock({}, {n, n})};
+}
+CommandDesc SetVariable(u8 n, u32 value) {
+    return {Code(CMD_VARIABLE, 0), EventBlock({}, {n}, {}, {value})};
+}
 // To another map, black fade, floor 0, facing as a placement facing.
 CommandDesc Travel(const char* map, u16 x, u16 z, u8 facing) {
     return {Code(CMD_TRANSFER, 1), EventBlock({map}, {0, 0, facing}, {x, z})};
@@ -64,8 +70,10 @@ CellDesc Solid(std::vector<std::array<u8, 4>> layers) {
 
 CellDesc CellOf(char kind) {
     switch (kind) {
-    case '.': return Floor(1);
-    case ',': return Floor(3);
+    case '.':
+        return Floor(1);
+    case ',':
+        return Floor(3);
     case ';': {
         CellDesc c = Floor(3);
         c.noEncounter = 0;
@@ -75,15 +83,24 @@ CellDesc CellOf(char kind) {
         c.maxLevel = 3;
         return c;
     }
-    case '=': return Floor(4);
-    case 'd': return Floor(5);
-    case 'p': return Floor(7);
-    case '#': return Solid({{2, 0, 2, 0}});
-    case 'H': return Solid({{3, 0, 2, 0}, {1, 49, 8, 0}});
-    case 'T': return Solid({{1, 0, 3, 0}, {4, 0, 9, 0}});
-    case 'W': return Solid({{2, 0, 6, 0}});
-    case 'P': return Solid({{1, 0, 7, 0}, {4, 0, 2, 0}});
-    default: return Solid({});
+    case '=':
+        return Floor(4);
+    case 'd':
+        return Floor(5);
+    case 'p':
+        return Floor(7);
+    case '#':
+        return Solid({{2, 0, 2, 0}});
+    case 'H':
+        return Solid({{3, 0, 2, 0}, {1, 49, 8, 0}});
+    case 'T':
+        return Solid({{1, 0, 3, 0}, {4, 0, 9, 0}});
+    case 'W':
+        return Solid({{2, 0, 6, 0}});
+    case 'P':
+        return Solid({{1, 0, 7, 0}, {4, 0, 2, 0}});
+    default:
+        return Solid({});
     }
 }
 
@@ -123,10 +140,16 @@ datakit::MapDesc BaseMap(const char* music, const char* ground) {
 }
 
 // A person: one page with its script and sheet (1-based), facing down.
-std::vector<PageDesc> Person(u8 script, u8 sheet, u8 facing = FACE_DOWN) { return {{script, sheet, facing, {}}}; }
-std::vector<PageDesc> Touch(u8 script) { return {{script, 0, 0, {}}}; }
+std::vector<PageDesc> Person(u8 script, u8 sheet, u8 facing = FACE_DOWN) {
+    return {{script, sheet, facing, {}}};
+}
+std::vector<PageDesc> Touch(u8 script) {
+    return {{script, 0, 0, {}}};
+}
 
-u16 At(u32 cell) { return static_cast<u16>(cell * 32 + 16); }
+u16 At(u32 cell) {
+    return static_cast<u16>(cell * 32 + 16);
+}
 
 void NameScripts(DemoMap* d, const char* prefix) {
     d->map.eventFiles.clear();
@@ -141,23 +164,26 @@ DemoMap Town() {
     DemoMap d;
     d.name = "dm_10_7";
     d.map = BaseMap("01", "gnd_00");
-    LayCells(&d.map, {"######44########",
-                      "#,,,..........,#",
-                      "#,HHH.....HHH.,#",
-                      "#,HHH.....HHH..#",
-                      "#.............,#",
-                      "#..,,......,,..#",
-                      "#.....,,,,.....#",
-                      "#.....,..,.....#",
-                      "#.....,,,,.....#",
-                      "#..............#",
-                      "#.HHH......HHH.#",
-                      "#.HHH..........#",
-                      "#..............#",
-                      "#,,..........,,#",
-                      "#,,,........,,,#",
-                      "################"},
-             '.');
+    // clang-format off
+    LayCells(&d.map, {
+        "######44########",
+        "#,,,..........,#",
+        "#,HHH.....HHH.,#",
+        "#,HHH.....HHH..#",
+        "#.............,#",
+        "#..,,......,,..#",
+        "#.....,,,,.....#",
+        "#.....,..,.....#",
+        "#.....,,,,.....#",
+        "#..............#",
+        "#.HHH......HHH.#",
+        "#.HHH..........#",
+        "#..............#",
+        "#,,..........,,#",
+        "#,,,........,,,#",
+        "################",
+    }, '.');
+    // clang-format on
     d.map.sheets = {"npc_00", "npc_01", "npc_02"};
     d.map.startEvent = 0;
     EventCondition firstVisit{CONDITION_VARIABLE_RANGE, {0, 0, 0, 0}};
@@ -174,12 +200,16 @@ DemoMap Town() {
     d.scripts = {
         {0, {SetVariable(0, 1)}},
         {0,
-         {Say("s\"Good morning! Welcome to Aldermere.\"rs\"The old well in the square has been dry since spring.\""),
+         {Say("s\"Good morning! Welcome to Aldermere.\"rs\"The old well in the square has been dry since "
+              "spring.\""),
           SetFlag(20)}},
         {0,
-         {Say("s\"Ah, a new face. The road north leads to the meadows.\"rs\"Mind the wolves in the tall grass.\""),
+         {Say("s\"Ah, a new face. The road north leads to the meadows.\"rs\"Mind the wolves in the tall "
+              "grass.\""),
           SetFlag(21)}},
-        {0, {Say("s\"The cellar under the hills? Only the brave go there.\"rs\"Come back and tell me what you find.\"")}},
+        {0,
+         {Say("s\"The cellar under the hills? Only the brave go there.\"rs\"Come back and tell me what you "
+              "find.\"")}},
         {0, {Say("s\"Race you to the gate! ...You are too slow!\"")}},
         {0, {Travel("dm_01_0", At(10), At(1), FACE_UP)}},
     };
@@ -199,35 +229,40 @@ DemoMap Meadow() {
     DemoMap d;
     d.name = "dm_01_0";
     d.map = BaseMap("02", "gnd_00");
-    LayCells(&d.map, {"TTTTTTTTTTTTTTTTTTTTT",
-                      "T;;6;;;;;;;;;;;;;;;;T",
-                      "T;;=;;;;;TT;;;;;;;;;T",
-                      "T;;=;;;;;TT;;;;;TT;;T",
-                      "T;;=;;;;;;;;;;;;TT;;T",
-                      "T;;=====;;;;;;;;;;;;T",
-                      "TT;;;;;=;;;;TT;;;;;;T",
-                      "TT;;;;;=;;;;TT;;;;;;T",
-                      "T;;;;;;=;;;;;;;;;;;;T",
-                      "T;;;;;;=;;;;;;;;;;;;T",
-                      "T;;;;;;=============7",
-                      "T;;TT;;;;;=;;;;;;;;;T",
-                      "T;;TT;;;;;=;;;;;;;;;T",
-                      "T;;;;;;;;;=;;;;;TT;;T",
-                      "T;;;;;;;;;=;;;;;TT;;T",
-                      "T;;;;;;;;;=;;;;;;;;;T",
-                      "T;;;TT;;;;=;;;;;;;;;T",
-                      "T;;;TT;;;;=;;;;;;;;;T",
-                      "T;;;;;;;;;=;;;;;;;;;T",
-                      "T;;;;;;;;;=;;;;;;;;;T",
-                      "TTTTTTTTT555TTTTTTTTT"},
-             '=');
+    // clang-format off
+    LayCells(&d.map, {
+        "TTTTTTTTTTTTTTTTTTTTT",
+        "T;;6;;;;;;;;;;;;;;;;T",
+        "T;;=;;;;;TT;;;;;;;;;T",
+        "T;;=;;;;;TT;;;;;TT;;T",
+        "T;;=;;;;;;;;;;;;TT;;T",
+        "T;;=====;;;;;;;;;;;;T",
+        "TT;;;;;=;;;;TT;;;;;;T",
+        "TT;;;;;=;;;;TT;;;;;;T",
+        "T;;;;;;=;;;;;;;;;;;;T",
+        "T;;;;;;=;;;;;;;;;;;;T",
+        "T;;;;;;=============7",
+        "T;;TT;;;;;=;;;;;;;;;T",
+        "T;;TT;;;;;=;;;;;;;;;T",
+        "T;;;;;;;;;=;;;;;TT;;T",
+        "T;;;;;;;;;=;;;;;TT;;T",
+        "T;;;;;;;;;=;;;;;;;;;T",
+        "T;;;TT;;;;=;;;;;;;;;T",
+        "T;;;TT;;;;=;;;;;;;;;T",
+        "T;;;;;;;;;=;;;;;;;;;T",
+        "T;;;;;;;;;=;;;;;;;;;T",
+        "TTTTTTTTT555TTTTTTTTT",
+    }, '=');
+    // clang-format on
     d.map.sheets = {"npc_00"};
     d.map.encounterGroups = {"p_000"};
     d.map.groundVariants = {"bg_00"};
     d.map.zones = {{{1}, 60, 120, 50}};
     d.map.events = {Person(1, 1), {}, {}, {}, {}, Touch(2), Touch(3), Touch(4)};
     d.scripts = {
-        {0, {Say("s\"Lovely day for a walk. The shrine lies east,\"rs\"and the old cellar is up in the north-west.\"")}},
+        {0,
+         {Say("s\"Lovely day for a walk. The shrine lies east,\"rs\"and the old cellar is up in the "
+              "north-west.\"")}},
         {0, {Travel("dm_10_7", At(7), At(14), FACE_DOWN)}},
         {0, {Travel("dm_15", At(2), At(1), FACE_UP)}},
         {0, {Travel("dm_21", At(1), At(5), FACE_RIGHT)}},
@@ -243,19 +278,22 @@ DemoMap Cellar() {
     DemoMap d;
     d.name = "dm_15";
     d.map = BaseMap("03", "gnd_01");
-    LayCells(&d.map, {"WWWWWWWWWWWWWWWW",
-                      "WddddddddddddddW",
-                      "WdWWdddWWdddWWdW",
-                      "WdWWdddWWdddWWdW",
-                      "WddddddddddddddW",
-                      "WWWWddWWWWddWWWW",
-                      "WddddddddddddddW",
-                      "WdWWdddWWdddWWdW",
-                      "WdWWdddWWdddWWdW",
-                      "WddddddddddddddW",
-                      "WddddddddddddddW",
-                      "W88WWWWWWWWWWWWW"},
-             'd');
+    // clang-format off
+    LayCells(&d.map, {
+        "WWWWWWWWWWWWWWWW",
+        "WddddddddddddddW",
+        "WdWWdddWWdddWWdW",
+        "WdWWdddWWdddWWdW",
+        "WddddddddddddddW",
+        "WWWWddWWWWddWWWW",
+        "WddddddddddddddW",
+        "WdWWdddWWdddWWdW",
+        "WdWWdddWWdddWWdW",
+        "WddddddddddddddW",
+        "WddddddddddddddW",
+        "W88WWWWWWWWWWWWW",
+    }, 'd');
+    // clang-format on
     d.map.sheets = {"npc_00"};
     d.map.events = {Person(1, 1), {}, {}, {}, {}, {}, {}, {}, Touch(2)};
     d.scripts = {
@@ -272,17 +310,20 @@ DemoMap Shrine() {
     DemoMap d;
     d.name = "dm_21";
     d.map = BaseMap("01", "gnd_00");
-    LayCells(&d.map, {"##############",
-                      "#pppppppppppp#",
-                      "#pPppppppppPp#",
-                      "#pppppppppppp#",
-                      "9pppppppppppp#",
-                      "#pppppppppppp#",
-                      "#pPppppppppPp#",
-                      "#pppppppppppp#",
-                      "#pppppppppppp#",
-                      "##############"},
-             'p');
+    // clang-format off
+    LayCells(&d.map, {
+        "##############",
+        "#pppppppppppp#",
+        "#pPppppppppPp#",
+        "#pppppppppppp#",
+        "9pppppppppppp#",
+        "#pppppppppppp#",
+        "#pPppppppppPp#",
+        "#pppppppppppp#",
+        "#pppppppppppp#",
+        "##############",
+    }, 'p');
+    // clang-format on
     d.map.sheets = {"npc_01"};
     d.map.events = {Person(1, 1), {}, {}, {}, {}, {}, {}, {}, {}, Touch(2)};
     d.scripts = {
@@ -301,23 +342,35 @@ struct Tune {
     const char* title;
     u32 microsPerQuarter;
     u8 lead, pad, bass;
-    const char* melody; // sixteenths, four bars of 16 a line
+    const char* melody;    // sixteenths, four bars of 16 a line
     const char* chords[8]; // one per bar: three keys
-    const char* bassLine; // one note per bar
+    const char* bassLine;  // one note per bar
 };
 
 const Tune TUNES[3] = {
-    {"Morning in Aldermere", 500000, 71, 48, 32,
+    {"Morning in Aldermere",
+     500000,
+     71,
+     48,
+     32,
      "G5:4 A5:2 B5:2 D6:4 B5:4  A5:4 G5:2 E5:2 D5:8  E5:4 G5:2 A5:2 B5:4 A5:4  G5:12 r:4 "
      "B5:4 C6:2 D6:2 E6:4 D6:4  C6:4 B5:2 A5:2 G5:8  A5:4 B5:2 A5:2 G5:4 E5:4  D5:12 r:4",
      {"G3 B3 D4", "C4 E4 G4", "E3 G3 B3", "D4 F#4 A4", "G3 B3 D4", "A3 C4 E4", "C4 E4 G4", "D4 F#4 A4"},
      "G2 C3 E2 D3 G2 A2 C3 D3"},
-    {"Over the Meadows", 450000, 73, 49, 33,
+    {"Over the Meadows",
+     450000,
+     73,
+     49,
+     33,
      "D5:6 E5:2 F#5:4 A5:4  B5:8 A5:8  G5:4 F#5:4 E5:4 D5:4  E5:12 r:4 "
      "F#5:6 G5:2 A5:4 D6:4  B5:8 A5:8  G5:4 E5:4 F#5:4 E5:4  D5:12 r:4",
      {"D4 F#4 A4", "G3 B3 D4", "E3 G3 B3", "A3 C#4 E4", "D4 F#4 A4", "G3 B3 D4", "A3 C#4 E4", "D4 F#4 A4"},
      "D3 G2 E2 A2 D3 G2 A2 D3"},
-    {"The Cellar", 700000, 89, 52, 39,
+    {"The Cellar",
+     700000,
+     89,
+     52,
+     39,
      "A4:8 C5:4 B4:4  E4:16  F4:8 E4:4 D4:4  E4:16 "
      "A4:8 B4:4 C5:4  D5:8 C5:8  B4:4 A4:4 G#4:8  A4:16",
      {"A3 C4 E4", "E3 G#3 B3", "D3 F3 A3", "E3 G#3 B3", "A3 C4 E4", "D3 F3 A3", "E3 G#3 B3", "A3 C4 E4"},
@@ -364,7 +417,9 @@ std::vector<u8> ComposeMapMidi(u32 tune) {
     return midi.Build(1);
 }
 
-std::vector<DemoMap> BuildDemoWorld() { return {Town(), Meadow(), Cellar(), Shrine()}; }
+std::vector<DemoMap> BuildDemoWorld() {
+    return {Town(), Meadow(), Cellar(), Shrine()};
+}
 
 bool EntrancesReachEverything(const DemoMap& d, std::string* problem) {
     const datakit::MapDesc& m = d.map;
