@@ -9,6 +9,7 @@
 #include "datakit/packed_files.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
+#include "field/field_state.h"
 #include "graphics/graphics_device.h"
 #include "input/controller.h"
 #include "input/input_devices.h"
@@ -108,6 +109,8 @@ void GameFixture::Stop() {
     ClearGameGlobals();
     titleState = TitleState{};
     eventInterpreter = EventInterpreter{}; // the story state of a fresh process
+    ClearFieldState();
+    npcRandomState = NpcRandomState{};
 }
 
 void WriteTitleImages(const std::string& folder, u32 emblem) {
