@@ -7,6 +7,12 @@
 // fog, texture-times-diffuse on stage 0, render targets with their own
 // depth, clear, present and read-back.
 //
+// Draws are batched: consecutive triangles under one state, with up to four
+// textures among them, reach OpenGL as one call in the order they were
+// asked for; meshes of a few hundred indices join the batch with their
+// vertices moved into place here, which is what keeps a map of thousands
+// of cells cheap on a software renderer.
+//
 // The game's 640 x 480 canvas is rendered off screen and scaled into the
 // window (aspect kept) at present, so the window size never changes what the
 // game draws. One device exists at a time; every call before CreateDevice or
@@ -130,7 +136,8 @@ void DrawTriangleStrip(VertexBuffer* buffer, u32 stride, u32 firstVertex, u32 tr
 // The faces of one subset of a mesh with the current state.
 void DrawMeshSubset(Mesh* mesh, u32 subset);
 
-// Draw calls sent to OpenGL since start-up (tests and benchmarks).
+// Draw calls sent to OpenGL since start-up (tests and benchmarks); a
+// pending batch is sent first.
 u32 GpuDrawCalls();
 
 // Shows the canvas in the window: scaled to fit with its aspect kept.
