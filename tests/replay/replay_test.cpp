@@ -113,6 +113,31 @@ TEST(ReplayScriptFormat, WritesScriptsThatReadBackTheSame) {
     EXPECT_TRUE(back.InputAt(12).close);
 }
 
+TEST(ReplayTraceFormat, StillPicturesTakeOneLineAndDamagedTracesAreRefused) {
+    std::vector<test_support::FrameHash> trace = {{1, 7}, {2, 7}, {3, 7}, {4, 9}, {5, 9}};
+    std::string text = test_support::FormatTrace(trace);
+    EXPECT_EQ(text, "1 0000000000000007\n4 0000000000000009\n5 0000000000000009\n");
+    std::vector<test_support::FrameHash> back;
+    ASSERT_TRUE(test_support::ParseTrace(text, &back));
+    EXPECT_EQ(test_support::FirstTraceDifference(trace, back), 0u);
+    back[2].hash = 8;
+    EXPECT_EQ(test_support::FirstTraceDifference(trace, back), 3u);
+    back.pop_back();
+    back[2].hash = 7;
+    EXPECT_EQ(test_support::FirstTraceDifference(trace, back), 5u) << "a trace that ends early";
+
+    const char* damaged[] = {
+        "1 00000000000000zz\n",
+        "1 -000000000000001\n",
+        "1 000000000000001\n",
+        "0 0000000000000001\n",
+        "5 0000000000000001\n3 0000000000000001\n",
+        "1 0000000000000001\n99999999 0000000000000001\n", // past the limit: never expanded
+    };
+    for (const char* t : damaged)
+        EXPECT_FALSE(test_support::ParseTrace(t, &back)) << t;
+}
+
 // A recorded stick value goes back in as raw travel: through the devices'
 // dead zone and saturation it must read as the very value recorded.
 TEST(ReplayStick, EveryValueReadsBackThroughTheDevices) {

@@ -259,48 +259,6 @@ std::string FormatDigests(const ReplayResult& result) {
     return out;
 }
 
-std::string FormatTrace(const std::vector<FrameHash>& trace) {
-    std::string out;
-    for (size_t i = 0; i < trace.size(); ++i) {
-        bool last = i + 1 == trace.size();
-        if (i == 0 || last || trace[i].hash != trace[i - 1].hash)
-            out += std::to_string(trace[i].tick) + " " + HashText(trace[i].hash) + "\n";
-    }
-    return out;
-}
-
-bool ParseTrace(const std::string& text, std::vector<FrameHash>* trace) {
-    trace->clear();
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
-        u32 tick = 0;
-        std::string hex;
-        if (!(words >> tick >> hex) || hex.size() != 16) return false;
-        char* stop = nullptr;
-        u64 hash = std::strtoull(hex.c_str(), &stop, 16);
-        if (*stop) return false;
-        if (!trace->empty()) {
-            if (tick <= trace->back().tick) return false;
-            // The ticks between two lines show the picture of the first.
-            for (u32 t = trace->back().tick + 1; t < tick; ++t)
-                trace->push_back({t, trace->back().hash});
-        }
-        trace->push_back({tick, hash});
-    }
-    return true;
-}
-
-u32 FirstTraceDifference(const std::vector<FrameHash>& expected, const std::vector<FrameHash>& actual) {
-    size_t n = std::min(expected.size(), actual.size());
-    for (size_t i = 0; i < n; ++i)
-        if (expected[i].hash != actual[i].hash || expected[i].tick != actual[i].tick) return expected[i].tick;
-    if (expected.size() != actual.size()) return static_cast<u32>(n + 1);
-    return 0;
-}
-
 namespace {
 
 std::string StoredPath(const std::string& folder, const std::string& name, const char* ending) {

@@ -34,11 +34,6 @@ struct ReplayOptions {
     std::function<void(u32 tick)> afterTick;
 };
 
-struct FrameHash {
-    u32 tick;
-    u64 hash;
-};
-
 struct ReplayResult {
     bool ok = false;
     std::string error;
@@ -61,13 +56,6 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
 
 // The digests as the replay tool prints them: "@ tick n" before each.
 std::string FormatDigests(const ReplayResult& result);
-// One "tick hash" line per frame whose picture differs from the one before
-// (the first frame always), so a still picture costs one line.
-std::string FormatTrace(const std::vector<FrameHash>& trace);
-bool ParseTrace(const std::string& text, std::vector<FrameHash>* trace);
-// The first tick at which two traces show different pictures, 0 when they
-// agree everywhere both reach.
-u32 FirstTraceDifference(const std::vector<FrameHash>& expected, const std::vector<FrameHash>& actual);
 
 // The demo data set the build writes beside the game.
 std::string DemoDataFolder();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -128,6 +129,12 @@ std::vector<std::string> Words(const std::string& line) {
     while (in >> w)
         words.push_back(w);
     return words;
+}
+
+std::string Hex16(u64 v) {
+    char text[20];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
 }
 
 } // namespace
@@ -263,6 +270,49 @@ std::string FormatReplayScript(const ReplayScript& script) {
     }
     if (script.end) out += "end " + std::to_string(script.end) + "\n";
     return out;
+}
+
+std::string FormatTrace(const std::vector<FrameHash>& trace) {
+    std::string out;
+    for (size_t i = 0; i < trace.size(); ++i) {
+        bool last = i + 1 == trace.size();
+        if (i == 0 || last || trace[i].hash != trace[i - 1].hash)
+            out += std::to_string(trace[i].tick) + " " + Hex16(trace[i].hash) + "\n";
+    }
+    return out;
+}
+
+bool ParseTrace(const std::string& text, std::vector<FrameHash>* trace) {
+    trace->clear();
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        u32 tick = 0;
+        std::string hex;
+        if (!(words >> tick >> hex) || hex.size() != 16 || tick == 0 || tick > TRACE_TICK_LIMIT) return false;
+        if (!std::all_of(hex.begin(), hex.end(),
+                         [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
+            return false;
+        u64 hash = std::strtoull(hex.c_str(), nullptr, 16);
+        if (!trace->empty()) {
+            if (tick <= trace->back().tick) return false;
+            // The ticks between two lines show the picture of the first.
+            for (u32 t = trace->back().tick + 1; t < tick; ++t)
+                trace->push_back({t, trace->back().hash});
+        }
+        trace->push_back({tick, hash});
+    }
+    return true;
+}
+
+u32 FirstTraceDifference(const std::vector<FrameHash>& expected, const std::vector<FrameHash>& actual) {
+    size_t n = std::min(expected.size(), actual.size());
+    for (size_t i = 0; i < n; ++i)
+        if (expected[i].hash != actual[i].hash || expected[i].tick != actual[i].tick) return expected[i].tick;
+    if (expected.size() != actual.size()) return static_cast<u32>(n + 1);
+    return 0;
 }
 
 bool ReadTextFile(const std::string& path, std::string* text) {

@@ -80,6 +80,23 @@ std::string FormatReplayScript(const ReplayScript& script);
 // One tick line's input as its tokens ("Right Return B2"), "" for nothing.
 std::string FormatReplayInput(const ReplayInput& input);
 
+// Frame traces: the hash of the picture each tick presented.
+struct FrameHash {
+    u32 tick;
+    u64 hash;
+};
+// Traces longer than this are refused when read.
+constexpr u32 TRACE_TICK_LIMIT = 1u << 22;
+
+// One "tick hash" line per frame whose picture differs from the one before
+// (the first and the last frame always), so a still picture costs one line.
+std::string FormatTrace(const std::vector<FrameHash>& trace);
+// Back to one entry per tick; false for text that is not a trace.
+bool ParseTrace(const std::string& text, std::vector<FrameHash>* trace);
+// The first tick at which two traces show different pictures, 0 when they
+// agree everywhere and end together.
+u32 FirstTraceDifference(const std::vector<FrameHash>& expected, const std::vector<FrameHash>& actual);
+
 // Reads a file; false when it cannot be read.
 bool ReadTextFile(const std::string& path, std::string* text);
 
