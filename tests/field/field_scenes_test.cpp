@@ -18,6 +18,7 @@
 #include "field/field_state.h"
 #include "gamedata/actor.h"
 #include "platform/input.h"
+#include "screens/new_game.h"
 #include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "support/game_fixture.h"
@@ -79,7 +80,7 @@ constexpr u8 ID_MESSAGE = 0, ID_JUMP = 3, ID_TRANSFER = 4, ID_SHOP = 5, ID_WAIT 
 
 // Events of the map.
 constexpr u8 EV_INSTANT = 0, EV_TALKER = 1, EV_START = 2, EV_RUNAWAY = 3, EV_SHOP = 4, EV_SHY = 5,
-             EV_TRANSFER = 6;
+             EV_TRANSFER = 6, EV_SEARCH = 7;
 
 std::vector<datakit::ScriptDesc> Scripts() {
     return {
@@ -87,7 +88,9 @@ std::vector<datakit::ScriptDesc> Scripts() {
         {0,
          {{Code(EVCMD_FLAGS, 0), EventBlock({}, {3, 3})},
           {Code(EVCMD_VARIABLE, 0), EventBlock({}, {2}, {}, {42})},
-          {Code(EVCMD_VARIABLE, 1), EventBlock({}, {2}, {}, {1})}}},
+          {Code(EVCMD_VARIABLE, 1), EventBlock({}, {2}, {}, {1})},
+          // Counts the runs.
+          {Code(EVCMD_VARIABLE, 1), EventBlock({}, {3}, {}, {1})}}},
         // 2: a message, then flag 7.
         {0, {{Code(ID_MESSAGE, 0), EventBlock({"hello"})}, {Code(EVCMD_FLAGS, 0), EventBlock({}, {7, 7})}}},
         // 3: what the talker says once flag 7 is set: instant.
@@ -128,10 +131,15 @@ datakit::MapDesc TestMap(u8 touchEvent, u8 startEvent, const std::string& music 
     EventCondition flag3{CONDITION_FLAGS_SET, {3, 3, 0, 0}};
     EventCondition variable0{CONDITION_VARIABLE_RANGE, {0, 5, 5, 0}};
     m.events = {
-        {{1, 0, 0, {}}},          {{2, 1, 2, {}}, {3, 1, 2, {flag7}}},
-        {{4, 0, 0, {variable0}}}, {{5, 0, 0, {}}},
-        {{6, 0, 0, {}}},          {{0, 1, 0, {flag3}}},
+        {{1, 0, 0, {}}},
+        {{2, 1, 2, {}}, {3, 1, 2, {flag7}}},
+        {{4, 0, 0, {variable0}}},
+        {{5, 0, 0, {}}},
+        {{6, 0, 0, {}}},
+        {{0, 1, 0, {flag3}}},
         {{7, 0, 0, {}}},
+        // The instant script, only when the player looks with the button.
+        {{1, 0, 0, {{CONDITION_ACTION_BUTTON, {0, 0, 0, 0}}}}},
     };
     m.npcs = {datakit::NpcDesc{72, 0, 48, 0, {}, EV_TALKER}, datakit::NpcDesc{16, 0, 112, 0, {}, EV_SHY}};
     return m;
@@ -211,6 +219,28 @@ TEST_F(FieldScenes, AScriptOfInstantCommandsCompletesInTheFrameItIsFound) {
     // Standing in the cell does not fire its touch again.
     game->Tick(3);
     EXPECT_EQ(eventInterpreter.GetVariable(2), 43u);
+}
+
+TEST_F(FieldScenes, ATouchFiresOncePerEntryIntoItsCellAButtonPageOnEveryPress) {
+    Enter(TestMap(EV_INSTANT, 255));
+    game->Tick(3);
+    EXPECT_EQ(eventInterpreter.GetVariable(3), 1u);
+    // Out of the cell and back in: it fires again.
+    fieldObjectLayer.SetPositionOnFloor(16.0f, 48.0f, 0, 0);
+    game->Tick(1);
+    fieldObjectLayer.SetPositionOnFloor(48.0f, 48.0f, 0, 0);
+    game->Tick(2);
+    EXPECT_EQ(eventInterpreter.GetVariable(3), 2u);
+
+    Enter(TestMap(EV_SEARCH, 255));
+    eventInterpreter.SetVariable(3, 0);
+    game->Tick(3);
+    EXPECT_EQ(eventInterpreter.GetVariable(3), 0u) << "not without the button";
+    game->TapKey(platform::DIK_SPACE);
+    EXPECT_EQ(eventInterpreter.GetVariable(3), 1u);
+    game->Tick(2);
+    game->TapKey(platform::DIK_SPACE);
+    EXPECT_EQ(eventInterpreter.GetVariable(3), 2u) << "on every press, standing still";
 }
 
 TEST_F(FieldScenes, TalkingRunsAMessageInTheEventSceneAndReturnsToTheField) {
@@ -295,6 +325,38 @@ TEST_F(FieldScenes, AScriptThatNeverYieldsClosesTheGame) {
     Enter(TestMap(EV_RUNAWAY, 255));
     game->Tick(2);
     EXPECT_TRUE(game->shell.Ended());
+}
+
+TEST_F(FieldScenes, ANewGameStartsEveryCharacterApartOnTheirOwnMap) {
+    for (u8 id : {0, 8}) {
+        datakit::ItemDesc item;
+        item.name = "potion";
+        item.bytes = {1, 50};
+        item.dwords = {10, 5};
+        ASSERT_TRUE(datakit::WriteItemInto(root, ITEM_USABLE, id, item));
+    }
+    ASSERT_TRUE(datakit::WriteMapInto(root, "dm_10_7", TestMap(255, 255)));
+    eventInterpreter.SetFlagRange(5, 9, true);
+    partyBlock.money[2] = 999;
+    StartNewGame();
+    EXPECT_EQ(gameLoop.currentScene, FieldFrame);
+    EXPECT_FALSE(eventInterpreter.TestFlag(5)) << "a new game begins a new story";
+    EXPECT_FALSE(fieldObjectLayer.IsObjectReady(0)) << "the map's scripts show the player";
+    const char* maps[4] = {"dm_10_7", "dm_01_0", "dm_15", "dm_21"};
+    const f32 xs[4] = {304, 592, 432, 368}, zs[4] = {144, 624, 240, 176};
+    for (u8 i = 0; i < 4; ++i) {
+        EXPECT_STREQ(partyBlock.mapName[i], maps[i]);
+        EXPECT_EQ(partyBlock.mapX[i], xs[i]);
+        EXPECT_EQ(partyBlock.mapZ[i], zs[i]);
+        EXPECT_EQ(partyBlock.money[i], 30u);
+        ASSERT_EQ(partyBlock.inventories[i].count, 2) << int(i);
+        for (u8 n = 0; n < 2; ++n)
+            EXPECT_EQ(partyBlock.inventories[i].entries[n].quantity, 4);
+        EXPECT_EQ(partyBlock.members[i].strategy, 0x34);
+    }
+    EXPECT_EQ(partyBlock.partyUnited, 0);
+    EXPECT_EQ(partyBlock.currentMember, 0);
+    EXPECT_EQ(gameGlobals.playerPosition.x, 304.0f);
 }
 
 TEST_F(FieldScenes, EnterMapTakesItsNameFromThePartyAndRefusesPaths) {

@@ -1,0 +1,120 @@
+// The field on the demo data: a new game started from the title, then the
+// first character walking the town in a loop among its people for 15,000
+// ticks (ten minutes). Logic-only (the device draws nothing, the sound is
+// silent) as a multiple of real time; and the field frame with drawing,
+// as the game thread's CPU time per frame (the goal is 5 ms at most).
+//
+// Only field ticks are timed: the title and the new game's start are left
+// out.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/input.h"
+#include "support/replay.h"
+
+namespace {
+
+constexpr u32 FIELD_START = 68; // the first field frame of the script below
+constexpr double TICKS_PER_SECOND = 25.0;
+
+// Skip the opening, choose new game, then walk a loop around the town's
+// square: right, up, left, down, with the villager and the child in the way
+// now and then.
+test_support::ReplayScript WalkTheTown(u32 fieldTicks) {
+    test_support::ReplayScript script;
+    script.seed = 20261218;
+    script.data = "demo";
+    test_support::ReplayInput space;
+    space.keys.set(platform::DIK_SPACE);
+    script.changes.push_back({10, space});
+    script.changes.push_back({11, {}});
+    script.changes.push_back({40, space});
+    script.changes.push_back({41, {}});
+    const u8 keys[4] = {platform::DIK_RIGHT, platform::DIK_UP, platform::DIK_LEFT, platform::DIK_DOWN};
+    u32 end = FIELD_START + fieldTicks;
+    for (u32 tick = FIELD_START, k = 0; tick < end; tick += 24, ++k) {
+        test_support::ReplayInput walk;
+        walk.keys.set(keys[k % 4]);
+        script.changes.push_back({tick, walk});
+        script.changes.push_back({tick + 20, {}});
+    }
+    script.end = end;
+    return script;
+}
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+void FieldLogicOnly(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    constexpr u32 FIELD_TICKS = 15000;
+    const test_support::ReplayScript script = WalkTheTown(FIELD_TICKS);
+    using Clock = std::chrono::steady_clock;
+    double seconds = 0;
+    u64 ticks = 0;
+    for (auto _ : state) {
+        Clock::time_point first;
+        test_support::ReplayOptions options;
+        options.afterTick = [&first](u32 tick) {
+            if (tick == FIELD_START - 1) first = Clock::now();
+        };
+        test_support::ReplayResult result = test_support::PlayReplay(script, options);
+        Clock::time_point last = Clock::now();
+        if (!result.ok || result.ticks != script.end) {
+            state.SkipWithError(result.ok ? "the replay ended early" : result.error.c_str());
+            return;
+        }
+        double run = std::chrono::duration<double>(last - first).count();
+        state.SetIterationTime(run);
+        seconds += run;
+        ticks += FIELD_TICKS;
+    }
+    double perSecond = static_cast<double>(ticks) / seconds;
+    state.counters["ticks_per_s"] = perSecond;
+    state.counters["x_real_time"] = perSecond / TICKS_PER_SECOND;
+    state.counters["us_per_tick"] = 1e6 / perSecond;
+}
+
+void FieldFrameWithDrawing(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    constexpr u32 FIELD_TICKS = 500;
+    const test_support::ReplayScript script = WalkTheTown(FIELD_TICKS);
+    double cpu = 0, wall = 0;
+    u64 frames = 0;
+    for (auto _ : state) {
+        double cpuStart = 0;
+        std::chrono::steady_clock::time_point wallStart;
+        test_support::ReplayOptions options;
+        options.drawing = true;
+        options.afterTick = [&](u32 tick) {
+            if (tick == FIELD_START - 1) {
+                cpuStart = ThreadSeconds();
+                wallStart = std::chrono::steady_clock::now();
+            }
+        };
+        test_support::ReplayResult result = test_support::PlayReplay(script, options);
+        double cpuRun = ThreadSeconds() - cpuStart;
+        double wallRun = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+        if (!result.ok || result.ticks != script.end) {
+            state.SkipWithError(result.ok ? "the replay ended early" : result.error.c_str());
+            return;
+        }
+        state.SetIterationTime(cpuRun);
+        cpu += cpuRun;
+        wall += wallRun;
+        frames += FIELD_TICKS;
+    }
+    state.counters["cpu_ms_per_frame"] = cpu * 1e3 / static_cast<double>(frames);
+    state.counters["wall_ms_per_frame"] = wall * 1e3 / static_cast<double>(frames);
+}
+
+BENCHMARK(FieldLogicOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(FieldFrameWithDrawing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+} // namespace
