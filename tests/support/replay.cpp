@@ -196,7 +196,9 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
     // A sound output opened on a device earlier in this process mixes on its
     // own clock, which no replay can repeat.
     if (platform::audio::IsOnDevice()) {
-        result.error = "the sound output is open on a device; replays need it pulled";
+        result.error =
+            "the sound output is open on a sound card (a game started earlier in this test program "
+            "without pulled sound): call platform::audio::SetPulledMode(true) before its first start";
         return result;
     }
     PlatformModes modes(options.drawing);
