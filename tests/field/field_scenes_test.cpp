@@ -4,6 +4,7 @@
 // are stand-ins registered by the tests.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,7 +109,8 @@ std::vector<datakit::ScriptDesc> Scripts() {
 
 // 4 x 4 flat cells of 32 units. touchEvent (255: none) is a touch entry in
 // the player's cell (1, 1); the talker stands in front of the player.
-datakit::MapDesc TestMap(u8 touchEvent, u8 startEvent, const std::string& music = "05") {
+datakit::MapDesc TestMap(u8 touchEvent, u8 startEvent, const std::string& music = "05",
+                         bool wanderer = false) {
     datakit::MapDesc m;
     m.sizeX = 4;
     m.sizeZ = 4;
@@ -142,6 +144,9 @@ datakit::MapDesc TestMap(u8 touchEvent, u8 startEvent, const std::string& music 
         {{1, 0, 0, {{CONDITION_ACTION_BUTTON, {0, 0, 0, 0}}}}},
     };
     m.npcs = {datakit::NpcDesc{72, 0, 48, 0, {}, EV_TALKER}, datakit::NpcDesc{16, 0, 112, 0, {}, EV_SHY}};
+    // A talker who wanders the far half of the map, fast: x0 64, z0 64,
+    // width 48, depth 48.
+    if (wanderer) m.npcs.push_back({112, 0, 112, 3, {0x1F, 0, 64, 64, 48, 48}, EV_TALKER});
     return m;
 }
 
@@ -357,6 +362,108 @@ TEST_F(FieldScenes, ANewGameStartsEveryCharacterApartOnTheirOwnMap) {
     EXPECT_EQ(partyBlock.partyUnited, 0);
     EXPECT_EQ(partyBlock.currentMember, 0);
     EXPECT_EQ(gameGlobals.playerPosition.x, 304.0f);
+}
+
+TEST_F(FieldScenes, WalkingPoisonCostsAHitPointPer17UnitsButNeverTheLast) {
+    Enter(TestMap(255, 255));
+    PartyMember& m = partyBlock.members[0];
+    m.ailments |= 0x01;
+    m.hp = 3;
+    m.maxHp = 10;
+    partyBlock.poisonSteps = 0;
+    // Eight units a frame: every third frame passes 16.
+    std::vector<u32> hp;
+    for (u8 key : {platform::DIK_RIGHT, platform::DIK_LEFT}) {
+        game->HoldKey(key, true);
+        for (u32 i = 0; i < 4; ++i) {
+            game->Tick(1);
+            hp.push_back(m.hp);
+        }
+        game->HoldKey(key, false);
+    }
+    game->Tick(2); // still walking one tick after the release
+    EXPECT_EQ(hp, (std::vector<u32>{3, 3, 2, 2, 2, 1, 1, 1}));
+    EXPECT_EQ(m.hp, 1u);
+}
+
+TEST_F(FieldScenes, WanderersKeepToTheirAreaAndTheOneTalkingStandsStill) {
+    Enter(TestMap(255, 255, "05", true));
+    const u16 wanderer = FIELD_MAP_OBJECTS + 2;
+    f32 x0 = 0, y = 0, z0 = 0;
+    fieldObjectLayer.GetPosition(&x0, &y, &z0, wanderer);
+    bool moved = false;
+    for (u32 i = 0; i < 200; ++i) {
+        game->Tick(1);
+        f32 x = 0, z = 0;
+        fieldObjectLayer.GetPosition(&x, &y, &z, wanderer);
+        moved = moved || x != x0 || z != z0;
+        ASSERT_GE(x, 64.0f) << i;
+        ASSERT_LE(x, 112.0f) << i;
+        ASSERT_GE(z, 64.0f) << i;
+        ASSERT_LE(z, 112.0f) << i;
+    }
+    EXPECT_TRUE(moved);
+    // While its page runs, the person stays where it is.
+    eventInterpreter.SetCurrentNpc(2);
+    fieldObjectLayer.GetPosition(&x0, &y, &z0, wanderer);
+    for (u32 i = 0; i < 40; ++i)
+        WanderMapNpcs();
+    f32 x = 0, z = 0;
+    fieldObjectLayer.GetPosition(&x, &y, &z, wanderer);
+    EXPECT_EQ(x, x0);
+    EXPECT_EQ(z, z0);
+}
+
+TEST_F(FieldScenes, AResumedGameStandsWhereItWasSavedWithFlagZeroOn) {
+    ASSERT_TRUE(datakit::WriteMapInto(root, "t_map", TestMap(255, 255)));
+    partyBlock.partyUnited = 1;
+    partyBlock.currentMember = 2;
+    partyBlock.mapName[0] = new char[6]{'t', '_', 'm', 'a', 'p', 0};
+    partyBlock.mapX[0] = 80.0f;
+    partyBlock.mapZ[0] = 16.0f;
+    partyBlock.mapFloor[0] = 0;
+    ResumeLoadedGame();
+    EXPECT_EQ(gameLoop.currentScene, FieldFrame);
+    EXPECT_TRUE(eventInterpreter.TestFlag(0));
+    EXPECT_TRUE(PlayerShownAt(80.0f, 16.0f));
+    EXPECT_EQ(fieldObjectLayer.GetObjectSheet(0), 2) << "shown as the member in control";
+    f32 fx = 0, fz = 0;
+    fieldObjectLayer.GetFacing(&fx, &fz, 0);
+    EXPECT_EQ(fz, -1.0f);
+    EXPECT_STREQ(partyBlock.mapName[0], "t_map");
+}
+
+TEST(CanMoveHere, TravelIsOfferedOnTheWorldMapOnly) {
+    struct Case {
+        const char* name;
+        u8 cellShift, united;
+        bool flag114;
+        const char* map;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"an ordinary map", 0, 0, true, "fm_00", false},
+        {"split party on the world map", 1, 0, false, "dm_10_7", true},
+        {"united without flag 114", 1, 1, false, "fm_00", false},
+        {"united on fm_00", 1, 1, true, "fm_00", true},
+        {"united on fm_1", 1, 1, true, "fm_1", true},
+        {"united on fm_04", 1, 1, true, "fm_04", false},
+        {"united on a longer name", 1, 1, true, "fm_000", false},
+        {"united with no map name", 1, 1, true, nullptr, false},
+    };
+    for (const Case& c : cases) {
+        fieldMap.cellShift = c.cellShift;
+        partyBlock.partyUnited = c.united;
+        eventInterpreter.SetFlagRange(114, 114, c.flag114);
+        char name[16] = {};
+        if (c.map) std::snprintf(name, sizeof name, "%s", c.map);
+        partyBlock.mapName[0] = c.map ? name : nullptr;
+        EXPECT_EQ(CanMoveHere(), c.offered) << c.name;
+    }
+    partyBlock.mapName[0] = nullptr;
+    partyBlock.partyUnited = 0;
+    fieldMap.cellShift = 0;
+    eventInterpreter.ClearFlagsAndVariables();
 }
 
 TEST_F(FieldScenes, EnterMapTakesItsNameFromThePartyAndRefusesPaths) {
