@@ -36,14 +36,14 @@ std::vector<u8> Checker(u32 size, u32 a, u32 b) {
 // Floor tiles everywhere, a wall ring, and every seventh cell a block on
 // its tile, turned by its position.
 datakit::MapDesc BigMap(u8 cellShift) {
-    datakit::MapDesc spec;
-    spec.sizeX = spec.sizeZ = 64;
-    spec.cellShift = cellShift;
-    spec.cameraType = 2;
-    spec.cameraValues = {0, 160, static_cast<u16>(-200), 0, 0, 0};
-    spec.groundTexture = "gnd_00";
-    spec.textures = {"tex_00", "tex_01"};
-    spec.models = {"mdl_00", "mdl_01"};
+    datakit::MapDesc desc;
+    desc.sizeX = desc.sizeZ = 64;
+    desc.cellShift = cellShift;
+    desc.cameraType = 2;
+    desc.cameraValues = {0, 160, static_cast<u16>(-200), 0, 0, 0};
+    desc.groundTexture = "gnd_00";
+    desc.textures = {"tex_00", "tex_01"};
+    desc.models = {"mdl_00", "mdl_01"};
     for (u32 x = 0; x < 64; ++x)
         for (u32 z = 0; z < 64; ++z) {
             datakit::CellDesc cell;
@@ -51,9 +51,9 @@ datakit::MapDesc BigMap(u8 cellShift) {
             cell.layers.push_back(border ? std::array<u8, 4>{2, 0, 2, 0} : std::array<u8, 4>{1, 0, 1, 0});
             if (!border && (x * 64 + z) % 7 == 0)
                 cell.layers.push_back({2, 0, 2, static_cast<u8>((x + z) & 3)});
-            spec.cells.push_back(cell);
+            desc.cells.push_back(cell);
         }
-    return spec;
+    return desc;
 }
 
 struct MapScene {

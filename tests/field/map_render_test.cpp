@@ -67,13 +67,13 @@ u32 WallColour(u32 x, u32 y) {
 // A 6 x 6 ordinary map: a ring of blocks around floor tiles, one tile with
 // a block on it turned a quarter.
 datakit::MapDesc SmallMap(u8 cameraType, std::array<u16, 6> camera) {
-    datakit::MapDesc spec;
-    spec.sizeX = spec.sizeZ = 6;
-    spec.cameraType = cameraType;
-    spec.cameraValues = camera;
-    spec.groundTexture = "gnd_00";
-    spec.textures = {"tex_00", "tex_01"};
-    spec.models = {"mdl_00", "mdl_01"};
+    datakit::MapDesc desc;
+    desc.sizeX = desc.sizeZ = 6;
+    desc.cameraType = cameraType;
+    desc.cameraValues = camera;
+    desc.groundTexture = "gnd_00";
+    desc.textures = {"tex_00", "tex_01"};
+    desc.models = {"mdl_00", "mdl_01"};
     for (u8 x = 0; x < 6; ++x)
         for (u8 z = 0; z < 6; ++z) {
             datakit::CellDesc cell;
@@ -83,9 +83,9 @@ datakit::MapDesc SmallMap(u8 cameraType, std::array<u16, 6> camera) {
             else
                 cell.layers.push_back({1, 0, 1, 0});
             if (x == 2 && z == 3) cell.layers.push_back({2, 0, 2, 1});
-            spec.cells.push_back(cell);
+            desc.cells.push_back(cell);
         }
-    return spec;
+    return desc;
 }
 
 struct MapView : ::testing::Test {
@@ -135,8 +135,8 @@ struct MapView : ::testing::Test {
         ASSERT_TRUE(dir.Write("grp/.keep", ""));
         ASSERT_TRUE(datakit::WritePackedFile(dir.File("grp/" + name + ".kgf"), png));
     }
-    void Use(const datakit::MapDesc& spec) {
-        map = datakit::MakeMapRecord(spec);
+    void Use(const datakit::MapDesc& desc) {
+        map = datakit::MakeMapRecord(desc);
         view.SetMapRecord(&map);
     }
     void SetUpGraphics() {
@@ -196,11 +196,11 @@ TEST_F(MapView, FilesGoToTheirSlots) {
 TEST_F(MapView, NamesThatLeaveTheirFolderAreRefused) {
     // A texture one folder up that would otherwise load.
     ASSERT_TRUE(datakit::WritePackedFile(dir.File("outside.kgf"), Png(4, 4, GrassColour)));
-    datakit::MapDesc spec = SmallMap(2, {});
-    spec.groundTexture = "../outside";
-    spec.textures = {"../outside", "..\\outside", std::string(400, 'a'), "tex_01"};
-    spec.models = {"../polygon/mdl_00", "mdl_01"};
-    Use(spec);
+    datakit::MapDesc desc = SmallMap(2, {});
+    desc.groundTexture = "../outside";
+    desc.textures = {"../outside", "..\\outside", std::string(400, 'a'), "tex_01"};
+    desc.models = {"../polygon/mdl_00", "mdl_01"};
+    Use(desc);
     SetUpGraphics();
     GraphicsDevice& g = graphicsDevice;
     EXPECT_EQ(g.quads.At(0)->texture, nullptr);
@@ -213,9 +213,9 @@ TEST_F(MapView, NamesThatLeaveTheirFolderAreRefused) {
 }
 
 TEST_F(MapView, GroundBoxQuadsOfAnOrdinaryMap) {
-    datakit::MapDesc spec = SmallMap(2, {});
-    spec.sizeX = 10;
-    Use(spec);
+    datakit::MapDesc desc = SmallMap(2, {});
+    desc.sizeX = 10;
+    Use(desc);
     SetUpGraphics();
     GraphicsDevice& g = graphicsDevice;
     // The top: 320 x 192 at height 256 over the map's middle.
@@ -237,9 +237,9 @@ TEST_F(MapView, GroundBoxQuadsOfAnOrdinaryMap) {
 }
 
 TEST_F(MapView, WrappingBoxFollowsTheCamera) {
-    datakit::MapDesc spec = SmallMap(2, {0, 160, 0xFF38, 0, 0, 0});
-    spec.cellShift = 1;
-    Use(spec);
+    datakit::MapDesc desc = SmallMap(2, {0, 160, 0xFF38, 0, 0, 0});
+    desc.cellShift = 1;
+    Use(desc);
     SetUpGraphics();
     GraphicsDevice& g = graphicsDevice;
     EXPECT_FLOAT_EQ(g.worldQuads.At(0)->vertices[3].x, 2016);
@@ -254,10 +254,10 @@ TEST_F(MapView, WrappingBoxFollowsTheCamera) {
 }
 
 TEST_F(MapView, EmptyWrappingMapDrawsNothing) {
-    datakit::MapDesc spec;
-    spec.cellShift = 1;
-    spec.cameraType = 3;
-    Use(spec);
+    datakit::MapDesc desc;
+    desc.cellShift = 1;
+    desc.cameraType = 3;
+    Use(desc);
     SetUpGraphics();
     u32 before = platform::GpuDrawCalls();
     DrawFrame(-100, 0, -100, 0, 0);

@@ -16,14 +16,14 @@
 namespace {
 
 MapRecord Map(u8 sizeX, u8 sizeZ, u8 cellShift, u8 cameraType, std::array<i16, 6> c) {
-    datakit::MapDesc spec;
-    spec.sizeX = sizeX;
-    spec.sizeZ = sizeZ;
-    spec.cellShift = cellShift;
-    spec.cameraType = cameraType;
+    datakit::MapDesc desc;
+    desc.sizeX = sizeX;
+    desc.sizeZ = sizeZ;
+    desc.cellShift = cellShift;
+    desc.cameraType = cameraType;
     for (int i = 0; i < 6; ++i)
-        spec.cameraValues[i] = static_cast<u16>(c[i]);
-    return datakit::MakeMapRecord(spec);
+        desc.cameraValues[i] = static_cast<u16>(c[i]);
+    return datakit::MakeMapRecord(desc);
 }
 
 struct CameraCase {
@@ -318,11 +318,11 @@ TEST_F(ScreenOnBareDevice, EyeStraightAboveGivesAUsableView) {
 }
 
 TEST_F(ScreenOnBareDevice, GroundTextureSwitchTakesOnlyKnownVariants) {
-    datakit::MapDesc spec;
-    spec.sizeX = spec.sizeZ = 2;
-    spec.groundTexture = "gnd_00";
-    spec.groundVariants = {"bg_00", "bg_01"};
-    Use(datakit::MakeMapRecord(spec));
+    datakit::MapDesc desc;
+    desc.sizeX = desc.sizeZ = 2;
+    desc.groundTexture = "gnd_00";
+    desc.groundVariants = {"bg_00", "bg_01"};
+    Use(datakit::MakeMapRecord(desc));
     view.SwitchGroundTexture(2);
     EXPECT_STREQ(map.groundTexture, "gnd_00");
     view.SwitchGroundTexture(1);
