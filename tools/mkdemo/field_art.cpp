@@ -253,9 +253,9 @@ bool BuildCharacterSheet(const Outfit& outfit, datakit::SpriteSheetDesc* out) {
     for (u32 v = 0; v < 4; ++v)
         for (u32 p = 0; p < 3; ++p)
             frames[v][p] = builder.AddFrame(Pixels(CharacterFrame(outfit, static_cast<SpriteView>(v), p)));
-    // Directions as seen from the camera: 0 towards it, 2 to the left of
-    // the screen, 4 away, 6 to the right; the diagonals show the side.
-    const SpriteView views[8] = {FRONT, LEFT, LEFT, LEFT, BACK, RIGHT, RIGHT, RIGHT};
+    // Directions as seen from the camera: 0 towards it, 2 to the right of
+    // the screen, 4 away, 6 to the left; the diagonals show the side.
+    const SpriteView views[8] = {FRONT, RIGHT, RIGHT, RIGHT, BACK, LEFT, LEFT, LEFT};
     for (u8 d = 0; d < 8; ++d) {
         const u8* f = frames[views[d]];
         builder.SetAnimation(d, {{f[0], 15}});
