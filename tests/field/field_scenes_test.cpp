@@ -433,6 +433,26 @@ TEST_F(FieldScenes, AResumedGameStandsWhereItWasSavedWithFlagZeroOn) {
     EXPECT_STREQ(partyBlock.mapName[0], "t_map");
 }
 
+TEST_F(FieldScenes, TheNearestShownPersonAnswersAndATieGoesToTheFirst) {
+    datakit::MapDesc map = TestMap(255, 255);
+    // Two people at the same distance in front of the player.
+    map.npcs = {datakit::NpcDesc{72, 0, 44, 0, {}, EV_TALKER}, datakit::NpcDesc{72, 0, 52, 0, {}, EV_TALKER}};
+    Enter(map);
+    game->Tick(1);
+    game->TapKey(platform::DIK_SPACE);
+    EXPECT_EQ(eventInterpreter.GetCurrentNpc(), 0);
+    game->Tick(6);
+    ASSERT_EQ(gameLoop.currentScene, FieldFrame);
+
+    // The first taken off the field while walking keeps its moving bit and
+    // its size, but is not there to answer.
+    eventInterpreter.ClearFlagsAndVariables();
+    fieldObjectLayer.RemoveObject(FIELD_MAP_OBJECTS);
+    fieldObjectLayer.objects[FIELD_MAP_OBJECTS].flags |= OBJECT_MOVING;
+    game->TapKey(platform::DIK_SPACE);
+    EXPECT_EQ(eventInterpreter.GetCurrentNpc(), 1);
+}
+
 TEST(CanMoveHere, TravelIsOfferedOnTheWorldMapOnly) {
     struct Case {
         const char* name;
