@@ -33,12 +33,20 @@ std::vector<u8> ReadPackedPayload(const char* path) {
     return bytes;
 }
 
+std::vector<u8> ReadFolderFile(const char* folder, const char* fileName) {
+    if (!IsPlainFileName(fileName)) return {};
+    char directory[PATH_BUFFER_SIZE];
+    char path[PATH_BUFFER_SIZE];
+    ScreenFolderOf(folder, directory);
+    if (!FormatPath(path, sizeof path, "%s\\%s", directory, fileName)) return {};
+    return ReadPackedPayload(path);
+}
+
 namespace {
 
 // Hands an image file's payload to a screen quad; false when there was no
 // payload (a payload the quad cannot decode still counts as read).
-bool LoadImageIntoQuad(GraphicsDevice* device, const char* path, u16 quad) {
-    std::vector<u8> bytes = ReadPackedPayload(path);
+bool LoadImageIntoQuad(GraphicsDevice* device, const std::vector<u8>& bytes, u16 quad) {
     if (bytes.empty()) return false;
     device->LoadQuadTextureFromMemory(bytes.data(), static_cast<u32>(bytes.size()), quad);
     return true;
@@ -110,23 +118,15 @@ bool Screen::InitDevice(platform::HWND window) {
 void Screen::LoadWindowSkin(const char* fileName) {
     if (device == nullptr) return;
     device->ReleaseQuad(windowSkinQuad);
-    char folder[PATH_BUFFER_SIZE];
-    char path[PATH_BUFFER_SIZE];
-    ScreenFolderOf(grpDirectory, folder);
-    if (!FormatPath(path, sizeof path, "%s\\%s", folder, fileName)) return;
     // A missing file leaves the quad empty and the previous size in place.
-    if (!LoadImageIntoQuad(device, path, windowSkinQuad)) return;
+    if (!LoadImageIntoQuad(device, ReadFolderFile(grpDirectory, fileName), windowSkinQuad)) return;
     device->GetQuadTextureSize(&skinWidth, &skinHeight, windowSkinQuad);
 }
 
 void Screen::LoadCursor(const char* fileName) {
     if (device == nullptr) return;
     device->ReleaseQuad(cursorQuad);
-    char folder[PATH_BUFFER_SIZE];
-    char path[PATH_BUFFER_SIZE];
-    ScreenFolderOf(grpDirectory, folder);
-    if (!FormatPath(path, sizeof path, "%s\\%s", folder, fileName)) return;
-    LoadImageIntoQuad(device, path, cursorQuad);
+    LoadImageIntoQuad(device, ReadFolderFile(grpDirectory, fileName), cursorQuad);
 }
 
 void Screen::CreateMessageFont() {
@@ -191,7 +191,7 @@ void LoadKgfToQuad(const char* name, u16 quad) {
     GetExeDirectory(exeDir);
     if (!FormatPath(path, sizeof path, "%s\\grp\\%s.kgf", exeDir, name)) return;
     // The quad is not released first: an occupied quad keeps its image.
-    LoadImageIntoQuad(&graphicsDevice, path, quad);
+    LoadImageIntoQuad(&graphicsDevice, ReadPackedPayload(path), quad);
 }
 
 void LoadKpfToMesh(const char* name, u16 mesh) {

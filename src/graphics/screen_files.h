@@ -14,3 +14,6 @@ bool IsPlainFileName(const char* name);
 // The payload of a packed (or plain) file; empty when the file is missing,
 // refused or holds nothing.
 std::vector<u8> ReadPackedPayload(const char* path);
+// The payload of fileName inside one of the screen's folders; empty when
+// the name is refused, the path does not fit or the file holds nothing.
+std::vector<u8> ReadFolderFile(const char* folder, const char* fileName);

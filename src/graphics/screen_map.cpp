@@ -38,12 +38,8 @@ void Screen::LoadMapTextures() {
 }
 
 void Screen::LoadMapTexture(const char* fileName, u8 i) {
-    if (device == nullptr || !IsPlainFileName(fileName)) return;
-    char folder[PATH_BUFFER_SIZE];
-    char path[PATH_BUFFER_SIZE];
-    ScreenFolderOf(grpDirectory, folder);
-    if (!FormatPath(path, sizeof path, "%s\\%s", folder, fileName)) return;
-    std::vector<u8> bytes = ReadPackedPayload(path);
+    if (device == nullptr) return;
+    std::vector<u8> bytes = ReadFolderFile(grpDirectory, fileName);
     if (bytes.empty()) return;
     u16 quad = static_cast<u16>(mapTextureBase + i);
     device->ReleaseQuad(quad);
@@ -59,12 +55,8 @@ void Screen::LoadMapModels() {
 }
 
 void Screen::LoadMapModel(const char* fileName, u8 i) {
-    if (device == nullptr || !IsPlainFileName(fileName)) return;
-    char folder[PATH_BUFFER_SIZE];
-    char path[PATH_BUFFER_SIZE];
-    ScreenFolderOf(polygonDirectory, folder);
-    if (!FormatPath(path, sizeof path, "%s\\%s", folder, fileName)) return;
-    std::vector<u8> bytes = ReadPackedPayload(path);
+    if (device == nullptr) return;
+    std::vector<u8> bytes = ReadFolderFile(polygonDirectory, fileName);
     if (bytes.empty()) return;
     u16 mesh = static_cast<u16>(mapMeshBase + i);
     device->ReleaseMesh(mesh);
@@ -76,12 +68,7 @@ void Screen::LoadGroundTexture(const char* fileName) {
     // The box quads borrow this texture; releasing it takes it from them
     // too, until BuildGroundBox hands them the new one.
     device->ReleaseQuad(groundQuad);
-    if (!IsPlainFileName(fileName)) return;
-    char folder[PATH_BUFFER_SIZE];
-    char path[PATH_BUFFER_SIZE];
-    ScreenFolderOf(grpDirectory, folder);
-    if (!FormatPath(path, sizeof path, "%s\\%s", folder, fileName)) return;
-    std::vector<u8> bytes = ReadPackedPayload(path);
+    std::vector<u8> bytes = ReadFolderFile(grpDirectory, fileName);
     if (bytes.empty()) return;
     device->LoadQuadTextureFromMemory(bytes.data(), static_cast<u32>(bytes.size()), groundQuad);
 }
