@@ -44,6 +44,10 @@ bool OverlapsLane(const Actor* c, f32 xFrom, f32 xTo, f32 zMin, f32 zMax) {
 
 } // namespace
 
+bool BoxMeetsActor(const HitBox* box, const Actor* actor) {
+    return OverlapsBox(actor, box);
+}
+
 u8 HitTestBox(const HitBox* box, u8 side, const Actor* attacker) {
     u8 mask = 0;
     for (u8 i = 0; i < CandidateCount(side); ++i) {

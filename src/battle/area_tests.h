@@ -14,6 +14,9 @@ struct HitBox {
     f32 yMax, yMin;
 };
 
+// Whether a combatant's box and the box meet (strictly on every axis).
+bool BoxMeetsActor(const HitBox* box, const Actor* actor);
+
 // side: non-zero the party's acting members, 0 the enemies. The tests that
 // take the attacker skip what its hit mask already holds.
 u8 HitTestBox(const HitBox* box, u8 side, const Actor* attacker);

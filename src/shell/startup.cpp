@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "actions/action_routines.h"
 #include "audio/music_player.h"
 #include "audio/sound_device.h"
 #include "audio/sound_effect_pool.h"
@@ -112,6 +113,7 @@ void InitGame() {
     // priority.
 
     ClearPartyBlock();
+    InstallActionRoutines();
     ClearMapRecord(&fieldMap);
     ClearGameGlobals();
     ClearFieldState();

@@ -1,0 +1,17 @@
+#include "actions/action_routines.h"
+
+#include "actions/ability_table.h"
+#include "actions/basic_attacks.h"
+#include "battle/action_dispatch.h"
+
+void InstallActionRoutines() {
+    ActionDispatch& d = actionDispatch;
+    d.basicAttacks[0] = BasicAttackMelee;
+    d.basicAttacks[1] = BasicAttackMelee;
+    d.basicAttacks[2] = BasicAttackGun;
+    d.basicAttacks[3] = BasicAttackBeam;
+    d.basicAttacks[4] = BasicAttackCannon;
+    for (u8 kind = 5; kind < BASIC_ATTACK_KINDS; ++kind)
+        d.basicAttacks[kind] = EnemyMeleeAttackOfKind(kind);
+    d.abilityCost = AbilityCostOf;
+}

@@ -1,0 +1,128 @@
+// The enemies' own blows, attack kinds 5 to 14: one routine per kind on one
+// engine, each kind a row of boxes, hit key frames and its sound.
+#include "actions/action_frame.h"
+#include "actions/basic_attacks.h"
+#include "actions/enemy_basic_attacks.h"
+#include "battle/action_dispatch.h"
+
+namespace {
+
+constexpr u8 FIRST_ENEMY_KIND = 5;
+
+// The blow strikes on both sides of the enemy and pushes each member away
+// from its centre.
+constexpr u8 ROW_BOTH_SIDES = 0x01;
+// The end test runs on every strike frame, after the hit, not only on the
+// frames without one.
+constexpr u8 ROW_END_TEST_ALWAYS = 0x02;
+// The sound plays on each frame that marks somebody new, not once.
+constexpr u8 ROW_SOUND_EACH_MARK = 0x04;
+// Whoever the blow finds is freed from bind, hit or not.
+constexpr u8 ROW_FREES_BIND = 0x08;
+
+// On each hit key frame k the strike box is computed from k.
+EnemyBlowShape Fixed(f32 ahead, f32 length, f32 yLow, f32 yHigh) {
+    return {ahead, length, yLow, yHigh};
+}
+
+EnemyBlowShape Kind05(u8) { return Fixed(25, 40, 6, 16); }
+EnemyBlowShape Kind06(u8) { return Fixed(11, 6, 17, 23); }
+EnemyBlowShape Kind07(u8 k) { return Fixed(9, k < 5 ? 2.0f * k - 2 : 8, 13, 19); }
+EnemyBlowShape Kind08(u8 k) {
+    // Lengths and heights that shrink to nothing on long motions meet nobody.
+    f32 kf = k;
+    return k < 5 ? Fixed(9, 3 + kf, 17 - kf, 15 + kf) : Fixed(9, 13 - kf, 7 + kf, 25 - kf);
+}
+EnemyBlowShape Kind09(u8 k) {
+    f32 kf = k;
+    return k < 4 ? Fixed(9, 4 + kf, 21 - kf, 21 + kf) : Fixed(9, 12 - kf, 13 + kf, 29 - kf);
+}
+EnemyBlowShape Kind10(u8 k) {
+    constexpr f32 LOW[] = {15, 14, 16}, HIGH[] = {21, 22, 20};
+    u8 i = k < 2 ? k : 2;
+    return Fixed(29, 19, LOW[i], HIGH[i]);
+}
+EnemyBlowShape Kind12(u8 k) {
+    constexpr f32 LOW[] = {4, 5, 4, 5}, HIGH[] = {22, 26, 28, 16};
+    u8 i = k < 3 ? k : 3;
+    return Fixed(7, 9, LOW[i], HIGH[i]);
+}
+EnemyBlowShape Kind13(u8) { return Fixed(10, 6, 4, 20); }
+// Kind 14 spans x - 13 .. x + 13: ahead -13 and 26 long on the right.
+EnemyBlowShape Kind14(u8) { return Fixed(-13, 26, 5, 27); }
+
+const EnemyBlowRow ENEMY_BLOW_ROWS[BASIC_ATTACK_KINDS - FIRST_ENEMY_KIND] = {
+    {{25, 30, 6, 16}, 1, Kind05, 22, 0},
+    {{11, 3, 17, 23}, 1, Kind06, 9, 0},
+    {{9, 4, 13, 21}, 2, Kind07, 10, 0},
+    {{9, 4, 13, 21}, 3, Kind08, 22, 0},
+    {{9, 4, 18, 26}, 1, Kind09, 9, 0},
+    {{29, 14, 14, 22}, 0, Kind10, 22, ROW_END_TEST_ALWAYS},
+    {{9, 4, 13, 21}, 3, Kind08, 12, 0},
+    {{7, 5, 4, 28}, 0, Kind12, 10, ROW_END_TEST_ALWAYS | ROW_FREES_BIND},
+    {{10, 6, 4, 20}, 1, Kind13, 10, ROW_END_TEST_ALWAYS | ROW_FREES_BIND},
+    {{8, 3, 8, 11}, 0, Kind14, 18, ROW_END_TEST_ALWAYS | ROW_SOUND_EACH_MARK | ROW_BOTH_SIDES},
+};
+
+void FreeFromBind(Actor*, Actor* target, u8) {
+    target->ailments &= static_cast<u8>(~AILMENT_BIND);
+}
+
+bool InApproachBox(Actor* actor, const EnemyBlowShape& s) {
+    const Actor* t = TargetOnSide(actor, SIDE_PARTY);
+    if (!t) return false;
+    HitBox box = AheadBox(actor, SideSign(t->x - actor->x), s.ahead, s.length, s.yLow, s.yHigh,
+                          ApproachHalfDepth(actor));
+    return TargetInBox(actor, &box, SIDE_PARTY);
+}
+
+void EnemyBlowStrike(Actor* actor, const EnemyBlowRow& row) {
+    KeyFrame f = ReadKeyFrame(actor);
+    bool hitFrame = f.key >= row.firstHitKey;
+    if (hitFrame) {
+        StrikeSpec spec{ATTACK_STRENGTH, DEFENCE_DEFENCE, 0, 0, 1.0f, 1.0f, STRIKE_AILMENTS, nullptr};
+        if (row.flags & ROW_FREES_BIND) spec.afterEach = FreeFromBind;
+        if (row.flags & ROW_BOTH_SIDES) spec.flags |= STRIKE_PUSH_AWAY;
+        EnemyBlowShape s = row.strike(f.key);
+        f32 sign = (row.flags & ROW_BOTH_SIDES) ? 1.0f : SideSign(actor->facingX);
+        HitBox box = AheadBox(actor, sign, s.ahead, s.length, s.yLow, s.yHigh, StrikeHalfDepth(actor));
+        SoundSpec sound{(row.flags & ROW_SOUND_EACH_MARK) ? SOUND_NEW_MARK : SOUND_ONCE, row.sound};
+        StrikeBox(actor, box, SIDE_PARTY, spec, sound);
+    }
+    if (!hitFrame || (row.flags & ROW_END_TEST_ALWAYS)) RunEndTest(actor, f);
+}
+
+u8 RunEnemyBlow(Actor* actor, const EnemyBlowRow& row, ActionRoutine self) {
+    switch (FrameStepOf(actor)) {
+    case STEP_DRAW: return 1;
+    case STEP_START: return StartAction(actor, self, SIDE_PARTY, nullptr);
+    case STEP_APPROACH:
+        ApproachStep(actor, SIDE_PARTY, APPROACH_WALK, {nullptr, 0, COMMIT_AMMO, MOTION_ATTACK},
+                     [&] { return InApproachBox(actor, row.approach); });
+        return 1;
+    case STEP_STRIKE: EnemyBlowStrike(actor, row); return 1;
+    }
+    return 1;
+}
+
+template <u8 KIND> u8 EnemyMeleeAttack(Actor* actor) {
+    return RunEnemyBlow(actor, ENEMY_BLOW_ROWS[KIND - FIRST_ENEMY_KIND], EnemyMeleeAttack<KIND>);
+}
+
+constexpr ActionRoutine ENEMY_MELEE_ATTACKS[] = {
+    EnemyMeleeAttack<5>,  EnemyMeleeAttack<6>,  EnemyMeleeAttack<7>,  EnemyMeleeAttack<8>,
+    EnemyMeleeAttack<9>,  EnemyMeleeAttack<10>, EnemyMeleeAttack<11>, EnemyMeleeAttack<12>,
+    EnemyMeleeAttack<13>, EnemyMeleeAttack<14>,
+};
+
+} // namespace
+
+ActionRoutine EnemyMeleeAttackOfKind(u8 kind) {
+    if (kind < FIRST_ENEMY_KIND || kind >= BASIC_ATTACK_KINDS) return nullptr;
+    return ENEMY_MELEE_ATTACKS[kind - FIRST_ENEMY_KIND];
+}
+
+const EnemyBlowRow* EnemyBlowRowOfKind(u8 kind) {
+    if (kind < FIRST_ENEMY_KIND || kind >= BASIC_ATTACK_KINDS) return nullptr;
+    return &ENEMY_BLOW_ROWS[kind - FIRST_ENEMY_KIND];
+}

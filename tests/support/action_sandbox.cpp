@@ -1,0 +1,236 @@
+#include "support/action_sandbox.h"
+
+#include "actions/action_routines.h"
+#include "audio/sound_device.h"
+#include "audio/sound_effect_pool.h"
+#include "battle/action_dispatch.h"
+#include "battle/actor_state.h"
+#include "battle/arena_movement.h"
+#include "battle/hit_rules.h"
+#include "datakit/sprite_sheet_writer.h"
+#include "platform/audio.h"
+#include "platform/crt.h"
+#include "shell/file_stream.h"
+
+namespace test_support {
+namespace {
+
+// Member sheets show motions 0 and 1 in four facings and the rest in two;
+// enemy sheets show every motion in two.
+u32 AnimationCount(u8 slot) {
+    return slot < PARTY_SIZE ? 4 + 2 * SANDBOX_MOTIONS : 2 * SANDBOX_MOTIONS;
+}
+u8 MotionOfAnimation(u8 slot, u8 animation) {
+    return slot < PARTY_SIZE ? MemberMotionOfAnimation(animation) : EnemyMotionOfAnimation(animation);
+}
+
+// Source n of the sound device is n + 1 frames long, so a voice's length
+// says which effect it plays.
+bool StartSoundCatcher() {
+    static const bool started = [] {
+        platform::audio::SetPulledMode(true);
+        if (!soundDevice.IsInitialized() && !soundDevice.Init()) return false;
+        soundDevice.CreateSources(SOUND_EFFECT_BANK_SIZE);
+        for (u16 n = 0; n < SOUND_EFFECT_BANK_SIZE; ++n) {
+            std::vector<u8> pcm(2u * (n + 1), 0);
+            if (!soundDevice.LoadSourceFromPcm(platform::audio::OUTPUT_RATE, 16, static_cast<u32>(pcm.size()),
+                                               pcm.data(), n))
+                return false;
+        }
+        soundEffectPool.SetSoundDevice(&soundDevice);
+        soundEffectPool.CreateChannels(SOUND_EFFECT_VOICE_COUNT);
+        return true;
+    }();
+    return started;
+}
+
+void LetVoicesEnd() {
+    std::vector<i16> out(2 * 64);
+    platform::audio::Render(out.data(), 64);
+}
+
+void Place(Actor* a, u8 slot, f32 x, f32 z) {
+    a->slot = slot;
+    a->hp = a->maxHp = 1000;
+    a->ap = a->maxAp = 1000;
+    a->x = x;
+    a->y = 0;
+    a->z = z;
+    a->halfWidth = 8;
+    a->height = 32;
+    a->halfDepth = 8;
+    a->facingX = 1;
+    a->target = NONE_U8;
+    a->accuracy = a->evasion = 100;
+    a->weight = 50;
+    a->walkSpeed = 6;
+    a->strength = a->defence = 100;
+    a->attackAttributes[0] = 100;
+}
+
+// The combatants placed, by slot bit.
+u16 placed = 0;
+
+bool Takes(u8 slot) {
+    if (!(placed & (1u << slot))) return false;
+    if (slot < PARTY_SIZE) return IsActingMember(slot);
+    return battleState.enemies[slot - FIRST_ENEMY_SLOT].presence != 0;
+}
+
+template <class Fn> void ForEachCombatant(Fn fn) {
+    for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot)
+        if (Takes(slot)) fn(CombatantOfSlot(slot));
+}
+
+} // namespace
+
+ActionSandbox::ActionSandbox(u32 seed) {
+    ClearBattleState();
+    partyBlock = PartyBlock{};
+    partyBlock.partyUnited = 1;
+    actionDispatch = ActionDispatch{};
+    InstallActionRoutines();
+    placed = 0;
+    for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot)
+        for (u8 m = 0; m < SANDBOX_MOTIONS; ++m)
+            motions[slot][m] = Steps({1, 1, 1, 1});
+    layer.AllocSheets(COMBATANT_SLOTS);
+    layer.AllocObjects(COMBATANT_SLOTS);
+    for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot) {
+        BuildSheet(slot);
+        layer.PlaceObject(slot, slot);
+    }
+    battleState.objectLayer = &layer;
+    StartSoundCatcher();
+    TakeSounds();
+    platform::SeedRandom(seed);
+}
+
+ActionSandbox::~ActionSandbox() {
+    battleState.objectLayer = nullptr;
+    layer.FreeAllObjects();
+    layer.FreeAllSheets();
+    ClearBattleState();
+    partyBlock = PartyBlock{};
+    actionDispatch = ActionDispatch{};
+}
+
+std::vector<AnimationStep> ActionSandbox::Steps(std::initializer_list<u8> durations) {
+    std::vector<AnimationStep> steps;
+    for (u8 d : durations)
+        steps.push_back({0, d});
+    return steps;
+}
+
+void ActionSandbox::BuildSheet(u8 slot) {
+    datakit::SpriteSheetDesc desc;
+    desc.frames.push_back({0, 0, 16, 32});
+    for (u32 a = 0; a < AnimationCount(slot); ++a) {
+        u8 motion = MotionOfAnimation(slot, static_cast<u8>(a));
+        datakit::SpriteAnimationDesc anim;
+        if (motion < SANDBOX_MOTIONS) {
+            anim.steps = motions[slot][motion];
+            anim.loopStep = loops[slot][motion];
+        }
+        desc.animations.push_back(anim);
+    }
+    std::vector<u8> bytes = datakit::SpriteSheetBytes(desc);
+    SpriteSheet& sheet = layer.sheets[slot];
+    SpriteSheetReader::Free(&sheet.data);
+    FileStream stream;
+    u32 imageLength = 0;
+    u8* image = nullptr;
+    if (stream.OpenMemory(bytes.data(), static_cast<u32>(bytes.size())))
+        SpriteSheetReader::Parse(stream, &sheet.data, &imageLength, &image);
+    delete[] image;
+    sheet.flags |= SHEET_LOADED;
+}
+
+void ActionSandbox::SetMotion(u8 slot, u8 motion, const std::vector<AnimationStep>& steps, u8 loopStep) {
+    if (slot >= COMBATANT_SLOTS || motion >= SANDBOX_MOTIONS) return;
+    motions[slot][motion] = steps;
+    loops[slot][motion] = loopStep;
+    BuildSheet(slot);
+}
+
+PartyMember* ActionSandbox::Member(u8 i, f32 x, f32 z) {
+    PartyMember* m = &partyBlock.members[i];
+    Place(m, i, x, z);
+    placed |= static_cast<u16>(1u << i);
+    return m;
+}
+
+EnemyActor* ActionSandbox::Enemy(u8 i, f32 x, f32 z) {
+    EnemyActor* e = &battleState.enemies[i];
+    Place(e, static_cast<u8>(FIRST_ENEMY_SLOT + i), x, z);
+    e->presence = 25;
+    placed |= static_cast<u16>(1u << e->slot);
+    return e;
+}
+
+u8 ActionSandbox::Perform(Actor* actor, u8 action) {
+    return PerformAction(actor, action);
+}
+
+void ActionSandbox::Frame() {
+    ++frames;
+    ++battleState.frameCounter;
+    // Logic: a hit, a lock or a fall ends an action that still needs its
+    // actor; the others run on.
+    ForEachCombatant([](Actor* a) {
+        u8 state = GetActorStateClass(a);
+        bool held = state == ACTOR_DOWN || state == ACTOR_REELING || state == ACTOR_LOCKED;
+        if ((a->actionFlags & ACTION_STARTED) && held && !(a->actionFlags & ACTION_DETACHED))
+            a->actionFlags = 0;
+        else RunActionRoutine(a);
+        if (state != ACTOR_ACTING) StepActorPhysics(a);
+        if (state == ACTOR_REELING) TickHitStun(a);
+    });
+    ForEachCombatant([](Actor* a) {
+        if (a->slot < PARTY_SIZE) UpdateMemberAnimation(a);
+        else UpdateEnemyAnimation(a);
+    });
+    battleState.drawPass = 1;
+    ForEachCombatant([](Actor* a) {
+        if ((a->actionFlags & ACTION_STARTED) && a->actionRoutine) a->actionRoutine(a);
+    });
+    battleState.drawPass = 0;
+    ForEachCombatant([this](Actor* a) { layer.DrawObject(a->slot); });
+    CatchSounds();
+}
+
+u32 ActionSandbox::RunAction(const Actor* actor, u32 limit) {
+    for (u32 n = 1; n <= limit; ++n) {
+        Frame();
+        if (!(actor->actionFlags & ACTION_STARTED)) return n;
+    }
+    return limit + 1;
+}
+
+void ActionSandbox::CatchSounds() {
+    static u8 seenVoice = 0;
+    if (!HearsSounds()) return;
+    for (u8 v = seenVoice; v != soundEffectPool.nextVoice; v = static_cast<u8>((v + 1) % SOUND_EFFECT_VOICE_COUNT))
+        sounds.push_back(static_cast<u16>(soundDevice.GetVoiceLength(v) / 2 - 1));
+    seenVoice = soundEffectPool.nextVoice;
+    LetVoicesEnd();
+}
+
+std::vector<u16> ActionSandbox::TakeSounds() {
+    CatchSounds();
+    std::vector<u16> taken;
+    taken.swap(sounds);
+    return taken;
+}
+
+bool ActionSandbox::HearsSounds() {
+    return StartSoundCatcher();
+}
+
+u8 ActionSandbox::AnimationStepOf(u8 slot) const {
+    u8 step = 0;
+    layer.GetAnimationState(nullptr, &step, nullptr, slot);
+    return step;
+}
+
+} // namespace test_support

@@ -1,0 +1,71 @@
+// A small battle for the action routines: combatants placed by hand, each
+// with a sprite sheet built in memory whose motions have the key frames a
+// test asks for, the game's own rand seeded, and a frame that runs as the
+// battle's does: the routines' logic, the animation choice, the draw pass
+// and the animation step. Sounds played are caught from the sound device;
+// the effect models drawn by the routines live in graphicsDevice's mesh
+// slots (no window is needed: nothing reaches a screen).
+#pragma once
+
+#include <vector>
+
+#include "battle/battle_state.h"
+#include "field/field_object_layer.h"
+#include "gamedata/actor.h"
+#include "types.h"
+
+namespace test_support {
+
+// Motions 0..11 of each combatant's sheet.
+constexpr u8 SANDBOX_MOTIONS = 12;
+
+class ActionSandbox {
+  public:
+    // Clears the battle and the party, installs the game's action routines
+    // and seeds rand. Every motion starts as four key frames of two ticks.
+    explicit ActionSandbox(u32 seed = 1);
+    ~ActionSandbox();
+    ActionSandbox(const ActionSandbox&) = delete;
+    ActionSandbox& operator=(const ActionSandbox&) = delete;
+
+    // A living combatant at (x, z) on the floor: box 8 x 32 x 8, facing +x,
+    // HP and AP 1000, accuracy and evasion 100, weight 50, walk speed 6,
+    // strength and defence 100, attack element 0 at 100 %.
+    PartyMember* Member(u8 i, f32 x, f32 z);
+    EnemyActor* Enemy(u8 i, f32 x, f32 z);
+
+    // The key frames of one motion of a combatant, the same for both
+    // facings: each step is shown for duration + 1 frames.
+    void SetMotion(u8 slot, u8 motion, const std::vector<AnimationStep>& steps, u8 loopStep = 0);
+    // Steps of the given durations.
+    static std::vector<AnimationStep> Steps(std::initializer_list<u8> durations);
+
+    // The battle's PerformAction.
+    u8 Perform(Actor* actor, u8 action);
+    // One frame of the battle.
+    void Frame();
+    // Frames until the actor's action is over (flags clear), at most limit;
+    // limit + 1 when it is still running.
+    u32 RunAction(const Actor* actor, u32 limit = 600);
+
+    // The effects played since the last call, in order.
+    std::vector<u16> TakeSounds();
+    // Whether sounds can be caught here (the sound device started).
+    static bool HearsSounds();
+
+    u8 AnimationStepOf(u8 slot) const;
+
+    // Frames run so far.
+    u32 frames = 0;
+    FieldObjectLayer layer;
+
+  private:
+    void BuildSheet(u8 slot);
+    void CatchSounds();
+
+    std::vector<AnimationStep> motions[COMBATANT_SLOTS][SANDBOX_MOTIONS];
+    u8 loops[COMBATANT_SLOTS][SANDBOX_MOTIONS] = {};
+    std::vector<u16> sounds;
+};
+
+} // namespace test_support
