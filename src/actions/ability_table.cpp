@@ -21,6 +21,9 @@ struct AbilityRow {
     u16 elementMask;
 };
 
+// One row per id, in order: name, description, usable by, target kind, AP
+// cost, element mask.
+// clang-format off
 constexpr AbilityRow ABILITY_ROWS[ABILITY_COUNT] = {
     {"気功拳", "気功を使った技。\n通常のパンチより強力！", 0x01, 0x00, 5, 0x001}, // 0
     {"振り切り斬", "気合で刀を振り切る。\n腕力に左右される。", 0x02, 0x02, 9, 0x000}, // 1
@@ -104,6 +107,7 @@ constexpr AbilityRow ABILITY_ROWS[ABILITY_COUNT] = {
     {"☆□ａＡ▽", nullptr, 0x00, 0x00, 150, 0x000}, // 79
     {"５％∞○×△", nullptr, 0x00, 0x00, 132, 0x000}, // 80
 };
+// clang-format on
 
 void ReportUnknownAbility(u8 id) {
     FileStream log;

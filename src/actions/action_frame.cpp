@@ -16,7 +16,8 @@
 namespace {
 
 // The ailments a blow may pass on, in the order they are drawn for.
-constexpr u8 PASSED_AILMENTS[] = {AILMENT_POISON, AILMENT_PARALYSIS, AILMENT_BIND, AILMENT_SLOW, AILMENT_STUN};
+constexpr u8 PASSED_AILMENTS[] = {AILMENT_POISON, AILMENT_PARALYSIS, AILMENT_BIND, AILMENT_SLOW,
+                                  AILMENT_STUN};
 
 // A firing line from `ahead` units beyond the actor to the arena's end on
 // the side of the target, over the heights given.
@@ -114,14 +115,19 @@ void AnnounceAbility(Actor* actor, u16 cost, const char* name) {
 
 void ConsumeAmmo(Actor* actor) {
     switch (actor->ammoKind & 0xC0) {
-    case 0x40: AdjustGauges(actor, GAUGE_GB, -1); break;
-    case 0x80: AdjustGauges(actor, GAUGE_RB, -1); break;
+    case 0x40:
+        AdjustGauges(actor, GAUGE_GB, -1);
+        break;
+    case 0x80:
+        AdjustGauges(actor, GAUGE_RB, -1);
+        break;
     case 0xC0:
         // An EN weapon of cost 0 spends nothing; passing 0 on would empty
         // the gauge.
         if (actor->ammoKind & 0x3F) AdjustGauges(actor, GAUGE_EN, -static_cast<i32>(actor->ammoKind & 0x3F));
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -236,7 +242,8 @@ void StrikeTargets(Actor* actor, u8 mask, u8 side, const StrikeSpec& spec) {
         i32 damage = ComputeDamage(attack, defence, actor->actionAttributes, target->resistances);
         if (spec.factor != 0) damage = TruncateToInt(static_cast<f32>(damage) * spec.factor);
         u8 hitKind = RollHit(actor, target);
-        const f32 direction[3] = {(spec.flags & STRIKE_PUSH_AWAY) ? target->x - actor->x : actor->facingX, 0, 0};
+        const f32 direction[3] = {(spec.flags & STRIKE_PUSH_AWAY) ? target->x - actor->x : actor->facingX, 0,
+                                  0};
         ApplyHit(damage, spec.knockBack, spec.stagger, hitKind, direction, actor, target);
         if (spec.flags & STRIKE_AILMENTS)
             InflictAilments(damage, hitKind, target, AttackAilmentMask(actor->traits));
@@ -265,7 +272,8 @@ u8 StrikeBox(Actor* actor, const HitBox& box, u8 side, const StrikeSpec& spec, S
             PlayActionSound(sound.effect);
         }
         break;
-    default: break;
+    default:
+        break;
     }
     return found;
 }

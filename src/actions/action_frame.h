@@ -58,8 +58,12 @@ f32 SideSign(f32 value);
 // long, from y + yLow to y + yHigh, over the actor's z +- zHalf.
 HitBox AheadBox(const Actor* actor, f32 sign, f32 ahead, f32 length, f32 yLow, f32 yHigh, f32 zHalf);
 // Approach boxes keep one unit inside the actor's depth; strike boxes span it.
-inline f32 ApproachHalfDepth(const Actor* actor) { return static_cast<f32>(actor->halfDepth) - 1; }
-inline f32 StrikeHalfDepth(const Actor* actor) { return actor->halfDepth; }
+inline f32 ApproachHalfDepth(const Actor* actor) {
+    return static_cast<f32>(actor->halfDepth) - 1;
+}
+inline f32 StrikeHalfDepth(const Actor* actor) {
+    return actor->halfDepth;
+}
 
 // ---- Shared routines ----
 
@@ -124,8 +128,10 @@ void ApproachStep(Actor* actor, u8 side, ApproachMove move, const CommitSpec& co
         return;
     }
     ++actor->actionFrames;
-    if (inReach()) CommitMove(actor, commit);
-    else StepTowardTarget(actor, move);
+    if (inReach())
+        CommitMove(actor, commit);
+    else
+        StepTowardTarget(actor, move);
 }
 
 // ---- Striking ----

@@ -208,12 +208,16 @@ void CannonStrike(Actor* actor) {
 u8 BasicAttackMelee(Actor* actor) {
     u8 side = OpposingSide(actor);
     switch (FrameStepOf(actor)) {
-    case STEP_DRAW: return 1;
-    case STEP_START: return StartAboveReachHeight(actor, BasicAttackMelee, side);
+    case STEP_DRAW:
+        return 1;
+    case STEP_START:
+        return StartAboveReachHeight(actor, BasicAttackMelee, side);
     case STEP_APPROACH:
         ApproachStep(actor, side, APPROACH_WALK, BASIC_COMMIT, [&] { return InMeleeReach(actor, side); });
         return 1;
-    case STEP_STRIKE: MeleeStrike(actor); return 1;
+    case STEP_STRIKE:
+        MeleeStrike(actor);
+        return 1;
     }
     return 1;
 }
@@ -221,12 +225,16 @@ u8 BasicAttackMelee(Actor* actor) {
 u8 BasicAttackGun(Actor* actor) {
     u8 side = OpposingSide(actor);
     switch (FrameStepOf(actor)) {
-    case STEP_DRAW: return 1;
-    case STEP_START: return StartAboveReachHeight(actor, BasicAttackGun, side);
+    case STEP_DRAW:
+        return 1;
+    case STEP_START:
+        return StartAboveReachHeight(actor, BasicAttackGun, side);
     case STEP_APPROACH:
         ApproachStep(actor, side, APPROACH_ALONG_X, BASIC_COMMIT, [&] { return InGunReach(actor, side); });
         return 1;
-    case STEP_STRIKE: GunStrike(actor); return 1;
+    case STEP_STRIKE:
+        GunStrike(actor);
+        return 1;
     }
     return 1;
 }
@@ -234,15 +242,20 @@ u8 BasicAttackGun(Actor* actor) {
 u8 BasicAttackBeam(Actor* actor) {
     u8 side = OpposingSide(actor);
     switch (FrameStepOf(actor)) {
-    case STEP_DRAW: DrawBeam(actor); return 1;
-    case STEP_START: return StartAction(actor, BasicAttackBeam, side, nullptr);
+    case STEP_DRAW:
+        DrawBeam(actor);
+        return 1;
+    case STEP_START:
+        return StartAction(actor, BasicAttackBeam, side, nullptr);
     case STEP_APPROACH:
         // The ammunition is spent when the beam fires, not at the commit.
         ApproachStep(actor, side, APPROACH_ALONG_X, CANNON_COMMIT, [&] { return BeamInReach(actor, side); });
         return 1;
     case STEP_STRIKE:
-        if (actor->actionPhase == BEAM_PHASE_FIRING) BeamFire(actor);
-        else BeamWaitToFire(actor);
+        if (actor->actionPhase == BEAM_PHASE_FIRING)
+            BeamFire(actor);
+        else
+            BeamWaitToFire(actor);
         return 1;
     }
     return 1;
@@ -250,13 +263,17 @@ u8 BasicAttackBeam(Actor* actor) {
 
 u8 BasicAttackCannon(Actor* actor) {
     switch (FrameStepOf(actor)) {
-    case STEP_DRAW: return 1;
-    case STEP_START: return StartAboveReachHeight(actor, BasicAttackCannon, SIDE_PARTY);
+    case STEP_DRAW:
+        return 1;
+    case STEP_START:
+        return StartAboveReachHeight(actor, BasicAttackCannon, SIDE_PARTY);
     case STEP_APPROACH:
         ApproachStep(actor, SIDE_PARTY, APPROACH_ALONG_X, CANNON_COMMIT,
                      [&] { return InCannonReach(actor, SIDE_PARTY); });
         return 1;
-    case STEP_STRIKE: CannonStrike(actor); return 1;
+    case STEP_STRIKE:
+        CannonStrike(actor);
+        return 1;
     }
     return 1;
 }

@@ -18,4 +18,6 @@ ActionRoutine EnemyMeleeAttackOfKind(u8 kind);
 
 // The beam's half thickness on its frame n (1..10): it swells to 5 and
 // shrinks back to 0.
-inline u32 BeamHalfThickness(u32 n) { return n < 5 ? n : 10 - n; }
+inline u32 BeamHalfThickness(u32 n) {
+    return n < 5 ? n : 10 - n;
+}

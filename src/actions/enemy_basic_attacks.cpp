@@ -1,8 +1,8 @@
 // The enemies' own blows, attack kinds 5 to 14: one routine per kind on one
 // engine, each kind a row of boxes, hit key frames and its sound.
+#include "actions/enemy_basic_attacks.h"
 #include "actions/action_frame.h"
 #include "actions/basic_attacks.h"
-#include "actions/enemy_basic_attacks.h"
 #include "battle/action_dispatch.h"
 
 namespace {
@@ -25,9 +25,15 @@ EnemyBlowShape Fixed(f32 ahead, f32 length, f32 yLow, f32 yHigh) {
     return {ahead, length, yLow, yHigh};
 }
 
-EnemyBlowShape Kind05(u8) { return Fixed(25, 40, 6, 16); }
-EnemyBlowShape Kind06(u8) { return Fixed(11, 6, 17, 23); }
-EnemyBlowShape Kind07(u8 k) { return Fixed(9, k < 5 ? 2.0f * k - 2 : 8, 13, 19); }
+EnemyBlowShape Kind05(u8) {
+    return Fixed(25, 40, 6, 16);
+}
+EnemyBlowShape Kind06(u8) {
+    return Fixed(11, 6, 17, 23);
+}
+EnemyBlowShape Kind07(u8 k) {
+    return Fixed(9, k < 5 ? 2.0f * k - 2 : 8, 13, 19);
+}
 EnemyBlowShape Kind08(u8 k) {
     // Lengths and heights that shrink to nothing on long motions meet nobody.
     f32 kf = k;
@@ -47,9 +53,13 @@ EnemyBlowShape Kind12(u8 k) {
     u8 i = k < 3 ? k : 3;
     return Fixed(7, 9, LOW[i], HIGH[i]);
 }
-EnemyBlowShape Kind13(u8) { return Fixed(10, 6, 4, 20); }
+EnemyBlowShape Kind13(u8) {
+    return Fixed(10, 6, 4, 20);
+}
 // Kind 14 spans x - 13 .. x + 13: ahead -13 and 26 long on the right.
-EnemyBlowShape Kind14(u8) { return Fixed(-13, 26, 5, 27); }
+EnemyBlowShape Kind14(u8) {
+    return Fixed(-13, 26, 5, 27);
+}
 
 const EnemyBlowRow ENEMY_BLOW_ROWS[BASIC_ATTACK_KINDS - FIRST_ENEMY_KIND] = {
     {{25, 30, 6, 16}, 1, Kind05, 22, 0},
@@ -94,13 +104,17 @@ void EnemyBlowStrike(Actor* actor, const EnemyBlowRow& row) {
 
 u8 RunEnemyBlow(Actor* actor, const EnemyBlowRow& row, ActionRoutine self) {
     switch (FrameStepOf(actor)) {
-    case STEP_DRAW: return 1;
-    case STEP_START: return StartAction(actor, self, SIDE_PARTY, nullptr);
+    case STEP_DRAW:
+        return 1;
+    case STEP_START:
+        return StartAction(actor, self, SIDE_PARTY, nullptr);
     case STEP_APPROACH:
         ApproachStep(actor, SIDE_PARTY, APPROACH_WALK, {nullptr, 0, COMMIT_AMMO, MOTION_ATTACK},
                      [&] { return InApproachBox(actor, row.approach); });
         return 1;
-    case STEP_STRIKE: EnemyBlowStrike(actor, row); return 1;
+    case STEP_STRIKE:
+        EnemyBlowStrike(actor, row);
+        return 1;
     }
     return 1;
 }

@@ -30,7 +30,8 @@ TEST(AbilityTable, RowsAsTheScreensShowThem) {
         const char* description; // null: none
     } rows[] = {
         {0, "気功拳", 0x01, 0x00, 5, 0x001, "気功を使った技。\n通常のパンチより強力！"},
-        {13, "破界刀", 0x02, 0x03, 295, 0x002, "空間を切り裂くほどの波動を放つ。\nその威力は念動力に左右される。"},
+        {13, "破界刀", 0x02, 0x03, 295, 0x002,
+         "空間を切り裂くほどの波動を放つ。\nその威力は念動力に左右される。"},
         {22, "天災", 0x10, 0x01, 1450, 0x1D8, "天下の災い。\n「恐ろしい・・・」"},
         {30, "影撃ち", 0x0C, 0x02, 75, 0x000, "どこからともなく狙撃する。"},
         {34, "珍種の手裏剣", 0x01, 0x00, 425, 0x001, "へんてこな手裏剣。\n説明もへんてこ。"},
@@ -82,7 +83,7 @@ TEST(AbilityTable, WeaponKindsAndUseNow) {
         u8 usableBy;
         bool kinds[6]; // attack kinds 0, 1, 2, 3, 4, 14
     } cases[] = {
-        {0x00, {true, true, true, true, true, true}},   {0x10, {true, true, true, true, true, true}},
+        {0x00, {true, true, true, true, true, true}},      {0x10, {true, true, true, true, true, true}},
         {0x01, {true, false, false, false, false, false}}, {0x02, {false, true, false, false, false, false}},
         {0x04, {false, false, true, false, false, false}}, {0x08, {false, false, false, true, false, false}},
         {0x0C, {false, false, true, true, false, false}},  {0x11, {true, false, false, false, false, false}},
@@ -94,7 +95,8 @@ TEST(AbilityTable, WeaponKindsAndUseNow) {
             a.attackKind = kinds[k];
             AbilityStatus s{};
             s.usableBy = c.usableBy;
-            EXPECT_EQ(IsAbilityForWeaponKind(&a, &s), c.kinds[k]) << int(c.usableBy) << " kind " << int(kinds[k]);
+            EXPECT_EQ(IsAbilityForWeaponKind(&a, &s), c.kinds[k])
+                << int(c.usableBy) << " kind " << int(kinds[k]);
         }
 
     AbilityStatus technique;
@@ -129,16 +131,18 @@ TEST(AbilityTable, AnUnknownIdWritesTheErrorFileAndClosesTheGame) {
     EXPECT_EQ(s.apCost, 0);
     EXPECT_EQ(s.usableBy, 0);
     EXPECT_EQ(s.targetKind, 0);
-    EXPECT_EQ(dir.Read("err_ablt_getst.txt"), platform::Utf8ToCp932("アビリティステータス取得のエラー\r\n\r\n"
-                                                                   "90を取得しようとしたが、発見できなかった\r\n"));
+    EXPECT_EQ(dir.Read("err_ablt_getst.txt"),
+              platform::Utf8ToCp932("アビリティステータス取得のエラー\r\n\r\n"
+                                    "90を取得しようとしたが、発見できなかった\r\n"));
     if (window) {
         EXPECT_FALSE(platform::IsWindow(window)) << "the close request was handled at once";
     }
 
     // The file is made anew for each error.
     GetAbilityStatus(&s, 255);
-    EXPECT_EQ(dir.Read("err_ablt_getst.txt"), platform::Utf8ToCp932("アビリティステータス取得のエラー\r\n\r\n"
-                                                                   "255を取得しようとしたが、発見できなかった\r\n"));
+    EXPECT_EQ(dir.Read("err_ablt_getst.txt"),
+              platform::Utf8ToCp932("アビリティステータス取得のエラー\r\n\r\n"
+                                    "255を取得しようとしたが、発見できなかった\r\n"));
     GetAbilityStatus(&s, 81);
     EXPECT_NE(dir.Read("err_ablt_getst.txt").find("81"), std::string::npos);
     mainWindow = saved;

@@ -30,8 +30,9 @@ TEST(ActionFrame, AStartWithoutATargetOnItsSideChangesNothing) {
     struct Routine {
         ActionRoutine routine;
         bool hitsParty; // whoever runs it
-    } routines[] = {{BasicAttackMelee, false}, {BasicAttackGun, false},           {BasicAttackBeam, false},
-                    {BasicAttackCannon, true}, {EnemyMeleeAttackOfKind(5), true}, {EnemyMeleeAttackOfKind(14), true}};
+    } routines[] = {{BasicAttackMelee, false},         {BasicAttackGun, false},
+                    {BasicAttackBeam, false},          {BasicAttackCannon, true},
+                    {EnemyMeleeAttackOfKind(5), true}, {EnemyMeleeAttackOfKind(14), true}};
     for (Actor* a : {static_cast<Actor*>(m), static_cast<Actor*>(e)}) {
         bool member = a == m;
         for (const Routine& r : routines) {
@@ -43,7 +44,8 @@ TEST(ActionFrame, AStartWithoutATargetOnItsSideChangesNothing) {
                 PartyMember before;
                 std::memcpy(static_cast<void*>(&before), static_cast<const void*>(a), sizeof(Actor));
                 EXPECT_EQ(r.routine(a), 0) << int(a->slot) << " target " << int(target);
-                EXPECT_EQ(std::memcmp(&before, a, sizeof(Actor)), 0) << int(a->slot) << " target " << int(target);
+                EXPECT_EQ(std::memcmp(&before, a, sizeof(Actor)), 0)
+                    << int(a->slot) << " target " << int(target);
             }
         }
         // Through the battle the refused actor stands.
@@ -213,7 +215,8 @@ TEST(ActionFrame, AilmentsPassOnWithFiveOrTenPercent) {
         u32 state = platform::RandomState();
         InflictAilments(10, d.hitKind, t, d.mask);
         EXPECT_EQ(t->ailments, d.ailments) << int(d.hitKind) << " " << int(d.mask);
-        EXPECT_EQ(battle_test::DrawsBetween(state, platform::RandomState()), static_cast<i32>(d.draws.size()));
+        EXPECT_EQ(battle_test::DrawsBetween(state, platform::RandomState()),
+                  static_cast<i32>(d.draws.size()));
     }
     // The status call is made even with nothing drawn: an immune target
     // loses what it had.
@@ -303,7 +306,6 @@ TEST(ActionFrame, MotionBytesAreReadOnlyWithinTheTable) {
 
 TEST(ActionFrame, SoundRules) {
     ActionSandbox s;
-    if (!ActionSandbox::HearsSounds()) GTEST_SKIP() << "no sound device";
     PartyMember* m = s.Member(0, 500, 500);
     EnemyActor* e = s.Enemy(0, 520, 500);
     // e faces the blow and cannot be hit: it dodges.

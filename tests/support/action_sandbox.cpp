@@ -182,13 +182,16 @@ void ActionSandbox::Frame() {
         bool held = state == ACTOR_DOWN || state == ACTOR_REELING || state == ACTOR_LOCKED;
         if ((a->actionFlags & ACTION_STARTED) && held && !(a->actionFlags & ACTION_DETACHED))
             a->actionFlags = 0;
-        else RunActionRoutine(a);
+        else
+            RunActionRoutine(a);
         if (state != ACTOR_ACTING) StepActorPhysics(a);
         if (state == ACTOR_REELING) TickHitStun(a);
     });
     ForEachCombatant([](Actor* a) {
-        if (a->slot < PARTY_SIZE) UpdateMemberAnimation(a);
-        else UpdateEnemyAnimation(a);
+        if (a->slot < PARTY_SIZE)
+            UpdateMemberAnimation(a);
+        else
+            UpdateEnemyAnimation(a);
     });
     battleState.drawPass = 1;
     ForEachCombatant([](Actor* a) {
@@ -210,7 +213,8 @@ u32 ActionSandbox::RunAction(const Actor* actor, u32 limit) {
 void ActionSandbox::CatchSounds() {
     static u8 seenVoice = 0;
     if (!HearsSounds()) return;
-    for (u8 v = seenVoice; v != soundEffectPool.nextVoice; v = static_cast<u8>((v + 1) % SOUND_EFFECT_VOICE_COUNT))
+    for (u8 v = seenVoice; v != soundEffectPool.nextVoice;
+         v = static_cast<u8>((v + 1) % SOUND_EFFECT_VOICE_COUNT))
         sounds.push_back(static_cast<u16>(soundDevice.GetVoiceLength(v) / 2 - 1));
     seenVoice = soundEffectPool.nextVoice;
     LetVoicesEnd();
