@@ -153,6 +153,13 @@ bool TargetInBox(Actor* actor, const HitBox* box, u8 side) {
     return true;
 }
 
+bool TargetInAheadBox(Actor* actor, const AheadShape& shape, u8 side) {
+    const Actor* t = TargetOnSide(actor, side);
+    if (!t) return false;
+    HitBox box = AheadBox(actor, SideSign(t->x - actor->x), shape, ApproachHalfDepth(actor));
+    return TargetInBox(actor, &box, side);
+}
+
 bool InMeleeReach(Actor* actor, u8 side) {
     const Actor* t = TargetOnSide(actor, side);
     if (!t) return false;

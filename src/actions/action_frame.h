@@ -57,6 +57,15 @@ f32 SideSign(f32 value);
 // A box `ahead` units beyond the actor's x on the side of sign and `length`
 // long, from y + yLow to y + yHigh, over the actor's z +- zHalf.
 HitBox AheadBox(const Actor* actor, f32 sign, f32 ahead, f32 length, f32 yLow, f32 yHigh, f32 zHalf);
+// The same written as a routine's constants: n ahead, m long, height a..b.
+struct AheadShape {
+    f32 ahead, length, yLow, yHigh;
+};
+inline HitBox AheadBox(const Actor* actor, f32 sign, const AheadShape& s, f32 zHalf) {
+    return AheadBox(actor, sign, s.ahead, s.length, s.yLow, s.yHigh, zHalf);
+}
+// The approach box of shape on the side of the target (none: an empty box).
+bool TargetInAheadBox(Actor* actor, const AheadShape& shape, u8 side);
 // Approach boxes keep one unit inside the actor's depth; strike boxes span it.
 inline f32 ApproachHalfDepth(const Actor* actor) {
     return static_cast<f32>(actor->halfDepth) - 1;

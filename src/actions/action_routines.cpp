@@ -2,6 +2,7 @@
 
 #include "actions/ability_table.h"
 #include "actions/basic_attacks.h"
+#include "actions/melee_abilities.h"
 #include "battle/action_dispatch.h"
 
 void InstallActionRoutines() {
@@ -13,5 +14,6 @@ void InstallActionRoutines() {
     d.basicAttacks[4] = BasicAttackCannon;
     for (u8 kind = 5; kind < BASIC_ATTACK_KINDS; ++kind)
         d.basicAttacks[kind] = EnemyMeleeAttackOfKind(kind);
+    d.abilities[0] = AbilityRoutine00;
     d.abilityCost = AbilityCostOf;
 }

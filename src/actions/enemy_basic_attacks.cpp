@@ -21,43 +21,43 @@ constexpr u8 ROW_SOUND_EACH_MARK = 0x04;
 constexpr u8 ROW_FREES_BIND = 0x08;
 
 // On each hit key frame k the strike box is computed from k.
-EnemyBlowShape Fixed(f32 ahead, f32 length, f32 yLow, f32 yHigh) {
+AheadShape Fixed(f32 ahead, f32 length, f32 yLow, f32 yHigh) {
     return {ahead, length, yLow, yHigh};
 }
 
-EnemyBlowShape Kind05(u8) {
+AheadShape Kind05(u8) {
     return Fixed(25, 40, 6, 16);
 }
-EnemyBlowShape Kind06(u8) {
+AheadShape Kind06(u8) {
     return Fixed(11, 6, 17, 23);
 }
-EnemyBlowShape Kind07(u8 k) {
+AheadShape Kind07(u8 k) {
     return Fixed(9, k < 5 ? 2.0f * k - 2 : 8, 13, 19);
 }
-EnemyBlowShape Kind08(u8 k) {
+AheadShape Kind08(u8 k) {
     // Lengths and heights that shrink to nothing on long motions meet nobody.
     f32 kf = k;
     return k < 5 ? Fixed(9, 3 + kf, 17 - kf, 15 + kf) : Fixed(9, 13 - kf, 7 + kf, 25 - kf);
 }
-EnemyBlowShape Kind09(u8 k) {
+AheadShape Kind09(u8 k) {
     f32 kf = k;
     return k < 4 ? Fixed(9, 4 + kf, 21 - kf, 21 + kf) : Fixed(9, 12 - kf, 13 + kf, 29 - kf);
 }
-EnemyBlowShape Kind10(u8 k) {
+AheadShape Kind10(u8 k) {
     constexpr f32 LOW[] = {15, 14, 16}, HIGH[] = {21, 22, 20};
     u8 i = k < 2 ? k : 2;
     return Fixed(29, 19, LOW[i], HIGH[i]);
 }
-EnemyBlowShape Kind12(u8 k) {
+AheadShape Kind12(u8 k) {
     constexpr f32 LOW[] = {4, 5, 4, 5}, HIGH[] = {22, 26, 28, 16};
     u8 i = k < 3 ? k : 3;
     return Fixed(7, 9, LOW[i], HIGH[i]);
 }
-EnemyBlowShape Kind13(u8) {
+AheadShape Kind13(u8) {
     return Fixed(10, 6, 4, 20);
 }
 // Kind 14 spans x - 13 .. x + 13: ahead -13 and 26 long on the right.
-EnemyBlowShape Kind14(u8) {
+AheadShape Kind14(u8) {
     return Fixed(-13, 26, 5, 27);
 }
 
@@ -78,14 +78,6 @@ void FreeFromBind(Actor*, Actor* target, u8) {
     target->ailments &= static_cast<u8>(~AILMENT_BIND);
 }
 
-bool InApproachBox(Actor* actor, const EnemyBlowShape& s) {
-    const Actor* t = TargetOnSide(actor, SIDE_PARTY);
-    if (!t) return false;
-    HitBox box = AheadBox(actor, SideSign(t->x - actor->x), s.ahead, s.length, s.yLow, s.yHigh,
-                          ApproachHalfDepth(actor));
-    return TargetInBox(actor, &box, SIDE_PARTY);
-}
-
 void EnemyBlowStrike(Actor* actor, const EnemyBlowRow& row) {
     KeyFrame f = ReadKeyFrame(actor);
     bool hitFrame = f.key >= row.firstHitKey;
@@ -93,9 +85,9 @@ void EnemyBlowStrike(Actor* actor, const EnemyBlowRow& row) {
         StrikeSpec spec{ATTACK_STRENGTH, DEFENCE_DEFENCE, 0, 0, 1.0f, 1.0f, STRIKE_AILMENTS, nullptr};
         if (row.flags & ROW_FREES_BIND) spec.afterEach = FreeFromBind;
         if (row.flags & ROW_BOTH_SIDES) spec.flags |= STRIKE_PUSH_AWAY;
-        EnemyBlowShape s = row.strike(f.key);
+        AheadShape s = row.strike(f.key);
         f32 sign = (row.flags & ROW_BOTH_SIDES) ? 1.0f : SideSign(actor->facingX);
-        HitBox box = AheadBox(actor, sign, s.ahead, s.length, s.yLow, s.yHigh, StrikeHalfDepth(actor));
+        HitBox box = AheadBox(actor, sign, s, StrikeHalfDepth(actor));
         SoundSpec sound{(row.flags & ROW_SOUND_EACH_MARK) ? SOUND_NEW_MARK : SOUND_ONCE, row.sound};
         StrikeBox(actor, box, SIDE_PARTY, spec, sound);
     }
@@ -110,7 +102,7 @@ u8 RunEnemyBlow(Actor* actor, const EnemyBlowRow& row, ActionRoutine self) {
         return StartAction(actor, self, SIDE_PARTY, nullptr);
     case STEP_APPROACH:
         ApproachStep(actor, SIDE_PARTY, APPROACH_WALK, {nullptr, 0, COMMIT_AMMO, MOTION_ATTACK},
-                     [&] { return InApproachBox(actor, row.approach); });
+                     [&] { return TargetInAheadBox(actor, row.approach, SIDE_PARTY); });
         return 1;
     case STEP_STRIKE:
         EnemyBlowStrike(actor, row);

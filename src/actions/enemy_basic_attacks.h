@@ -2,17 +2,13 @@
 // tests; the routines are EnemyMeleeAttackOfKind's.
 #pragma once
 
+#include "actions/action_frame.h"
 #include "types.h"
 
-// n ahead, m long, height a..b: as the boxes of the action frame.
-struct EnemyBlowShape {
-    f32 ahead, length, yLow, yHigh;
-};
-
 struct EnemyBlowRow {
-    EnemyBlowShape approach;
+    AheadShape approach;
     u8 firstHitKey; // every key frame from this one on strikes
-    EnemyBlowShape (*strike)(u8 key);
+    AheadShape (*strike)(u8 key);
     u16 sound;
     u8 flags;
 };

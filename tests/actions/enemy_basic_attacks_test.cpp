@@ -18,7 +18,7 @@ struct Shape {
     f32 ahead, length, yLow, yHigh;
 };
 
-void ExpectShape(const EnemyBlowShape& got, const Shape& want, const char* what, u8 kind, u8 k) {
+void ExpectShape(const AheadShape& got, const Shape& want, const char* what, u8 kind, u8 k) {
     EXPECT_EQ(got.ahead, want.ahead) << what << " kind " << int(kind) << " k " << int(k);
     EXPECT_EQ(got.length, want.length) << what << " kind " << int(kind) << " k " << int(k);
     EXPECT_EQ(got.yLow, want.yLow) << what << " kind " << int(kind) << " k " << int(k);

@@ -1,0 +1,88 @@
+// The ability routines: each announces its own table row when it commits,
+// and the melee engine's rows strike as their constants say.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "actions/ability_table.h"
+#include "actions/action_frame.h"
+#include "actions/melee_abilities.h"
+#include "battle/action_dispatch.h"
+#include "battle/hit_rules.h"
+#include "platform/crt.h"
+#include "support/action_sandbox.h"
+
+namespace {
+
+using test_support::ActionSandbox;
+
+TEST(AbilityRoutines, EachAnnouncesTheNameAndCostOfItsTableRowWhenItCommits) {
+    u32 routines = 0;
+    for (u8 id = 0; id < ABILITY_COUNT; ++id) {
+        ActionSandbox s;
+        if (!actionDispatch.abilities[id]) continue;
+        ++routines;
+        bool party = id < FIRST_ENEMY_ABILITY;
+        Actor* caster = party ? static_cast<Actor*>(s.Member(0, 500, 500)) : s.Enemy(0, 500, 500);
+        Actor* target = party ? static_cast<Actor*>(s.Enemy(1, 516, 500)) : s.Member(1, 516, 500);
+        caster->target = target->slot;
+        caster->gb = caster->rb = caster->en = 50;
+        AbilityStatus row;
+        GetAbilityStatus(&row, id);
+        ASSERT_EQ(s.Perform(caster, id), 1) << int(id);
+        EXPECT_EQ(battleState.bannerTimer, 0) << "nothing is announced before the commit";
+        while (caster->actionPhase == 0 && (caster->actionFlags & ACTION_STARTED) && s.frames < 300)
+            s.Frame();
+        ASSERT_NE(caster->actionPhase, 0) << int(id) << " commits";
+        EXPECT_STREQ(battleState.abilityBanner, row.name) << int(id);
+        EXPECT_EQ(battleState.bannerTimer, 255) << int(id);
+        EXPECT_EQ(caster->ap, 1000 - row.apCost) << int(id);
+    }
+    EXPECT_GT(routines, 0u);
+}
+
+TEST(AbilityRoutines, MeleeRowsAreTheirAbilitiesRows) {
+    u32 count = 0;
+    const MeleeAbilityRow* rows = MeleeAbilityRows(&count);
+    ASSERT_GT(count, 0u);
+    for (u32 i = 0; i < count; ++i) {
+        const MeleeAbilityRow& r = rows[i];
+        EXPECT_EQ(AbilityCostOf(r.id).apCost, r.apCost) << int(r.id);
+        ASSERT_LE(r.strikeCount, MELEE_STRIKE_FRAMES);
+        for (u8 k = 1; k < r.strikeCount; ++k)
+            EXPECT_LT(r.strikes[k - 1].key, r.strikes[k].key) << int(r.id);
+    }
+}
+
+TEST(AbilityRoutines, TheTwoHitPunchStrikesOnceAtAQuarterMoreAndIsHeardOnce) {
+    ActionSandbox s;
+    PartyMember* m = s.Member(0, 500, 500);
+    EnemyActor* e = s.Enemy(0, 520, 500);
+    m->accuracy = 1; // a blow from behind always lands, never as a critical
+    e->facingX = 1;
+    e->weight = 255;
+    m->target = e->slot;
+    m->attackKind = 0;
+    ASSERT_EQ(s.Perform(m, 0), 1);
+    while (m->actionPhase == 0)
+        s.Frame();
+    EXPECT_EQ(m->motion, 8);
+    // The first strike frame sees key frame 1: the blow's damage is the
+    // formula's draw times 1.25.
+    u32 seed = platform::RandomState();
+    i32 damage = ComputeDamage(m->strength, e->defence, m->actionAttributes, e->resistances);
+    platform::SeedRandom(seed);
+    u32 hp = e->hp;
+    u32 hits = 0, frames = 0;
+    while ((m->actionFlags & ACTION_STARTED) && frames++ < 100) {
+        u32 before = e->hp;
+        s.Frame();
+        if (e->hp < before) ++hits;
+    }
+    EXPECT_EQ(hits, 1u) << "both hit key frames, one hit";
+    EXPECT_EQ(static_cast<i32>(hp - e->hp), static_cast<i32>(static_cast<f32>(damage) * 1.25f));
+    EXPECT_EQ(s.TakeSounds(), std::vector<u16>{24});
+    EXPECT_EQ(m->motion, MOTION_STAND);
+}
+
+} // namespace
