@@ -16,7 +16,7 @@ constexpr u8 LAST_MEMBER_SLOT = 3;
 constexpr u8 LAST_MEMBER_SECOND_KEY = 3;
 
 constexpr CommitSpec BASIC_COMMIT{nullptr, 0, COMMIT_AMMO, MOTION_ATTACK};
-constexpr CommitSpec CANNON_COMMIT{nullptr, 0, 0, MOTION_ATTACK};
+constexpr CommitSpec COMMIT_NO_AMMO{nullptr, 0, 0, MOTION_ATTACK};
 
 constexpr StrikeSpec BlowSpec(f32 knockBack) {
     return {ATTACK_STRENGTH, DEFENCE_DEFENCE, 0, 0, knockBack, 1.0f, STRIKE_AILMENTS, nullptr};
@@ -29,14 +29,6 @@ constexpr u16 SOUND_GUN_GB = 15;
 constexpr u16 SOUND_GUN = 16;
 constexpr u16 SOUND_BEAM = 22;
 constexpr u16 SOUND_CANNON = 9;
-
-// Refuses a target whose height is below the attack's height offset: the
-// blow or the line of fire would pass over it.
-u8 StartAboveReachHeight(Actor* actor, ActionRoutine self, u8 side) {
-    const Actor* t = TargetOnSide(actor, side);
-    if (!t || t->height < actor->reach[1]) return 0;
-    return StartAction(actor, self, side, nullptr);
-}
 
 // ---- Bare hands and sword ----
 
@@ -203,77 +195,70 @@ void CannonStrike(Actor* actor) {
     }
 }
 
+void BeamStrike(Actor* actor) {
+    if (actor->actionPhase == BEAM_PHASE_FIRING)
+        BeamFire(actor);
+    else
+        BeamWaitToFire(actor);
+}
+
+// What makes each basic attack itself on the common frame.
+struct BasicAttackRow {
+    // The blow or line of fire passes over a target lower than reach[1].
+    bool refusesLowTargets;
+    // Hits the party whoever fires it; otherwise the other side of the actor.
+    bool hitsParty;
+    ApproachMove move;
+    CommitSpec commit;
+    bool (*inReach)(Actor* actor, u8 side);
+    void (*strike)(Actor* actor);
+    void (*draw)(const Actor* actor); // null: nothing to draw
+};
+
+// The beam spends its ammunition when it fires, the cannon none.
+constexpr BasicAttackRow MELEE_ROW{true,         false,       APPROACH_WALK, BASIC_COMMIT,
+                                   InMeleeReach, MeleeStrike, nullptr};
+constexpr BasicAttackRow GUN_ROW{true, false, APPROACH_ALONG_X, BASIC_COMMIT, InGunReach, GunStrike, nullptr};
+constexpr BasicAttackRow BEAM_ROW{false,       false,      APPROACH_ALONG_X, COMMIT_NO_AMMO,
+                                  BeamInReach, BeamStrike, DrawBeam};
+constexpr BasicAttackRow CANNON_ROW{true,          true,         APPROACH_ALONG_X, COMMIT_NO_AMMO,
+                                    InCannonReach, CannonStrike, nullptr};
+
+u8 RunBasicAttack(Actor* actor, const BasicAttackRow& row, ActionRoutine self) {
+    u8 side = row.hitsParty ? SIDE_PARTY : OpposingSide(actor);
+    switch (FrameStepOf(actor)) {
+    case STEP_DRAW:
+        if (row.draw) row.draw(actor);
+        return 1;
+    case STEP_START: {
+        const Actor* t = TargetOnSide(actor, side);
+        if (row.refusesLowTargets && t && t->height < actor->reach[1]) return 0;
+        return StartAction(actor, self, side, nullptr);
+    }
+    case STEP_APPROACH:
+        ApproachStep(actor, side, row.move, row.commit, [&] { return row.inReach(actor, side); });
+        return 1;
+    case STEP_STRIKE:
+        row.strike(actor);
+        return 1;
+    }
+    return 1;
+}
+
 } // namespace
 
 u8 BasicAttackMelee(Actor* actor) {
-    u8 side = OpposingSide(actor);
-    switch (FrameStepOf(actor)) {
-    case STEP_DRAW:
-        return 1;
-    case STEP_START:
-        return StartAboveReachHeight(actor, BasicAttackMelee, side);
-    case STEP_APPROACH:
-        ApproachStep(actor, side, APPROACH_WALK, BASIC_COMMIT, [&] { return InMeleeReach(actor, side); });
-        return 1;
-    case STEP_STRIKE:
-        MeleeStrike(actor);
-        return 1;
-    }
-    return 1;
+    return RunBasicAttack(actor, MELEE_ROW, BasicAttackMelee);
 }
 
 u8 BasicAttackGun(Actor* actor) {
-    u8 side = OpposingSide(actor);
-    switch (FrameStepOf(actor)) {
-    case STEP_DRAW:
-        return 1;
-    case STEP_START:
-        return StartAboveReachHeight(actor, BasicAttackGun, side);
-    case STEP_APPROACH:
-        ApproachStep(actor, side, APPROACH_ALONG_X, BASIC_COMMIT, [&] { return InGunReach(actor, side); });
-        return 1;
-    case STEP_STRIKE:
-        GunStrike(actor);
-        return 1;
-    }
-    return 1;
+    return RunBasicAttack(actor, GUN_ROW, BasicAttackGun);
 }
 
 u8 BasicAttackBeam(Actor* actor) {
-    u8 side = OpposingSide(actor);
-    switch (FrameStepOf(actor)) {
-    case STEP_DRAW:
-        DrawBeam(actor);
-        return 1;
-    case STEP_START:
-        return StartAction(actor, BasicAttackBeam, side, nullptr);
-    case STEP_APPROACH:
-        // The ammunition is spent when the beam fires, not at the commit.
-        ApproachStep(actor, side, APPROACH_ALONG_X, CANNON_COMMIT, [&] { return BeamInReach(actor, side); });
-        return 1;
-    case STEP_STRIKE:
-        if (actor->actionPhase == BEAM_PHASE_FIRING)
-            BeamFire(actor);
-        else
-            BeamWaitToFire(actor);
-        return 1;
-    }
-    return 1;
+    return RunBasicAttack(actor, BEAM_ROW, BasicAttackBeam);
 }
 
 u8 BasicAttackCannon(Actor* actor) {
-    switch (FrameStepOf(actor)) {
-    case STEP_DRAW:
-        return 1;
-    case STEP_START:
-        return StartAboveReachHeight(actor, BasicAttackCannon, SIDE_PARTY);
-    case STEP_APPROACH:
-        ApproachStep(actor, SIDE_PARTY, APPROACH_ALONG_X, CANNON_COMMIT,
-                     [&] { return InCannonReach(actor, SIDE_PARTY); });
-        return 1;
-    case STEP_STRIKE:
-        CannonStrike(actor);
-        return 1;
-    }
-    return 1;
+    return RunBasicAttack(actor, CANNON_ROW, BasicAttackCannon);
 }

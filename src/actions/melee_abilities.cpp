@@ -43,8 +43,10 @@ void MeleeStrike(Actor* actor, const MeleeAbilityRow& row) {
 u8 RunMeleeAbility(Actor* actor, const MeleeAbilityRow& row, ActionRoutine self) {
     u8 side = SideOfAbility(row.id);
     switch (FrameStepOf(actor)) {
-    case STEP_DRAW: return 1;
-    case STEP_START: return StartAction(actor, self, side, nullptr);
+    case STEP_DRAW:
+        return 1;
+    case STEP_START:
+        return StartAction(actor, self, side, nullptr);
     case STEP_APPROACH: {
         u8 flags = COMMIT_ANNOUNCE | (IsWeaponTechniqueId(row.id) ? COMMIT_AMMO : 0);
         CommitSpec commit{row.name, row.apCost, flags, row.motion};
@@ -52,7 +54,9 @@ u8 RunMeleeAbility(Actor* actor, const MeleeAbilityRow& row, ActionRoutine self)
                      [&] { return TargetInAheadBox(actor, row.approach, side); });
         return 1;
     }
-    case STEP_STRIKE: MeleeStrike(actor, row); return 1;
+    case STEP_STRIKE:
+        MeleeStrike(actor, row);
+        return 1;
     }
     return 1;
 }

@@ -50,6 +50,19 @@ void GiveReach(Actor* a, u8 r0, u8 r1, u8 r2, u8 r3, u8 hitKey) {
     a->basicHitKeyFrame = hitKey;
 }
 
+// Member 0 at (500, 500) with a weapon of the kind, aimed at target; each
+// gauge holds 10 shots.
+PartyMember* Armed(ActionSandbox& s, u8 kind, u8 ammoKind, u8 r0, u8 r1, u8 hitKey, const Actor* target) {
+    PartyMember* m = &partyBlock.members[0];
+    GiveReach(m, r0, r1, 0, 0, hitKey);
+    m->attackKind = kind;
+    m->ammoKind = ammoKind;
+    m->gb = m->rb = m->en = 10;
+    m->target = target->slot;
+    EXPECT_EQ(s.Perform(m, ACTION_BASIC_ATTACK), 1);
+    return m;
+}
+
 // A target that stays where it is when hit and never dodges: it faces away
 // from the blow and is too heavy to push far.
 void StandStill(Actor* t) {
@@ -190,22 +203,17 @@ TEST(BasicAttacks, TheFourthMemberStrikesAgainAtKeyFrameThreeWithoutARestart) {
 
 TEST(BasicAttacks, TheGunHitsOnlyTheNearestInItsLaneAndIsHeardWhenItMisses) {
     ActionSandbox s;
-    PartyMember* m = s.Member(0, 500, 500);
+    s.Member(0, 500, 500);
     EnemyActor* near = s.Enemy(0, 600, 500);
     EnemyActor* far = s.Enemy(1, 660, 502);
     StandStill(near);
     StandStill(far);
-    GiveReach(m, 17, 16, 0, 0, 2);
-    m->attackKind = 2;
-    m->ammoKind = 0x40;
-    m->gb = 2;
-    m->target = far->slot;
-    ASSERT_EQ(s.Perform(m, ACTION_BASIC_ATTACK), 1);
+    PartyMember* m = Armed(s, 2, 0x40, 17, 16, 2, far);
     std::vector<Watch> w{{near, 0}, {far, 0}};
     RunWatching(s, m, w);
     EXPECT_EQ(w[0].hits, 1u) << "the nearest in the lane takes the shot";
     EXPECT_EQ(w[1].hits, 0u) << "nothing goes through it";
-    EXPECT_EQ(m->gb, 1);
+    EXPECT_EQ(m->gb, 9);
     EXPECT_EQ(s.TakeSounds(), std::vector<u16>{15});
 
     // The target steps out of the lane after the commit: the shot is still
@@ -247,18 +255,13 @@ std::array<f32, 3> Transform(const platform::Matrix& m, f32 x, f32 y, f32 z) {
 
 TEST_F(BeamTest, TheBeamHitsEachTargetOnceOverItsTenFramesAndIsDrawnAsARodAlongX) {
     ActionSandbox s;
-    PartyMember* m = s.Member(0, 500, 500);
+    s.Member(0, 500, 500);
     EnemyActor* a = s.Enemy(0, 700, 500);
     EnemyActor* b = s.Enemy(1, 900, 500);
     EnemyActor* behind = s.Enemy(2, 300, 500);
     StandStill(a);
     StandStill(b);
-    GiveReach(m, 13, 14, 0, 0, 2);
-    m->attackKind = 3;
-    m->ammoKind = 0xC3;
-    m->en = 10;
-    m->target = b->slot;
-    ASSERT_EQ(s.Perform(m, ACTION_BASIC_ATTACK), 1);
+    PartyMember* m = Armed(s, 3, 0xC3, 13, 14, 2, b);
     while (m->actionPhase != 2) {
         s.Frame();
         ASSERT_LT(s.frames, 100u);
@@ -308,13 +311,10 @@ TEST_F(BeamTest, TheBeamHitsEachTargetOnceOverItsTenFramesAndIsDrawnAsARodAlongX
 
 TEST_F(BeamTest, ItsLastFrameOfNoThicknessStillMeetsATargetAcrossIt) {
     ActionSandbox s;
-    PartyMember* m = s.Member(0, 500, 500);
+    s.Member(0, 500, 500);
     EnemyActor* e = s.Enemy(0, 700, 500);
     StandStill(e);
-    GiveReach(m, 13, 14, 0, 0, 1);
-    m->attackKind = 3;
-    m->target = e->slot;
-    ASSERT_EQ(s.Perform(m, ACTION_BASIC_ATTACK), 1);
+    PartyMember* m = Armed(s, 3, 0x00, 13, 14, 1, e);
     while (m->actionPhase != 2)
         s.Frame();
     // Out of the beam until its last frame, then standing across it.
@@ -331,18 +331,13 @@ TEST_F(BeamTest, ItsLastFrameOfNoThicknessStillMeetsATargetAcrossIt) {
 
 TEST(BasicAttacks, ABeamWhoseMotionNeverShowsItsKeyFrameEndsInsteadOfHoldingTheActor) {
     ActionSandbox s;
-    PartyMember* m = s.Member(0, 500, 500);
+    s.Member(0, 500, 500);
     EnemyActor* e = s.Enemy(0, 700, 500);
-    GiveReach(m, 13, 14, 0, 0, 7); // the motion has four key frames
-    m->attackKind = 3;
-    m->ammoKind = 0x40;
-    m->gb = 3;
-    m->target = e->slot;
-    ASSERT_EQ(s.Perform(m, ACTION_BASIC_ATTACK), 1);
+    PartyMember* m = Armed(s, 3, 0x40, 13, 14, 7, e); // the motion has four key frames
     u32 frames = s.RunAction(m, 200);
     EXPECT_LE(frames, 20u);
     EXPECT_EQ(m->motion, MOTION_STAND);
-    EXPECT_EQ(m->gb, 3) << "it never fired";
+    EXPECT_EQ(m->gb, 10) << "it never fired";
     EXPECT_EQ(e->hp, 1000u);
 }
 
