@@ -1,9 +1,150 @@
-// The numbered save files beside the game.
+// The numbered save files beside the game, listed from their headers and
+// written or read one block per frame while the save and load screen shows
+// the progress.
+//
+// A save is written to "<name>.tmp" and renamed over the old file only when
+// every block is on the disk, so a save that fails or is cut off (the window
+// closed, the process killed, the disk full) leaves the old file whole. A
+// load reads the whole file into a staging record and checks it before the
+// running game is touched.
 #pragma once
 
 #include "types.h"
 
+class FileStream;
+
 constexpr u8 SAVE_FILE_LIMIT = 15;
+// Steps 0..12: open, eleven blocks (step 10 holds none), close.
+constexpr u8 SAVE_STEP_COUNT = 12;
+constexpr u8 SAVE_MAP_NAME_LIMIT = 255;
+
+// SaveLoadState::flags
+constexpr u8 SAVE_LOAD_MODE = 0x01;
+
+// SaveLoadState::subState
+constexpr u8 SAVE_LIST = 0;
+constexpr u8 SAVE_CONFIRM = 1;
+constexpr u8 SAVE_OVERWRITE = 2;
+constexpr u8 SAVE_PROCESSING = 3;
+constexpr u8 SAVE_FAILED = 4;
+constexpr u8 SAVE_DONE = 5;
+
+// SaveLoadState::exitResult
+constexpr u8 SAVE_EXIT_CANCELLED = 1;
+constexpr u8 SAVE_EXIT_SAVED = 2;
+constexpr u8 SAVE_EXIT_LOADED = 4;
+
+// SaveSlotHeader::portrait with the party united.
+constexpr u8 SAVE_PORTRAIT_UNITED = 0x80;
+
+struct SaveSlotHeader {
+    u8 fileNumber; // from the file's name
+    u32 playFrames;
+    u32 money;
+    u8 progressMarks;
+    u8 portrait;
+};
+
+// Everything a save file holds, block by block: what a save writes and what
+// a load checks before it replaces the running game.
+struct SaveInventoryItem {
+    u8 category, id, quantity, order;
+};
+
+struct SaveGroup {
+    u32 money;
+    u8 mapNameLength;
+    char mapName[SAVE_MAP_NAME_LIMIT + 1];
+    f32 mapX, mapZ;
+    u8 mapFloor;
+    u8 itemCount;
+    SaveInventoryItem items[255];
+};
+
+struct SaveMember {
+    u32 experience;
+    u8 equipment[4];
+    u8 strategy;
+    u16 shortcuts;
+    f32 formationX, formationZ;
+    u32 hp;
+    u16 ap;
+    u8 ailments, gb, rb, en;
+};
+
+struct SaveFileData {
+    // Header (the list reads it; a load skips it).
+    u8 headerNumber;
+    u32 headerPlayFrames;
+    u32 headerMoney;
+    u8 progressMarks;
+    u8 portrait;
+    // Location.
+    u8 currentMember;
+    u32 playFrames;
+    f32 position[3];
+    // Maps and inventories: one group when united, else four.
+    u8 partyUnited;
+    SaveGroup groups[4];
+    u16 encounterSteps;
+    u8 poisonSteps;
+    SaveMember members[4];
+    // The story state.
+    u8 flags[32];
+    u32 variables[256];
+
+    u8 GroupCount() const { return partyUnited ? 1 : 4; }
+};
+
+// One block of the file: step 1 the header ... step 11 the story state;
+// step 10 and the others hold nothing. A read refuses a block that is cut
+// short or holds a value no save of the game can hold.
+bool WriteSaveBlock(FileStream& file, u8 step, const SaveFileData& data);
+bool ReadSaveBlock(FileStream& file, u8 step, SaveFileData* data);
+// The running game as a save holds it; false when it does not fit the file
+// (a map name over 255 bytes).
+bool CaptureSaveFileData(u8 fileNumber, SaveFileData* data);
+// Replaces the party, the play time, the player's position and the story
+// state by the file's, then computes the stats from the loaded levels and
+// equipment.
+void ApplySaveFileData(const SaveFileData& data);
+
+struct SaveLoadState {
+    u8 rowCount;
+    SaveSlotHeader* headers;
+    // The six slot fields the entry point fills.
+    u16 markQuad;
+    u16 firstPortraitQuad;
+    u16 gaugeQuad;
+    u16 highlightTarget;
+    u16 fadeTarget;
+    u16 fontSlot;
+    u8 flags;
+    u8 selectedRow;
+    u8 firstVisibleRow;
+    u8 blinkCounter;
+    u8 subState;
+    u8 fadePhase;
+    u8 exitResult;
+    u8 yesNo;
+    u8 saveStep;
+    FileStream* file;
+    // The file of the running save or load, and the load's staging record.
+    u8 sessionNumber;
+    SaveFileData* staging;
+
+    bool LoadMode() const { return flags & SAVE_LOAD_MODE; }
+};
+
+extern SaveLoadState saveLoadState;
 
 // The number of save files 0..14 that can be opened for reading.
 u8 CountSaveFiles();
+// "<exe dir>\Vostrelane_data_<n>.vls"; false when it does not fit.
+bool SaveFilePath(u8 number, char* path, u32 size);
+void ReadSaveHeaders();
+// Sets the mode, reads the list; whether it has any row.
+bool BeginSaveLoad(bool loadMode);
+void RunSaveFileStep();
+// Ends the session: a save still running leaves its old file as it was.
+void ReleaseSaveSession();

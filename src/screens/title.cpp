@@ -13,6 +13,7 @@
 #include "input/pad_buttons.h"
 #include "platform/encoding.h"
 #include "screens/new_game.h"
+#include "screens/save_load_screen.h"
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
 
@@ -41,7 +42,7 @@ constexpr u8 SOUND_CURSOR = 1;
 
 // The scene each ring entry hands over to (quit closes the game instead).
 // An entry without one is refused at the confirm press.
-constexpr SceneRoutine ENTRY_SCENES[5] = {StartNewGame, nullptr, nullptr, nullptr, nullptr};
+constexpr SceneRoutine ENTRY_SCENES[5] = {StartNewGame, SetupLoadFromTitle, nullptr, nullptr, nullptr};
 
 SceneRoutine EntryScene(u8 entry) { return entry < 5 ? ENTRY_SCENES[entry] : nullptr; }
 

@@ -14,6 +14,7 @@
 #include "gamedata/actor.h"
 #include "gamedata/data_records.h"
 #include "gamedata/game_data_loader.h"
+#include "gamedata/save_files.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
 #include "input/controller.h"
@@ -229,6 +230,7 @@ void HandleClose(HWND window, u32, WPARAM, LPARAM) {
 
 void ShutDownGame() {
     if (StartupAborted()) return;
+    ReleaseSaveSession();
     ResetParty();
     ResetEventCommandSlots();
     LeaveMap();

@@ -13,6 +13,7 @@
 #include "gamedata/stats.h"
 #include "platform/crt.h"
 #include "screens/new_game.h"
+#include "screens/save_load_screen.h"
 #include "screens/title.h"
 #include "shell/game_globals.h"
 #include "shell/game_loop.h"
@@ -32,6 +33,8 @@ const SceneName SCENE_NAMES[] = {
     {TitleFrame, "TitleFrame"},
     {StartNewGame, "StartNewGame"},
     {ResumeLoadedGame, "ResumeLoadedGame"},
+    {SetupLoadFromTitle, "SetupLoadFromTitle"},
+    {LoadFromTitleFrame, "LoadFromTitleFrame"},
     {FieldFrame, "FieldFrame"},
     {FieldEventFrame, "FieldEventFrame"},
     {MapEntryEventFrame, "MapEntryEventFrame"},

@@ -1,0 +1,22 @@
+// The save and load screen: the list of save files, four rows of 120 pixels
+// at a time, its questions and the progress of the save or load. Its entry
+// points load its images into slots of their own, fill saveLoadState's six
+// slot fields, call BeginSaveLoad and then run SaveLoadScreenFrame once per
+// frame until it gives a result.
+#pragma once
+
+#include "shell/game_globals.h"
+#include "types.h"
+
+// Stored by the title's continue entry.
+void SetupLoadFromTitle();
+void LoadFromTitleFrame();
+
+// One frame of the screen, drawn between the caller's BeginScene and
+// EndScene. 0 while it goes on, else SAVE_EXIT_CANCELLED, SAVE_EXIT_SAVED
+// or SAVE_EXIT_LOADED in the frame its closing fade ends; a load has then
+// stored ResumeLoadedGame.
+u8 SaveLoadScreenFrame(const PadVector& direction, u16 pressed);
+
+// The texture row of the portraits' walk at blink counter k (0..24).
+f32 PortraitRow(u8 k);

@@ -1,0 +1,543 @@
+// Save files: a whole game through a save and a load, the bytes of a small
+// save, the list and the numbering of files, damaged files refused without
+// touching the running game, and saves cut off at every frame (a killed
+// process, the window closed, a full disk) that leave the old file whole.
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datakit/save_file_writer.h"
+#include "field/event_interpreter.h"
+#include "field/field_object_layer.h"
+#include "gamedata/save_files.h"
+#include "gamedata/stats.h"
+#include "party_fixture.h"
+#include "platform/files.h"
+#include "shell/game_globals.h"
+#include "shell/string_util.h"
+#include "support/game_digest.h"
+
+namespace {
+
+using gamedata_test::PartyTest;
+
+// What the replays' digest leaves out of a member, and the story state in
+// full, so a round trip is compared field by field.
+std::string Details() {
+    std::ostringstream out;
+    for (const PartyMember& m : partyBlock.members) {
+        out << "strategy " << int(m.strategy) << " shortcuts " << m.shortcuts << " formation " << m.formationX
+            << " " << m.formationZ << " gauges " << int(m.gb) << " " << int(m.rb) << " " << int(m.en)
+            << " stats " << m.strength << " " << m.defence << " " << m.baseSpeed << " " << m.accuracy << " "
+            << m.evasion << " " << int(m.weight) << " abilities " << int(m.abilityCount) << "\n";
+    }
+    for (const InventoryList& l : partyBlock.inventories)
+        for (u8 i = 0; i < l.count; ++i)
+            out << "item " << int(l.entries[i].id) << " order " << int(l.entries[i].order) << " name "
+                << l.entries[i].name << " key " << l.entries[i].sortKey << "\n";
+    out << "position " << gameGlobals.playerPosition.x << " " << gameGlobals.playerPosition.y << " "
+        << gameGlobals.playerPosition.z << "\n";
+    return out.str();
+}
+
+std::string State() {
+    return test_support::GameDigest() + Details();
+}
+
+std::vector<u8> FileBytes(const std::string& path) {
+    std::vector<u8> bytes;
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return bytes;
+    u8 buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    return bytes;
+}
+
+void WriteBytes(const std::string& path, const std::vector<u8>& bytes) {
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+class SaveFilesTest : public PartyTest {
+  protected:
+    void SetUp() override {
+        PartyTest::SetUp();
+        platform::SetExeDirectory(dir.path().c_str());
+        ClearGameGlobals();
+        gameGlobals.lastSaveSlot = 255;
+        eventInterpreter.ClearFlagsAndVariables();
+        ReleaseSaveSession();
+        WriteCharacters();
+        for (u8 id : {0, 1, 2})
+            WriteItem(ITEM_WEAPON, id, {});
+        WriteItem(ITEM_SHIELD, 0, {});
+        WriteItem(ITEM_ACCESSORY, 3, {});
+        for (u8 id : {0, 8, 12})
+            WriteItem(ITEM_USABLE, id, {ITEM_HEAL_HP, 30}, {}, "key " + std::to_string(id));
+    }
+    void TearDown() override {
+        ReleaseSaveSession();
+        eventInterpreter.ClearFlagsAndVariables();
+        PartyTest::TearDown();
+    }
+
+    // A game that sets every field a save keeps to a value of its own.
+    void BuildGame(bool united) {
+        gamedata_test::ClearParty();
+        partyBlock.partyUnited = united ? 1 : 0;
+        const char* maps[4] = {"dm_10_7", "dm_01_0", "", "dm_21"};
+        for (u8 i = 0; i < PARTY_SIZE; ++i) {
+            PartyMember& m = partyBlock.members[i];
+            AddExperience(&m, 500u * i + 40u);
+            m.equipment[0] = i % 3;
+            m.equipment[1] = 0;
+            m.equipment[2] = i == 1 ? 3 : 255;
+            m.equipment[3] = 255;
+            m.strategy = static_cast<u8>(0x30 + i);
+            m.shortcuts = static_cast<u16>(0x1234 + i);
+            m.formationX = 100.5f + i;
+            m.formationZ = 90.25f - i;
+            if (united && i > 0) continue;
+            partyBlock.money[i] = 1000u * i + 7u;
+            if (maps[i][0]) partyBlock.mapName[i] = StringUtil::CopyText(maps[i]);
+            partyBlock.mapX[i] = 16.0f * i + 0.5f;
+            partyBlock.mapZ[i] = 300.0f - i;
+            partyBlock.mapFloor[i] = i;
+            partyBlock.currentMember = i;
+            ChangeItemCount(ITEM_USABLE, 0, static_cast<i8>(i + 1));
+            ChangeItemCount(ITEM_USABLE, 8, 4);
+            if (i == 3) ChangeItemCount(ITEM_USABLE, 12, 15);
+        }
+        ComputeBaseStats();
+        ComputePartyDerivedStats();
+        for (u8 i = 0; i < PARTY_SIZE; ++i) {
+            PartyMember& m = partyBlock.members[i];
+            m.hp = m.maxHp - 3 * i;
+            m.ap = static_cast<u16>(m.maxAp - i);
+            m.ailments = i == 2 ? AILMENT_POISON : 0;
+            m.gb = static_cast<u8>(10 + i);
+            m.rb = static_cast<u8>(20 + i);
+            m.en = static_cast<u8>(30 + i);
+        }
+        partyBlock.currentMember = united ? 0 : 2;
+        partyBlock.encounterSteps = 321;
+        partyBlock.poisonSteps = 9;
+        gameGlobals.playTimeFrames = 8999974;
+        gameGlobals.playerPosition = {48.5f, 8.0f, 296.0f};
+        eventInterpreter.SetFlagRange(3, 9, true);
+        eventInterpreter.SetFlagRange(255, 255, true);
+        eventInterpreter.SetVariable(0, 1);
+        eventInterpreter.SetVariable(17, 0xFFFFFFFFu);
+        eventInterpreter.SetVariable(255, 123456);
+    }
+
+    // Another game altogether, so a load has everything to put back.
+    void PlayOn() {
+        gamedata_test::ClearParty();
+        partyBlock.members[0].experience = 99;
+        partyBlock.money[1] = 5;
+        partyBlock.mapName[3] = StringUtil::CopyText("elsewhere");
+        gameGlobals.playTimeFrames = 12;
+        gameGlobals.playerPosition = {1.0f, 2.0f, 3.0f};
+        eventInterpreter.ClearFlagsAndVariables();
+        eventInterpreter.SetVariable(40, 40);
+    }
+
+    // Runs a whole save or load of a row as the screen does, one step per
+    // frame; the sub-state it ends in.
+    u8 RunSession(bool load, u8 row, u32* frames = nullptr) {
+        BeginSaveLoad(load);
+        saveLoadState.selectedRow = row;
+        saveLoadState.saveStep = 0;
+        saveLoadState.subState = SAVE_PROCESSING;
+        u32 n = 0;
+        while (saveLoadState.subState == SAVE_PROCESSING && n < 100) {
+            RunSaveFileStep();
+            ++n;
+        }
+        if (frames) *frames = n;
+        u8 result = saveLoadState.subState;
+        ReleaseSaveSession();
+        return result;
+    }
+
+    std::string SavePath(u8 n) const { return dir.File(datakit::SaveFileName(n)); }
+    bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
+};
+
+TEST_F(SaveFilesTest, AWholeGameComesBackFromItsSave) {
+    for (bool united : {false, true}) {
+        SCOPED_TRACE(united ? "united" : "apart");
+        std::filesystem::remove(SavePath(0));
+        BuildGame(united);
+        const std::string saved = State();
+        u32 frames = 0;
+        ASSERT_EQ(RunSession(false, 0, &frames), SAVE_DONE);
+        EXPECT_EQ(frames, 13u) << "one step per frame, 0 to 12";
+        EXPECT_TRUE(Exists(SavePath(0)));
+        EXPECT_FALSE(Exists(SavePath(0) + ".tmp"));
+        EXPECT_EQ(gameGlobals.lastSaveSlot, 0);
+
+        PlayOn();
+        gameGlobals.lastSaveSlot = 7;
+        ASSERT_EQ(RunSession(true, 0), SAVE_DONE);
+        EXPECT_EQ(gameGlobals.lastSaveSlot, 0);
+        const std::string loaded = State();
+        EXPECT_EQ(test_support::FirstDifference(saved, loaded), "");
+        if (united) {
+            for (u8 i = 1; i < PARTY_SIZE; ++i) {
+                EXPECT_EQ(partyBlock.money[i], 0u);
+                EXPECT_EQ(partyBlock.mapName[i], nullptr);
+                EXPECT_EQ(partyBlock.inventories[i].count, 0);
+            }
+        } else {
+            EXPECT_EQ(partyBlock.mapName[2], nullptr) << "a character without a map loads without one";
+        }
+    }
+}
+
+// The layout, byte by byte, of a small save of a united party.
+TEST_F(SaveFilesTest, ASmallSaveHasItsLayoutByteForByte) {
+    datakit::SaveFileDesc d;
+    d.headerNumber = 0;
+    d.playFrames = 300;
+    d.currentMember = 1;
+    d.position = {1.0f, 2.0f, -0.5f};
+    d.united = true;
+    d.groups[0] = {200, "ab", 4.0f, 8.0f, 2, {{ITEM_USABLE, 8, 3, 0}}};
+    d.encounterSteps = 0x0102;
+    d.poisonSteps = 3;
+    d.members[2].experience = 130;
+    d.members[2].hp = 9999;
+    d.members[2].ap = 20;
+    d.flagsOn = {0, 9};
+    d.variables = {{1, 128}};
+    datakit::FillSaveHeader(d).progressMarks = 0x41;
+    ASSERT_TRUE(datakit::WriteSaveFileInto(dir.path(), 0, d));
+
+    std::vector<u8> b;
+    auto u8s = [&](std::initializer_list<u8> v) { b.insert(b.end(), v); };
+    auto f32s = [&](f32 v) {
+        u8 raw[4];
+        std::memcpy(raw, &v, 4);
+        b.insert(b.end(), raw, raw + 4);
+    };
+    u8s({0, 0xAC, 0x02, 0xC8, 0x01, 0x41, 0x80}); // header: number, 300, 200, marks, united
+    u8s({1, 0x2C, 0x01, 0, 0});                   // current member, 300 as u32
+    f32s(1.0f), f32s(2.0f), f32s(-0.5f);          // player position
+    u8s({1, 0xC8, 0x01, 2, 'a', 'b'});            // united, money 200, name "ab"
+    f32s(4.0f), f32s(8.0f), u8s({2});             // x, z, floor
+    u8s({1, ITEM_USABLE, 8, 3, 0});               // one list of one item
+    u8s({0x02, 0x01, 3});                         // field counters
+    for (u8 i = 0; i < 4; ++i) {
+        if (i == 2)
+            u8s({0x82, 0x01}); // experience 130
+        else
+            u8s({0});
+        u8s({0, 0, 255, 255, 0x34, 0xFF, 0xFF}); // equipment, strategy, shortcuts
+        f32s(128.0f), f32s(128.0f);              // formation
+        if (i == 2)
+            u8s({0x8F, 0x4E, 20}); // hp 9999, ap 20
+        else
+            u8s({0, 0});
+        u8s({0, 0, 0, 0}); // ailments, gb, rb, en
+    }
+    u8s({0x01, 0x02}); // flags 0 and 9
+    b.insert(b.end(), 30, 0);
+    u8s({0, 0x80, 0x01}); // variables 0 and 1
+    b.insert(b.end(), 254, 0);
+    EXPECT_EQ(FileBytes(SavePath(0)), b);
+}
+
+TEST_F(SaveFilesTest, TheListComesFromTheFileNames) {
+    datakit::SaveFileDesc d;
+    d.headerPlayFrames = 250;
+    d.headerMoney = 77;
+    d.progressMarks = 5;
+    d.portrait = 2;
+    for (u8 n : {0, 1, 3, 6, 7, 9}) {
+        d.headerNumber = n == 6 ? 1 : n; // file 6 was copied from file 1
+        ASSERT_TRUE(datakit::WriteSaveFileInto(dir.path(), n, d));
+    }
+    EXPECT_EQ(CountSaveFiles(), 6);
+    gameGlobals.lastSaveSlot = 9;
+    ASSERT_TRUE(BeginSaveLoad(true));
+    ASSERT_EQ(saveLoadState.rowCount, 6);
+    const u8 numbers[] = {0, 1, 3, 6, 7, 9};
+    for (u8 i = 0; i < 6; ++i)
+        EXPECT_EQ(saveLoadState.headers[i].fileNumber, numbers[i]);
+    EXPECT_EQ(saveLoadState.headers[2].playFrames, 250u);
+    EXPECT_EQ(saveLoadState.headers[2].money, 77u);
+    EXPECT_EQ(saveLoadState.headers[2].progressMarks, 5);
+    EXPECT_EQ(saveLoadState.headers[2].portrait, 2);
+    EXPECT_EQ(saveLoadState.selectedRow, 5) << "the row of the file used last";
+    EXPECT_EQ(saveLoadState.firstVisibleRow, 2) << "and among the four rows shown";
+    ReleaseSaveSession();
+
+    ASSERT_TRUE(BeginSaveLoad(false));
+    EXPECT_EQ(saveLoadState.rowCount, 7) << "the save list ends with a new-file row";
+    ReleaseSaveSession();
+
+    // The new file takes the lowest free number; the copy's inside byte
+    // names file 1 but its own name is 6.
+    BuildGame(false);
+    ASSERT_EQ(RunSession(false, 6), SAVE_DONE);
+    EXPECT_TRUE(Exists(SavePath(2)));
+    ASSERT_EQ(RunSession(true, 4), SAVE_DONE) << "row 4 is now file 6";
+    EXPECT_EQ(gameGlobals.lastSaveSlot, 6);
+}
+
+TEST_F(SaveFilesTest, ListsWithoutFilesAndWithAllFifteen) {
+    EXPECT_FALSE(BeginSaveLoad(true)) << "no row to load";
+    EXPECT_EQ(saveLoadState.rowCount, 0);
+    saveLoadState.saveStep = 0;
+    saveLoadState.subState = SAVE_PROCESSING;
+    RunSaveFileStep();
+    EXPECT_EQ(saveLoadState.subState, SAVE_FAILED)
+        << "a load of no row fails instead of reading past the list";
+    ReleaseSaveSession();
+    EXPECT_TRUE(BeginSaveLoad(false));
+    EXPECT_EQ(saveLoadState.rowCount, 1);
+    ReleaseSaveSession();
+
+    BuildGame(true);
+    for (u8 n = 0; n < SAVE_FILE_LIMIT; ++n)
+        ASSERT_EQ(RunSession(false, n), SAVE_DONE) << n;
+    for (u8 n = 0; n < SAVE_FILE_LIMIT; ++n)
+        EXPECT_TRUE(Exists(SavePath(n))) << n;
+    // The sixteenth row of a full list has no number: choosing it fails.
+    EXPECT_EQ(RunSession(false, 15), SAVE_FAILED);
+    EXPECT_EQ(CountSaveFiles(), 15);
+}
+
+TEST_F(SaveFilesTest, SavingOverAFileKeepsItsNumberAndTheCursor) {
+    BuildGame(false);
+    ASSERT_EQ(RunSession(false, 0), SAVE_DONE);
+    ASSERT_EQ(RunSession(false, 1), SAVE_DONE);
+    gameGlobals.playTimeFrames = 4242;
+    BeginSaveLoad(false);
+    saveLoadState.selectedRow = 1;
+    saveLoadState.firstVisibleRow = 1;
+    saveLoadState.saveStep = 0;
+    saveLoadState.subState = SAVE_PROCESSING;
+    while (saveLoadState.subState == SAVE_PROCESSING)
+        RunSaveFileStep();
+    EXPECT_EQ(saveLoadState.subState, SAVE_DONE);
+    EXPECT_EQ(saveLoadState.rowCount, 3);
+    EXPECT_EQ(saveLoadState.selectedRow, 1);
+    EXPECT_EQ(saveLoadState.firstVisibleRow, 1);
+    EXPECT_EQ(saveLoadState.headers[1].fileNumber, 1);
+    EXPECT_EQ(saveLoadState.headers[1].playFrames, 4242u);
+    EXPECT_EQ(saveLoadState.headers[0].playFrames, 8999974u);
+    ReleaseSaveSession();
+}
+
+// Every shorter copy of a save, and saves holding values no game holds, fail
+// their load and leave the running game exactly as it was.
+TEST_F(SaveFilesTest, ADamagedSaveFailsAndChangesNothing) {
+    BuildGame(false);
+    ASSERT_EQ(RunSession(false, 0), SAVE_DONE);
+    const std::vector<u8> good = FileBytes(SavePath(0));
+    PlayOn();
+    gameGlobals.lastSaveSlot = 200;
+    const std::string running = State();
+
+    auto expectRefused = [&](const std::vector<u8>& bytes, const std::string& what) {
+        WriteBytes(SavePath(0), bytes);
+        EXPECT_EQ(RunSession(true, 0), SAVE_FAILED) << what;
+        EXPECT_EQ(test_support::FirstDifference(running, State()), "") << what;
+        EXPECT_EQ(gameGlobals.lastSaveSlot, 200) << what;
+    };
+    for (size_t n = 0; n < good.size(); ++n) {
+        std::vector<u8> cut(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(n));
+        expectRefused(cut, "cut to " + std::to_string(n) + " bytes");
+        if (HasFailure()) return;
+    }
+
+    // Offsets in the save of the split party: the header's money is 2007
+    // (two bytes) and its play time 8999974 (four).
+    const size_t location = 1 + 4 + 2 + 2;
+    const size_t map = location + 1 + 4 + 12;
+    const size_t firstName = map + 1 + 1 + 1; // money 7, length 7
+    struct Case {
+        const char* what;
+        size_t offset;
+        std::vector<u8> bytes;
+    };
+    const f32 nan = std::numeric_limits<f32>::quiet_NaN();
+    u8 nanBytes[4];
+    std::memcpy(nanBytes, &nan, 4);
+    const Case cases[] = {
+        {"current member 4", location, {4}},
+        {"player position not a number", location + 5, {nanBytes[0], nanBytes[1], nanBytes[2], nanBytes[3]}},
+        {"united byte 2", map, {2}},
+        {"name length past the end", map + 2, {0xFF, 0x7F}},
+        {"map name leaving the folder", firstName, {'.', '.', '/', 'x'}},
+        {"map name with a terminator", firstName + 2, {0}},
+    };
+    ASSERT_EQ(good[map + 2], 7) << "the first map name is dm_10_7";
+    for (const Case& c : cases) {
+        std::vector<u8> bad = good;
+        std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + static_cast<std::ptrdiff_t>(c.offset));
+        expectRefused(bad, c.what);
+    }
+}
+
+TEST_F(SaveFilesTest, ItemsNoGameHoldsAreRefused) {
+    struct Case {
+        const char* what;
+        SaveInventoryItem item;
+    };
+    const Case cases[] = {
+        {"category 4", {4, 0, 1, 0}},
+        {"no item", {ITEM_USABLE, NO_ITEM, 1, 0}},
+        {"no units", {ITEM_USABLE, 0, 0, 0}},
+        {"sixteen units", {ITEM_USABLE, 0, 16, 0}},
+    };
+    PlayOn();
+    const std::string running = State();
+    for (const Case& c : cases) {
+        datakit::SaveFileDesc d;
+        d.united = true;
+        d.groups[0] = {0, "dm_10_7", 1, 1, 0, {{ITEM_USABLE, 8, 2, 0}, c.item}};
+        ASSERT_TRUE(datakit::WriteSaveFileInto(dir.path(), 0, d));
+        EXPECT_EQ(RunSession(true, 0), SAVE_FAILED) << c.what;
+        EXPECT_EQ(test_support::FirstDifference(running, State()), "") << c.what;
+    }
+}
+
+TEST_F(SaveFilesTest, ASaveThatCannotBeCreatedFailsAtOnce) {
+    BuildGame(true);
+    const std::string running = State();
+    platform::SetExeDirectory(dir.File("missing/").c_str());
+    u32 frames = 0;
+    EXPECT_EQ(RunSession(false, 0, &frames), SAVE_FAILED);
+    EXPECT_EQ(frames, 1u);
+    EXPECT_EQ(State(), running);
+    EXPECT_EQ(gameGlobals.lastSaveSlot, 255) << "a failed save used no slot";
+}
+
+// The window closed while a save runs: the session ends and the old file
+// stays as it was, without a leftover.
+TEST_F(SaveFilesTest, ASaveLeftHalfWayKeepsTheOldFile) {
+    BuildGame(false);
+    ASSERT_EQ(RunSession(false, 0), SAVE_DONE);
+    const std::vector<u8> old = FileBytes(SavePath(0));
+    gameGlobals.playTimeFrames = 1;
+    for (u8 steps = 1; steps <= SAVE_STEP_COUNT; ++steps) {
+        BeginSaveLoad(false);
+        saveLoadState.selectedRow = 0;
+        saveLoadState.saveStep = 0;
+        saveLoadState.subState = SAVE_PROCESSING;
+        for (u8 i = 0; i < steps; ++i)
+            RunSaveFileStep();
+        ReleaseSaveSession();
+        EXPECT_EQ(FileBytes(SavePath(0)), old) << steps << " steps";
+        EXPECT_FALSE(Exists(SavePath(0) + ".tmp")) << steps << " steps";
+    }
+}
+
+// A child process saves a new game over an old file and is killed after
+// each frame of the save in turn; the old file is whole every time (and
+// loads), until the last frame has put the new one in its place.
+TEST_F(SaveFilesTest, ASaveKilledAtAnyFrameLeavesAFileThatLoads) {
+    BuildGame(false);
+    ASSERT_EQ(RunSession(false, 0), SAVE_DONE);
+    const std::vector<u8> old = FileBytes(SavePath(0));
+    const std::string oldState = State();
+    BuildGame(true);
+    gameGlobals.playTimeFrames = 77;
+    const std::string newState = State();
+
+    for (u8 frames = 0; frames <= SAVE_STEP_COUNT + 1; ++frames) {
+        SCOPED_TRACE("killed after " + std::to_string(frames) + " frames");
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        std::fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            BeginSaveLoad(false);
+            saveLoadState.selectedRow = 0;
+            saveLoadState.saveStep = 0;
+            saveLoadState.subState = SAVE_PROCESSING;
+            for (u8 i = 0; i < frames; ++i)
+                RunSaveFileStep();
+            char c = 1;
+            if (write(ready[1], &c, 1) != 1) _exit(2);
+            for (;;)
+                pause();
+        }
+        close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+
+        bool replaced = frames > SAVE_STEP_COUNT;
+        if (!replaced) {
+            EXPECT_EQ(FileBytes(SavePath(0)), old);
+        }
+        EXPECT_EQ(CountSaveFiles(), 1);
+        PlayOn();
+        ASSERT_EQ(RunSession(true, 0), SAVE_DONE);
+        EXPECT_EQ(test_support::FirstDifference(replaced ? newState : oldState, State()), "");
+        if (replaced) {
+            EXPECT_NE(FileBytes(SavePath(0)), old);
+        }
+        BuildGame(true);
+        gameGlobals.playTimeFrames = 77;
+    }
+}
+
+// A disk that takes only part of the file: the save says it failed, and the
+// old file and nothing else is left.
+TEST_F(SaveFilesTest, ASaveOnAFullDiskFailsAndKeepsTheOldFile) {
+    BuildGame(true);
+    ASSERT_EQ(RunSession(false, 0), SAVE_DONE);
+    const size_t newSize = FileBytes(SavePath(0)).size();
+    ASSERT_GT(newSize, 200u);
+    BuildGame(false);
+    ASSERT_EQ(RunSession(false, 0), SAVE_DONE);
+    const std::vector<u8> old = FileBytes(SavePath(0));
+    for (rlim_t room : {rlim_t{0}, rlim_t{40}, rlim_t{200}, static_cast<rlim_t>(newSize - 1)}) {
+        std::fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{room, room};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
+            BuildGame(true);
+            _exit(RunSession(false, 0));
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), SAVE_FAILED) << "room for " << room << " bytes";
+        EXPECT_EQ(FileBytes(SavePath(0)), old) << "room for " << room << " bytes";
+        EXPECT_FALSE(Exists(SavePath(0) + ".tmp")) << "room for " << room << " bytes";
+    }
+}
+
+} // namespace
