@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/audio.h"
 #include "platform/audio_internal.h"
@@ -16,6 +19,8 @@ namespace platform::midi {
 namespace {
 
 // The first of these that exists is used; the game has no setting for it.
+// VOSTRELANE_SOUNDFONT names one to try first: the tests pin theirs with it,
+// so that what they hear does not depend on what the machine has installed.
 const char* const SOUNDFONT_SEARCH_LIST[] = {
     "/usr/share/sounds/sf2/FluidR3_GM.sf2",
     "/usr/share/sounds/sf2/TimGM6mb.sf2",
@@ -43,6 +48,7 @@ struct Sequence {
     std::vector<TempoPoint> tempos;
     std::vector<u8> sysex;
     u32 length = 0;
+    u16 channelsWithNotes = 0; // bit n: channel n plays a note somewhere
 };
 
 // ---------------------------------------------------------------- parsing
@@ -162,6 +168,7 @@ bool ParseTrack(const u8* data, u32 begin, u32 end, u32 division, Sequence* seq)
         if (kindOfMessage != 0xC0 && kindOfMessage != 0xD0)
             if (!in.Byte(&d2) || (d2 & 0x80)) return false;
         seq->events.push_back({time, status, d1, d2, 0, 0});
+        if (kindOfMessage == 0x90) seq->channelsWithNotes |= static_cast<u16>(1u << (status & 0x0F));
     }
     seq->length = std::max(seq->length, endTime);
     return true;
@@ -323,9 +330,20 @@ void RenderMusic(float* out, u32 frames) {
             out[i] *= p.gain;
 }
 
+// A reset gives every channel its default instrument, and with samples read
+// in on demand that reads them all in: channels that play no note of the
+// piece (all of them when nothing plays) let theirs go again.
+void ReleaseIdleChannels(Player& p, u16 playing) {
+    if (!p.synth) return;
+    for (int channel = 0; channel < 16; ++channel)
+        if (!(playing & (1u << channel))) fluid_synth_unset_program(p.synth, channel);
+}
+
 // Stopping is at once: voices, and the reverb and chorus tails with them.
 void SilenceLocked(Player& p) {
-    if (p.synth) fluid_synth_system_reset(p.synth);
+    if (!p.synth) return;
+    fluid_synth_system_reset(p.synth);
+    ReleaseIdleChannels(p, 0);
 }
 
 } // namespace
@@ -344,10 +362,17 @@ bool Init() {
         fluid_settings_setnum(settings, "synth.sample-rate", audio::OUTPUT_RATE);
         // Every call is made under the mixer lock already.
         fluid_settings_setint(settings, "synth.threadsafe-api", 0);
+        // Only the samples of the instruments a piece selects are read in,
+        // not the whole SoundFont (the full General MIDI one holds 141 MB).
+        fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
         synth = new_fluid_synth(settings);
     }
     if (synth) {
-        for (const char* path : SOUNDFONT_SEARCH_LIST) {
+        std::vector<const char*> candidates;
+        const char* pinned = std::getenv("VOSTRELANE_SOUNDFONT");
+        if (pinned && *pinned) candidates.push_back(pinned);
+        candidates.insert(candidates.end(), std::begin(SOUNDFONT_SEARCH_LIST), std::end(SOUNDFONT_SEARCH_LIST));
+        for (const char* path : candidates) {
             if (access(path, R_OK) != 0) continue;
             if (fluid_synth_sfload(synth, path, 1) != FLUID_FAILED) {
                 soundFont = path;
@@ -361,6 +386,7 @@ bool Init() {
         p.synth = synth;
         p.soundFont = soundFont;
         p.initialized = true;
+        ReleaseIdleChannels(p, 0);
     }
     audio::SetMusicRenderer(RenderMusic);
     return true;
@@ -462,6 +488,7 @@ void Play(u32 startPoint) {
     p.cursor = startPoint;
     p.next = FirstEventAt(*p.seq, startPoint);
     p.playing = true;
+    ReleaseIdleChannels(p, p.seq->channelsWithNotes);
 }
 
 void Stop() {
