@@ -497,6 +497,18 @@ TEST_F(FieldScenes, EnterMapTakesItsNameFromThePartyAndRefusesPaths) {
         EXPECT_STREQ(partyBlock.mapName[0], "t_map") << bad;
         EXPECT_EQ(fieldMap.npcCount, 2) << bad;
     }
+    // A map whose file is not there is an empty field: nothing to stand
+    // on, nothing to find, and the game goes on.
+    ASSERT_TRUE(EnterMap("t_missing"));
+    SelectMember(0);
+    StartMapMode();
+    game->HoldKey(platform::DIK_UP, true);
+    game->Tick(3);
+    game->HoldKey(platform::DIK_UP, false);
+    game->TapKey(platform::DIK_SPACE);
+    EXPECT_FALSE(game->shell.Ended());
+    EXPECT_EQ(gameLoop.currentScene, FieldFrame);
+    EXPECT_STREQ(partyBlock.mapName[0], "t_missing");
 }
 
 } // namespace
