@@ -212,7 +212,7 @@ u32 ActionSandbox::RunAction(const Actor* actor, u32 limit) {
 
 void ActionSandbox::CatchSounds() {
     static u8 seenVoice = 0;
-    if (!HearsSounds()) return;
+    if (!HearsSounds() || seenVoice == soundEffectPool.nextVoice) return;
     for (u8 v = seenVoice; v != soundEffectPool.nextVoice;
          v = static_cast<u8>((v + 1) % SOUND_EFFECT_VOICE_COUNT))
         sounds.push_back(static_cast<u16>(soundDevice.GetVoiceLength(v) / 2 - 1));
