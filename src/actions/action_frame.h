@@ -128,10 +128,21 @@ enum ApproachMove : u8 { APPROACH_WALK, APPROACH_ALONG_X };
 // action ends and the actor stands.
 void StepTowardTarget(Actor* actor, ApproachMove move);
 
+// What the approach does when the target is gone (none, or not on the
+// routine's side): the frame ends the action and keeps the motion; the
+// routines that fire along x find it as a refused step and stand.
+enum LostTarget : u8 { LOST_TARGET_ENDS, LOST_TARGET_STANDS };
+
 // One approach call: gives up without a target on side or after the limit,
 // else counts the frame and commits when inReach () holds, or steps closer.
 template <class ReachTest>
-void ApproachStep(Actor* actor, u8 side, ApproachMove move, const CommitSpec& commit, ReachTest inReach) {
+void ApproachStep(Actor* actor, u8 side, ApproachMove move, const CommitSpec& commit, ReachTest inReach,
+                  LostTarget lost = LOST_TARGET_ENDS) {
+    if (!TargetOnSide(actor, side) && lost == LOST_TARGET_STANDS &&
+        actor->actionFrames < APPROACH_FRAME_LIMIT) {
+        EndAction(actor);
+        return;
+    }
     if (!TargetOnSide(actor, side) || actor->actionFrames >= APPROACH_FRAME_LIMIT) {
         actor->actionFlags = 0;
         return;

@@ -208,6 +208,7 @@ struct BasicAttackRow {
     bool refusesLowTargets;
     // Hits the party whoever fires it; otherwise the other side of the actor.
     bool hitsParty;
+    LostTarget lost;
     ApproachMove move;
     CommitSpec commit;
     bool (*inReach)(Actor* actor, u8 side);
@@ -216,13 +217,39 @@ struct BasicAttackRow {
 };
 
 // The beam spends its ammunition when it fires, the cannon none.
-constexpr BasicAttackRow MELEE_ROW{true,         false,       APPROACH_WALK, BASIC_COMMIT,
-                                   InMeleeReach, MeleeStrike, nullptr};
-constexpr BasicAttackRow GUN_ROW{true, false, APPROACH_ALONG_X, BASIC_COMMIT, InGunReach, GunStrike, nullptr};
-constexpr BasicAttackRow BEAM_ROW{false,       false,      APPROACH_ALONG_X, COMMIT_NO_AMMO,
-                                  BeamInReach, BeamStrike, DrawBeam};
-constexpr BasicAttackRow CANNON_ROW{true,          true,         APPROACH_ALONG_X, COMMIT_NO_AMMO,
-                                    InCannonReach, CannonStrike, nullptr};
+constexpr BasicAttackRow MELEE_ROW{.refusesLowTargets = true,
+                                   .hitsParty = false,
+                                   .lost = LOST_TARGET_ENDS,
+                                   .move = APPROACH_WALK,
+                                   .commit = BASIC_COMMIT,
+                                   .inReach = InMeleeReach,
+                                   .strike = MeleeStrike,
+                                   .draw = nullptr};
+constexpr BasicAttackRow GUN_ROW{.refusesLowTargets = true,
+                                 .hitsParty = false,
+                                 .lost = LOST_TARGET_ENDS,
+                                 .move = APPROACH_ALONG_X,
+                                 .commit = BASIC_COMMIT,
+                                 .inReach = InGunReach,
+                                 .strike = GunStrike,
+                                 .draw = nullptr};
+// Without a target its reach test and its step both fail: it stands.
+constexpr BasicAttackRow BEAM_ROW{.refusesLowTargets = false,
+                                  .hitsParty = false,
+                                  .lost = LOST_TARGET_STANDS,
+                                  .move = APPROACH_ALONG_X,
+                                  .commit = COMMIT_NO_AMMO,
+                                  .inReach = BeamInReach,
+                                  .strike = BeamStrike,
+                                  .draw = DrawBeam};
+constexpr BasicAttackRow CANNON_ROW{.refusesLowTargets = true,
+                                    .hitsParty = true,
+                                    .lost = LOST_TARGET_ENDS,
+                                    .move = APPROACH_ALONG_X,
+                                    .commit = COMMIT_NO_AMMO,
+                                    .inReach = InCannonReach,
+                                    .strike = CannonStrike,
+                                    .draw = nullptr};
 
 u8 RunBasicAttack(Actor* actor, const BasicAttackRow& row, ActionRoutine self) {
     u8 side = row.hitsParty ? SIDE_PARTY : OpposingSide(actor);
@@ -236,7 +263,8 @@ u8 RunBasicAttack(Actor* actor, const BasicAttackRow& row, ActionRoutine self) {
         return StartAction(actor, self, side, nullptr);
     }
     case STEP_APPROACH:
-        ApproachStep(actor, side, row.move, row.commit, [&] { return row.inReach(actor, side); });
+        ApproachStep(
+            actor, side, row.move, row.commit, [&] { return row.inReach(actor, side); }, row.lost);
         return 1;
     case STEP_STRIKE:
         row.strike(actor);

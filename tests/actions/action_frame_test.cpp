@@ -110,6 +110,24 @@ TEST(ActionFrame, TheApproachGivesUpOnTheCallAfterTwoHundredFiftyFramesWithoutPa
     EXPECT_EQ(m->motion, motion) << "giving up keeps the motion";
     EXPECT_EQ(m->gb, 3) << "nothing is spent before the commit";
 
+    // A target lost on the way ends the action; the beam, whose step then
+    // fails, stands.
+    e->z = 700; // out of the beam's lane
+    for (u8 kind : {0, 3}) {
+        m->attackKind = kind;
+        m->target = e->slot;
+        ASSERT_EQ(s.Perform(m, ACTION_BASIC_ATTACK), 1);
+        m->actionRoutine(m);
+        m->motion = MOTION_WALK;
+        m->target = NONE_U8;
+        m->actionRoutine(m);
+        EXPECT_EQ(m->actionFlags, 0) << int(kind);
+        EXPECT_EQ(m->motion, kind == 3 ? MOTION_STAND : MOTION_WALK) << int(kind);
+    }
+    m->attackKind = 0;
+    m->target = e->slot;
+    e->z = 500;
+
     // A refused approach (the target has fallen) ends the action standing.
     e->hp = 0;
     m->motion = MOTION_WALK;
