@@ -105,3 +105,33 @@ FUZZ_CORPUS(red) {
     WriteScript(Seed("script.red"), s);
     WriteScript(Seed("empty.red"), ScriptDesc{});
 }
+
+#include "datakit/save_file_writer.h"
+
+namespace {
+
+// Saves of a party apart and of a party united, with items and story state.
+FUZZ_CORPUS(save) {
+    using namespace datakit;
+    SaveFileDesc apart;
+    apart.currentMember = 2;
+    apart.playFrames = 90061;
+    apart.position = {304.0f, 8.0f, 144.0f};
+    for (u8 i = 0; i < 4; ++i) {
+        apart.groups[i] = {30u + i, i == 1 ? "" : "dm_10_7", 16.0f * i, 32.0f, i, {{ITEM_USABLE, 0, 4, 0}}};
+        apart.members[i].experience = 100u * i;
+        apart.members[i].hp = 50;
+        apart.members[i].ap = 10;
+    }
+    apart.groups[3].items.push_back({ITEM_WEAPON, 2, 1, 1});
+    apart.flagsOn = {0, 7, 200};
+    apart.variables = {{0, 1}, {20, 0xFFFFFFFFu}};
+    WriteSaveFile(Seed("apart"), FillSaveHeader(apart));
+    SaveFileDesc united;
+    united.united = true;
+    united.groups[0] = {9999999, "dm_21", 368.0f,
+                        176.0f,  0,       {{ITEM_USABLE, 8, 15, 0}, {ITEM_SHIELD, 0, 1, 2}}};
+    WriteSaveFile(Seed("united"), FillSaveHeader(united));
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+// A save file from arbitrary bytes, read block by block as a load reads it,
+// and put in place when every block is sound. A refused file must leave the
+// running game untouched; an accepted one must leave a party the field can
+// enter (safe map names, items the inventory could hold).
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "field/event_interpreter.h"
+#include "gamedata/actor.h"
+#include "gamedata/game_data_loader.h"
+#include "gamedata/inventory.h"
+#include "gamedata/save_files.h"
+#include "shell/file_stream.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 16)) return 0;
+    static SaveFileData staging;
+    staging = SaveFileData{};
+    FileStream stream;
+    if (!stream.OpenMemory(data, static_cast<u32>(size))) return 0;
+    eventInterpreter.ClearFlagsAndVariables();
+    eventInterpreter.SetVariable(9, 99);
+    bool ok = true;
+    for (u8 step = 1; step < SAVE_STEP_COUNT && ok; ++step)
+        ok = ReadSaveBlock(stream, step, &staging);
+    if (!ok) {
+        // Nothing of the running game was touched by the reads.
+        if (eventInterpreter.GetVariable(9) != 99) std::abort();
+        return 0;
+    }
+    ApplySaveFileData(staging);
+    for (u8 i = 0; i < PARTY_SIZE; ++i) {
+        const char* name = partyBlock.mapName[i];
+        if (name && !IsSafeDataName(name)) std::abort();
+        const InventoryList& l = partyBlock.inventories[i];
+        for (u8 n = 0; n < l.count; ++n)
+            if (!l.entries[n].name || l.entries[n].quantity == 0 ||
+                l.entries[n].quantity > ITEM_QUANTITY_LIMIT)
+                std::abort();
+    }
+    if (partyBlock.currentMember >= PARTY_SIZE) std::abort();
+    for (u8 i = 0; i < PARTY_SIZE; ++i) {
+        FreeInventoryList(i);
+        ResetActor(&partyBlock.members[i]);
+        delete[] partyBlock.mapName[i];
+    }
+    partyBlock = PartyBlock{};
+    return 0;
+}

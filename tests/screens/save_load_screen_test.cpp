@@ -1,0 +1,258 @@
+// The save and load screen in the running game: the title's continue entry
+// and its guard, the list's cursor and four-row window, the questions, the
+// progress of a load one block per frame, the failure panel, and the save
+// list driven frame by frame as the camp and the ending will drive it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "datakit/save_file_writer.h"
+#include "gamedata/actor.h"
+#include "gamedata/save_files.h"
+#include "graphics/graphics_device.h"
+#include "input/pad_buttons.h"
+#include "platform/input.h"
+#include "screens/new_game.h"
+#include "screens/save_load_screen.h"
+#include "screens/title.h"
+#include "shell/game_globals.h"
+#include "shell/game_loop.h"
+#include "support/game_fixture.h"
+
+namespace {
+
+class SaveLoadScreen : public ::testing::Test {
+  protected:
+    void WriteSaves(std::initializer_list<u8> numbers) {
+        for (u8 n : numbers) {
+            datakit::SaveFileDesc d;
+            d.united = true;
+            d.playFrames = 1000u * n;
+            d.groups[0] = {100u + n, "dm_10_7", 208.0f, 400.0f, 0, {}};
+            ASSERT_TRUE(datakit::WriteSaveFileInto(game->dir.path(), n, datakit::FillSaveHeader(d)));
+        }
+    }
+    void Start() {
+        platform::SetInputInjection(true);
+        game->Start();
+        ASSERT_FALSE(game->shell.Ended());
+    }
+    // From a fresh start to the load list by the title's continue entry.
+    void ContinueFromTitle() {
+        Start();
+        game->Tick(1);
+        game->TapKey(platform::DIK_SPACE);
+        game->Tick(25);
+        ASSERT_EQ(titleState.RingEntry(), TITLE_CONTINUE);
+        game->TapKey(platform::DIK_SPACE);
+        game->Tick(26); // the menu's fade, then the screen's set-up
+        ASSERT_EQ(gameLoop.currentScene, &LoadFromTitleFrame);
+    }
+    // A press, and the two frames until the release is seen, so the next
+    // tap is a press of its own.
+    void Tap(u8 key) {
+        game->TapKey(key);
+        game->Tick(2);
+    }
+
+    // The save list as the camp will run it: one frame with the given
+    // stick and newly pressed buttons.
+    u8 Frame(i16 x, i16 z, u16 pressed) {
+        PadVector d;
+        d.x = x;
+        d.z = z;
+        graphicsDevice.BeginScene();
+        u8 r = SaveLoadScreenFrame(d, pressed);
+        graphicsDevice.EndScene();
+        return r;
+    }
+
+    std::unique_ptr<test_support::GameFixture> game = std::make_unique<test_support::GameFixture>();
+};
+
+TEST_F(SaveLoadScreen, TheLoadListWrapsAndItsWindowFollowsTheCursor) {
+    WriteSaves({0, 2, 3, 5, 8, 9});
+    ContinueFromTitle();
+    const SaveLoadState& s = saveLoadState;
+    ASSERT_EQ(s.rowCount, 6);
+    EXPECT_TRUE(s.LoadMode());
+    EXPECT_EQ(s.selectedRow, 0);
+    struct Step {
+        u8 key;
+        u8 row, first;
+    };
+    const Step steps[] = {
+        {platform::DIK_UP, 5, 2},   {platform::DIK_UP, 4, 2},   {platform::DIK_UP, 3, 2},
+        {platform::DIK_UP, 2, 2},   {platform::DIK_UP, 1, 1},   {platform::DIK_DOWN, 2, 1},
+        {platform::DIK_DOWN, 3, 1}, {platform::DIK_DOWN, 4, 1}, {platform::DIK_DOWN, 5, 2},
+        {platform::DIK_DOWN, 0, 0}, {platform::DIK_DOWN, 1, 0},
+    };
+    for (const Step& step : steps) {
+        Tap(step.key);
+        EXPECT_EQ(s.selectedRow, step.row);
+        EXPECT_EQ(s.firstVisibleRow, step.first);
+    }
+    EXPECT_EQ(s.subState, SAVE_LIST);
+}
+
+TEST_F(SaveLoadScreen, ALoadAsksFirstThenReadsOneBlockPerFrameAndResumes) {
+    WriteSaves({4});
+    ContinueFromTitle();
+    SaveLoadState& s = saveLoadState;
+    Tap(platform::DIK_SPACE);
+    EXPECT_EQ(s.subState, SAVE_CONFIRM);
+    EXPECT_EQ(s.yesNo, 0) << "the question opens on yes";
+    Tap(platform::DIK_RIGHT);
+    EXPECT_EQ(s.yesNo, 1);
+    Tap(platform::DIK_SPACE);
+    EXPECT_EQ(s.subState, SAVE_LIST) << "no goes back to the list";
+    Tap(platform::DIK_SPACE);
+    Tap(platform::DIK_X);
+    EXPECT_EQ(s.subState, SAVE_LIST) << "cancel too";
+
+    Tap(platform::DIK_SPACE);
+    game->TapKey(platform::DIK_SPACE);
+    EXPECT_EQ(s.subState, SAVE_PROCESSING);
+    EXPECT_EQ(s.saveStep, 0);
+    for (u8 frame = 1; frame <= 12; ++frame) {
+        game->Tick(1);
+        EXPECT_EQ(s.saveStep, frame);
+        EXPECT_EQ(s.subState, SAVE_PROCESSING);
+    }
+    game->Tick(1);
+    EXPECT_EQ(s.subState, SAVE_DONE);
+    EXPECT_EQ(partyBlock.money[0], 104u);
+    EXPECT_EQ(gameGlobals.lastSaveSlot, 4);
+    game->Tick(3);
+    EXPECT_EQ(s.subState, SAVE_DONE) << "the panel waits for a button";
+
+    game->TapKey(platform::DIK_SPACE); // the fade's first frame
+    EXPECT_EQ(s.exitResult, SAVE_EXIT_LOADED);
+    game->Tick(14);
+    EXPECT_EQ(gameLoop.currentScene, &LoadFromTitleFrame) << "still fading";
+    game->Tick(1);
+    EXPECT_EQ(gameLoop.currentScene, &ResumeLoadedGame);
+    EXPECT_EQ(gameGlobals.currentMusicTrack, 255) << "the music stops for the map's own";
+    EXPECT_EQ(s.headers, nullptr) << "the session is released";
+}
+
+TEST_F(SaveLoadScreen, ADamagedSaveShowsTheFailureAndGoesBackToTheList) {
+    WriteSaves({1});
+    game->dir.Write("Vostrelane_data_1.vls", std::string("\x01\x05", 2));
+    ContinueFromTitle();
+    SaveLoadState& s = saveLoadState;
+    gameGlobals.lastSaveSlot = 9;
+    Tap(platform::DIK_SPACE);
+    Tap(platform::DIK_SPACE);
+    EXPECT_EQ(s.subState, SAVE_FAILED) << "at the second block";
+    EXPECT_EQ(gameGlobals.lastSaveSlot, 9) << "nothing of the game was touched";
+    game->Tick(5);
+    EXPECT_EQ(s.subState, SAVE_FAILED) << "the failure waits for a button";
+    Tap(platform::DIK_SPACE);
+    EXPECT_EQ(s.subState, SAVE_LIST);
+    EXPECT_EQ(s.rowCount, 1);
+}
+
+TEST_F(SaveLoadScreen, CancelFadesBackToTheTitle) {
+    WriteSaves({0});
+    ContinueFromTitle();
+    game->TapKey(platform::DIK_X);
+    EXPECT_EQ(saveLoadState.exitResult, SAVE_EXIT_CANCELLED);
+    game->Tick(14);
+    EXPECT_EQ(gameLoop.currentScene, &LoadFromTitleFrame);
+    game->Tick(1);
+    EXPECT_EQ(gameLoop.currentScene, &SetupTitleScene);
+    EXPECT_EQ(saveLoadState.rowCount, 0);
+}
+
+// The title counted a file that is gone when continue is chosen: the screen
+// goes back to the title instead of showing an empty list.
+TEST_F(SaveLoadScreen, SavesGoneSinceTheTitleCountedThemLeadBackToTheTitle) {
+    WriteSaves({3});
+    Start();
+    game->Tick(1);
+    game->TapKey(platform::DIK_SPACE);
+    game->Tick(25);
+    ASSERT_EQ(titleState.RingEntry(), TITLE_CONTINUE);
+    std::filesystem::remove(game->dir.File("Vostrelane_data_3.vls"));
+    game->TapKey(platform::DIK_SPACE);
+    game->Tick(25);
+    EXPECT_EQ(gameLoop.currentScene, &SetupLoadFromTitle);
+    game->Tick(1);
+    EXPECT_EQ(gameLoop.currentScene, &SetupTitleScene);
+    game->Tick(1);
+    EXPECT_EQ(gameLoop.currentScene, &TitleFrame);
+    EXPECT_EQ(titleState.saveFileCount, 0);
+}
+
+TEST_F(SaveLoadScreen, TheSaveListWritesANewFileAndAsksBeforeOverwriting) {
+    Start();
+    game->Tick(1);
+    SaveLoadState& s = saveLoadState;
+    ReleaseSaveSession();
+    ASSERT_TRUE(BeginSaveLoad(false));
+    EXPECT_EQ(s.rowCount, 1) << "only the new-file row";
+    Frame(0, 0, PAD_CONFIRM);
+    EXPECT_EQ(s.subState, SAVE_CONFIRM);
+    Frame(0, 0, PAD_CONFIRM);
+    EXPECT_EQ(s.subState, SAVE_PROCESSING) << "a new file asks once";
+    u32 frames = 0;
+    while (s.subState == SAVE_PROCESSING && frames < 20) {
+        Frame(0, 0, 0);
+        ++frames;
+    }
+    EXPECT_EQ(frames, 13u);
+    EXPECT_EQ(s.subState, SAVE_DONE);
+    EXPECT_TRUE(std::filesystem::exists(game->dir.File("Vostrelane_data_0.vls")));
+    EXPECT_EQ(s.rowCount, 2) << "the list shows the file, then the new-file row";
+    Frame(0, 0, PAD_CANCEL);
+    EXPECT_EQ(s.subState, SAVE_LIST);
+    EXPECT_EQ(s.exitResult, SAVE_EXIT_SAVED);
+    u8 result = 0;
+    for (u32 i = 0; i < 15 && result == 0; ++i)
+        result = Frame(0, 0, 0);
+    EXPECT_EQ(result, SAVE_EXIT_SAVED);
+    EXPECT_EQ(s.rowCount, 0) << "released";
+
+    ASSERT_TRUE(BeginSaveLoad(false));
+    EXPECT_EQ(s.selectedRow, 0) << "on the file used last";
+    Frame(0, 0, PAD_CONFIRM);
+    Frame(0, 0, PAD_CONFIRM);
+    EXPECT_EQ(s.subState, SAVE_OVERWRITE);
+    EXPECT_EQ(s.yesNo, 1) << "the overwrite question opens on no";
+    Frame(0, 0, PAD_CONFIRM);
+    EXPECT_EQ(s.subState, SAVE_LIST);
+    ReleaseSaveSession();
+}
+
+TEST_F(SaveLoadScreen, WithFifteenFilesTheSaveListHasNoNewFileRow) {
+    WriteSaves({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+    Start();
+    game->Tick(1);
+    SaveLoadState& s = saveLoadState;
+    ReleaseSaveSession();
+    ASSERT_TRUE(BeginSaveLoad(false));
+    EXPECT_EQ(s.rowCount, 16);
+    Frame(0, 10, 0); // up from the first row
+    EXPECT_EQ(s.selectedRow, 14) << "the last file row, never the sixteenth";
+    EXPECT_EQ(s.firstVisibleRow, 11);
+    Frame(0, -10, 0);
+    EXPECT_EQ(s.selectedRow, 0);
+    EXPECT_EQ(s.firstVisibleRow, 0);
+    ReleaseSaveSession();
+}
+
+TEST(SaveLoadPortraits, WalkThroughTheirFramesInA25FrameCycle) {
+    struct Case {
+        u8 k;
+        f32 v;
+    };
+    const Case cases[] = {{0, 0.0f},  {3, 0.0f},  {4, 0.25f}, {11, 0.25f},
+                          {12, 0.0f}, {15, 0.0f}, {16, 0.5f}, {24, 0.5f}};
+    for (const Case& c : cases)
+        EXPECT_EQ(PortraitRow(c.k), c.v) << int(c.k);
+}
+
+} // namespace
