@@ -16,6 +16,19 @@ void ClearMapRecord(MapRecord* record) {
 
 namespace {
 
+LoadFailure lastFailure = LoadFailure::None;
+
+// Notes why a load failed; always false, for the caller's return.
+bool Fail(LoadFailure why) {
+    lastFailure = why;
+    return false;
+}
+
+bool Succeed() {
+    lastFailure = LoadFailure::None;
+    return true;
+}
+
 // No data file of the game comes near this; a larger one is refused rather
 // than read into memory.
 constexpr i64 MAX_DATA_FILE_SIZE = 64 * 1024 * 1024;
@@ -194,33 +207,33 @@ bool NamesAreSafe(char* const* names, u8 count) {
 }
 
 // Every index the field and the battle read from the map must lie inside
-// the list it names.
-bool MapIndicesAreValid(const MapRecord& m) {
+// the list it names; None when all do.
+LoadFailure MapIndexProblem(const MapRecord& m) {
     if (!NamesAreSafe(m.eventFiles, m.eventFileCount) || !NamesAreSafe(m.models, m.modelCount) ||
         !NamesAreSafe(m.textures, m.textureCount) ||
         !NamesAreSafe(m.encounterGroups, m.encounterGroupCount) ||
         !NamesAreSafe(m.groundVariants, m.groundVariantCount) || !NamesAreSafe(m.sheets, m.sheetCount))
-        return false;
-    if (m.groundTexture && !IsSafeDataName(m.groundTexture)) return false;
+        return LoadFailure::UnsafeName;
+    if (m.groundTexture && !IsSafeDataName(m.groundTexture)) return LoadFailure::UnsafeName;
     for (u32 i = 0; i < m.zoneCount; ++i) {
         const EncounterZone& z = m.zones[i];
-        if (z.groupCount == 0 || z.minSteps > z.maxSteps) return false;
+        if (z.groupCount == 0 || z.minSteps > z.maxSteps) return LoadFailure::BadRange;
         for (u32 g = 0; g < z.groupCount; ++g)
-            if (z.groups[g] == 0 || z.groups[g] > m.encounterGroupCount) return false;
+            if (z.groups[g] == 0 || z.groups[g] > m.encounterGroupCount) return LoadFailure::BadIndex;
     }
     for (u32 x = 0; x < m.sizeX; ++x) {
         for (u32 zi = 0; zi < m.sizeZ; ++zi) {
             const MapCell& c = m.cells[x][zi];
             for (u32 s = 0; s < c.shapeCount; ++s)
-                if (c.shapes[s].type > CELL_SHAPE_TYPE_LAST) return false;
+                if (c.shapes[s].type > CELL_SHAPE_TYPE_LAST) return LoadFailure::BadIndex;
             for (u32 e = 0; e < c.eventEntryCount; ++e)
-                if (c.eventIndices[e] >= m.eventCount) return false;
-            if (c.minLevel > c.maxLevel) return false;
+                if (c.eventIndices[e] >= m.eventCount) return LoadFailure::BadIndex;
+            if (c.minLevel > c.maxLevel) return LoadFailure::BadRange;
             if (!c.noEncounter) {
                 // A cell that can start a battle needs its zone and its
                 // background.
-                if (c.zone >= m.zoneCount) return false;
-                if (c.background == 0 || c.background > m.groundVariantCount) return false;
+                if (c.zone >= m.zoneCount) return LoadFailure::BadIndex;
+                if (c.background == 0 || c.background > m.groundVariantCount) return LoadFailure::BadIndex;
             }
         }
     }
@@ -228,11 +241,12 @@ bool MapIndicesAreValid(const MapRecord& m) {
         const MapEvent& e = m.events[i];
         // Script and sheet numbers are 1-based, 0 meaning none.
         for (u32 p = 0; p < e.pageCount; ++p)
-            if (e.pageScripts[p] > m.eventFileCount || e.pageSheets[p] > m.sheetCount) return false;
+            if (e.pageScripts[p] > m.eventFileCount || e.pageSheets[p] > m.sheetCount)
+                return LoadFailure::BadIndex;
     }
     for (u32 i = 0; i < m.npcCount; ++i)
-        if (m.npcs[i].event >= m.eventCount) return false;
-    return true;
+        if (m.npcs[i].event >= m.eventCount) return LoadFailure::BadIndex;
+    return LoadFailure::None;
 }
 
 } // namespace
@@ -301,7 +315,9 @@ bool DataReader::Block(u8*& data, u32& length) {
     }
     data = block;
     length = n;
-    return EventBlockIsWellFormed(block, n);
+    if (EventBlockIsWellFormed(block, n)) return true;
+    failure = LoadFailure::BadEventBlock;
+    return false;
 }
 
 // ---- Parsing ---------------------------------------------------------------
@@ -309,45 +325,60 @@ bool DataReader::Block(u8*& data, u32& length) {
 bool ParseItemFile(FileStream& stream, ItemFileRecord* out) {
     FreeItem(out);
     DataReader reader(stream);
-    if (gamedata_format::TransferItem(reader, *out) && out->category < ITEM_CATEGORY_COUNT) return true;
+    LoadFailure why = LoadFailure::None;
+    if (!gamedata_format::TransferItem(reader, *out))
+        why = reader.failure;
+    else if (out->category >= ITEM_CATEGORY_COUNT)
+        why = LoadFailure::BadCategory;
+    if (why == LoadFailure::None) return Succeed();
     FreeItem(out);
-    return false;
+    return Fail(why);
 }
 
 bool ParseMonsterFile(FileStream& stream, MonsterFileRecord* out) {
     FreeMonster(out);
     DataReader reader(stream);
-    if (gamedata_format::TransferMonster(reader, *out)) return true;
+    if (gamedata_format::TransferMonster(reader, *out)) return Succeed();
     FreeMonster(out);
-    return false;
+    return Fail(reader.failure);
 }
 
 bool ParsePlacementFile(FileStream& stream, PlacementRecord* out) {
     FreePlacement(out);
     DataReader reader(stream);
-    bool ok = gamedata_format::TransferPlacement(reader, *out) && out->entryCount <= PLACEMENT_MAX_ENTRIES &&
-              NamesAreSafe(out->monsterNames, out->nameCount);
-    for (u32 i = 0; ok && i < out->entryCount; ++i)
-        ok = out->entries[i].kind < out->nameCount;
-    if (ok) return true;
+    LoadFailure why = LoadFailure::None;
+    if (!gamedata_format::TransferPlacement(reader, *out))
+        why = reader.failure;
+    else if (out->entryCount > PLACEMENT_MAX_ENTRIES)
+        why = LoadFailure::TooManyEntries;
+    else if (!NamesAreSafe(out->monsterNames, out->nameCount))
+        why = LoadFailure::UnsafeName;
+    for (u32 i = 0; why == LoadFailure::None && i < out->entryCount; ++i)
+        if (out->entries[i].kind >= out->nameCount) why = LoadFailure::BadIndex;
+    if (why == LoadFailure::None) return Succeed();
     FreePlacement(out);
-    return false;
+    return Fail(why);
 }
 
 bool ParseMapFile(FileStream& stream, MapRecord* out) {
     FreeMap(out);
     DataReader reader(stream);
-    if (gamedata_format::TransferMap(reader, *out) && MapIndicesAreValid(*out)) return true;
+    LoadFailure why = gamedata_format::TransferMap(reader, *out) ? MapIndexProblem(*out) : reader.failure;
+    if (why == LoadFailure::None) return Succeed();
     FreeMap(out);
-    return false;
+    return Fail(why);
 }
 
 bool ParseEventScript(FileStream& stream, EventScript* out) {
     FreeScript(out);
     DataReader reader(stream);
-    if (gamedata_format::TransferEventScript(reader, *out)) return true;
+    if (gamedata_format::TransferEventScript(reader, *out)) return Succeed();
     FreeScript(out);
-    return false;
+    return Fail(reader.failure);
+}
+
+LoadFailure LastLoadFailure() {
+    return lastFailure;
 }
 
 bool EventBlockIsWellFormed(const u8* block, u32 length) {
@@ -462,7 +493,8 @@ bool GameDataLoader::LoadItemFile(const char* name, ItemFileRecord* out) {
     FreeItem(out);
     char path[PATH_BUFFER_SIZE];
     FileStream stream;
-    if (!BuildDataPath(path, Folder(itemDir), name, "kri") || !OpenWholeFile(path, stream)) return false;
+    if (!BuildDataPath(path, Folder(itemDir), name, "kri") || !OpenWholeFile(path, stream))
+        return Fail(LoadFailure::NoFile);
     return ParseItemFile(stream, out);
 }
 
@@ -474,7 +506,8 @@ bool GameDataLoader::LoadMonsterFile(const char* name, MonsterFileRecord* out) {
     FreeMonster(out);
     char path[PATH_BUFFER_SIZE];
     FileStream stream;
-    if (!BuildDataPath(path, Folder(monsterDir), name, "krm") || !OpenWholeFile(path, stream)) return false;
+    if (!BuildDataPath(path, Folder(monsterDir), name, "krm") || !OpenWholeFile(path, stream))
+        return Fail(LoadFailure::NoFile);
     return ParseMonsterFile(stream, out);
 }
 
@@ -487,9 +520,9 @@ bool GameDataLoader::LoadPlacementFile(const char* name, PlacementRecord* out,
     FreePlacementRecord(out, monstersOut);
     char path[PATH_BUFFER_SIZE];
     FileStream stream;
-    if (!BuildDataPath(path, Folder(placementDir), name, "krp") || !OpenWholeFile(path, stream) ||
-        !ParsePlacementFile(stream, out))
-        return false;
+    if (!BuildDataPath(path, Folder(placementDir), name, "krp") || !OpenWholeFile(path, stream))
+        return Fail(LoadFailure::NoFile);
+    if (!ParsePlacementFile(stream, out)) return false;
     stream.CloseRead();
     MonsterFileRecord* monsters = out->nameCount ? new MonsterFileRecord[out->nameCount]() : nullptr;
     bool ok = monstersOut != nullptr;
@@ -497,11 +530,11 @@ bool GameDataLoader::LoadPlacementFile(const char* name, PlacementRecord* out,
         ok = LoadMonsterFile(out->monsterNames[i], &monsters[i]) && IsUsableMonster(monsters[i]);
     if (ok) {
         *monstersOut = monsters;
-        return true;
+        return Succeed();
     }
     FreeMonsterArray(monsters, out->nameCount);
     FreePlacement(out);
-    return false;
+    return Fail(LoadFailure::BadMonster);
 }
 
 void GameDataLoader::FreePlacementRecord(PlacementRecord* record, MonsterFileRecord** monsters) {
@@ -515,9 +548,9 @@ bool GameDataLoader::LoadMapFile(const char* name, MapRecord* out) {
     char path[PATH_BUFFER_SIZE];
     {
         FileStream stream;
-        if (!BuildDataPath(path, Folder(mapDir), name, "rmd") || !OpenWholeFile(path, stream) ||
-            !ParseMapFile(stream, out))
-            return false;
+        if (!BuildDataPath(path, Folder(mapDir), name, "rmd") || !OpenWholeFile(path, stream))
+            return Fail(LoadFailure::NoFile);
+        if (!ParseMapFile(stream, out)) return false;
     }
     if (out->eventFileCount) out->scripts = new EventScript[out->eventFileCount]();
     for (u32 i = 0; i < out->eventFileCount; ++i) {
@@ -530,10 +563,10 @@ bool GameDataLoader::LoadMapFile(const char* name, MapRecord* out) {
         if (!ok && !opened) continue;
         if (!ok || !ParseEventScript(stream, &out->scripts[i])) {
             FreeMap(out);
-            return false;
+            return Fail(LoadFailure::BadScript);
         }
     }
-    return true;
+    return Succeed();
 }
 
 void GameDataLoader::FreeMapRecord(MapRecord* record) {

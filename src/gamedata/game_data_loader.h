@@ -12,6 +12,24 @@
 
 class FileStream;
 
+// Why the last load or parse failed, so that a caller (and a test of a
+// hostile file) can tell which check refused it.
+enum class LoadFailure : u8 {
+    None,
+    NoFile,         // a name that names no file of ours, or a file not there or not readable whole
+    CutShort,       // a count, length or text runs past the end of the file
+    BadEventBlock,  // an event command's block does not hold its lists
+    BadCategory,    // an item category above 3
+    TooManyEntries, // more placement entries than a battle holds
+    BadIndex,       // an index or number outside the list it names
+    BadRange,       // a range given backwards, a zone without groups
+    UnsafeName,     // a name inside the file with '/', '\\' or ".."
+    BadMonster,     // a monster file a placement names is missing, damaged or unusable
+    BadScript,      // an event-script file a map names is damaged
+};
+// Of the last Parse* or Load* call: None after one that succeeded.
+LoadFailure LastLoadFailure();
+
 // The read side of the shared layouts (data_format.h) over a FileStream.
 class DataReader {
   public:
@@ -32,6 +50,9 @@ class DataReader {
     bool Scrambled(char*& s);
     bool Plain(char*& s);
     bool Block(u8*& data, u32& length);
+    // What a failed transfer ran into: the end of the file unless a block
+    // said otherwise.
+    LoadFailure failure = LoadFailure::CutShort;
 
   private:
     bool String(char*& s, u32 n, bool scrambled);

@@ -367,9 +367,11 @@ TEST_F(DataFilesTest, MissingFilesLeaveEmptyRecords) {
     EXPECT_EQ(item.bytes, nullptr);
     MonsterFileRecord monster{};
     EXPECT_FALSE(gameDataLoader.LoadMonsterFile("nobody", &monster));
+    EXPECT_EQ(LastLoadFailure(), LoadFailure::NoFile);
     EXPECT_EQ(monster.tables, nullptr);
     MapRecord map{};
     EXPECT_FALSE(gameDataLoader.LoadMapFile("nowhere", &map));
+    EXPECT_EQ(LastLoadFailure(), LoadFailure::NoFile);
     EXPECT_EQ(map.cells, nullptr);
     // A category without a file prefix reads nothing.
     ItemFileRecord odd = LoadItemRecord(7, 1);
@@ -382,6 +384,7 @@ TEST_F(DataFilesTest, PlacementNamingAMissingOrUnusableMonsterFails) {
     PlacementRecord p{};
     MonsterFileRecord* monsters = nullptr;
     EXPECT_FALSE(gameDataLoader.LoadPlacementFile("grp_1", &p, &monsters));
+    EXPECT_EQ(LastLoadFailure(), LoadFailure::BadMonster);
     EXPECT_EQ(monsters, nullptr);
     EXPECT_EQ(p.nameCount, 0);
     EXPECT_EQ(p.entries, nullptr);
@@ -391,6 +394,7 @@ TEST_F(DataFilesTest, PlacementNamingAMissingOrUnusableMonsterFails) {
     shortBat.tables = {TableDesc{{1, 2, 3}, {}, {}, {}, {}, {}}};
     ASSERT_TRUE(WriteMonsterInto(dir.path(), "bat", shortBat));
     EXPECT_FALSE(gameDataLoader.LoadPlacementFile("grp_1", &p, &monsters));
+    EXPECT_EQ(LastLoadFailure(), LoadFailure::BadMonster);
 
     MonsterDesc badDrop = SampleMonster();
     badDrop.tables[0].byteLists[2] = {4, 1, 50}; // category 4 names no item
@@ -399,6 +403,7 @@ TEST_F(DataFilesTest, PlacementNamingAMissingOrUnusableMonsterFails) {
 
     ASSERT_TRUE(WriteMonsterInto(dir.path(), "bat", SampleMonster()));
     EXPECT_TRUE(gameDataLoader.LoadPlacementFile("grp_1", &p, &monsters));
+    EXPECT_EQ(LastLoadFailure(), LoadFailure::None);
     gameDataLoader.FreePlacementRecord(&p, &monsters);
 }
 
@@ -415,6 +420,7 @@ TEST_F(DataFilesTest, MapWithAMissingScriptLoadsItEmptyAndWithADamagedOneFails) 
     EXPECT_EQ(m.scripts[1].blocks, nullptr);
     ASSERT_TRUE(dir.Write("event/ev_b.red", std::string("\x00\x01\x00\x00\xFF\x00\x00\x00", 8)));
     EXPECT_FALSE(gameDataLoader.LoadMapFile("town", &m));
+    EXPECT_EQ(LastLoadFailure(), LoadFailure::BadScript);
     EXPECT_EQ(m.cells, nullptr);
     EXPECT_EQ(m.scripts, nullptr);
 }
@@ -428,6 +434,7 @@ void ExpectEveryCutFails(const std::string& file, bool (*parse)(FileStream&, Rec
         ASSERT_TRUE(s.OpenMemory(file.data(), static_cast<u32>(cut)));
         Record r{};
         EXPECT_FALSE(parse(s, &r)) << "cut at " << cut << " of " << file.size();
+        EXPECT_EQ(LastLoadFailure(), LoadFailure::CutShort) << "cut at " << cut;
         EXPECT_TRUE(isEmpty(r)) << "cut at " << cut;
         release(&r);
     }
@@ -473,6 +480,7 @@ struct BadFileCase {
     const char* what;
     const char* file;
     std::function<void(std::string&)> damage;
+    LoadFailure why; // the check that must refuse it
 };
 
 TEST_F(DataFilesTest, HostileCountsLengthsAndIndicesAreRefused) {
@@ -493,38 +501,52 @@ TEST_F(DataFilesTest, HostileCountsLengthsAndIndicesAreRefused) {
     const size_t itemCategoryAt = 1 + item.name.size() + 1 + item.sortKey.size() + 1;
 
     const BadFileCase cases[] = {
-        {"item category above 3", "a.kri", [&](std::string& f) { f[itemCategoryAt] = 4; }},
-        {"item dword count past the end", "a.kri", [](std::string& f) { f[f.size() - 9] = 3; }},
+        {"item category above 3", "a.kri", [&](std::string& f) { f[itemCategoryAt] = 4; },
+         LoadFailure::BadCategory},
+        {"item dword count past the end", "a.kri", [](std::string& f) { f[f.size() - 9] = 3; },
+         LoadFailure::CutShort},
         {"monster name length 0xFFFFFFFF", "a.krm",
-         [](std::string& f) { f = std::string("\x01\xFF\xFF\xFF\xFF\x0F", 6) + "m" + std::string(1, '\0'); }},
+         [](std::string& f) { f = std::string("\x01\xFF\xFF\xFF\xFF\x0F", 6) + "m" + std::string(1, '\0'); },
+         LoadFailure::CutShort},
         {"monster name length cut inside its LEB128", "a.krm",
-         [](std::string& f) { f = std::string("\x01\x80", 2); }},
-        {"monster table count past the end", "a.krm", [](std::string& f) { f.back() = 5; }},
-        {"placement kind beyond the names", "a.krp", [](std::string& f) { f[f.size() - 12] = 2; }},
+         [](std::string& f) { f = std::string("\x01\x80", 2); }, LoadFailure::CutShort},
+        {"monster table count past the end", "a.krm", [](std::string& f) { f.back() = 5; },
+         LoadFailure::CutShort},
+        {"placement kind beyond the names", "a.krp", [](std::string& f) { f[f.size() - 12] = 2; },
+         LoadFailure::BadIndex},
         {"placement with nine entries", "a.krp",
          [](std::string& f) {
              f[f.size() - 13] = 9;
              f.append(7 * 6, '\0');
-         }},
+         },
+         LoadFailure::TooManyEntries},
         {"placement monster name with a separator", "a.krp",
          [](std::string& f) {
              std::string name = "../x";
              RunningKeyXor key(4);
              key.ScrambleInPlace(reinterpret_cast<u8*>(name.data()), 4);
              f = std::string("\x00\x00\x01\x04", 4) + name + std::string(1, '\0');
-         }},
-        {"event block length past the end", "a.red", [](std::string& f) { f[4] = 0x40; }},
-        {"event block shorter than its strings", "a.red", [](std::string& f) { f[8] = 5; }},
-        {"event block shorter than its bytes", "a.red", [](std::string& f) { f[f.size() - 4] = 4; }},
+         },
+         LoadFailure::UnsafeName},
+        {"event block length past the end", "a.red", [](std::string& f) { f[4] = 0x40; },
+         LoadFailure::CutShort},
+        {"event block shorter than its strings", "a.red", [](std::string& f) { f[8] = 5; },
+         LoadFailure::BadEventBlock},
+        {"event block shorter than its bytes", "a.red", [](std::string& f) { f[f.size() - 4] = 4; },
+         LoadFailure::BadEventBlock},
         {"event string without its terminator", "a.red",
          [](std::string& f) {
              f[f.size() - 5] = 'c';
              f[f.size() - 2] = 'd';
              f[f.size() - 1] = 'e';
-         }},
-        {"event command count past the end", "a.red", [](std::string& f) { f[1] = 2; }},
-        {"map page naming a script it lacks", "a.rmd", [](std::string& f) { f[f.size() - 6] = 2; }},
-        {"map cell count beyond the file", "a.rmd", [](std::string& f) { f[2] = static_cast<char>(200); }},
+         },
+         LoadFailure::BadEventBlock},
+        {"event command count past the end", "a.red", [](std::string& f) { f[1] = 2; },
+         LoadFailure::CutShort},
+        {"map page naming a script it lacks", "a.rmd", [](std::string& f) { f[f.size() - 6] = 2; },
+         LoadFailure::BadIndex},
+        {"map cell count beyond the file", "a.rmd", [](std::string& f) { f[2] = static_cast<char>(200); },
+         LoadFailure::CutShort},
     };
     for (const BadFileCase& c : cases) {
         std::string bytes = Read(c.file);
@@ -556,6 +578,7 @@ TEST_F(DataFilesTest, HostileCountsLengthsAndIndicesAreRefused) {
             EXPECT_EQ(r.events, nullptr) << c.what;
         }
         EXPECT_FALSE(ok) << c.what;
+        EXPECT_EQ(LastLoadFailure(), c.why) << c.what;
     }
 }
 
@@ -565,23 +588,31 @@ TEST_F(DataFilesTest, MapIndicesOutsideTheirListsAreRefused) {
     struct Case {
         const char* what;
         std::function<void(MapDesc&)> damage;
+        LoadFailure why;
     };
     const Case cases[] = {
-        {"level range given backwards", [](MapDesc& m) { m.cells[0].minLevel = 9; }},
-        {"cell zone beyond the zones", [](MapDesc& m) { m.cells[0].zone = 1; }},
-        {"background 0 on an encounter cell", [](MapDesc& m) { m.cells[0].background = 0; }},
-        {"background beyond the variants", [](MapDesc& m) { m.cells[0].background = 3; }},
-        {"cell event entry beyond the events", [](MapDesc& m) { m.cells[0].eventEntries[0][0] = 2; }},
-        {"floor shape type above 8", [](MapDesc& m) { m.cells[0].shapes[0].type = 9; }},
-        {"zone group 0", [](MapDesc& m) { m.zones[0].groups[0] = 0; }},
-        {"zone group beyond the groups", [](MapDesc& m) { m.zones[0].groups[1] = 2; }},
-        {"zone without groups", [](MapDesc& m) { m.zones[0].groups.clear(); }},
-        {"zone steps given backwards", [](MapDesc& m) { m.zones[0].minSteps = 31; }},
-        {"page script beyond the event files", [](MapDesc& m) { m.events[0][1].script = 3; }},
-        {"page sheet beyond the sheets", [](MapDesc& m) { m.events[0][0].sheet = 2; }},
-        {"person event beyond the events", [](MapDesc& m) { m.npcs[1].event = 2; }},
-        {"texture name climbing out of its folder", [](MapDesc& m) { m.textures[0] = "..\\grp\\x"; }},
-        {"event file name with a slash", [](MapDesc& m) { m.eventFiles[1] = "a/b"; }},
+        {"level range given backwards", [](MapDesc& m) { m.cells[0].minLevel = 9; }, LoadFailure::BadRange},
+        {"cell zone beyond the zones", [](MapDesc& m) { m.cells[0].zone = 1; }, LoadFailure::BadIndex},
+        {"background 0 on an encounter cell", [](MapDesc& m) { m.cells[0].background = 0; },
+         LoadFailure::BadIndex},
+        {"background beyond the variants", [](MapDesc& m) { m.cells[0].background = 3; },
+         LoadFailure::BadIndex},
+        {"cell event entry beyond the events", [](MapDesc& m) { m.cells[0].eventEntries[0][0] = 2; },
+         LoadFailure::BadIndex},
+        {"floor shape type above 8", [](MapDesc& m) { m.cells[0].shapes[0].type = 9; },
+         LoadFailure::BadIndex},
+        {"zone group 0", [](MapDesc& m) { m.zones[0].groups[0] = 0; }, LoadFailure::BadIndex},
+        {"zone group beyond the groups", [](MapDesc& m) { m.zones[0].groups[1] = 2; }, LoadFailure::BadIndex},
+        {"zone without groups", [](MapDesc& m) { m.zones[0].groups.clear(); }, LoadFailure::BadRange},
+        {"zone steps given backwards", [](MapDesc& m) { m.zones[0].minSteps = 31; }, LoadFailure::BadRange},
+        {"page script beyond the event files", [](MapDesc& m) { m.events[0][1].script = 3; },
+         LoadFailure::BadIndex},
+        {"page sheet beyond the sheets", [](MapDesc& m) { m.events[0][0].sheet = 2; }, LoadFailure::BadIndex},
+        {"person event beyond the events", [](MapDesc& m) { m.npcs[1].event = 2; }, LoadFailure::BadIndex},
+        {"texture name climbing out of its folder", [](MapDesc& m) { m.textures[0] = "..\\grp\\x"; },
+         LoadFailure::UnsafeName},
+        {"event file name with a slash", [](MapDesc& m) { m.eventFiles[1] = "a/b"; },
+         LoadFailure::UnsafeName},
     };
     {
         FileStream s;
@@ -601,6 +632,7 @@ TEST_F(DataFilesTest, MapIndicesOutsideTheirListsAreRefused) {
         ASSERT_TRUE(s.OpenMemory(bytes.data(), static_cast<u32>(bytes.size())));
         MapRecord r{};
         EXPECT_FALSE(ParseMapFile(s, &r)) << c.what;
+        EXPECT_EQ(LastLoadFailure(), c.why) << c.what;
         EXPECT_EQ(r.cells, nullptr) << c.what;
     }
 }
@@ -633,6 +665,7 @@ TEST(DataNames, SeparatorsAndParentStepsAreRefused) {
     EXPECT_FALSE(IsSafeDataName(nullptr));
     MapRecord r{};
     EXPECT_FALSE(gameDataLoader.LoadMapFile("../map/x", &r));
+    EXPECT_EQ(LastLoadFailure(), LoadFailure::NoFile);
 }
 
 TEST(DataStrings, ZeroLengthGivesNoTextAndReadsOnlyItsLength) {
