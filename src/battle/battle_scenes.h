@@ -1,5 +1,5 @@
-// The battle scenes that the rules themselves hand over to. The scene flow
-// fills the table in; a scene left null is not switched to.
+// The battle scenes that pause the battle frame or are installed by the
+// rules themselves. A scene left null is not switched to.
 #pragma once
 
 #include "shell/game_loop.h"
@@ -8,6 +8,11 @@ struct BattleScenes {
     // Installed by ChangeHp when a transforming boss, or the last of the
     // trio, falls.
     SceneRoutine bossTransform;
+    // The battle frame's pauses: the command menu (menu button), the member
+    // selection (cancel button), and the turns of screen-wide attacks.
+    SceneRoutine commandMenu;
+    SceneRoutine memberSelect;
+    SceneRoutine screenAttack;
 };
 
 extern BattleScenes battleScenes;

@@ -5,6 +5,7 @@
 
 #include "audio/music_player.h"
 #include "audio/sound_effect_pool.h"
+#include "battle/battle_flow.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "field/field_state.h"
@@ -21,10 +22,8 @@
 
 namespace {
 
-// The scenes the field hands over to for a random encounter and for the
-// camp menu. Until a scene is there, the field stays: an encounter the
-// counter reports goes by and the menu button does nothing.
-constexpr SceneRoutine ENCOUNTER_SCENE = nullptr;
+// The scene the field hands over to for the camp menu. Until it is there,
+// the menu button does nothing.
 constexpr SceneRoutine CAMP_SCENE = nullptr;
 
 constexpr u8 POISON = 0x01;
@@ -136,14 +135,12 @@ void FieldFrame() {
     }
 
     if (fieldObjectLayer.StepEncounterCounter(applied, &partyBlock.encounterSteps, 0)) {
-        if (ENCOUNTER_SCENE) {
-            gameGlobals.sceneCounter = 0;
-            gameGlobals.sceneState = 3;
-            gameGlobals.sceneFlag = 1;
-            partyBlock.poisonSteps = 0;
-            gameLoop.currentScene = ENCOUNTER_SCENE;
-            return;
-        }
+        gameGlobals.sceneCounter = 0;
+        gameGlobals.sceneState = 3;
+        gameGlobals.sceneFlag = 1;
+        partyBlock.poisonSteps = 0;
+        gameLoop.currentScene = EncounterTransitionFrame;
+        return;
     } else if ((pressed & PAD_MENU) && CAMP_SCENE) {
         soundEffectPool.Play(0, 0);
         gameGlobals.sceneCounter = 0;

@@ -6,6 +6,8 @@
 #include "audio/music_player.h"
 #include "audio/sound_device.h"
 #include "audio/sound_effect_pool.h"
+#include "battle/battle_setup.h"
+#include "battle/event_battle.h"
 #include "field/event_commands.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
@@ -196,6 +198,7 @@ void InitGame() {
     eventInterpreter.SetMap(&fieldMap);
     eventInterpreter.SetObjectLayer(&fieldObjectLayer);
     RegisterEventCommands(&eventInterpreter);
+    RegisterEventBattleCommand(&eventInterpreter);
 
     inputDevices.EnumJoysticks();
     if (SelectControllerByName(gameGlobals.controllerName)) {
@@ -230,6 +233,9 @@ void HandleClose(HWND window, u32, WPARAM, LPARAM) {
 
 void ShutDownGame() {
     if (StartupAborted()) return;
+    // The battle's records only: on the way out no field is rebuilt and no
+    // music started.
+    ReleaseBattle();
     ReleaseSaveSession();
     ResetParty();
     ResetEventCommandSlots();

@@ -1,0 +1,32 @@
+// What every battle scene draws: the arena, the combatants with their tints
+// and shadows, the effects of the running actions, the target marker, the
+// rising damage numbers and the status display; the battle's message
+// window; and the mosaic that leads from the field into a battle.
+#pragma once
+
+#include "gamedata/actor.h"
+#include "types.h"
+
+void DrawBattleScene(u8 animate, u8 showMemberPanel, u8 showEnemyPanel);
+void DrawActorSprite(Actor* actor, u8 animate);
+void DrawActorShadow(const Actor* actor);
+// Ages the popups (and frees the old ones) only when advance is set.
+void DrawDamagePopups(u8 advance);
+void DrawMemberMarker(u8 member);
+// For the action routines' draw pass: the burst model with and without its
+// image.
+void DrawBurstEffect(f32 x, f32 y, f32 z, f32 radius);
+void DrawPlainBurstEffect(f32 x, f32 y, f32 z, f32 radius);
+// Inside a text bracket; leaves it open.
+void DrawBattleHud(u8 showMembers, u8 showEnemies);
+// True when the player has read the result message.
+bool DrawBattleMessage(u8 showText);
+// One frame of the transition; true on the call after its last frame.
+bool PlayEncounterTransition(u8* step, u8* countdown, u8* level);
+
+// The world quad a combatant's tint goes to: the one its sheet's billboards
+// use.
+u16 SpriteQuadOf(const Actor* actor);
+// The tint DrawActorSprite gives, 0xAARRGGBB; *keep set when the running
+// action tints the sprite itself.
+u32 SpriteTintOf(const Actor* actor, bool* keep);

@@ -1,0 +1,25 @@
+// A small battle's files made by code in a test folder: the arena map, the
+// members' and monsters' battle sheets, monster and character files,
+// placements, the status atlas and a background, all plain coloured
+// pictures so goldens do not follow the demo's art.
+#pragma once
+
+#include <string>
+
+#include "types.h"
+
+namespace test_support {
+
+// Monster "m_t0" (one drop of usable item 0 at 100 %, sheet b_00), "m_t1"
+// (no drops, sheet b_01); placements "t_001" (one m_t0 facing the party
+// across the arena, as the smallest battle has it), "t_003" (m_t0, m_t1,
+// m_t0) and "t_008" (eight of both kinds); the character files p_0..p_3;
+// "btl_base"; sheets pb_m0 and pb_m1 of the four members, b_00 and b_01;
+// grp "bg_t", "mt_07", "mt_00", "mt_01", "mt_04", "ablt_00".."ablt_20" and
+// polygon "ablt_00".."ablt_09". root ends with '/'.
+bool WriteBattleFiles(const std::string& root);
+
+// Points the game's folders (data loader, executable directory) at root.
+void UseBattleFolder(const std::string& root);
+
+} // namespace test_support
