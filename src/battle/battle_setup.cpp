@@ -253,6 +253,9 @@ bool StartBattle(const char* placementName, const char* background, u8 minLevel,
 }
 
 void ReleaseBattle() {
+    // The screen frees the record it shows at exit: it must not be left
+    // showing the arena freed here.
+    screen.SetMapRecord(&fieldMap);
     if (battleState.battleMap) {
         gameDataLoader.FreeMapRecord(battleState.battleMap);
         delete battleState.battleMap;
@@ -280,7 +283,6 @@ void ReleaseBattle() {
 
 void EndBattle() {
     ReleaseBattle();
-    screen.SetMapRecord(&fieldMap);
     RebuildFieldLayers();
     PlayMusicTrack(gameGlobals.savedMusic, gameGlobals.savedMusicPosition);
 }

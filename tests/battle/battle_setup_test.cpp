@@ -10,6 +10,7 @@
 #include "datakit/gamedata_writer.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
+#include "graphics/graphics_device.h"
 #include "platform/files.h"
 #include "shell/game_globals.h"
 #include "support/battle_files.h"
@@ -35,6 +36,11 @@ class BattleSetupTest : public BattleTest {
     }
     void TearDown() override {
         ReleaseBattle();
+        // The slots the battle made, freed while the font layer still lives.
+        graphicsDevice.ReleaseFontSlots();
+        graphicsDevice.ReleaseQuads();
+        graphicsDevice.ReleaseWorldQuads();
+        graphicsDevice.ReleaseMeshSlots();
         platform::SetExeDirectory(exeDirectory.c_str());
         BattleTest::TearDown();
     }
