@@ -8,11 +8,14 @@
 #include <memory>
 #include <string>
 
+#include "datakit/packed_files.h"
 #include "datakit/save_file_writer.h"
+#include "datakit/sprite_sheet_writer.h"
 #include "gamedata/actor.h"
 #include "gamedata/save_files.h"
 #include "graphics/graphics_device.h"
 #include "input/pad_buttons.h"
+#include "platform/image.h"
 #include "platform/input.h"
 #include "screens/new_game.h"
 #include "screens/save_load_screen.h"
@@ -253,6 +256,62 @@ TEST(SaveLoadPortraits, WalkThroughTheirFramesInA25FrameCycle) {
                           {12, 0.0f}, {15, 0.0f}, {16, 0.5f}, {24, 0.5f}};
     for (const Case& c : cases)
         EXPECT_EQ(PortraitRow(c.k), c.v) << int(c.k);
+}
+
+} // namespace
+
+namespace {
+
+// A picture of cells, each of its own colour, so a golden shows which cell
+// of an atlas the screen drew where.
+std::vector<u8> Cells(u32 columns, u32 rows, u32 cell, u32 seed) {
+    std::vector<u8> rgba(columns * rows * cell * cell * 4);
+    for (u32 y = 0; y < rows * cell; ++y) {
+        for (u32 x = 0; x < columns * cell; ++x) {
+            u32 c = x / cell, r = y / cell;
+            u8* p = &rgba[(y * columns * cell + x) * 4];
+            p[0] = static_cast<u8>(40 + 13 * c + 60 * seed);
+            p[1] = static_cast<u8>(60 + 50 * r);
+            p[2] = static_cast<u8>(200 - 30 * seed);
+            p[3] = 255;
+        }
+    }
+    std::vector<u8> png;
+    platform::EncodePng(columns * cell, rows * cell, rgba.data(), &png);
+    return png;
+}
+
+TEST_F(SaveLoadScreen, TheLoadListAndItsProgressMatchGoldens) {
+    const std::string& root = game->dir.path();
+    std::filesystem::create_directories(root + "grp");
+    std::filesystem::create_directories(root + "chara");
+    ASSERT_TRUE(datakit::WritePackedFile(root + "grp/mt_01.kgf", Cells(8, 8, 8, 0)));
+    ASSERT_TRUE(datakit::WritePackedFile(root + "grp/mt_06.kgf", Cells(4, 2, 8, 1)));
+    ASSERT_TRUE(datakit::WritePackedFile(root + "grp/mt_07.kgf", Cells(16, 16, 2, 2)));
+    for (u32 i = 0; i < 4; ++i) {
+        datakit::SpriteSheetDesc sheet;
+        sheet.frames = {{0, 0, 16, 16}};
+        sheet.image = Cells(16, 4, 4, i);
+        ASSERT_TRUE(datakit::WriteSpriteSheet(root + "chara/pc_" + std::to_string(i) + ".krc", sheet));
+    }
+    for (u8 n : {0, 2, 3, 5, 8}) {
+        datakit::SaveFileDesc d;
+        d.united = n == 3;
+        d.currentMember = n % 4;
+        d.playFrames = 8999975u - 100000u * n;
+        d.groups[d.united ? 0 : d.currentMember] = {123456u * n, "dm_10_7", 208.0f, 400.0f, 0, {}};
+        datakit::FillSaveHeader(d).progressMarks = static_cast<u8>(0x7F >> n);
+        ASSERT_TRUE(datakit::WriteSaveFileInto(root, n, d));
+    }
+    ContinueFromTitle();
+    Tap(platform::DIK_DOWN);
+    std::string message;
+    EXPECT_TRUE(game->FrameMatchesGolden("screens", "save_load_list", &message)) << message;
+    Tap(platform::DIK_SPACE);
+    game->TapKey(platform::DIK_SPACE);
+    game->Tick(4);
+    EXPECT_EQ(saveLoadState.saveStep, 4) << "the captured frame runs the fifth step and shows 5 of 12";
+    EXPECT_TRUE(game->FrameMatchesGolden("screens", "save_load_progress", &message)) << message;
 }
 
 } // namespace

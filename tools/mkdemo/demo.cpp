@@ -13,6 +13,7 @@
 #include "mkdemo/field_world.h"
 #include "mkdemo/image_files.h"
 #include "mkdemo/music.h"
+#include "mkdemo/screen_images.h"
 #include "mkdemo/sounds.h"
 #include "mkdemo/title_images.h"
 
@@ -67,6 +68,10 @@ bool WriteDemoData(const std::string& gameDir) {
     }
     if (!WriteTitleImages(dir)) {
         std::fprintf(stderr, "mkdemo: the title pictures could not be written\n");
+        ok = false;
+    }
+    if (!WriteScreenImages(dir)) {
+        std::fprintf(stderr, "mkdemo: the screens' marks and gauges could not be written\n");
         ok = false;
     }
     if (!WriteFieldArt(dir)) {
