@@ -6,7 +6,7 @@
 #include "audio/music_player.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_setup.h"
-#include "battle_fixture.h"
+#include "battle_files_fixture.h"
 #include "datakit/gamedata_writer.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
@@ -19,34 +19,7 @@
 namespace battle_test {
 namespace {
 
-class BattleSetupTest : public BattleTest {
-  protected:
-    void SetUp() override {
-        BattleTest::SetUp();
-        exeDirectory = platform::ExeDirectory();
-        ASSERT_TRUE(test_support::WriteBattleFiles(dir.path()));
-        test_support::UseBattleFolder(dir.path());
-        for (u8 i = 0; i < PARTY_SIZE; ++i) {
-            PartyMember& m = partyBlock.members[i];
-            m.hp = m.maxHp = 100;
-            m.formationX = 128;
-            m.formationZ = 128;
-            m.level = 3;
-        }
-    }
-    void TearDown() override {
-        ReleaseBattle();
-        // The slots the battle made, freed while the font layer still lives.
-        graphicsDevice.ReleaseFontSlots();
-        graphicsDevice.ReleaseQuads();
-        graphicsDevice.ReleaseWorldQuads();
-        graphicsDevice.ReleaseMeshSlots();
-        platform::SetExeDirectory(exeDirectory.c_str());
-        BattleTest::TearDown();
-    }
-    test_support::TempDir dir;
-    std::string exeDirectory;
-};
+class BattleSetupTest : public BattleFilesTest {};
 
 TEST_F(BattleSetupTest, APlacementOfThreeEntriesOfTwoKinds) {
     ASSERT_TRUE(StartBattle("t_003", "bg_t", 2, 2, 16));

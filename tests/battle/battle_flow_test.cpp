@@ -1,0 +1,207 @@
+// The battle's scenes from the encounter on: the intro's sweep, the order of
+// the hand-overs at the end of a battle frame, control passing on, the dead
+// enemies' countdown with their rewards, and what the drawing decides.
+#include "audio/music_player.h"
+#include "battle/actor_state.h"
+#include "battle/battle_drawing.h"
+#include "battle/battle_flow.h"
+#include "battle/battle_results.h"
+#include "battle_files_fixture.h"
+#include "field/field_object_layer.h"
+#include "gamedata/data_records.h"
+#include "shell/game_globals.h"
+
+namespace battle_test {
+namespace {
+
+class BattleFlowTest : public BattleFilesTest {
+  protected:
+    void Begin(const char* placement = "t_001") {
+        ASSERT_TRUE(StartBattle(placement, "bg_t", 1, 1, 16));
+        for (u32 i = 0; i < 50; ++i)
+            BattleIntroFrame();
+        ASSERT_EQ(gameLoop.currentScene, BattleMainFrame);
+    }
+};
+
+void OtherScene() {}
+
+// An enemy's running action that installs a scene of its own, as a falling
+// boss's transformation does.
+u8 InstallOtherScene(Actor*) {
+    if (!battleState.drawPass) gameLoop.currentScene = OtherScene;
+    return 1;
+}
+
+TEST_F(BattleFlowTest, TheIntroSweepsFortyNineFramesAndHandsOverOnTheFiftieth) {
+    ASSERT_TRUE(StartBattle("t_001", "bg_t", 1, 1, 16));
+    for (u32 i = 0; i < 49; ++i) {
+        BattleIntroFrame();
+        ASSERT_EQ(gameLoop.currentScene, BattleIntroFrame) << i;
+    }
+    EXPECT_EQ(battleState.introCounter, 784);
+    BattleIntroFrame();
+    EXPECT_EQ(gameLoop.currentScene, BattleMainFrame);
+    EXPECT_EQ(battleState.cameraTarget[0], 640);
+    EXPECT_EQ(battleState.cameraTarget[2], 640);
+    EXPECT_EQ(battleState.battleMap->cameraValues[1], 250);
+    EXPECT_EQ(battleState.battleMap->cameraValues[2], 640);
+}
+
+TEST_F(BattleFlowTest, TheHandOverTakesTheFirstRuleThatApplies) {
+    struct Case {
+        const char* what;
+        void (*arrange)();
+        SceneRoutine scene;
+        u16 interval;
+    };
+    const Case cases[] = {
+        {"defeat beats victory",
+         [] {
+             for (PartyMember& m : partyBlock.members)
+                 m.hp = 0;
+             battleState.enemies[0].ailments = AILMENT_PARALYSIS;
+         },
+         BattleDefeatFrame, 40},
+        {"paralysed enemies count as gone", [] { battleState.enemies[0].ailments = AILMENT_PARALYSIS; },
+         BattleVictoryFrame, 40},
+        {"the last enemy still fading slows the frames",
+         [] {
+             battleState.enemies[0].hp = 0;
+             battleState.enemies[0].presence = 20;
+         },
+         BattleMainFrame, 100},
+        {"a completed flight",
+         [] {
+             // The member who does not push on loses one in the frame.
+             battleState.escapeThreshold = 30;
+             battleState.escapeCounter = 31;
+         },
+         BattleEscapeFrame, 40},
+        {"a scene installed in the frame is kept",
+         [] {
+             battleState.escapeThreshold = 30;
+             battleState.escapeCounter = 31;
+             EnemyActor& e = battleState.enemies[0];
+             e.actionFlags = ACTION_STARTED;
+             e.actionRoutine = InstallOtherScene;
+         },
+         OtherScene, 40},
+        {"an event battle never flees", [] { battleState.escapeCounter = 0xFFFFFFFFu; }, BattleMainFrame, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        gameLoop.frameInterval = 40;
+        c.arrange();
+        BattleMainFrame();
+        EXPECT_EQ(gameLoop.currentScene, c.scene);
+        EXPECT_EQ(gameLoop.frameInterval, c.interval);
+        ReleaseBattle();
+        ResetBattle();
+        for (PartyMember& m : partyBlock.members)
+            m.hp = m.maxHp = 100;
+    }
+}
+
+TEST_F(BattleFlowTest, ControlPassesOnOnlyWithinAUnitedParty) {
+    Begin();
+    partyBlock.members[0].hp = 0;
+    partyBlock.members[1].ailments = AILMENT_BIND;
+    BattleMainFrame();
+    EXPECT_EQ(battleState.controlledMember, 2) << "past the fallen and the bound";
+    ReleaseBattle();
+
+    partyBlock.partyUnited = 0;
+    partyBlock.currentMember = 1;
+    partyBlock.members[0].hp = 100;
+    partyBlock.members[1].ailments = 0;
+    Begin();
+    partyBlock.members[1].hp = 0;
+    BattleMainFrame();
+    EXPECT_EQ(battleState.controlledMember, 1) << "nobody else is in the battle";
+    EXPECT_EQ(gameLoop.currentScene, BattleDefeatFrame);
+}
+
+TEST_F(BattleFlowTest, AFallenEnemyFadesAndGoesWithItsRewardsOnTheTwentyFifthFrame) {
+    Begin();
+    EnemyActor& e = battleState.enemies[0];
+    e.hp = 0;
+    u16 exp = e.expReward;
+    u8 money = e.moneyReward;
+    ASSERT_GT(exp, 0);
+    for (u32 f = 1; f < 25; ++f) {
+        BattleMainFrame();
+        ASSERT_EQ(e.presence, 25 - f) << f;
+    }
+    EXPECT_EQ(battleState.expTotal, 0u);
+    u32 before = platform::RandomState();
+    BattleMainFrame();
+    EXPECT_EQ(e.presence, 0);
+    EXPECT_EQ(battleState.expTotal, exp);
+    EXPECT_EQ(battleState.moneyTotal, money);
+    EXPECT_EQ(battleState.dropTables[0].obtained[0], 1) << "a drop of 100 %";
+    EXPECT_FALSE(battleState.objectLayer->IsObjectReady(FIRST_ENEMY_SLOT));
+    // The countdown's frame drew one number for the one drop entry; the
+    // camera and the members may draw more, never fewer.
+    EXPECT_GE(DrawsBetween(before, platform::RandomState()), 1);
+    BattleMainFrame();
+    EXPECT_EQ(gameLoop.currentScene, BattleVictoryFrame);
+}
+
+TEST_F(BattleFlowTest, TintsFollowTheFirstRuleThatApplies) {
+    Begin("t_003");
+    struct Case {
+        u8 slot;
+        u32 hp;
+        u8 presence, ailments;
+        u32 tint;
+    };
+    const Case cases[] = {
+        {4, 0, 25, AILMENT_BIND, 0xFFC8C8FF},
+        {4, 0, 1, 0, 0xFF0808FF},
+        {0, 10, 0, AILMENT_BIND | AILMENT_POISON, 0xFF0000FF},
+        {0, 10, 0, AILMENT_PARALYSIS | AILMENT_POISON, 0xFFFFFF00},
+        {5, 10, 25, AILMENT_POISON, 0xFF00FF00},
+        {0, 10, 0, AILMENT_SLOW | AILMENT_STUN, 0xFFFFFFFF},
+    };
+    for (const Case& c : cases) {
+        Actor* a = CombatantOfSlot(c.slot);
+        a->hp = c.hp;
+        a->ailments = c.ailments;
+        if (c.slot >= FIRST_ENEMY_SLOT) battleState.enemies[c.slot - FIRST_ENEMY_SLOT].presence = c.presence;
+        bool keep = true;
+        EXPECT_EQ(SpriteTintOf(a, &keep), c.tint) << int(c.slot) << " " << int(c.ailments);
+        EXPECT_FALSE(keep);
+    }
+    EXPECT_EQ(SpriteQuadOf(&battleState.enemies[1]), BATTLE_WORLD_QUAD_SHEETS + 5);
+}
+
+TEST_F(BattleFlowTest, PopupsAgeOnlyWhileTheBattleRuns) {
+    Begin();
+    DamagePopup& p = battleState.popups[0];
+    p = DamagePopup{POPUP_AP, 120, 640, 0, 640, 0};
+    DrawDamagePopups(0);
+    EXPECT_EQ(p.age, 0) << "paused";
+    for (u32 i = 0; i < 25; ++i)
+        DrawDamagePopups(1);
+    EXPECT_EQ(p.age, 25);
+    EXPECT_EQ(p.kind, POPUP_AP);
+    DrawDamagePopups(1);
+    EXPECT_EQ(p.kind, POPUP_FREE) << "drawn for ages 0 to 25";
+}
+
+TEST_F(BattleFlowTest, TheTransitionSavesTheMusicAndEndsOnItsThirtySixthCall) {
+    gameGlobals.currentMusicTrack = 255;
+    gameGlobals.savedMusic = 7;
+    u8 step = 0, countdown = 3, level = 1;
+    for (u32 call = 1; call < 36; ++call)
+        ASSERT_FALSE(PlayEncounterTransition(&step, &countdown, &level)) << call;
+    EXPECT_TRUE(PlayEncounterTransition(&step, &countdown, &level));
+    EXPECT_EQ(gameGlobals.savedMusic, 255) << "nothing played: nothing to resume";
+    EXPECT_EQ(gameGlobals.savedMusicPosition, 0u);
+    EXPECT_EQ(step, 8);
+}
+
+} // namespace
+} // namespace battle_test
