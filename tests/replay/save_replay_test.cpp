@@ -130,6 +130,13 @@ TEST(SaveReplay, ContinueFromTheTitleLandsWhereTheWalkWasSaved) {
     EXPECT_EQ(Line(field, "player"),
               player.substr(0, player.find(" facing")) + " facing 0.000(00000000) -1.000(bf800000)");
     EXPECT_EQ(Line(field, "events").substr(0, 8), "flags 01");
+
+    // Drawn as in the window, the same game.
+    options.drawing = true;
+    ReplayResult drawn = Play("continue_from_title", options);
+    EXPECT_EQ(
+        test_support::FirstDifference(test_support::FormatDigests(r), test_support::FormatDigests(drawn)),
+        "");
 }
 
 TEST(SaveReplay, ContinueLoadsASaveWrittenByDatakit) {
