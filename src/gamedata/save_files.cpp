@@ -115,7 +115,7 @@ bool WriteGroupItems(FileStream& file, const SaveGroup& g) {
 
 bool ReadGroupItems(FileStream& file, SaveGroup* g) {
     if (!file.ReadU8(&g->itemCount)) return false;
-    if (g->itemCount * 4u > file.RemainingRead()) return false;
+    if (static_cast<i64>(g->itemCount) * 4 > file.RemainingRead()) return false;
     for (u32 i = 0; i < g->itemCount; ++i) {
         u8 b[4];
         if (file.ReadBytes(b, 4) != 4) return false;
@@ -530,13 +530,10 @@ void RunSaveFileStep() {
     if (step == 0) {
         BeginStep();
     } else if (step < SAVE_STEP_COUNT) {
-        if (!s.file || !s.staging) {
-            FailSession();
-        } else if (s.LoadMode()) {
-            if (!ReadSaveBlock(*s.file, step, s.staging)) FailSession();
-        } else if (!WriteSaveBlock(*s.file, step, *s.staging)) {
-            FailSession();
-        }
+        bool ok = s.file && s.staging &&
+                  (s.LoadMode() ? ReadSaveBlock(*s.file, step, s.staging)
+                                : WriteSaveBlock(*s.file, step, *s.staging));
+        if (!ok) FailSession();
     } else {
         EndStep();
     }
