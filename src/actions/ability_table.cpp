@@ -155,6 +155,11 @@ bool CanUseAbilityNow(const Actor* actor, const AbilityStatus* status) {
 }
 
 AbilityCost AbilityCostOf(u8 id) {
-    if (id >= ABILITY_COUNT) return {};
+    if (id >= ABILITY_COUNT) {
+        // Broken data: the same report and close as any other look-up.
+        AbilityStatus unknown;
+        GetAbilityStatus(&unknown, id);
+        return {};
+    }
     return {ABILITY_ROWS[id].apCost, ABILITY_ROWS[id].targetKind};
 }

@@ -33,6 +33,6 @@ bool IsAbilityForWeaponKind(const Actor* actor, const AbilityStatus* status);
 // Enough AP, and ammunition for a weapon technique; usableBy is not looked at.
 bool CanUseAbilityNow(const Actor* actor, const AbilityStatus* status);
 
-// The battle's view of a row (no error path: an unknown id is free and no
-// technique, and has no routine to start).
+// The battle's view of a row. An unknown id takes GetAbilityStatus's error
+// path and is then free and no technique, with no routine to start.
 AbilityCost AbilityCostOf(u8 id);

@@ -148,4 +148,28 @@ TEST(AbilityTable, AnUnknownIdWritesTheErrorFileAndClosesTheGame) {
     mainWindow = saved;
 }
 
+TEST(AbilityTable, AnActionByteWithAnUnknownIdTakesTheErrorPath) {
+    test_support::TempDir dir;
+    platform::SetExeDirectory(dir.path().c_str());
+    platform::HWND window = test_support::CreateTestWindow();
+    platform::HWND saved = mainWindow;
+    mainWindow = window;
+    ActionDispatch savedDispatch = actionDispatch;
+    actionDispatch.abilityCost = AbilityCostOf;
+
+    Actor actor{};
+    actor.target = NONE_U8;
+    actor.motion = MOTION_WALK;
+    EXPECT_EQ(PerformAction(&actor, 100), 0);
+    EXPECT_EQ(actor.motion, MOTION_STAND);
+    EXPECT_EQ(dir.Read("err_ablt_getst.txt"),
+              platform::Utf8ToCp932("アビリティステータス取得のエラー\r\n\r\n"
+                                    "100を取得しようとしたが、発見できなかった\r\n"));
+    if (window) {
+        EXPECT_FALSE(platform::IsWindow(window)) << "the game closes";
+    }
+    actionDispatch = savedDispatch;
+    mainWindow = saved;
+}
+
 } // namespace
