@@ -352,12 +352,16 @@ u8 FindOpenDirections(const Actor* a) {
     ForEachOther(a, [&](const Actor* o) {
         if (o->hp == 0) return;
         if (o->z + o->halfDepth > a->z - a->halfDepth && o->z - o->halfDepth < a->z + a->halfDepth) {
-            u8 before = open;
+            // Each blocker has its own way round, whether or not an earlier
+            // one already shut this side.
+            bool blocks = true;
             if (o->x > a->x && (o->x - o->halfWidth) - (a->x + a->halfWidth) < room)
                 open &= ~SIDE_PLUS_X;
             else if (o->x < a->x && (a->x - a->halfWidth) - (o->x + o->halfWidth) < room)
                 open &= ~SIDE_MINUS_X;
-            if (open != before) {
+            else
+                blocks = false;
+            if (blocks) {
                 // The way round o may be shut by a wall.
                 if ((o->z - o->halfDepth) - ARENA_MIN < room)
                     open &= ~SIDE_MINUS_Z;
@@ -366,12 +370,14 @@ u8 FindOpenDirections(const Actor* a) {
             }
         }
         if (o->x + o->halfWidth > a->x - a->halfWidth && o->x - o->halfWidth < a->x + a->halfWidth) {
-            u8 before = open;
+            bool blocks = true;
             if (o->z > a->z && (o->z - o->halfDepth) - (a->z + a->halfDepth) < room)
                 open &= ~SIDE_PLUS_Z;
             else if (o->z < a->z && (a->z - a->halfDepth) - (o->z + o->halfDepth) < room)
                 open &= ~SIDE_MINUS_Z;
-            if (open != before) {
+            else
+                blocks = false;
+            if (blocks) {
                 if ((o->x - o->halfWidth) - ARENA_MIN < room)
                     open &= ~SIDE_MINUS_X;
                 else if (ARENA_MAX - (o->x + o->halfWidth) < room)

@@ -319,6 +319,13 @@ TEST_F(MovementTest, OpenDirections) {
     EXPECT_EQ(FindOpenDirections(b), 0x0B) << "its own -x wall";
 }
 
+TEST_F(MovementTest, OpenDirectionsTestTheWallBehindEveryBlocker) {
+    Actor* a = Member(0, 500, 290);
+    Enemy(0, 520, 300); // blocks +x, far from the walls
+    Enemy(1, 520, 275); // blocks +x too, and the -z wall shuts the way round it
+    EXPECT_EQ(FindOpenDirections(a), 0x0F & ~SIDE_PLUS_X & ~SIDE_MINUS_Z);
+}
+
 // A stand-in for the approach phase every attack routine runs: in reach, it
 // strikes; otherwise one step, and after 250 approach frames it gives up.
 constexpr u32 APPROACH_FRAMES = 250;
