@@ -372,8 +372,11 @@ bool CaptureSaveFileData(u8 fileNumber, SaveFileData* d) {
         g.mapX = p.mapX[i];
         g.mapZ = p.mapZ[i];
         g.mapFloor = p.mapFloor[i];
-        // The character in control stands where its object is now.
-        if (i == controlled && fieldObjectLayer.objectCount > 0) {
+        // The character in control stands where its object is now; with the
+        // player off the field its map place is all there is.
+        const FieldObjectLayer& layer = fieldObjectLayer;
+        if (i == controlled && layer.objectCount > 0 && layer.objects &&
+            (layer.objects[0].flags & OBJECT_IN_USE)) {
             f32 y = 0;
             fieldObjectLayer.GetPosition(&g.mapX, &y, &g.mapZ, 0);
             u8 floor = fieldObjectLayer.FindNearestFloor(0);

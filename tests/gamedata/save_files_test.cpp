@@ -541,3 +541,34 @@ TEST_F(SaveFilesTest, ASaveOnAFullDiskFailsAndKeepsTheOldFile) {
 }
 
 } // namespace
+
+namespace {
+
+// The character in control is saved where its object stands; with the player
+// taken off the field, where its map place says.
+TEST_F(SaveFilesTest, TheControlledCharacterIsSavedWhereItsObjectStands) {
+    struct Case {
+        const char* what;
+        bool placed;
+        f32 x, z;
+    };
+    const Case cases[] = {{"on the field", true, 77.0f, 99.5f}, {"off the field", false, 32.5f, 298.0f}};
+    for (const Case& c : cases) {
+        BuildGame(false); // character 2 in control, its map place (32.5, 298) on floor 2
+        fieldObjectLayer.AllocObjects(5);
+        fieldObjectLayer.objects[0].flags = c.placed ? OBJECT_IN_USE : 0;
+        fieldObjectLayer.objects[0].x = 77.0f;
+        fieldObjectLayer.objects[0].z = 99.5f;
+        std::filesystem::remove(SavePath(0));
+        ASSERT_EQ(RunSession(false, 0), SAVE_DONE) << c.what;
+        fieldObjectLayer.FreeAllObjects();
+        PlayOn();
+        ASSERT_EQ(RunSession(true, 0), SAVE_DONE) << c.what;
+        EXPECT_EQ(partyBlock.mapX[2], c.x) << c.what;
+        EXPECT_EQ(partyBlock.mapZ[2], c.z) << c.what;
+        EXPECT_EQ(partyBlock.mapFloor[2], 2) << c.what << ": no floor found keeps the map's";
+        EXPECT_EQ(partyBlock.mapX[1], 16.5f) << c.what << ": the others keep their places";
+    }
+}
+
+} // namespace
