@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "battle/battle_state.h"
 #include "datakit/gamedata_writer.h"
 #include "datakit/image_writer.h"
 #include "datakit/model_writer.h"
@@ -11,6 +12,7 @@
 #include "datakit/sprite_sheet_writer.h"
 #include "gamedata/data_records.h"
 #include "platform/files.h"
+#include "support/game_digest.h"
 
 namespace test_support {
 namespace {
@@ -99,12 +101,12 @@ MonsterDesc Monster(const char* name, u8 sheet, std::vector<u8> drops) {
     t.bytes[32] = sheet;
     t.words.assign(15, 0);
     t.words[0] = 10;    // HP per level
-    t.words[3] = 30;    // strength
-    t.words[5] = 10;    // defence
+    t.words[3] = 8;     // strength
+    t.words[5] = 30;    // defence
     t.words[7] = 12000; // speed
     t.words[11] = 60;   // accuracy
     t.words[13] = 20;   // evasion
-    t.dwords = {40};    // base HP
+    t.dwords = {190};   // base HP
     t.byteLists = {{}, {}, drops};
     MonsterDesc m;
     m.names = {name};
@@ -220,6 +222,49 @@ bool WriteBattleFiles(const std::string& root) {
         ok = WriteBurstModel(root + name) && ok;
     }
     return ok;
+}
+
+std::string BattleDigest() {
+    if (!battleState.objectLayer) return "none";
+    u64 h = Fnv1a(nullptr, 0);
+    auto mix = [&h](const void* p, size_t n) { h = Fnv1a(p, n, h); };
+    for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot) {
+        const Actor* a = CombatantOfSlot(slot);
+        mix(&a->x, sizeof a->x);
+        mix(&a->y, sizeof a->y);
+        mix(&a->z, sizeof a->z);
+        mix(&a->hp, sizeof a->hp);
+        mix(&a->motion, 1);
+        mix(&a->ailments, 1);
+        mix(&a->actionFlags, 1);
+    }
+    for (const EnemyActor& e : battleState.enemies)
+        mix(&e.presence, 1);
+    char text[160];
+    std::snprintf(text, sizeof text, "combatants %s exp %u money %d controlled %u frame %u escape %u/%d",
+                  HashText(h).c_str(), battleState.expTotal, battleState.moneyTotal,
+                  battleState.controlledMember, battleState.frameCounter, battleState.escapeCounter,
+                  battleState.escapeThreshold);
+    return text;
+}
+
+bool WriteEncounterField(const std::string& root) {
+    datakit::MapDesc d;
+    d.sizeX = d.sizeZ = 6;
+    d.musicNumber = "";
+    d.encounterGroups = {"t_001"};
+    d.groundVariants = {"bg_t"};
+    d.zones = {{{1}, 10, 20, 100}};
+    d.cells.resize(36);
+    for (u32 i = 0; i < 36; ++i) {
+        datakit::CellDesc& c = d.cells[i];
+        c.shapes = {CellShape{0, {0, 0, 0, 0}}};
+        c.noEncounter = 0;
+        c.zone = 0;
+        c.background = 1;
+        c.minLevel = c.maxLevel = 1;
+    }
+    return datakit::WriteMapInto(root, "f_t", d);
 }
 
 void UseBattleFolder(const std::string& root) {

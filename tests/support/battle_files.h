@@ -19,6 +19,15 @@ namespace test_support {
 // polygon "ablt_00".."ablt_09". root ends with '/'.
 bool WriteBattleFiles(const std::string& root);
 
+// One line of the battle's state: the scene-independent record of every
+// combatant (position, HP, motion, ailments, presence), the rewards so far
+// and the controlled member; "none" outside a battle.
+std::string BattleDigest();
+
+// A small field map "f_t", 6 x 6 cells of flat floor, whose inner cells
+// lead to the battle "t_001" on the background "bg_t" at level 1.
+bool WriteEncounterField(const std::string& root);
+
 // Points the game's folders (data loader, executable directory) at root.
 void UseBattleFolder(const std::string& root);
 

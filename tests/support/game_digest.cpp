@@ -4,6 +4,8 @@
 #include <cstring>
 #include <sstream>
 
+#include "battle/battle_flow.h"
+#include "battle/battle_results.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
@@ -38,6 +40,13 @@ const SceneName SCENE_NAMES[] = {
     {FieldFrame, "FieldFrame"},
     {FieldEventFrame, "FieldEventFrame"},
     {MapEntryEventFrame, "MapEntryEventFrame"},
+    {EncounterTransitionFrame, "EncounterTransitionFrame"},
+    {BattleStartFrame, "BattleStartFrame"},
+    {BattleIntroFrame, "BattleIntroFrame"},
+    {BattleMainFrame, "BattleMainFrame"},
+    {BattleVictoryFrame, "BattleVictoryFrame"},
+    {BattleDefeatFrame, "BattleDefeatFrame"},
+    {BattleEscapeFrame, "BattleEscapeFrame"},
 };
 
 // Floats as their exact bits after a readable value: a digest must tell
