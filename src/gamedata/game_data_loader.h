@@ -157,3 +157,27 @@ bool ReadItemRecord(u8 category, u8 id, ItemFileRecord* out);
 ItemFileRecord MakeEmptyEquipmentRecord(u8 category);
 // The parameter counts the rules read of an item of the category.
 bool ItemHasParameters(const ItemFileRecord& item, u8 category);
+
+// A loaded record held in a local variable: freed through the loader when
+// the variable goes, on every path out.
+template <class Record> class RecordOwner {
+  public:
+    RecordOwner() = default;
+    // Takes over a record someone handed out (its arrays become ours).
+    explicit RecordOwner(const Record& taken) : record(taken) {}
+    ~RecordOwner() { Release(&record); }
+    RecordOwner(const RecordOwner&) = delete;
+    RecordOwner& operator=(const RecordOwner&) = delete;
+
+    Record* get() { return &record; }
+    Record& operator*() { return record; }
+    Record* operator->() { return &record; }
+    const Record& operator*() const { return record; }
+    const Record* operator->() const { return &record; }
+
+  private:
+    static void Release(ItemFileRecord* r) { gameDataLoader.FreeItemRecord(r); }
+    static void Release(MonsterFileRecord* r) { gameDataLoader.FreeMonsterRecord(r); }
+    static void Release(EventCommandRecord* r) { gameDataLoader.FreeEventCommand(r); }
+    Record record{};
+};

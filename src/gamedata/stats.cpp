@@ -9,6 +9,88 @@
 
 namespace {
 
+// The parameter bytes and words of equipment items.
+constexpr u32 WEAPON_STRENGTH_PERCENT = 9;
+constexpr u32 WEAPON_PSYCHIC_SHARE = 10; // percent of psychic power added to strength
+constexpr u32 WEAPON_WEIGHT = 11;
+constexpr u32 WEAPON_KIND_AND_TRAITS = 12;
+constexpr u32 WEAPON_AMMO_KIND = 13;
+constexpr u32 WEAPON_WORD_STRENGTH = 0;
+constexpr u32 WEAPON_WORD_ACCURACY = 1;
+constexpr u8 WEAPON_ATTACK_KIND_MASK = 0x03;
+constexpr u8 WEAPON_DOUBLE_STRIKE = 0x04;
+constexpr u8 WEAPON_PARALYSIS_BLOWS = 0x08;
+constexpr u32 SHIELD_PSYCHIC_SHARE = 9; // percent of psychic power added to defence
+constexpr u32 SHIELD_WEIGHT = 10;
+constexpr u32 SHIELD_TRAITS = 11;
+constexpr u32 SHIELD_WORD_DEFENCE = 0;
+constexpr u8 SHIELD_GUARD_REPELS = 0x04;
+constexpr u8 SHIELD_HALF_DAMAGE = 0x08;
+// Percent bonuses of accessories, then their effect bits.
+constexpr u32 ACCESSORY_STRENGTH_BONUS = 9;
+constexpr u32 ACCESSORY_DEFENCE_BONUS = 10;
+constexpr u32 ACCESSORY_SPEED_BONUS = 11;
+constexpr u32 ACCESSORY_PSYCHIC_BONUS = 12;
+constexpr u32 ACCESSORY_ACCURACY_BONUS = 13;
+constexpr u32 ACCESSORY_EVASION_BONUS = 14;
+constexpr u32 ACCESSORY_EFFECTS = 15;
+
+// Table 0 of a party character file: bytes.
+constexpr u32 CHARACTER_HP_GROWTH = 0;
+constexpr u32 CHARACTER_AP_BASE = 1;
+constexpr u32 CHARACTER_AP_GROWTH = 2;
+constexpr u32 CHARACTER_STRENGTH_BASE = 3;
+constexpr u32 CHARACTER_STRENGTH_GROWTH = 4;
+constexpr u32 CHARACTER_DEFENCE_BASE = 5;
+constexpr u32 CHARACTER_DEFENCE_GROWTH = 6;
+constexpr u32 CHARACTER_SPEED_GROWTH = 7;
+constexpr u32 CHARACTER_PSYCHIC_BASE = 8;
+constexpr u32 CHARACTER_PSYCHIC_GROWTH = 9;
+constexpr u32 CHARACTER_ACCURACY_GROWTH = 10;
+constexpr u32 CHARACTER_EVASION_GROWTH = 11;
+constexpr u32 CHARACTER_WEIGHT = 12;
+constexpr u32 CHARACTER_BLOW_HIT_KEY_FRAME = 13; // for blows (attack kind 0)
+constexpr u32 CHARACTER_BLOW_REACH = 14;         // the third reach of a blow
+constexpr u32 CHARACTER_SHOT_REACHES = 15;       // four reaches for attack kind 1
+// And words.
+constexpr u32 CHARACTER_HP_BASE = 0;
+constexpr u32 CHARACTER_SPEED_BASE = 1;
+constexpr u32 CHARACTER_ACCURACY_BASE = 2;
+constexpr u32 CHARACTER_EVASION_BASE = 3;
+// Byte list 0: pairs {ability id, learn level}.
+constexpr u32 CHARACTER_ABILITY_LIST = 0;
+
+// Table 0 of a monster file: bytes.
+constexpr u32 MONSTER_WEIGHT = 0;
+constexpr u32 MONSTER_EXP_PER_LEVEL = 1;
+constexpr u32 MONSTER_MONEY = 2;
+constexpr u32 MONSTER_TRAITS = 3;
+constexpr u32 MONSTER_ATTACK_ATTRIBUTES = 4; // nine, one per element
+constexpr u32 MONSTER_RESISTANCES = 13;      // nine, one per element
+constexpr u32 MONSTER_EN = 22;
+constexpr u32 MONSTER_ATTACK_KIND = 23;
+constexpr u32 MONSTER_HIT_KEY_FRAME = 24;
+constexpr u32 MONSTER_REACHES = 25; // four
+constexpr u32 MONSTER_BEHAVIOUR = 29;
+constexpr u32 MONSTER_AMMO_KIND = 30;
+constexpr u32 MONSTER_GB = 31;
+// Words: HP per level, then (base, growth) pairs of AP, strength, defence,
+// speed, psychic power, accuracy and evasion; dword 0 the base HP.
+constexpr u32 MONSTER_HP_GROWTH = 0;
+constexpr u32 MONSTER_AP = 1;
+constexpr u32 MONSTER_STRENGTH = 3;
+constexpr u32 MONSTER_DEFENCE = 5;
+constexpr u32 MONSTER_SPEED = 7;
+constexpr u32 MONSTER_PSYCHIC = 9;
+constexpr u32 MONSTER_ACCURACY = 11;
+constexpr u32 MONSTER_EVASION = 13;
+constexpr u32 MONSTER_HP_BASE = 0;
+// Byte lists: 0 triples {ability id, learn level, motion index}, 1 the
+// motion table, 2 drop triples {category, id, chance}.
+constexpr u32 MONSTER_ABILITY_LIST = 0;
+constexpr u32 MONSTER_MOTION_LIST = 1;
+constexpr u32 MONSTER_DROP_LIST = 2;
+
 // Table values past the end of what a file holds read as 0, so a short file
 // can never make a rule read outside its arrays.
 struct TableView {
@@ -40,10 +122,14 @@ u16 CapStat(f64 value) {
     return static_cast<u16>(value);
 }
 
+// A file that is there but lacks what the rules read leaves the record
+// empty, as a missing one does: the rules then read zeros.
 bool LoadCharacterFile(u8 index, MonsterFileRecord* out) {
     char name[16];
     FormatPath(name, sizeof name, "p_%u", index);
-    return gameDataLoader.LoadMonsterFile(name, out) && IsUsableCharacter(*out);
+    if (gameDataLoader.LoadMonsterFile(name, out) && IsUsableCharacter(*out)) return true;
+    gameDataLoader.FreeMonsterRecord(out);
+    return false;
 }
 
 // The item in an equipment slot; a missing or short item file counts as an
@@ -114,28 +200,34 @@ bool ComputeBaseStats() {
     bool ok = true;
     for (u8 i = 0; i < PARTY_SIZE; ++i) {
         PartyMember& m = partyBlock.members[i];
-        MonsterFileRecord record{};
-        if (!LoadCharacterFile(i, &record)) {
-            gameDataLoader.FreeMonsterRecord(&record);
+        RecordOwner<MonsterFileRecord> record;
+        if (!LoadCharacterFile(i, record.get())) {
             ok = false;
             continue;
         }
-        TableView t = FirstTable(record);
-        u32 level = m.level;
-        m.maxHp = CapU32(t.W(0) + static_cast<u64>(t.B(0)) * level, PARTY_GAUGE_LIMIT);
-        m.maxAp = static_cast<u16>(CapU32(t.B(1) + static_cast<u64>(t.B(2)) * level, PARTY_GAUGE_LIMIT));
-        m.baseStrength = static_cast<u16>(CapU32(t.B(3) + static_cast<u64>(t.B(4)) * level, STAT_LIMIT));
-        m.baseDefence = static_cast<u16>(CapU32(t.B(5) + static_cast<u64>(t.B(6)) * level, STAT_LIMIT));
-        m.baseSpeed = static_cast<u16>(CapU32(t.W(1) + static_cast<u64>(t.B(7)) * level, STAT_LIMIT));
-        m.basePsychicPower = static_cast<u16>(CapU32(t.B(8) + static_cast<u64>(t.B(9)) * level, STAT_LIMIT));
-        m.baseAccuracy = static_cast<u16>(CapU32(t.W(2) + static_cast<u64>(t.B(10)) * level, STAT_LIMIT));
-        m.baseEvasion = static_cast<u16>(CapU32(t.W(3) + static_cast<u64>(t.B(11)) * level, STAT_LIMIT));
-        m.baseWeight = static_cast<u8>(t.B(12));
+        TableView t = FirstTable(*record);
+        u64 level = m.level;
+        auto grown = [&](u32 base, u32 growth, u32 limit) { return CapU32(base + growth * level, limit); };
+        m.maxHp = grown(t.W(CHARACTER_HP_BASE), t.B(CHARACTER_HP_GROWTH), PARTY_GAUGE_LIMIT);
+        m.maxAp =
+            static_cast<u16>(grown(t.B(CHARACTER_AP_BASE), t.B(CHARACTER_AP_GROWTH), PARTY_GAUGE_LIMIT));
+        m.baseStrength =
+            static_cast<u16>(grown(t.B(CHARACTER_STRENGTH_BASE), t.B(CHARACTER_STRENGTH_GROWTH), STAT_LIMIT));
+        m.baseDefence =
+            static_cast<u16>(grown(t.B(CHARACTER_DEFENCE_BASE), t.B(CHARACTER_DEFENCE_GROWTH), STAT_LIMIT));
+        m.baseSpeed =
+            static_cast<u16>(grown(t.W(CHARACTER_SPEED_BASE), t.B(CHARACTER_SPEED_GROWTH), STAT_LIMIT));
+        m.basePsychicPower =
+            static_cast<u16>(grown(t.B(CHARACTER_PSYCHIC_BASE), t.B(CHARACTER_PSYCHIC_GROWTH), STAT_LIMIT));
+        m.baseAccuracy =
+            static_cast<u16>(grown(t.W(CHARACTER_ACCURACY_BASE), t.B(CHARACTER_ACCURACY_GROWTH), STAT_LIMIT));
+        m.baseEvasion =
+            static_cast<u16>(grown(t.W(CHARACTER_EVASION_BASE), t.B(CHARACTER_EVASION_GROWTH), STAT_LIMIT));
+        m.baseWeight = static_cast<u8>(t.B(CHARACTER_WEIGHT));
         // The member takes the name over; the record gives it up.
         delete[] m.name;
-        m.name = record.names[0];
-        record.names[0] = nullptr;
-        gameDataLoader.FreeMonsterRecord(&record);
+        m.name = record->names[0];
+        record->names[0] = nullptr;
     }
     return ok;
 }
@@ -151,24 +243,21 @@ bool ComputeDerivedStats(PartyMember* member, u8 index) {
     if (!member) return false;
     PartyMember& m = *member;
     bool ok = true;
-    MonsterFileRecord character{};
-    if (!LoadCharacterFile(index, &character)) {
-        gameDataLoader.FreeMonsterRecord(&character);
-        ok = false;
-    }
-    TableView t = FirstTable(character);
+    RecordOwner<MonsterFileRecord> character;
+    if (!LoadCharacterFile(index, character.get())) ok = false;
+    TableView t = FirstTable(*character);
 
     bool armed = false;
-    ItemFileRecord weapon = LoadEquipment(ITEM_WEAPON, m.equipment[0], &ok, &armed);
-    ItemFileRecord shield = LoadEquipment(ITEM_SHIELD, m.equipment[1], &ok);
-    ItemFileRecord acc1 = LoadEquipment(ITEM_ACCESSORY, m.equipment[2], &ok);
-    ItemFileRecord acc2 = LoadEquipment(ITEM_ACCESSORY, m.equipment[3], &ok);
-    const u8* W = weapon.bytes;
-    const u8* S = shield.bytes;
-    const u8* A1 = acc1.bytes;
-    const u8* A2 = acc2.bytes;
-    const u16* WW = weapon.words;
-    const u16* SW = shield.words;
+    RecordOwner<ItemFileRecord> weapon(LoadEquipment(ITEM_WEAPON, m.equipment[0], &ok, &armed));
+    RecordOwner<ItemFileRecord> shield(LoadEquipment(ITEM_SHIELD, m.equipment[1], &ok));
+    RecordOwner<ItemFileRecord> acc1(LoadEquipment(ITEM_ACCESSORY, m.equipment[2], &ok));
+    RecordOwner<ItemFileRecord> acc2(LoadEquipment(ITEM_ACCESSORY, m.equipment[3], &ok));
+    const u8* W = weapon->bytes;
+    const u8* S = shield->bytes;
+    const u8* A1 = acc1->bytes;
+    const u8* A2 = acc2->bytes;
+    const u16* WW = weapon->words;
+    const u16* SW = shield->words;
 
     // Unarmed blows are purely of element 8, whatever was wielded before:
     // the profile must not depend on the member's history.
@@ -181,38 +270,42 @@ bool ComputeDerivedStats(PartyMember* member, u8 index) {
     }
 
     auto bonus = [&](u32 i) { return static_cast<f64>(A1[i]) + A2[i] + 100; };
-    m.psychicPower = CapStat(m.basePsychicPower * bonus(12) / 100);
-    m.strength = CapStat(((static_cast<f64>(m.baseStrength) * W[9]) * bonus(9) / 100 +
-                          static_cast<f64>(m.psychicPower) * W[10]) /
+    m.psychicPower = CapStat(m.basePsychicPower * bonus(ACCESSORY_PSYCHIC_BONUS) / 100);
+    m.strength = CapStat(((static_cast<f64>(m.baseStrength) * W[WEAPON_STRENGTH_PERCENT]) *
+                              bonus(ACCESSORY_STRENGTH_BONUS) / 100 +
+                          static_cast<f64>(m.psychicPower) * W[WEAPON_PSYCHIC_SHARE]) /
                              100 +
-                         WW[0]);
+                         WW[WEAPON_WORD_STRENGTH]);
     m.defence =
-        CapStat(m.baseDefence * bonus(10) / 100 + static_cast<f64>(m.psychicPower * S[9] / 100) + SW[0]);
-    m.accuracy = CapStat(m.baseAccuracy * bonus(13) / 100 + WW[1]);
-    m.evasion = CapStat(m.baseEvasion * bonus(14) / 100);
+        CapStat(m.baseDefence * bonus(ACCESSORY_DEFENCE_BONUS) / 100 +
+                static_cast<f64>(m.psychicPower * S[SHIELD_PSYCHIC_SHARE] / 100) + SW[SHIELD_WORD_DEFENCE]);
+    m.accuracy = CapStat(m.baseAccuracy * bonus(ACCESSORY_ACCURACY_BONUS) / 100 + WW[WEAPON_WORD_ACCURACY]);
+    m.evasion = CapStat(m.baseEvasion * bonus(ACCESSORY_EVASION_BONUS) / 100);
 
-    m.weight = static_cast<u8>(std::min<u32>(WEIGHT_LIMIT, static_cast<u32>(m.baseWeight) + W[11] + S[10]));
-    m.ammoKind = W[13];
+    m.weight = static_cast<u8>(
+        std::min<u32>(WEIGHT_LIMIT, static_cast<u32>(m.baseWeight) + W[WEAPON_WEIGHT] + S[SHIELD_WEIGHT]));
+    m.ammoKind = W[WEAPON_AMMO_KIND];
     m.traits = 0;
-    if (W[12] & 0x04) m.traits |= TRAIT_DOUBLE_STRIKE;
-    if (W[12] & 0x08) m.traits |= TRAIT_PARALYSIS_BLOWS;
-    if (S[11] & 0x04) m.traits |= TRAIT_GUARD_REPELS;
-    if (S[11] & 0x08) m.traits |= TRAIT_HALF_DAMAGE;
-    m.accessoryEffects = static_cast<u16>(AccessoryEffectBits(A1[15]) + AccessoryEffectBits(A2[15]) * 256);
+    if (W[WEAPON_KIND_AND_TRAITS] & WEAPON_DOUBLE_STRIKE) m.traits |= TRAIT_DOUBLE_STRIKE;
+    if (W[WEAPON_KIND_AND_TRAITS] & WEAPON_PARALYSIS_BLOWS) m.traits |= TRAIT_PARALYSIS_BLOWS;
+    if (S[SHIELD_TRAITS] & SHIELD_GUARD_REPELS) m.traits |= TRAIT_GUARD_REPELS;
+    if (S[SHIELD_TRAITS] & SHIELD_HALF_DAMAGE) m.traits |= TRAIT_HALF_DAMAGE;
+    m.accessoryEffects = static_cast<u16>(AccessoryEffectBits(A1[ACCESSORY_EFFECTS]) +
+                                          AccessoryEffectBits(A2[ACCESSORY_EFFECTS]) * 256);
 
-    m.attackKind = W[12] & 3;
+    m.attackKind = W[WEAPON_KIND_AND_TRAITS] & WEAPON_ATTACK_KIND_MASK;
     switch (m.attackKind) {
     case 0:
-        m.basicHitKeyFrame = static_cast<u8>(t.B(13));
+        m.basicHitKeyFrame = static_cast<u8>(t.B(CHARACTER_BLOW_HIT_KEY_FRAME));
         m.reach[0] = 6;
         m.reach[1] = 17;
-        m.reach[2] = static_cast<u8>(t.B(14));
+        m.reach[2] = static_cast<u8>(t.B(CHARACTER_BLOW_REACH));
         m.reach[3] = 4;
         break;
     case 1:
         m.basicHitKeyFrame = 1;
         for (u32 k = 0; k < 4; ++k)
-            m.reach[k] = static_cast<u8>(t.B(15 + k));
+            m.reach[k] = static_cast<u8>(t.B(CHARACTER_SHOT_REACHES + k));
         break;
     case 2:
         m.basicHitKeyFrame = 1;
@@ -231,9 +324,9 @@ bool ComputeDerivedStats(PartyMember* member, u8 index) {
     m.abilities = nullptr;
     m.motionTable = nullptr;
     m.motionTableLength = 0;
-    const u8* pairs = t.ByteList(0);
+    const u8* pairs = t.ByteList(CHARACTER_ABILITY_LIST);
     u32 learned = 0;
-    while (learned < t.ByteListLength(0) / 2 && pairs[learned * 2 + 1] <= m.level)
+    while (learned < t.ByteListLength(CHARACTER_ABILITY_LIST) / 2 && pairs[learned * 2 + 1] <= m.level)
         ++learned;
     m.abilityCount = static_cast<u8>(learned);
     if (learned) {
@@ -242,7 +335,7 @@ bool ComputeDerivedStats(PartyMember* member, u8 index) {
             m.abilities[k] = {pairs[k * 2], 0};
     }
 
-    f64 speed = std::min<f64>(STAT_LIMIT, m.baseSpeed * bonus(11) / 100);
+    f64 speed = std::min<f64>(STAT_LIMIT, m.baseSpeed * bonus(ACCESSORY_SPEED_BONUS) / 100);
     // A weight of 0 counts as 1 (it can only be 0 when the base weight is).
     f64 weightDivisor = m.weight ? m.weight : 1;
     m.walkSpeed = static_cast<f32>((m.baseWeight * speed / weightDivisor + 16385) / 81920 * 14);
@@ -250,10 +343,6 @@ bool ComputeDerivedStats(PartyMember* member, u8 index) {
     m.height = 32;
     m.halfDepth = 7;
     m.slot = index;
-
-    gameDataLoader.FreeMonsterRecord(&character);
-    for (ItemFileRecord* item : {&weapon, &shield, &acc1, &acc2})
-        gameDataLoader.FreeItemRecord(item);
     return ok;
 }
 
@@ -284,36 +373,37 @@ EnemyActor BuildEnemyActor(MonsterFileRecord* monster, u8 level) {
     TableView t = FirstTable(monster ? *monster : empty);
     u32 L = level;
     e.presence = 25;
-    e.behaviourType = static_cast<u8>(t.B(29));
+    e.behaviourType = static_cast<u8>(t.B(MONSTER_BEHAVIOUR));
     e.level = level;
-    e.expReward = static_cast<u16>(t.B(1) * L);
-    e.moneyReward = static_cast<u8>(t.B(2));
+    e.expReward = static_cast<u16>(t.B(MONSTER_EXP_PER_LEVEL) * L);
+    e.moneyReward = static_cast<u8>(t.B(MONSTER_MONEY));
 
-    const u8* drops = t.ByteList(2);
-    e.dropCount = static_cast<u8>(t.ByteListLength(2) / 3);
+    const u8* drops = t.ByteList(MONSTER_DROP_LIST);
+    e.dropCount = static_cast<u8>(t.ByteListLength(MONSTER_DROP_LIST) / 3);
     if (e.dropCount) {
         e.dropRates = new u8[e.dropCount];
         for (u32 k = 0; k < e.dropCount; ++k)
             e.dropRates[k] = drops[k * 3 + 2];
     }
 
-    e.maxHp = static_cast<u32>(t.D(0) + L * t.W(0));
-    auto grown = [&](u32 base, u32 growth) {
-        return static_cast<u16>(CapU32(t.W(base) + L * t.W(growth), STAT_LIMIT));
+    e.maxHp = static_cast<u32>(t.D(MONSTER_HP_BASE) + L * t.W(MONSTER_HP_GROWTH));
+    // Each stat is a pair of words: its base, then its growth per level.
+    auto grown = [&](u32 base) {
+        return static_cast<u16>(CapU32(t.W(base) + L * t.W(base + 1), STAT_LIMIT));
     };
-    e.maxAp = grown(1, 2);
-    e.baseStrength = grown(3, 4);
-    e.baseDefence = grown(5, 6);
-    e.baseSpeed = grown(7, 8);
-    e.basePsychicPower = grown(9, 10);
-    e.baseAccuracy = grown(11, 12);
-    e.baseEvasion = grown(13, 14);
-    e.baseWeight = static_cast<u8>(t.B(0));
+    e.maxAp = grown(MONSTER_AP);
+    e.baseStrength = grown(MONSTER_STRENGTH);
+    e.baseDefence = grown(MONSTER_DEFENCE);
+    e.baseSpeed = grown(MONSTER_SPEED);
+    e.basePsychicPower = grown(MONSTER_PSYCHIC);
+    e.baseAccuracy = grown(MONSTER_ACCURACY);
+    e.baseEvasion = grown(MONSTER_EVASION);
+    e.baseWeight = static_cast<u8>(t.B(MONSTER_WEIGHT));
 
     e.name = monster && monster->nameCount ? StringUtil::CopyText(monster->names[0]) : nullptr;
     for (u32 k = 0; k < ELEMENT_COUNT; ++k) {
-        e.attackAttributes[k] = static_cast<i8>(t.B(4 + k));
-        e.resistances[k] = static_cast<i8>(t.B(13 + k));
+        e.attackAttributes[k] = static_cast<i8>(t.B(MONSTER_ATTACK_ATTRIBUTES + k));
+        e.resistances[k] = static_cast<i8>(t.B(MONSTER_RESISTANCES + k));
     }
 
     e.hp = e.maxHp;
@@ -325,23 +415,25 @@ EnemyActor BuildEnemyActor(MonsterFileRecord* monster, u8 level) {
     e.evasion = e.baseEvasion;
     e.weight = e.baseWeight;
 
-    u8 ammo = static_cast<u8>(t.B(30));
+    u8 ammo = static_cast<u8>(t.B(MONSTER_AMMO_KIND));
     e.ammoKind = (ammo & 0x80) ? static_cast<u8>(ammo | 0x40) : ammo;
-    u8 b3 = static_cast<u8>(t.B(3));
-    e.traits = static_cast<u8>((b3 >> 3) & 7);
-    if (b3 & 0x40) e.traits |= TRAIT_AILMENT_IMMUNE;
-    if (b3 & 0x80) e.traits |= TRAIT_POISON_BLOWS;
-    e.accessoryEffects = b3 & 7;
-    e.attackKind = static_cast<u8>(t.B(23));
-    e.basicHitKeyFrame = static_cast<u8>(t.B(24));
+    // Bits 0-2 the accessory effects, 3-5 the first three traits, 6 immunity
+    // to ailments, 7 poisoning blows.
+    u8 traits = static_cast<u8>(t.B(MONSTER_TRAITS));
+    e.traits = static_cast<u8>((traits >> 3) & 7);
+    if (traits & 0x40) e.traits |= TRAIT_AILMENT_IMMUNE;
+    if (traits & 0x80) e.traits |= TRAIT_POISON_BLOWS;
+    e.accessoryEffects = traits & 7;
+    e.attackKind = static_cast<u8>(t.B(MONSTER_ATTACK_KIND));
+    e.basicHitKeyFrame = static_cast<u8>(t.B(MONSTER_HIT_KEY_FRAME));
     for (u32 k = 0; k < 4; ++k)
-        e.reach[k] = static_cast<u8>(t.B(25 + k));
-    e.gb = static_cast<u8>(t.B(31));
-    e.en = static_cast<u8>(t.B(22));
+        e.reach[k] = static_cast<u8>(t.B(MONSTER_REACHES + k));
+    e.gb = static_cast<u8>(t.B(MONSTER_GB));
+    e.en = static_cast<u8>(t.B(MONSTER_EN));
 
-    const u8* triples = t.ByteList(0);
+    const u8* triples = t.ByteList(MONSTER_ABILITY_LIST);
     u32 learned = 0;
-    while (learned < t.ByteListLength(0) / 3 && triples[learned * 3 + 1] <= level)
+    while (learned < t.ByteListLength(MONSTER_ABILITY_LIST) / 3 && triples[learned * 3 + 1] <= level)
         ++learned;
     e.abilityCount = static_cast<u8>(learned);
     if (learned) {
@@ -349,9 +441,9 @@ EnemyActor BuildEnemyActor(MonsterFileRecord* monster, u8 level) {
         for (u32 k = 0; k < learned; ++k)
             e.abilities[k] = {triples[k * 3], triples[k * 3 + 2]};
     }
-    if (u32 n = t.ByteListLength(1)) {
+    if (u32 n = t.ByteListLength(MONSTER_MOTION_LIST)) {
         e.motionTable = new u8[n];
-        std::memcpy(e.motionTable, t.ByteList(1), n);
+        std::memcpy(e.motionTable, t.ByteList(MONSTER_MOTION_LIST), n);
         e.motionTableLength = static_cast<u8>(n);
     }
     return e;
