@@ -84,6 +84,16 @@ void FaceTarget(Actor* actor) {
     actor->facingZ = 0;
 }
 
+f32 DistanceBetween(const Actor* a, const Actor* b) {
+    f32 dx = b->x - a->x, dy = b->y - a->y, dz = b->z - a->z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+f32 FloorDistanceBetween(const Actor* a, const Actor* b) {
+    f32 dx = b->x - a->x, dz = b->z - a->z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
 bool ActorsOverlap(const Actor* a, const Actor* b) {
     if (a->halfWidth == 0 || b->halfWidth == 0 || a->hp == 0 || b->hp == 0) return false;
     constexpr f64 MARGIN = 0.01;

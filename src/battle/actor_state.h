@@ -37,6 +37,10 @@ void FaceTarget(Actor* actor);
 
 bool ActorsOverlap(const Actor* a, const Actor* b);
 
+// Between the box centres, in space and on the floor (x, z).
+f32 DistanceBetween(const Actor* a, const Actor* b);
+f32 FloorDistanceBetween(const Actor* a, const Actor* b);
+
 // The distance to other when it lives on the side the actor faces, else 0;
 // best keeps the nearest so far.
 f32 MeasureTargetAhead(const Actor* actor, const Actor* other, f32* best, u8* improved, u8* inFront);

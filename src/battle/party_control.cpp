@@ -45,16 +45,6 @@ bool IsEnemySlot(u8 slot) {
     return slot >= FIRST_ENEMY_SLOT && slot < COMBATANT_SLOTS;
 }
 
-f32 Distance(const Actor* a, const Actor* b) {
-    f32 dx = b->x - a->x, dy = b->y - a->y, dz = b->z - a->z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-f32 FloorDistance(const Actor* a, const Actor* b) {
-    f32 dx = b->x - a->x, dz = b->z - a->z;
-    return std::sqrt(dx * dx + dz * dz);
-}
-
 u8 BasicAttackOf(const Actor* a) {
     return static_cast<u8>(a->attackKind | ACTION_BASIC_ATTACK);
 }
@@ -148,13 +138,14 @@ void BendAroundWalls(f32* fx, f32* fz, f32 limX, f32 limZ, u8 open) {
 template <class F> void ForEachAttacker(const Actor* actor, F&& visit) {
     if (actor->slot < PARTY_SIZE) {
         for (EnemyActor& e : battleState.enemies)
-            if (e.hp > 0 && e.target == actor->slot && FloorDistance(actor, &e) < MEMBER_KEEP_AWAY_RADIUS)
+            if (e.hp > 0 && e.target == actor->slot &&
+                FloorDistanceBetween(actor, &e) < MEMBER_KEEP_AWAY_RADIUS)
                 visit(static_cast<const Actor*>(&e));
     } else {
         for (u8 i = 0; i < PARTY_SIZE; ++i) {
             const PartyMember* m = &partyBlock.members[i];
             if (IsActingMember(i) && m->hp > 0 && m->target == actor->slot &&
-                FloorDistance(actor, m) < ENEMY_KEEP_AWAY_RADIUS)
+                FloorDistanceBetween(actor, m) < ENEMY_KEEP_AWAY_RADIUS)
                 visit(static_cast<const Actor*>(m));
         }
     }
@@ -377,7 +368,7 @@ bool AttackNearestEnemy(u8 attackLevel, u8 member) {
         bool reachableSeen = false;
         for (EnemyActor& e : battleState.enemies) {
             if (e.hp == 0) continue;
-            f32 d = Distance(m, &e);
+            f32 d = DistanceBetween(m, &e);
             bool free = reachable(&e);
             // Any enemy that can be reached beats every one that cannot.
             if ((free && (!reachableSeen || d < best)) || (!free && !reachableSeen && d < best)) {

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <initializer_list>
+#include <vector>
 
 #include "battle/action_dispatch.h"
 #include "battle/battle_scenes.h"
@@ -33,7 +33,7 @@ inline i32 NextOf(u32* state) {
 }
 
 // Seeds the generator so that its next draws are the ones given.
-inline void ScriptDraws(std::initializer_list<Draw> draws) {
+inline void ScriptDraws(const std::vector<Draw>& draws) {
     for (u32 seed = 1; seed != 0; ++seed) {
         u32 s = seed;
         bool fits = true;

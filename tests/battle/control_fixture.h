@@ -18,10 +18,13 @@ struct Started {
 };
 
 inline std::vector<Started> started;
+// Every start call, refused or not.
+inline std::vector<Started> attempts;
 // Actions every actor is refused (0x80 the basic attack, else ability ids).
 inline std::set<u8> refused;
 
 inline u8 StartLogged(Actor* a, u8 action) {
+    attempts.push_back({a->slot, action, a->abilitySlot});
     if (refused.count(action)) return 0;
     started.push_back({a->slot, action, a->abilitySlot});
     a->actionFlags |= ACTION_STARTED;
@@ -45,6 +48,7 @@ class ControlTest : public BattleTest {
     void SetUp() override {
         BattleTest::SetUp();
         started.clear();
+        attempts.clear();
         refused.clear();
         for (ActionRoutine& r : actionDispatch.basicAttacks)
             r = BasicStart;
