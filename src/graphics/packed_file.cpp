@@ -26,23 +26,29 @@ PackedFileReader::~PackedFileReader() {
 }
 
 u32 PackedFileReader::Open(const char* path) {
-    if (state != 0 || !path) return 0;
-    if (!stream.Open(path)) return 0;
+    if (state != 0) {
+        failure = PackedFailure::AlreadyOpen;
+        return 0;
+    }
+    failure = PackedFailure::NoFile;
+    if (!path || !stream.Open(path)) return 0;
     Kind kind = KindOf(path);
+    failure = PackedFailure::None;
     if (kind == Kind::Plain) {
         state = 1;
         payloadLength = static_cast<u32>(stream.GetSize());
         return payloadLength;
     }
-    if (kind == Kind::None) {
-        stream.CloseRead();
-        return 0;
-    }
     const char* expected = kind == Kind::Image ? "KGF " : "KPF ";
     char magic[4] = {};
     u32 length = 0;
-    if (stream.ReadBytes(magic, 4) != 4 || std::memcmp(magic, expected, 4) != 0 ||
-        !stream.ReadVarU32(&length) || static_cast<i64>(length) > stream.RemainingRead()) {
+    if (kind == Kind::None)
+        failure = PackedFailure::UnknownEnding;
+    else if (stream.ReadBytes(magic, 4) != 4 || std::memcmp(magic, expected, 4) != 0)
+        failure = PackedFailure::BadMagic;
+    else if (!stream.ReadVarU32(&length) || static_cast<i64>(length) > stream.RemainingRead())
+        failure = PackedFailure::BadLength;
+    if (failure != PackedFailure::None) {
         stream.CloseRead();
         return 0;
     }

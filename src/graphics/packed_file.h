@@ -6,6 +6,16 @@
 #include "shell/file_stream.h"
 #include "types.h"
 
+// Why the last Open failed.
+enum class PackedFailure : u8 {
+    None,
+    AlreadyOpen,
+    NoFile,        // not there or not readable
+    UnknownEnding, // not one of the packed or plain endings
+    BadMagic,      // the magic is not the ending's (or is cut)
+    BadLength,     // the stored length is unreadable or runs past the end
+};
+
 class PackedFileReader {
   public:
     PackedFileReader() = default;
@@ -22,6 +32,7 @@ class PackedFileReader {
     void Read(u8* buffer);
     void Close();
 
+    PackedFailure failure = PackedFailure::None;
     u8 state = 0; // 0 closed, 1 plain file, 2 packed file
     u32 payloadLength = 0;
     FileStream stream;

@@ -77,25 +77,28 @@ TEST(PackedFileTest, OpenChecksEndingAndMagic) {
         const char* name;
         std::string bytes;
         u32 expected;
+        PackedFailure why;
     } cases[] = {
-        {"MT_01.KGF", AsString(datakit::PackBytes("KGF ", {1, 2, 3})), 3},
-        {"a.kgf", AsString(datakit::PackBytes("KPF ", {1, 2, 3})), 0},
-        {"a.kpf", AsString(datakit::PackBytes("KGF ", {1, 2, 3})), 0},
-        {"b.kpf", AsString(datakit::PackBytes("KPF ", {1, 2, 3, 4})), 4},
-        {"a.png", body, 0},
-        {"mesh.x", body, static_cast<u32>(body.size())},
-        {"pic.BMP", body, static_cast<u32>(body.size())},
-        {"pic.dds", body, static_cast<u32>(body.size())},
-        {"empty.kgf", "", 0},
-        {"zero.kgf", AsString(datakit::PackBytes("KGF ", {})), 0},
+        {"MT_01.KGF", AsString(datakit::PackBytes("KGF ", {1, 2, 3})), 3, PackedFailure::None},
+        {"a.kgf", AsString(datakit::PackBytes("KPF ", {1, 2, 3})), 0, PackedFailure::BadMagic},
+        {"a.kpf", AsString(datakit::PackBytes("KGF ", {1, 2, 3})), 0, PackedFailure::BadMagic},
+        {"b.kpf", AsString(datakit::PackBytes("KPF ", {1, 2, 3, 4})), 4, PackedFailure::None},
+        {"a.png", body, 0, PackedFailure::UnknownEnding},
+        {"mesh.x", body, static_cast<u32>(body.size()), PackedFailure::None},
+        {"pic.BMP", body, static_cast<u32>(body.size()), PackedFailure::None},
+        {"pic.dds", body, static_cast<u32>(body.size()), PackedFailure::None},
+        {"empty.kgf", "", 0, PackedFailure::BadMagic},
+        {"zero.kgf", AsString(datakit::PackBytes("KGF ", {})), 0, PackedFailure::None},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(dir.Write(c.name, c.bytes));
         PackedFileReader reader;
         EXPECT_EQ(reader.Open(dir.File(c.name).c_str()), c.expected) << c.name;
+        EXPECT_EQ(reader.failure, c.why) << c.name;
     }
     PackedFileReader reader;
     EXPECT_EQ(reader.Open(dir.File("missing.kgf").c_str()), 0u);
+    EXPECT_EQ(reader.failure, PackedFailure::NoFile);
 }
 
 TEST(PackedFileTest, SecondOpenWhileOpenFails) {
@@ -104,6 +107,7 @@ TEST(PackedFileTest, SecondOpenWhileOpenFails) {
     PackedFileReader reader;
     EXPECT_EQ(reader.Open(dir.File("a.kgf").c_str()), 2u);
     EXPECT_EQ(reader.Open(dir.File("a.kgf").c_str()), 0u);
+    EXPECT_EQ(reader.failure, PackedFailure::AlreadyOpen);
     reader.Close();
     EXPECT_EQ(reader.Open(dir.File("a.kgf").c_str()), 2u);
 }
@@ -118,10 +122,19 @@ TEST(PackedFileTest, DamagedFilesFailCleanly) {
     std::vector<u8> cutLength = {'K', 'P', 'F', ' ', 0x80};
     std::vector<u8> truncated(good.begin(), good.end() - 1);
     std::vector<u8> cutMagic = {'K', 'P'};
-    for (const auto& bytes : {huge, overlong, cutLength, truncated, cutMagic}) {
+    const struct {
+        std::vector<u8> bytes;
+        PackedFailure why;
+    } cases[] = {{huge, PackedFailure::BadLength},
+                 {overlong, PackedFailure::BadLength},
+                 {cutLength, PackedFailure::BadLength},
+                 {truncated, PackedFailure::BadLength},
+                 {cutMagic, PackedFailure::BadMagic}};
+    for (const auto& [bytes, why] : cases) {
         ASSERT_TRUE(dir.Write("bad.kpf", AsString(bytes)));
         PackedFileReader reader;
         EXPECT_EQ(reader.Open(dir.File("bad.kpf").c_str()), 0u) << bytes.size();
+        EXPECT_EQ(reader.failure, why) << bytes.size();
         EXPECT_EQ(reader.state, 0);
         std::vector<u8> untouched(8, 0xAB);
         reader.Read(untouched.data());
