@@ -13,6 +13,7 @@
 #include "mkdemo/field_world.h"
 #include "mkdemo/image_files.h"
 #include "mkdemo/music.h"
+#include "mkdemo/party_data.h"
 #include "mkdemo/screen_images.h"
 #include "mkdemo/sounds.h"
 #include "mkdemo/title_images.h"
@@ -80,6 +81,10 @@ bool WriteDemoData(const std::string& gameDir) {
     }
     if (!WriteFieldWorld(dir)) {
         std::fprintf(stderr, "mkdemo: the maps, scripts or map music could not be written\n");
+        ok = false;
+    }
+    if (!WritePartyData(dir)) {
+        std::fprintf(stderr, "mkdemo: the party's character or item files could not be written\n");
         ok = false;
     }
     return ok;

@@ -1,0 +1,249 @@
+// The demo's party as the game reads it: a new game on the demo data set
+// gives four members with real gauges, their weapons and armour, and their
+// starting items; the character files grow by level and teach abilities the
+// members' weapons can use.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "actions/ability_table.h"
+#include "datakit/gamedata_writer.h"
+#include "gamedata/actor.h"
+#include "gamedata/game_data_loader.h"
+#include "gamedata/inventory.h"
+#include "gamedata/stats.h"
+#include "mkdemo/party_data.h"
+#include "support/game_digest.h"
+#include "support/replay.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+struct MemberSeen {
+    std::string name;
+    u32 hp = 0, maxHp = 0;
+    u16 ap = 0, maxAp = 0, strength = 0, defence = 0;
+    u8 equipment[4] = {};
+    u8 attackKind = 255, abilityCount = 0;
+    bool weaponLoads = false, armourLoads = false;
+    std::vector<std::pair<std::pair<u8, u8>, u8>> items; // ((category, id), quantity)
+    bool itemsNamed = true;
+};
+
+bool EquipmentLoads(u8 category, u8 id) {
+    ItemFileRecord r{};
+    bool ok = ReadItemRecord(category, id, &r) && ItemHasParameters(r, category) && r.name;
+    gameDataLoader.FreeItemRecord(&r);
+    return ok;
+}
+
+std::vector<MemberSeen> SeeParty() {
+    std::vector<MemberSeen> seen(PARTY_SIZE);
+    for (u8 i = 0; i < PARTY_SIZE; ++i) {
+        const PartyMember& m = partyBlock.members[i];
+        MemberSeen& s = seen[i];
+        s.name = m.name ? m.name : "";
+        s.hp = m.hp;
+        s.maxHp = m.maxHp;
+        s.ap = m.ap;
+        s.maxAp = m.maxAp;
+        s.strength = m.strength;
+        s.defence = m.defence;
+        for (u32 k = 0; k < 4; ++k)
+            s.equipment[k] = m.equipment[k];
+        s.attackKind = m.attackKind;
+        s.abilityCount = m.abilityCount;
+        s.weaponLoads = EquipmentLoads(ITEM_WEAPON, m.equipment[0]);
+        s.armourLoads = EquipmentLoads(ITEM_SHIELD, m.equipment[1]);
+        const InventoryList& list = partyBlock.inventories[i];
+        for (u32 e = 0; e < list.count; ++e) {
+            const InventoryEntry& entry = list.entries[e];
+            s.items.push_back({{entry.category, entry.id}, entry.quantity});
+            if (!entry.name || !*entry.name || !entry.sortKey || !*entry.sortKey) s.itemsNamed = false;
+        }
+    }
+    return seen;
+}
+
+TEST(DemoParty, ANewGameGivesFourMembersFullGaugesTheirWeaponsArmourAndItems) {
+    if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
+    test_support::ReplayScript script;
+    std::string error;
+    // From the title, skip the opening and choose new game; the party as
+    // the field sees it once the first map is under way.
+    ASSERT_TRUE(test_support::ParseReplayScript("seed 7\ndata demo\n10 Space\n+1\n40 Space\n+1\nend 90\n",
+                                                &script, &error))
+        << error;
+    std::vector<MemberSeen> seen;
+    test_support::ReplayOptions options;
+    options.afterTick = [&](u32) {
+        if (std::string(test_support::CurrentSceneName()) == "FieldFrame") seen = SeeParty();
+    };
+    test_support::ReplayResult r = test_support::PlayReplay(script, options);
+    ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(seen.size(), PARTY_SIZE) << "the new game reached the field";
+
+    const u8 weapons[PARTY_SIZE] = {0, 0, 1, 2};
+    const u8 kinds[PARTY_SIZE] = {1, 1, 2, 3}; // sword, sword, gun, beam
+    for (u8 i = 0; i < PARTY_SIZE; ++i) {
+        SCOPED_TRACE(i);
+        const MemberSeen& s = seen[i];
+        EXPECT_FALSE(s.name.empty());
+        EXPECT_GT(s.maxHp, 0u);
+        EXPECT_EQ(s.hp, s.maxHp);
+        EXPECT_GT(s.maxAp, 0u);
+        EXPECT_EQ(s.ap, s.maxAp);
+        EXPECT_GT(s.strength, 0u);
+        EXPECT_GT(s.defence, 0u);
+        EXPECT_EQ(s.equipment[0], weapons[i]);
+        EXPECT_EQ(s.equipment[1], 0);
+        EXPECT_TRUE(s.weaponLoads);
+        EXPECT_TRUE(s.armourLoads);
+        EXPECT_EQ(s.attackKind, kinds[i]);
+        EXPECT_GE(s.abilityCount, 1) << "every member knows a technique from the start";
+        // Each character's own list: the item added last comes first.
+        using Held = std::vector<std::pair<std::pair<u8, u8>, u8>>;
+        EXPECT_EQ(s.items, (Held{{{ITEM_USABLE, 8}, 4}, {{ITEM_USABLE, 0}, 4}}));
+        EXPECT_TRUE(s.itemsNamed);
+    }
+    // Four different characters.
+    for (u8 a = 0; a < PARTY_SIZE; ++a)
+        for (u8 b = a + 1; b < PARTY_SIZE; ++b)
+            EXPECT_NE(seen[a].name, seen[b].name);
+}
+
+// The rules on the demo's files in a folder of their own, without the game.
+class DemoPartyFiles : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Clear();
+        ASSERT_TRUE(datakit::UseGameDataFolder(dir.path()));
+        ASSERT_TRUE(mkdemo::WritePartyData(dir.path()));
+    }
+    void TearDown() override { Clear(); }
+    static void Clear() {
+        for (u8 i = 0; i < PARTY_SIZE; ++i) {
+            ResetActor(&partyBlock.members[i]);
+            FreeInventoryList(i);
+            delete[] partyBlock.mapName[i];
+        }
+        partyBlock = PartyBlock{};
+    }
+    // The four members at a level, armed as a new game arms them, gauges full.
+    static void Build(u8 level) {
+        const u8 weapons[PARTY_SIZE] = {0, 0, 1, 2};
+        for (u8 i = 0; i < PARTY_SIZE; ++i) {
+            PartyMember& m = partyBlock.members[i];
+            m.level = level;
+            m.equipment[0] = weapons[i];
+            m.equipment[1] = 0;
+            m.equipment[2] = NO_ITEM;
+            m.equipment[3] = NO_ITEM;
+        }
+        ASSERT_TRUE(ComputeBaseStats());
+        ASSERT_TRUE(ComputePartyDerivedStats());
+        for (PartyMember& m : partyBlock.members)
+            AdjustGauges(&m, GAUGE_HP | GAUGE_AP, GAUGE_FILL, GAUGE_FILL);
+    }
+    test_support::TempDir dir;
+};
+
+TEST_F(DemoPartyFiles, StatsGrowByLevelAndEveryAbilityLearntFitsTheWeapon) {
+    struct Snapshot {
+        u32 maxHp;
+        u16 maxAp, strength, defence, accuracy, evasion, psychic;
+        f32 walkSpeed;
+        u8 abilities;
+    };
+    std::vector<std::vector<Snapshot>> byLevel;
+    for (u8 level : {1, 10, 30}) {
+        SCOPED_TRACE(static_cast<int>(level));
+        Build(level);
+        std::vector<Snapshot> party;
+        for (u8 i = 0; i < PARTY_SIZE; ++i) {
+            SCOPED_TRACE(static_cast<int>(i));
+            const PartyMember& m = partyBlock.members[i];
+            party.push_back({m.maxHp, m.maxAp, m.strength, m.defence, m.accuracy, m.evasion, m.psychicPower,
+                             m.walkSpeed, m.abilityCount});
+            // A sensible pace on the battle floor (it is 768 units across).
+            EXPECT_GT(m.walkSpeed, 2.0f);
+            EXPECT_LT(m.walkSpeed, 12.0f);
+            for (u8 k = 0; k < m.abilityCount; ++k) {
+                u8 id = m.abilities[k].id;
+                ASSERT_LE(id, 80);
+                AbilityStatus status;
+                GetAbilityStatus(&status, id);
+                EXPECT_TRUE(IsAbilityForWeaponKind(&m, &status)) << "ability " << static_cast<int>(id);
+                // Techniques the member can afford at the level it learns them.
+                if (k == 0 && level == 1) {
+                    EXPECT_TRUE(CanUseAbilityNow(&m, &status)) << static_cast<int>(id);
+                }
+            }
+        }
+        byLevel.push_back(party);
+    }
+    for (u8 i = 0; i < PARTY_SIZE; ++i) {
+        SCOPED_TRACE(static_cast<int>(i));
+        for (size_t l = 1; l < byLevel.size(); ++l) {
+            const Snapshot &lo = byLevel[l - 1][i], &hi = byLevel[l][i];
+            EXPECT_GT(hi.maxHp, lo.maxHp);
+            EXPECT_GT(hi.maxAp, lo.maxAp);
+            EXPECT_GT(hi.strength, lo.strength);
+            EXPECT_GT(hi.defence, lo.defence);
+            EXPECT_GT(hi.accuracy, lo.accuracy);
+            EXPECT_GT(hi.evasion, lo.evasion);
+            EXPECT_GT(hi.psychic, lo.psychic);
+            EXPECT_GE(hi.walkSpeed, lo.walkSpeed);
+            EXPECT_GT(hi.abilities, lo.abilities) << "new techniques come with the levels";
+        }
+    }
+}
+
+TEST_F(DemoPartyFiles, EveryItemLoadsWithItsParametersNamesAndPrices) {
+    std::vector<mkdemo::DemoItem> items = mkdemo::BuildDemoItems();
+    u32 perCategory[ITEM_CATEGORY_COUNT] = {};
+    for (const mkdemo::DemoItem& item : items) {
+        SCOPED_TRACE(datakit::ItemFileName(item.category, item.id));
+        ++perCategory[item.category];
+        ItemFileRecord r{};
+        ASSERT_TRUE(ReadItemRecord(item.category, item.id, &r));
+        EXPECT_EQ(r.category, item.category);
+        EXPECT_TRUE(ItemHasParameters(r, item.category));
+        EXPECT_TRUE(r.name && r.sortKey && r.description);
+        ASSERT_GE(r.dwordCount, 2);
+        EXPECT_GT(r.dwords[1], 0u);
+        EXPECT_GT(r.dwords[0], r.dwords[1]) << "a shop buys back for less than it sells";
+        if (item.category == ITEM_WEAPON) {
+            EXPECT_NE(r.bytes[12] & 0xF0, 0) << "someone may wield it";
+            EXPECT_EQ(r.bytes[13], 0) << "fires without ammunition";
+        }
+        gameDataLoader.FreeItemRecord(&r);
+    }
+    // Something of every kind for a shop beyond what a new game hands out.
+    EXPECT_GE(perCategory[ITEM_WEAPON], 4u);
+    EXPECT_GE(perCategory[ITEM_SHIELD], 2u);
+    EXPECT_GE(perCategory[ITEM_ACCESSORY], 1u);
+    // The starting items: a healing item and a cure.
+    ItemFileRecord heal = LoadItemRecord(ITEM_USABLE, 0), cure = LoadItemRecord(ITEM_USABLE, 8);
+    ASSERT_TRUE(ItemHasParameters(heal, ITEM_USABLE) && ItemHasParameters(cure, ITEM_USABLE));
+    EXPECT_EQ(heal.bytes[0], ITEM_HEAL_HP);
+    EXPECT_GT(heal.bytes[1], 0);
+    EXPECT_EQ(cure.bytes[0], ITEM_CURE_POISON | ITEM_CURE_PARALYSIS);
+    gameDataLoader.FreeItemRecord(&heal);
+    gameDataLoader.FreeItemRecord(&cure);
+}
+
+TEST_F(DemoPartyFiles, AStartingHealingItemMendsAWoundedMember) {
+    Build(1);
+    partyBlock.currentMember = 0;
+    ASSERT_TRUE(ChangeItemCount(ITEM_USABLE, 0, 4));
+    PartyMember& m = partyBlock.members[0];
+    AdjustGauges(&m, GAUGE_HP, -static_cast<i32>(m.maxHp / 2));
+    u32 wounded = m.hp;
+    EXPECT_EQ(UseRecoveryItem(0, 0), 1);
+    EXPECT_GT(m.hp, wounded);
+    EXPECT_EQ(GetItemQuantity(ITEM_USABLE, 0), 3);
+}
+
+} // namespace
