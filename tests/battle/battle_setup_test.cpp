@@ -4,6 +4,7 @@
 #include <string>
 
 #include "audio/music_player.h"
+#include "battle/arena_movement.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_setup.h"
 #include "battle_files_fixture.h"
@@ -14,6 +15,7 @@
 #include "platform/files.h"
 #include "shell/game_globals.h"
 #include "support/battle_files.h"
+#include "support/replay.h"
 #include "support/temp_dir.h"
 
 namespace battle_test {
@@ -224,6 +226,46 @@ TEST_F(BattleSetupTest, TheEscapeThresholdFollowsTheLevelGap) {
         ReleaseBattle();
     }
     EXPECT_EQ(ComputeEscapeThreshold(), 25) << "no enemy: the shortest flight";
+}
+
+} // namespace
+} // namespace battle_test
+
+namespace battle_test {
+namespace {
+
+// The demo's encounter groups start on the demo data: every monster file,
+// sheet and arena file they name is there and readable.
+TEST_F(BattleTest, TheDemoBattlesStartOnTheDemoData) {
+    std::string demo = test_support::DemoDataFolder();
+    if (demo.empty()) GTEST_SKIP() << "this build has no demo data";
+    if (demo.back() != '/') demo += '/';
+    std::string exe = platform::ExeDirectory();
+    test_support::UseBattleFolder(demo);
+    for (const char* group : {"p_000", "p_001", "p_002"}) {
+        SCOPED_TRACE(group);
+        for (PartyMember& m : partyBlock.members)
+            m.hp = m.maxHp = 100;
+        ASSERT_TRUE(StartBattle(group, "bg_00", 1, 3, BATTLE_MUSIC));
+        const FieldObjectLayer& layer = *battleState.objectLayer;
+        for (u16 s = 0; s < layer.sheetCount; ++s) {
+            EXPECT_EQ(layer.sheets[s].flags, SHEET_LOADED) << s;
+            EXPECT_GE(layer.sheets[s].data.animationCount, s < 4 ? 20 : 12) << s;
+        }
+        for (u8 i = 0; i < ENEMY_SLOTS && battleState.enemies[i].presence; ++i) {
+            const EnemyActor& e = battleState.enemies[i];
+            EXPECT_GE(e.x, ARENA_MIN + e.halfWidth);
+            EXPECT_LE(e.x, ARENA_MAX - e.halfWidth);
+            EXPECT_GT(e.walkSpeed, 0);
+            EXPECT_NE(e.name, nullptr);
+        }
+        ReleaseBattle();
+    }
+    graphicsDevice.ReleaseFontSlots();
+    graphicsDevice.ReleaseQuads();
+    graphicsDevice.ReleaseWorldQuads();
+    graphicsDevice.ReleaseMeshSlots();
+    platform::SetExeDirectory(exe.c_str());
 }
 
 } // namespace

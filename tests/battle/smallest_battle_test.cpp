@@ -30,38 +30,14 @@ namespace {
 using test_support::BattleDigest;
 using test_support::GameDigest;
 
-// The party of the smallest battle on the small field, walking.
-void EnterTheField() {
-    ResetParty();
-    for (u8 i = 0; i < PARTY_SIZE; ++i) {
-        PartyMember& m = partyBlock.members[i];
-        AddExperience(&m, 0);
-        for (u8& e : m.equipment)
-            e = NO_ITEM;
-        m.strategy = 0x34;
-        m.formationX = 128;
-        m.formationZ = 128;
-    }
-    InitPartyStats();
-    for (PartyMember& m : partyBlock.members)
-        AdjustGauges(&m, GAUGE_HP | GAUGE_AP, GAUGE_FILL, GAUGE_FILL);
-    partyBlock.partyUnited = 0;
-    partyBlock.currentMember = 0;
-    ASSERT_TRUE(EnterMap("f_t"));
-    SelectMember(0);
-    fieldObjectLayer.SetPositionOnFloor(96, 96, 0, 0);
-    gameGlobals.playerPosition = {96, 0, 96};
-    StartMapMode();
-    ASSERT_EQ(gameLoop.currentScene, FieldFrame);
-}
-
 TEST(SmallestBattle, AnEncounterIsWonOnTheConfirmButtonAndTheFieldComesBack) {
     test_support::GameFixture fx;
     fx.WriteTitleImages();
     ASSERT_TRUE(test_support::WriteBattleFiles(fx.dir.path()));
     ASSERT_TRUE(test_support::WriteEncounterField(fx.dir.path()));
     fx.Start();
-    EnterTheField();
+    test_support::EnterEncounterField(false);
+    ASSERT_EQ(gameLoop.currentScene, FieldFrame);
     platform::SeedRandom(2024);
     gameGlobals.frameTick = 0;
     gameGlobals.playTimeFrames = 0;

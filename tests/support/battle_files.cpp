@@ -10,8 +10,13 @@
 #include "datakit/model_writer.h"
 #include "datakit/packed_files.h"
 #include "datakit/sprite_sheet_writer.h"
+#include "field/field_object_layer.h"
+#include "field/field_scenes.h"
 #include "gamedata/data_records.h"
+#include "gamedata/stats.h"
 #include "platform/files.h"
+#include "shell/game_globals.h"
+#include "shell/game_loop.h"
 #include "support/game_digest.h"
 
 namespace test_support {
@@ -265,6 +270,30 @@ bool WriteEncounterField(const std::string& root) {
         c.minLevel = c.maxLevel = 1;
     }
     return datakit::WriteMapInto(root, "f_t", d);
+}
+
+void EnterEncounterField(bool united) {
+    ResetParty();
+    for (u8 i = 0; i < PARTY_SIZE; ++i) {
+        PartyMember& m = partyBlock.members[i];
+        AddExperience(&m, 0);
+        for (u8& e : m.equipment)
+            e = NO_ITEM;
+        m.strategy = 0x34;
+        m.formationX = 128;
+        const f32 rows[PARTY_SIZE] = {128, 64, 192, 256};
+        m.formationZ = rows[i];
+    }
+    InitPartyStats();
+    for (PartyMember& m : partyBlock.members)
+        AdjustGauges(&m, GAUGE_HP | GAUGE_AP, GAUGE_FILL, GAUGE_FILL);
+    partyBlock.partyUnited = united ? 1 : 0;
+    partyBlock.currentMember = 0;
+    EnterMap("f_t");
+    SelectMember(0);
+    fieldObjectLayer.SetPositionOnFloor(96, 96, 0, 0);
+    gameGlobals.playerPosition = {96, 0, 96};
+    StartMapMode();
 }
 
 void UseBattleFolder(const std::string& root) {

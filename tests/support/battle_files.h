@@ -28,6 +28,11 @@ std::string BattleDigest();
 // lead to the battle "t_001" on the background "bg_t" at level 1.
 bool WriteEncounterField(const std::string& root);
 
+// For a game started on these files: the four characters at level 1 with
+// full gauges, bare-handed, attacking by their strategies; the party united
+// or (split) the first character alone, walking map "f_t".
+void EnterEncounterField(bool united);
+
 // Points the game's folders (data loader, executable directory) at root.
 void UseBattleFolder(const std::string& root);
 

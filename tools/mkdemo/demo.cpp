@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "datakit/sound_writer.h"
+#include "mkdemo/battle_world.h"
 #include "mkdemo/field_art.h"
 #include "mkdemo/field_world.h"
 #include "mkdemo/image_files.h"
@@ -77,6 +78,10 @@ bool WriteDemoData(const std::string& gameDir) {
     }
     if (!WriteFieldArt(dir)) {
         std::fprintf(stderr, "mkdemo: the field's pictures, models or sprite sheets could not be written\n");
+        ok = false;
+    }
+    if (!WriteBattleWorld(dir)) {
+        std::fprintf(stderr, "mkdemo: the battles' arena, sheets, monsters, effects or music could not be written\n");
         ok = false;
     }
     if (!WriteFieldWorld(dir)) {

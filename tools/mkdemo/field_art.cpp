@@ -342,6 +342,14 @@ bool WriteModels(const std::string& dir) {
 
 } // namespace
 
+Canvas PaintCharacterFrame(const Outfit& outfit, u32 view, u32 pose) {
+    return CharacterFrame(outfit, static_cast<SpriteView>(view & 3), pose);
+}
+
+const Outfit& CharacterOutfit(u8 character) {
+    return OUTFITS[character & 3].outfit;
+}
+
 bool WriteCharacterSheet(const std::string& path, const Outfit& outfit) {
     datakit::SpriteSheetDesc desc;
     return BuildCharacterSheet(outfit, &desc) && datakit::WriteSpriteSheet(path, desc);

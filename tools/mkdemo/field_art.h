@@ -20,6 +20,12 @@ struct Outfit {
 // eight directions seen from the camera.
 bool WriteCharacterSheet(const std::string& path, const Outfit& outfit);
 
+// One 16 x 32 frame of a character: view 0 front, 1 back, 2 left, 3 right;
+// pose 0 standing, 1 and 2 the two steps.
+Canvas PaintCharacterFrame(const Outfit& outfit, u32 view, u32 pose);
+// The four characters' outfits, as their field sheets show them.
+const Outfit& CharacterOutfit(u8 character);
+
 // Writes grp/*.kgf, polygon/*.kpf and chara/*.krc of the field. gameDir
 // ends with '/'.
 bool WriteFieldArt(const std::string& gameDir);

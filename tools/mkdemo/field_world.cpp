@@ -255,9 +255,9 @@ DemoMap Meadow() {
     }, '=');
     // clang-format on
     d.map.sheets = {"npc_00"};
-    d.map.encounterGroups = {"p_000"};
+    d.map.encounterGroups = {"p_000", "p_001", "p_002"};
     d.map.groundVariants = {"bg_00"};
-    d.map.zones = {{{1}, 60, 120, 50}};
+    d.map.zones = {{{1, 1, 2, 3}, 60, 120, 50}};
     d.map.events = {Person(1, 1), {}, {}, {}, {}, Touch(2), Touch(3), Touch(4)};
     d.scripts = {
         {0,

@@ -1,0 +1,488 @@
+#include "mkdemo/battle_world.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "datakit/model_writer.h"
+#include "datakit/sound_writer.h"
+#include "datakit/sprite_sheet_writer.h"
+#include "gamedata/data_records.h"
+#include "mkdemo/field_art.h"
+#include "mkdemo/image_files.h"
+#include "mkdemo/music.h"
+#include "mkdemo/painter.h"
+
+namespace mkdemo {
+
+namespace {
+
+constexpr f32 PI = 3.14159265f;
+
+datakit::SpritePicture Pixels(const Canvas& c) {
+    datakit::SpritePicture p;
+    p.width = c.Width();
+    p.height = c.Height();
+    p.rgba = c.ToRgba8(false);
+    return p;
+}
+
+Shape Box(f32 x0, f32 y0, f32 x1, f32 y1) {
+    return RoundedRect(x0, y0, x1, y1, 0.01f);
+}
+
+// ---- The members' battle sheets ------------------------------------------------
+
+// The weapon a frame shows, by attack kind: fist, sword, gun, beam cannon.
+void DrawWeapon(Canvas& c, u8 kind, u32 phase, bool toRight) {
+    f32 d = toRight ? 1.0f : -1.0f;
+    f32 hx = 8.0f + d * (phase == 0 ? 1.0f : phase == 1 ? 4.0f : 6.0f);
+    f32 hy = phase == 0 ? 18.0f : 17.0f;
+    Colour outline = Rgb(0x201810);
+    switch (kind) {
+    case 0:
+        FillShape(c, Circle(hx, hy, 1.8f), Solid(Rgb(0xF0C8A0)));
+        break;
+    case 1: {
+        f32 angle = phase == 0 ? -2.2f : phase == 1 ? -0.9f : 0.2f;
+        Point tip{hx + d * std::cos(angle) * 9.0f, hy + std::sin(angle) * 9.0f};
+        FillShape(c, Strokes({{{hx, hy}, tip}}, 1.0f), Solid(Rgb(0xE8ECF4)));
+        FillShape(c, Strokes({{{hx - 1.5f, hy + 0.5f}, {hx + 1.5f, hy - 0.5f}}}, 0.6f), Solid(Rgb(0xC8A040)));
+        break;
+    }
+    case 2:
+        FillShape(c, Box(std::fmin(hx, hx + d * 5), hy - 1.2f, std::fmax(hx, hx + d * 5), hy + 0.8f),
+                  Solid(outline));
+        if (phase == 2) FillShape(c, Circle(hx + d * 7, hy - 0.2f, 1.6f), Solid(Rgb(0xFFE070)));
+        break;
+    default:
+        FillShape(c, Box(std::fmin(hx - d, hx + d * 6), hy - 2.0f, std::fmax(hx - d, hx + d * 6), hy + 1.5f),
+                  Solid(Rgb(0x606878)));
+        if (phase == 2) FillShape(c, Circle(hx + d * 7.5f, hy, 2.0f), Solid(Rgb(0x80E0FF)));
+        break;
+    }
+}
+
+// A frame turned a quarter to lie on the ground: 32 wide, 16 high.
+Canvas Lying(const Canvas& upright) {
+    Canvas c(32, 16);
+    for (u32 y = 0; y < 16; ++y)
+        for (u32 x = 0; x < 32; ++x)
+            c.Set(x, y, upright.At(15 - y, 31 - x));
+    return c;
+}
+
+Canvas Tinted(Canvas c, Colour tint, f32 amount) {
+    for (u32 y = 0; y < c.Height(); ++y)
+        for (u32 x = 0; x < c.Width(); ++x) {
+            Colour p = c.At(x, y);
+            Colour m = Mix(p, tint, amount);
+            m.a = p.a;
+            c.Set(x, y, m);
+        }
+    return c;
+}
+
+// Animations: 0..3 standing and 4..7 walking in the four sectors (toward
+// -z, +x, +z, -x), then two facings (right, left) of attack, guard, hurt,
+// down, casting and the victory pose.
+bool WriteMemberSheet(const std::string& path, u8 member, u8 kind) {
+    const Outfit& o = CharacterOutfit(member);
+    datakit::SpriteSheetBuilder b(16, 32);
+    const u32 sectorViews[4] = {1, 3, 0, 2};
+    u8 walk[4][3];
+    for (u32 s = 0; s < 4; ++s)
+        for (u32 p = 0; p < 3; ++p)
+            walk[s][p] = b.AddFrame(Pixels(PaintCharacterFrame(o, sectorViews[s], p)));
+    for (u8 s = 0; s < 4; ++s) {
+        b.SetAnimation(s, {{walk[s][0], 15}});
+        b.SetAnimation(static_cast<u8>(4 + s),
+                       {{walk[s][1], 2}, {walk[s][0], 2}, {walk[s][2], 2}, {walk[s][0], 2}});
+    }
+    for (u8 facing = 0; facing < 2; ++facing) {
+        bool right = facing == 0;
+        u32 view = right ? 3 : 2;
+        Canvas stand = PaintCharacterFrame(o, view, 0);
+        u8 attack[3];
+        for (u32 phase = 0; phase < 3; ++phase) {
+            Canvas f = PaintCharacterFrame(o, view, phase == 2 ? 1 : 0);
+            DrawWeapon(f, kind, phase, right);
+            attack[phase] = b.AddFrame(Pixels(f));
+        }
+        Canvas guard = stand;
+        FillShape(guard, Box(right ? 11.0f : 2.0f, 14.0f, right ? 14.0f : 5.0f, 24.0f), Solid(Rgb(0x8090B0)));
+        u8 guardFrame = b.AddFrame(Pixels(guard));
+        u8 hurt = b.AddFrame(Pixels(Tinted(PaintCharacterFrame(o, view, 2), Rgb(0xFF4040), 0.45f)));
+        u8 down = b.AddFrame(Pixels(Lying(stand)));
+        Canvas cast = PaintCharacterFrame(o, 0, 0);
+        FillShape(cast, Circle(8.0f, 3.0f, 2.5f),
+                  RadialGradient({8, 3}, 2.5f, {{0, Rgb(0xFFFFFF)}, {1, Rgb(0x80C0FF, 0.3f)}}));
+        u8 castFrame = b.AddFrame(Pixels(cast));
+        Canvas cheer = PaintCharacterFrame(o, 0, 0);
+        FillShape(cheer, Strokes({{{3.5f, 16}, {2.0f, 9}}, {{12.5f, 16}, {14.0f, 9}}}, 1.1f),
+                  Solid(Rgb(o.tunic)));
+        u8 cheerFrame = b.AddFrame(Pixels(cheer));
+        u8 f = facing;
+        b.SetAnimation(static_cast<u8>(8 + f),
+                       {{attack[0], 2}, {attack[1], 1}, {attack[2], 3}, {attack[0], 2}});
+        b.SetAnimation(static_cast<u8>(10 + f), {{guardFrame, 15}});
+        b.SetAnimation(static_cast<u8>(12 + f), {{hurt, 15}});
+        b.SetAnimation(static_cast<u8>(14 + f), {{down, 15}});
+        b.SetAnimation(static_cast<u8>(16 + f),
+                       {{castFrame, 2}, {attack[1], 2}, {attack[2], 3}, {castFrame, 2}});
+        b.SetAnimation(static_cast<u8>(18 + f), {{cheerFrame, 15}});
+    }
+    datakit::SpriteSheetDesc desc;
+    return b.Build(&desc) && datakit::WriteSpriteSheet(path, desc);
+}
+
+// ---- The monsters ----------------------------------------------------------------
+
+struct MonsterLook {
+    u8 width, height;
+    u32 body, shade, eye;
+    u8 shape; // 0 slime, 1 bat, 2 beetle
+};
+
+Canvas MonsterFrame(const MonsterLook& m, bool right, u32 pose) {
+    Canvas c(m.width, m.height);
+    f32 w = m.width, h = m.height;
+    f32 d = right ? 1.0f : -1.0f;
+    f32 lean = pose == 2 ? 3.0f * d : pose == 1 ? 1.0f * d : 0.0f;
+    f32 squash = pose == 1 ? 1.5f : 0.0f;
+    Colour body = Rgb(m.body), shade = Rgb(m.shade), outline = Rgb(0x181010);
+    switch (m.shape) {
+    case 0: {
+        Shape blob = RoundedRect(2 + lean, h * 0.35f + squash, w - 2 + lean, h - 1, w * 0.3f);
+        FillShape(c, Grow(blob, 0.8f), Solid(outline));
+        FillShape(c, blob, LinearGradient({0, h * 0.35f}, {0, h}, {{0, body}, {1, shade}}));
+        FillShape(c, Circle(w * 0.35f + lean, h * 0.45f + squash, 2.5f), Solid(Rgb(0xFFFFFF, 0.5f)));
+        break;
+    }
+    case 1: {
+        f32 flap = pose == 1 ? -4.0f : 2.0f;
+        Shape wings = Polygon(
+            {{1, h * 0.5f + flap}, {w * 0.5f, h * 0.4f}, {w - 1, h * 0.5f + flap}, {w * 0.5f, h * 0.7f}});
+        FillShape(c, Grow(wings, 0.6f), Solid(outline));
+        FillShape(c, wings, Solid(shade));
+        Shape torso = Circle(w * 0.5f + lean, h * 0.55f, h * 0.2f);
+        FillShape(c, Grow(torso, 0.6f), Solid(outline));
+        FillShape(c, torso, Solid(body));
+        break;
+    }
+    default: {
+        Shape shell = RoundedRect(2 + lean, h * 0.3f, w - 2 + lean, h - 3, h * 0.3f);
+        FillShape(c, Grow(shell, 0.8f), Solid(outline));
+        FillShape(c, shell, LinearGradient({0, h * 0.3f}, {w, h}, {{0, body}, {1, shade}}));
+        FillShape(c, Strokes({{{w * 0.5f + lean, h * 0.32f}, {w * 0.5f + lean, h - 3}}}, 0.5f),
+                  Solid(outline));
+        for (f32 x : {w * 0.25f, w * 0.5f, w * 0.75f})
+            FillShape(c, Strokes({{{x, h - 4}, {x - 1, h - 1}}}, 0.6f), Solid(outline));
+        break;
+    }
+    }
+    f32 ex = w * 0.5f + d * w * 0.22f + lean;
+    FillShape(c, Circle(ex, h * (m.shape == 1 ? 0.52f : 0.58f), 1.4f), Solid(Rgb(m.eye)));
+    return c;
+}
+
+// Animations: two facings (right, left) of standing, walking, attacking,
+// guarding, hurt and down.
+bool WriteMonsterSheet(const std::string& path, const MonsterLook& m) {
+    datakit::SpriteSheetBuilder b(m.width, m.width);
+    for (u8 facing = 0; facing < 2; ++facing) {
+        bool right = facing == 0;
+        u8 f0 = b.AddFrame(Pixels(MonsterFrame(m, right, 0)));
+        u8 f1 = b.AddFrame(Pixels(MonsterFrame(m, right, 1)));
+        u8 f2 = b.AddFrame(Pixels(MonsterFrame(m, right, 2)));
+        u8 hurt = b.AddFrame(Pixels(Tinted(MonsterFrame(m, right, 1), Rgb(0xFFFFFF), 0.5f)));
+        Canvas flat = MonsterFrame(m, right, 1);
+        u8 down = b.AddFrame(Pixels(Tinted(flat, Rgb(0x404040), 0.5f)));
+        b.SetAnimation(static_cast<u8>(0 + facing), {{f0, 6}, {f1, 6}});
+        b.SetAnimation(static_cast<u8>(2 + facing), {{f1, 2}, {f0, 2}, {f2, 2}, {f0, 2}});
+        b.SetAnimation(static_cast<u8>(4 + facing), {{f1, 3}, {f0, 1}, {f2, 4}, {f0, 2}});
+        b.SetAnimation(static_cast<u8>(6 + facing), {{f1, 15}});
+        b.SetAnimation(static_cast<u8>(8 + facing), {{hurt, 15}});
+        b.SetAnimation(static_cast<u8>(10 + facing), {{down, 15}});
+    }
+    datakit::SpriteSheetDesc desc;
+    return b.Build(&desc) && datakit::WriteSpriteSheet(path, desc);
+}
+
+const MonsterLook LOOKS[3] = {
+    {24, 24, 0x60C050, 0x2A6A30, 0x101010, 0},
+    {28, 24, 0x7A5A8A, 0x3A2A4A, 0xFFD040, 1},
+    {28, 24, 0x8A6A3A, 0x4A3018, 0xFF5030, 2},
+};
+
+struct MonsterStats {
+    const char* name;
+    u8 sheet;
+    u32 hp;
+    u16 hpGrowth, strength, defence, speed, accuracy, evasion;
+    u8 weight, exp, money;
+    std::vector<u8> drops;
+};
+
+datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
+    datakit::TableDesc t;
+    t.bytes.assign(33, 0);
+    t.bytes[0] = s.weight;
+    t.bytes[1] = s.exp;
+    t.bytes[2] = s.money;
+    t.bytes[4] = 100; // physical blows
+    t.bytes[22] = 0;  // EN
+    t.bytes[23] = 5;  // the plain enemy blow
+    t.bytes[24] = 2;  // its key frame
+    t.bytes[25] = 12;
+    t.bytes[26] = 20;
+    t.bytes[32] = s.sheet;
+    t.words.assign(15, 0);
+    t.words[0] = s.hpGrowth;
+    t.words[1] = 10;
+    t.words[3] = s.strength;
+    t.words[4] = 2;
+    t.words[5] = s.defence;
+    t.words[6] = 1;
+    t.words[7] = s.speed;
+    t.words[11] = s.accuracy;
+    t.words[13] = s.evasion;
+    t.dwords = {s.hp};
+    t.byteLists = {{}, {}, s.drops};
+    datakit::MonsterDesc m;
+    m.names = {s.name};
+    m.tables = {t};
+    return m;
+}
+
+// ---- The arena ----------------------------------------------------------------------
+
+// The meadow's arena: 3 x 2 faces of 256 x 256 in a 1024 x 512 sheet (the
+// faces are cut at thirds): the sky above, the hills on the four sides, the
+// grass underfoot.
+Canvas MeadowArena() {
+    Canvas c(1024, 512);
+    Noise noise(77);
+    for (u32 y = 0; y < 512; ++y)
+        for (u32 x = 0; x < 1024; ++x) {
+            u32 face = (y / 256) * 3 + std::min<u32>(2, x * 3 / 1024);
+            f32 fx = static_cast<f32>(x % 341) / 341.0f, fy = static_cast<f32>(y % 256) / 256.0f;
+            Colour col;
+            if (face == 0) {
+                col = Mix(Rgb(0x6A9AD8), Rgb(0xB8D8F0), fy * 0.5f);
+            } else if (face == 3) {
+                f32 g = FractalNoise1D(static_cast<f32>(x) * 0.7f + static_cast<f32>(y) * 13.0f, 5, 3, 4096);
+                col = Mix(Rgb(0x4A8A38), Rgb(0x2E6A2A), 0.5f + 0.4f * g);
+            } else {
+                f32 ridge =
+                    0.45f + 0.12f * FractalNoise1D(fx * 9.0f + static_cast<f32>(face) * 3.1f, face, 3, 64);
+                if (fy < ridge)
+                    col = Mix(Rgb(0xB8D8F0), Rgb(0xE0EEF8), fy / ridge);
+                else
+                    col = Mix(Rgb(0x5A8A48), Rgb(0x3A6A30), (fy - ridge) / (1 - ridge));
+            }
+            c.Set(x, y, col);
+        }
+    (void)noise;
+    return c;
+}
+
+bool WriteArenaMap(const std::string& gameDir) {
+    datakit::MapDesc d;
+    d.sizeX = d.sizeZ = 40;
+    d.cameraType = 3;
+    d.cameraValues = {0, 250, 640, 0, 0, 0};
+    d.cells.resize(1600);
+    for (datakit::CellDesc& c : d.cells)
+        c.shapes = {CellShape{0, {0, 0, 0, 0}}};
+    return datakit::WriteMapInto(gameDir, "btl_base", d);
+}
+
+// ---- Effects ---------------------------------------------------------------------------
+
+// Glows, sparks and rings in 64 x 64, one hue per image.
+Canvas EffectImage(u32 i) {
+    Canvas c(64, 64);
+    const u32 hues[7] = {0xFFE070, 0xFF8040, 0x80D0FF, 0xB080FF, 0x80FF90, 0xFF60A0, 0xFFFFFF};
+    Colour hue = Rgb(hues[i % 7]);
+    switch (i % 3) {
+    case 0:
+        FillShape(c, Circle(32, 32, 30),
+                  RadialGradient({32, 32}, 30, {{0, Rgb(0xFFFFFF)}, {0.4f, hue}, {1, Rgb(hues[i % 7], 0)}}));
+        break;
+    case 1: {
+        std::vector<Segment> rays;
+        for (u32 k = 0; k < 8; ++k) {
+            f32 a = static_cast<f32>(k) * PI / 4 + static_cast<f32>(i) * 0.2f;
+            rays.push_back({{32, 32}, {32 + std::cos(a) * 28, 32 + std::sin(a) * 28}});
+        }
+        FillShape(c, Strokes(rays, 2.5f), Solid(hue));
+        FillShape(c, Circle(32, 32, 8), Solid(Rgb(0xFFFFFF)));
+        break;
+    }
+    default:
+        FillShape(c, Subtract(Circle(32, 32, 28), Circle(32, 32, 20)),
+                  RadialGradient({32, 32}, 28, {{0.6f, Rgb(0xFFFFFF)}, {1, hue}}));
+        break;
+    }
+    return c;
+}
+
+// A ball of latitude rings for the bursts, a rod for the beams, and simple
+// shapes for the others, each with its texture coordinates around it.
+datakit::ModelDesc EffectModel(u32 i) {
+    datakit::ModelDesc m;
+    const u32 rings = 6, segments = 10;
+    bool rod = i == 6;
+    for (u32 r = 0; r <= rings; ++r) {
+        f32 v = static_cast<f32>(r) / rings;
+        for (u32 s = 0; s <= segments; ++s) {
+            f32 u = static_cast<f32>(s) / segments;
+            f32 a = u * 2 * PI;
+            if (rod) {
+                m.corners.push_back({v - 0.5f, std::cos(a) * 0.5f, std::sin(a) * 0.5f});
+            } else {
+                f32 p = v * PI;
+                f32 radius = std::sin(p) * 0.5f * (i == 3 ? 0.6f : 1.0f);
+                m.corners.push_back({std::cos(a) * radius, std::cos(p) * 0.5f, std::sin(a) * radius});
+            }
+            m.uvs.push_back({u, v});
+        }
+    }
+    for (u32 r = 0; r < rings; ++r)
+        for (u32 s = 0; s < segments; ++s) {
+            u16 a = static_cast<u16>(r * (segments + 1) + s), b = static_cast<u16>(a + segments + 1);
+            m.faces.push_back({a, static_cast<u16>(a + 1), static_cast<u16>(b + 1), b});
+        }
+    datakit::ModelMaterialDesc mat;
+    mat.diffuse = {1, 1, 1, 0.8f};
+    mat.emissive = {0.6f, 0.6f, 0.6f};
+    m.materials = {mat};
+    return m;
+}
+
+// ---- Music -----------------------------------------------------------------------------
+
+constexpr u32 DIVISION = 768;
+constexpr u32 BAR = DIVISION * 4;
+
+// The battle: a driving minor tune over a pulsing bass and drums, looped
+// after its pickup.
+std::vector<u8> ComposeBattleMidi() {
+    datakit::MidiBuilder midi(DIVISION);
+    u32 conductor = midi.AddTrack();
+    midi.Name(conductor, "Meadow Skirmish");
+    midi.Tempo(conductor, 0, 400000);
+    u32 lead = midi.AddTrack(), bass = midi.AddTrack(), brass = midi.AddTrack(), drums = midi.AddTrack();
+    SetUpChannel(midi, lead, 0, 81, 100, 56, 40); // saw lead
+    SetUpChannel(midi, bass, 1, 38, 100, 64, 20); // synth bass
+    SetUpChannel(midi, brass, 2, 61, 80, 76, 60); // brass section
+    u32 start = DIVISION;
+    NoteLine(midi, lead, 0, 0, "A4:2 B4:2", 90);
+    const char* melody = "C5:4 B4:2 A4:2 E5:4 r:2 E5:2 D5:2 C5:2 B4:2 C5:2 A4:8 "
+                         "C5:4 D5:2 E5:2 G5:4 r:2 F5:2 E5:2 D5:2 C5:2 B4:2 E5:8 "
+                         "F5:4 E5:2 D5:2 C5:4 D5:4 E5:4 C5:2 A4:2 B4:8 "
+                         "A4:2 C5:2 E5:4 D5:2 C5:2 B4:2 G#4:2 A4:16";
+    NoteLine(midi, lead, 0, start, melody, 96);
+    const char* roots[16] = {"A2", "A2", "F2", "E2", "A2", "C3", "G2", "E2",
+                             "D3", "A2", "F2", "E2", "A2", "F2", "E2", "A2"};
+    for (u32 bar = 0; bar < 16; ++bar) {
+        std::string r = roots[bar];
+        std::string line;
+        for (u32 k = 0; k < 8; ++k)
+            line += r + ":2 ";
+        NoteLine(midi, bass, 1, start + bar * BAR, line.c_str(), 92);
+        if (bar % 2 == 0) NoteLine(midi, brass, 2, start + bar * BAR, (r + ":8").c_str(), 70, 24);
+        for (u32 beat = 0; beat < 4; ++beat) {
+            midi.Note(drums, start + bar * BAR + beat * DIVISION, DIVISION / 4, 9, beat % 2 ? 38 : 36, 100);
+            midi.Note(drums, start + bar * BAR + beat * DIVISION + DIVISION / 2, DIVISION / 4, 9, 42, 70);
+        }
+    }
+    for (u32 t = 0; t <= drums; ++t)
+        midi.EndAt(t, start + 16 * BAR);
+    return midi.Build();
+}
+
+// The victory: a bright fanfare, played once through and then resting.
+std::vector<u8> ComposeVictoryMidi() {
+    datakit::MidiBuilder midi(DIVISION);
+    u32 conductor = midi.AddTrack();
+    midi.Name(conductor, "Field Won");
+    midi.Tempo(conductor, 0, 450000);
+    u32 horn = midi.AddTrack(), strings = midi.AddTrack(), timpani = midi.AddTrack();
+    SetUpChannel(midi, horn, 0, 56, 110, 56, 60);    // trumpet
+    SetUpChannel(midi, strings, 1, 48, 80, 70, 80);  // strings
+    SetUpChannel(midi, timpani, 2, 47, 100, 64, 40); // timpani
+    NoteLine(midi, horn, 0, 0, "G4:2 G4:2 G4:2 C5:6 r:2 A4:2 B4:2 C5:2 D5:4 E5:12", 104);
+    NoteLine(midi, strings, 1, 0, "C4:8 F4:8 G4:8 C4:16", 70);
+    NoteLine(midi, strings, 1, 0, "E4:8 A4:8 B4:8 G4:16", 66);
+    NoteLine(midi, timpani, 2, 0, "C3:2 C3:2 C3:2 G2:6 r:8 G2:2 G2:2 C3:4", 96);
+    for (u32 t = 0; t <= timpani; ++t)
+        midi.EndAt(t, 12 * BAR / 4 * 2);
+    return midi.Build();
+}
+
+} // namespace
+
+std::vector<DemoMonster> BuildDemoMonsters() {
+    const MonsterStats stats[3] = {
+        {"Moss Slime", 0, 150, 30, 12, 14, 12000, 50, 20, 40, 6, 8, {ITEM_USABLE, 0, 30}},
+        {"Dusk Bat", 1, 110, 20, 16, 10, 22000, 70, 60, 20, 8, 12, {ITEM_USABLE, 0, 20, ITEM_USABLE, 1, 5}},
+        {"Stone Beetle", 2, 240, 40, 18, 24, 9000, 60, 15, 60, 12, 20, {ITEM_USABLE, 1, 15}},
+    };
+    std::vector<DemoMonster> out;
+    const char* files[3] = {"m_00", "m_01", "m_02"};
+    for (u32 i = 0; i < 3; ++i)
+        out.push_back({files[i], MakeMonster(stats[i])});
+    return out;
+}
+
+bool WriteBattleWorld(const std::string& gameDir) {
+    bool ok = WriteArenaMap(gameDir);
+    ok = WriteImageFile(gameDir + "grp/bg_00.kgf", MeadowArena()) && ok;
+    for (u8 m = 0; m < 4; ++m)
+        for (u8 kind = 0; kind < 4; ++kind) {
+            char name[32];
+            std::snprintf(name, sizeof name, "chara/pb_%u%u.krc", m, kind);
+            ok = WriteMemberSheet(gameDir + name, m, kind) && ok;
+        }
+    for (u32 i = 0; i < 3; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "chara/b_%02u.krc", i);
+        ok = WriteMonsterSheet(gameDir + name, LOOKS[i]) && ok;
+    }
+    for (const DemoMonster& m : BuildDemoMonsters())
+        ok = datakit::WriteMonsterInto(gameDir, m.file, m.desc) && ok;
+    // The meadow's groups: two slimes; a slime and a bat; a beetle between
+    // two bats. The party stands in cell (2, 1), the enemies to its left.
+    datakit::PlacementDesc p;
+    p.partyCellZ = 1;
+    p.partyCellX = 2;
+    p.monsterNames = {"m_00"};
+    p.entries = {{0, 0, 0, 128, 0, 160}, {0, 2, 0, 96, 0, 64}};
+    ok = datakit::WritePlacementInto(gameDir, "p_000", p) && ok;
+    p.monsterNames = {"m_00", "m_01"};
+    p.entries = {{0, 1, 0, 64, 0, 128}, {1, 0, 1, 32, 0, 96}};
+    ok = datakit::WritePlacementInto(gameDir, "p_001", p) && ok;
+    p.monsterNames = {"m_02", "m_01"};
+    p.entries = {{0, 1, 0, 96, 0, 128}, {1, 0, 1, 0, 0, 64}, {1, 2, 1, 0, 0, 192}};
+    ok = datakit::WritePlacementInto(gameDir, "p_002", p) && ok;
+    for (u32 i = 0; i <= 20; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "grp/ablt_%02u.kgf", i);
+        ok = WriteImageFile(gameDir + name, EffectImage(i)) && ok;
+    }
+    for (u32 i = 0; i <= 9; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "polygon/ablt_%02u.kpf", i);
+        ok = datakit::WriteModel(gameDir + name, EffectModel(i)) && ok;
+    }
+    std::vector<u8> battle = ComposeBattleMidi();
+    ok = !battle.empty() &&
+         datakit::WriteKmpFile(gameDir + "music/16.kmp", battle, "Meadow Skirmish", {1, 0}) && ok;
+    std::vector<u8> victory = ComposeVictoryMidi();
+    ok = !victory.empty() && datakit::WriteKmpFile(gameDir + "music/21.kmp", victory, "Field Won", {0, 0}) &&
+         ok;
+    return ok;
+}
+
+} // namespace mkdemo
