@@ -122,24 +122,25 @@ SoundFileReader::~SoundFileReader() {
 }
 
 bool SoundFileReader::Open(const char* path) {
-    if (kind != SOUND_FILE_NONE) return false;
+    if (kind != SOUND_FILE_NONE) return Refuse(SoundFailure::AlreadyOpen);
     char lower[PATH_BUFFER_SIZE];
-    if (!StringUtil::CopyLowered(path, lower, sizeof(lower))) return false;
+    if (!StringUtil::CopyLowered(path, lower, sizeof(lower))) return Refuse(SoundFailure::UnknownEnding);
     if (file.IsReadOpen()) file.CloseRead(); // a file of an unknown kind left open before
-    if (!file.Open(path)) return false;
+    if (!file.Open(path)) return Refuse(SoundFailure::NoFile);
     return ReadHeaderFor(lower);
 }
 
 bool SoundFileReader::OpenMemory(const void* data, u32 size, const char* extension) {
-    if (kind != SOUND_FILE_NONE) return false;
+    if (kind != SOUND_FILE_NONE) return Refuse(SoundFailure::AlreadyOpen);
     char lower[16];
-    if (!StringUtil::CopyLowered(extension, lower, sizeof(lower))) return false;
+    if (!StringUtil::CopyLowered(extension, lower, sizeof(lower))) return Refuse(SoundFailure::UnknownEnding);
     if (file.IsReadOpen()) file.CloseRead();
-    if (!file.OpenMemory(data, size)) return false;
+    if (!file.OpenMemory(data, size)) return Refuse(SoundFailure::NoFile);
     return ReadHeaderFor(lower);
 }
 
 bool SoundFileReader::ReadHeaderFor(const char* lower) {
+    failure = SoundFailure::None;
     bool ok = false;
     if (StringUtil::HasEnding(lower, ".wav")) {
         ok = ReadWavHeader();
@@ -148,7 +149,7 @@ bool SoundFileReader::ReadHeaderFor(const char* lower) {
     } else if (StringUtil::HasEnding(lower, ".ksp")) {
         ok = ReadKspHeader();
     } else {
-        return false;
+        return Refuse(SoundFailure::UnknownEnding);
     }
     if (!ok) {
         file.CloseRead();
@@ -186,6 +187,7 @@ bool SoundFileReader::ReadChunkId(char id[5]) {
 
 bool SoundFileReader::ReadData(u8* out, u32 n) {
     if (!out) return false;
+    failure = SoundFailure::None;
     bool ok = false;
     switch (kind) {
     case SOUND_FILE_WAV:
@@ -200,6 +202,7 @@ bool SoundFileReader::ReadData(u8* out, u32 n) {
     default:
         return false;
     }
+    if (!ok) failure = kind == SOUND_FILE_WAV ? SoundFailure::CutShort : SoundFailure::BadStream;
     kind = SOUND_FILE_NONE;
     return ok;
 }
@@ -210,28 +213,34 @@ bool SoundFileReader::ReadWavHeader() {
     char id[5];
     u32 riffSize, fmtSize, rate, bytesPerSecond, size;
     u16 tag, channelCount, blockAlign, bits;
-    if (!ReadChunkId(id) || !StringUtil::Equals(id, "RIFF")) return false;
-    if (!file.ReadU32(&riffSize)) return false;
-    if (!ReadChunkId(id) || !StringUtil::Equals(id, "WAVE")) return false;
-    if (!ReadChunkId(id) || !StringUtil::Equals(id, "fmt ")) return false;
+    constexpr SoundFailure CUT = SoundFailure::CutShort;
+    constexpr SoundFailure UNSUPPORTED = SoundFailure::Unsupported;
+    if (!ReadChunkId(id) || !file.ReadU32(&riffSize)) return Refuse(CUT);
+    if (!StringUtil::Equals(id, "RIFF")) return Refuse(SoundFailure::BadMagic);
+    if (!ReadChunkId(id)) return Refuse(CUT);
+    if (!StringUtil::Equals(id, "WAVE")) return Refuse(SoundFailure::BadMagic);
+    if (!ReadChunkId(id)) return Refuse(CUT);
+    if (!StringUtil::Equals(id, "fmt ")) return Refuse(UNSUPPORTED);
+    if (!file.ReadU32(&fmtSize) || !file.ReadU16(&tag) || !file.ReadU16(&channelCount) ||
+        !file.ReadU32(&rate) || !file.ReadU32(&bytesPerSecond) || !file.ReadU16(&blockAlign) ||
+        !file.ReadU16(&bits))
+        return Refuse(CUT);
     // A fmt chunk shorter than its fixed fields is not one we can read.
-    if (!file.ReadU32(&fmtSize) || fmtSize < 16) return false;
-    if (!file.ReadU16(&tag) || tag != 1) return false;
-    if (!file.ReadU16(&channelCount) || (channelCount != 1 && channelCount != 2)) return false;
-    if (!file.ReadU32(&rate) || (rate != 11025 && rate != 22050 && rate != 44100)) return false;
-    if (!file.ReadU32(&bytesPerSecond) || !file.ReadU16(&blockAlign)) return false;
-    if (!file.ReadU16(&bits) || (bits != 8 && bits != 16)) return false;
-    if (!SkipBytes(fmtSize - 16)) return false;
-    if (!ReadChunkId(id)) return false;
+    if (fmtSize < 16 || tag != 1 || (channelCount != 1 && channelCount != 2) ||
+        (rate != 11025 && rate != 22050 && rate != 44100) || (bits != 8 && bits != 16))
+        return Refuse(UNSUPPORTED);
+    if (!SkipBytes(fmtSize - 16)) return Refuse(CUT);
+    if (!ReadChunkId(id)) return Refuse(CUT);
     if (StringUtil::Equals(id, "fact")) {
         u32 factSize;
-        if (!file.ReadU32(&factSize) || !SkipBytes(factSize)) return false;
-        if (!ReadChunkId(id)) return false;
+        if (!file.ReadU32(&factSize) || !SkipBytes(factSize)) return Refuse(CUT);
+        if (!ReadChunkId(id)) return Refuse(CUT);
     }
-    if (!StringUtil::Equals(id, "data")) return false;
-    if (!file.ReadU32(&size)) return false;
+    if (!StringUtil::Equals(id, "data")) return Refuse(UNSUPPORTED);
+    if (!file.ReadU32(&size)) return Refuse(CUT);
+    if (size > MAX_SOUND_DATA_SIZE) return Refuse(SoundFailure::TooLarge);
     // A data chunk longer than the file is a cut file: refused, not padded.
-    if (size > MAX_SOUND_DATA_SIZE || static_cast<i64>(size) > file.RemainingRead()) return false;
+    if (static_cast<i64>(size) > file.RemainingRead()) return Refuse(CUT);
     channels = static_cast<u8>(channelCount);
     bitsPerSample = static_cast<u8>(bits);
     sampleRate = rate;
@@ -248,12 +257,14 @@ bool SoundFileReader::ReadRawPcm(u8* out, u32 n) {
 
 bool SoundFileReader::ReadKvsHeader() {
     char magic[9];
-    if (file.ReadString(magic, 8) != 8 || !StringUtil::Equals(magic, "KVSOUND ")) return false;
+    if (file.ReadString(magic, 8) != 8) return Refuse(SoundFailure::CutShort);
+    if (!StringUtil::Equals(magic, "KVSOUND ")) return Refuse(SoundFailure::BadMagic);
     u32 size;
     u8 format;
-    if (!ReadSmallInt(&size) || !file.ReadU8(&format)) return false;
+    if (!ReadSmallInt(&size) || !file.ReadU8(&format)) return Refuse(SoundFailure::CutShort);
     // Rate 0 cannot be played; sizes beyond the bound are damage.
-    if ((format & 7) == 0 || size > MAX_SOUND_DATA_SIZE) return false;
+    if ((format & 7) == 0) return Refuse(SoundFailure::Unsupported);
+    if (size > MAX_SOUND_DATA_SIZE) return Refuse(SoundFailure::TooLarge);
     dataSize = size;
     channels = 1;
     sampleRate = static_cast<u32>(format & 7) * 11025;
@@ -322,25 +333,31 @@ bool SoundFileReader::DecodeKvs(u8* out, u32 n) {
 
 bool SoundFileReader::ReadKspHeader() {
     char id[5];
-    if (!ReadChunkId(id) || !StringUtil::Equals(id, "KSP ")) return false;
+    if (!ReadChunkId(id)) return Refuse(SoundFailure::CutShort);
+    if (!StringUtil::Equals(id, "KSP ")) return Refuse(SoundFailure::BadMagic);
     u32 pcmSize = 0;
     u16 rate = 0;
     u8 bits = 0;
+    bool head = false;
     for (;;) {
         // A file cut before its end chunk is damaged, not endless.
-        if (!ReadChunkId(id)) return false;
+        if (!ReadChunkId(id)) return Refuse(SoundFailure::CutShort);
         if (StringUtil::Equals(id, "END ")) break;
         u32 length;
-        if (!ReadSmallInt(&length)) return false;
+        if (!ReadSmallInt(&length)) return Refuse(SoundFailure::CutShort);
         if (StringUtil::Equals(id, "HEAD")) {
             u8 passCount;
-            if (!ReadSmallInt(&pcmSize) || !file.ReadU8(&passCount) || !SkipBytes(passCount)) return false;
-            if (!file.ReadU16(&rate) || !file.ReadU8(&bits)) return false;
+            if (!ReadSmallInt(&pcmSize) || !file.ReadU8(&passCount) || !SkipBytes(passCount) ||
+                !file.ReadU16(&rate) || !file.ReadU8(&bits))
+                return Refuse(SoundFailure::CutShort);
+            head = true;
         } else if (!SkipBytes(length)) {
-            return false;
+            return Refuse(SoundFailure::CutShort);
         }
     }
-    if (pcmSize == 0 || pcmSize > MAX_SOUND_DATA_SIZE || rate == 0 || (bits != 8 && bits != 16)) return false;
+    if (!head) return Refuse(SoundFailure::MissingChunk);
+    if (pcmSize > MAX_SOUND_DATA_SIZE) return Refuse(SoundFailure::TooLarge);
+    if (pcmSize == 0 || rate == 0 || (bits != 8 && bits != 16)) return Refuse(SoundFailure::Unsupported);
     dataSize = pcmSize;
     sampleRate = rate;
     bitsPerSample = bits;

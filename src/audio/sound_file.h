@@ -23,6 +23,20 @@ enum SoundFileKind : u8 {
     SOUND_FILE_KSP = 3,
 };
 
+// Why the last Open or ReadData failed.
+enum class SoundFailure : u8 {
+    None,
+    AlreadyOpen,
+    NoFile,        // not there or not readable
+    UnknownEnding, // not ".wav", ".kvs" or ".ksp"
+    BadMagic,      // not the format its ending names
+    Unsupported,   // a format outside what the game plays (tag, channels, rate, width, chunk)
+    MissingChunk,  // a packed stream without its head
+    TooLarge,      // a declared size beyond MAX_SOUND_DATA_SIZE
+    CutShort,      // the file ends inside its header or before its declared data
+    BadStream,     // the coded samples do not decode to the declared size
+};
+
 class SoundFileReader {
   public:
     SoundFileReader();
@@ -48,6 +62,7 @@ class SoundFileReader {
     // One SmallInt; false at the end of the file or on a count above 4.
     bool ReadSmallInt(u32* value);
 
+    SoundFailure failure = SoundFailure::None;
     u8 kind;
     u8 channels;
     u8 bitsPerSample;
@@ -57,6 +72,10 @@ class SoundFileReader {
     ScratchFileSet scratch;
 
   private:
+    bool Refuse(SoundFailure why) {
+        failure = why;
+        return false;
+    }
     bool ReadHeaderFor(const char* lowerPath);
     bool ReadWavHeader();
     bool ReadKvsHeader();

@@ -20,6 +20,7 @@ struct Decoded {
     u32 rate = 0, size = 0;
     std::string pcm;
     bool guardIntact = true;
+    SoundFailure failure = SoundFailure::None; // of the open, or else of the decode
 };
 
 class SoundFileTest : public ::testing::Test {
@@ -34,6 +35,7 @@ class SoundFileTest : public ::testing::Test {
         Decoded d;
         SoundFileReader reader;
         d.opened = reader.Open(dir.File(name).c_str());
+        d.failure = reader.failure;
         if (!d.opened) return d;
         d.channels = reader.GetChannels();
         d.bits = reader.GetBits();
@@ -42,6 +44,7 @@ class SoundFileTest : public ::testing::Test {
         // Guard bytes behind the buffer catch a decoder writing past it.
         std::vector<u8> out(d.size + 32, 0xEE);
         d.decoded = reader.ReadData(out.data(), d.size);
+        d.failure = reader.failure;
         for (u32 i = d.size; i < out.size(); ++i)
             d.guardIntact = d.guardIntact && out[i] == 0xEE;
         d.pcm.assign(out.begin(), out.begin() + d.size);
@@ -116,23 +119,28 @@ TEST_F(SoundFileTest, WavSubsetAcceptsWhatItShouldAndNothingElse) {
         const char* name;
         std::string file;
         bool opens;
+        SoundFailure why;
     } cases[] = {
-        {"plain mono", "a.wav", Wav(1, 1, 22050, 16, 16, "", pcm, 4), true},
-        {"capital extension", "b.WAV", Wav(1, 1, 11025, 8, 16, "", pcm, 4), true},
-        {"fmt with cbSize", "c.wav", Wav(1, 2, 44100, 16, 18, "", pcm, 4), true},
-        {"fact chunk", "d.wav", Wav(1, 1, 44100, 8, 16, fact, pcm, 4), true},
-        {"LIST chunk", "e.wav", Wav(1, 1, 44100, 8, 16, list, pcm, 4), false},
-        {"48 kHz", "f.wav", Wav(1, 1, 48000, 16, 16, "", pcm, 4), false},
-        {"24 bits", "g.wav", Wav(1, 1, 44100, 24, 16, "", pcm + "xx", 6), false},
-        {"float tag", "h.wav", Wav(3, 1, 44100, 16, 16, "", pcm, 4), false},
-        {"three channels", "i.wav", Wav(1, 3, 44100, 16, 16, "", pcm, 4), false},
-        {"data beyond the file", "j.wav", Wav(1, 1, 44100, 16, 16, "", pcm, 4000), false},
-        {"cut header", "k.wav", Wav(1, 1, 44100, 16, 16, "", pcm, 4).substr(0, 30), false},
-        {"other extension", "l.snd", Wav(1, 1, 44100, 16, 16, "", pcm, 4), false},
+        {"plain mono", "a.wav", Wav(1, 1, 22050, 16, 16, "", pcm, 4), true, SoundFailure::None},
+        {"capital extension", "b.WAV", Wav(1, 1, 11025, 8, 16, "", pcm, 4), true, SoundFailure::None},
+        {"fmt with cbSize", "c.wav", Wav(1, 2, 44100, 16, 18, "", pcm, 4), true, SoundFailure::None},
+        {"fact chunk", "d.wav", Wav(1, 1, 44100, 8, 16, fact, pcm, 4), true, SoundFailure::None},
+        {"LIST chunk", "e.wav", Wav(1, 1, 44100, 8, 16, list, pcm, 4), false, SoundFailure::Unsupported},
+        {"48 kHz", "f.wav", Wav(1, 1, 48000, 16, 16, "", pcm, 4), false, SoundFailure::Unsupported},
+        {"24 bits", "g.wav", Wav(1, 1, 44100, 24, 16, "", pcm + "xx", 6), false, SoundFailure::Unsupported},
+        {"float tag", "h.wav", Wav(3, 1, 44100, 16, 16, "", pcm, 4), false, SoundFailure::Unsupported},
+        {"three channels", "i.wav", Wav(1, 3, 44100, 16, 16, "", pcm, 4), false, SoundFailure::Unsupported},
+        {"data beyond the file", "j.wav", Wav(1, 1, 44100, 16, 16, "", pcm, 4000), false,
+         SoundFailure::CutShort},
+        {"cut header", "k.wav", Wav(1, 1, 44100, 16, 16, "", pcm, 4).substr(0, 30), false,
+         SoundFailure::CutShort},
+        {"other extension", "l.snd", Wav(1, 1, 44100, 16, 16, "", pcm, 4), false,
+         SoundFailure::UnknownEnding},
     };
     for (const Case& c : cases) {
         Decoded d = Decode(c.name, c.file);
         EXPECT_EQ(d.opened, c.opens) << c.what;
+        EXPECT_EQ(d.failure, c.why) << c.what;
         if (d.opened) {
             EXPECT_TRUE(d.decoded) << c.what;
             EXPECT_EQ(d.pcm, pcm) << c.what;
@@ -141,7 +149,9 @@ TEST_F(SoundFileTest, WavSubsetAcceptsWhatItShouldAndNothingElse) {
     // A fmt chunk that claims fewer bytes than its own fields is refused.
     std::string shortFmt = Wav(1, 1, 44100, 16, 16, "", pcm, 4);
     shortFmt[16] = 14;
-    EXPECT_FALSE(Decode("m.wav", shortFmt).opened);
+    Decoded d = Decode("m.wav", shortFmt);
+    EXPECT_FALSE(d.opened);
+    EXPECT_EQ(d.failure, SoundFailure::Unsupported);
 }
 
 TEST_F(SoundFileTest, OneOpenServesOneDecode) {
@@ -207,25 +217,36 @@ TEST_F(SoundFileTest, DamagedKvsFilesFailWithoutWritingPastTheBuffer) {
         const char* what;
         std::string file;
         bool opens;
+        SoundFailure why;
     } cases[] = {
-        {"wrong magic", "KVSOUNDX" + Bytes({1, 4, 1, 0, 1, 4, 1, 2, 3, 4}), false},
-        {"rate 0", Kvs({0x01, 4, 0x08}, Bytes({0, 1, 4, 1, 2, 3, 4})), false},
-        {"size beyond the bound", Kvs({0x04, 0, 0, 0, 0x40, 0x01}, Bytes({1, 1, 0, 0})), false},
-        {"cut size", "KVSOUND " + Bytes({0x02, 0x10}), false},
-        {"literal longer than the sound", Kvs({0x01, 2, 0x01}, Bytes({0, 1, 4, 1, 2, 3, 4})), true},
-        {"fill longer than the sound", Kvs({0x01, 2, 0x01}, Bytes({1, 4, 0, 0, 0, 0x40, 0x80})), true},
-        {"pair run longer than the sound", Kvs({0x01, 4, 0x01}, Bytes({2, 0, 1, 3, 0x80, 1, 2, 3})), true},
-        {"copy from the future", Kvs({0x01, 4, 0x01}, Bytes({0, 1, 1, 9, 3, 1, 5, 1, 2})), true},
-        {"copy longer than the sound", Kvs({0x01, 4, 0x01}, Bytes({0, 1, 1, 9, 3, 0, 1, 9})), true},
-        {"stream ends early", Kvs({0x01, 200, 0x01}, Bytes({0, 1, 2, 1, 2})), true},
-        {"stream of unknown ops only", Kvs({0x01, 200, 0x01}, Bytes({7, 7, 7, 7})), true},
-        {"literal cut by the end", Kvs({0x01, 4, 0x01}, Bytes({0, 1, 4, 1, 2})), true},
-        {"small int count 5", Kvs({0x01, 4, 0x01}, Bytes({0, 5, 1, 0, 0, 0, 0, 1, 2, 3, 4})), true},
+        {"wrong magic", "KVSOUNDX" + Bytes({1, 4, 1, 0, 1, 4, 1, 2, 3, 4}), false, SoundFailure::BadMagic},
+        {"rate 0", Kvs({0x01, 4, 0x08}, Bytes({0, 1, 4, 1, 2, 3, 4})), false, SoundFailure::Unsupported},
+        {"size beyond the bound", Kvs({0x04, 0, 0, 0, 0x40, 0x01}, Bytes({1, 1, 0, 0})), false,
+         SoundFailure::TooLarge},
+        {"cut size", "KVSOUND " + Bytes({0x02, 0x10}), false, SoundFailure::CutShort},
+        {"literal longer than the sound", Kvs({0x01, 2, 0x01}, Bytes({0, 1, 4, 1, 2, 3, 4})), true,
+         SoundFailure::BadStream},
+        {"fill longer than the sound", Kvs({0x01, 2, 0x01}, Bytes({1, 4, 0, 0, 0, 0x40, 0x80})), true,
+         SoundFailure::BadStream},
+        {"pair run longer than the sound", Kvs({0x01, 4, 0x01}, Bytes({2, 0, 1, 3, 0x80, 1, 2, 3})), true,
+         SoundFailure::BadStream},
+        {"copy from the future", Kvs({0x01, 4, 0x01}, Bytes({0, 1, 1, 9, 3, 1, 5, 1, 2})), true,
+         SoundFailure::BadStream},
+        {"copy longer than the sound", Kvs({0x01, 4, 0x01}, Bytes({0, 1, 1, 9, 3, 0, 1, 9})), true,
+         SoundFailure::BadStream},
+        {"stream ends early", Kvs({0x01, 200, 0x01}, Bytes({0, 1, 2, 1, 2})), true, SoundFailure::BadStream},
+        {"stream of unknown ops only", Kvs({0x01, 200, 0x01}, Bytes({7, 7, 7, 7})), true,
+         SoundFailure::BadStream},
+        {"literal cut by the end", Kvs({0x01, 4, 0x01}, Bytes({0, 1, 4, 1, 2})), true,
+         SoundFailure::BadStream},
+        {"small int count 5", Kvs({0x01, 4, 0x01}, Bytes({0, 5, 1, 0, 0, 0, 0, 1, 2, 3, 4})), true,
+         SoundFailure::BadStream},
     };
     for (const Case& c : cases) {
         Decoded d = Decode("bad.kvs", c.file);
         EXPECT_EQ(d.opened, c.opens) << c.what;
         EXPECT_FALSE(d.decoded) << c.what;
+        EXPECT_EQ(d.failure, c.why) << c.what;
         EXPECT_TRUE(d.guardIntact) << c.what;
     }
 }
@@ -305,28 +326,40 @@ TEST_F(SoundFileTest, DamagedKspFilesFailAndLeaveNoScratchFiles) {
         const char* what;
         std::string file;
         bool opens;
+        SoundFailure why;
     } cases[] = {
-        {"wrong magic", "KSX " + Ksp(2, "", 22050, 8, Bytes({1, 2})).substr(4), false},
-        {"no end chunk", Ksp(2, "", 22050, 8, Bytes({1, 2}), "", false), false},
-        {"no head", "KSP DATA" + Bytes({1, 2, 1, 2}) + "END ", false},
-        {"rate 0", Ksp(2, "", 0, 8, Bytes({1, 2})), false},
-        {"12 bits", Ksp(2, "", 22050, 12, Bytes({1, 2})), false},
-        {"chunk length past the end", Ksp(2, "", 22050, 8, Bytes({1, 2}), "INFO" + Bytes({1, 200})), false},
+        {"wrong magic", "KSX " + Ksp(2, "", 22050, 8, Bytes({1, 2})).substr(4), false,
+         SoundFailure::BadMagic},
+        {"no end chunk", Ksp(2, "", 22050, 8, Bytes({1, 2}), "", false), false, SoundFailure::CutShort},
+        {"no head", "KSP DATA" + Bytes({1, 2, 1, 2}) + "END ", false, SoundFailure::MissingChunk},
+        {"rate 0", Ksp(2, "", 0, 8, Bytes({1, 2})), false, SoundFailure::Unsupported},
+        {"12 bits", Ksp(2, "", 22050, 12, Bytes({1, 2})), false, SoundFailure::Unsupported},
+        {"chunk length past the end", Ksp(2, "", 22050, 8, Bytes({1, 2}), "INFO" + Bytes({1, 200})), false,
+         SoundFailure::CutShort},
+        // The head's size field (after "KSP HEAD" and the chunk length) made
+        // 2^30.
         {"size beyond the bound",
-         Ksp(2, "", 22050, 8, Bytes({1, 2})).replace(9, 2, Bytes({4, 0, 0, 0, 0x40})), false},
-        {"stream without end op", Ksp(4, Bytes({0}), 22050, 8, Bytes({0, 1, 4, 1, 2, 3, 4})), true},
-        {"huge run", Ksp(4, Bytes({0}), 22050, 8, Bytes({1, 4, 0xFF, 0xFF, 0xFF, 0x0F, 0x80, 2})), true},
-        {"copy not yet decoded", Ksp(8, Bytes({1}), 22050, 8, Bytes({0, 1, 2, 1, 2, 1, 1, 1, 1, 6, 2})),
-         true},
-        {"decodes short", Ksp(8, Bytes({2}), 22050, 8, Bytes({0, 1, 2, 1, 2, 2})), true},
-        {"decodes long", Ksp(2, Bytes({2}), 22050, 8, Bytes({1, 1, 3, 0x80, 1, 2, 3, 2})), true},
-        {"data longer than the sound", Ksp(2, "", 22050, 8, Bytes({1, 2, 3})), true},
-        {"kind listed twice", Ksp(4, Bytes({0, 0}), 22050, 8, Bytes({0, 1, 4, 1, 2, 3, 4, 2})), true},
+         Ksp(2, "", 22050, 8, Bytes({1, 2})).replace(10, 2, Bytes({4, 0, 0, 0, 0x40})), false,
+         SoundFailure::TooLarge},
+        {"stream without end op", Ksp(4, Bytes({0}), 22050, 8, Bytes({0, 1, 4, 1, 2, 3, 4})), true,
+         SoundFailure::BadStream},
+        {"huge run", Ksp(4, Bytes({0}), 22050, 8, Bytes({1, 4, 0xFF, 0xFF, 0xFF, 0x0F, 0x80, 2})), true,
+         SoundFailure::BadStream},
+        {"copy not yet decoded", Ksp(8, Bytes({1}), 22050, 8, Bytes({0, 1, 2, 1, 2, 1, 1, 1, 1, 6, 2})), true,
+         SoundFailure::BadStream},
+        {"decodes short", Ksp(8, Bytes({2}), 22050, 8, Bytes({0, 1, 2, 1, 2, 2})), true,
+         SoundFailure::BadStream},
+        {"decodes long", Ksp(2, Bytes({2}), 22050, 8, Bytes({1, 1, 3, 0x80, 1, 2, 3, 2})), true,
+         SoundFailure::BadStream},
+        {"data longer than the sound", Ksp(2, "", 22050, 8, Bytes({1, 2, 3})), true, SoundFailure::BadStream},
+        {"kind listed twice", Ksp(4, Bytes({0, 0}), 22050, 8, Bytes({0, 1, 4, 1, 2, 3, 4, 2})), true,
+         SoundFailure::BadStream},
     };
     for (const Case& c : cases) {
         Decoded d = Decode("bad.ksp", c.file);
         EXPECT_EQ(d.opened, c.opens) << c.what;
         EXPECT_FALSE(d.decoded) << c.what;
+        EXPECT_EQ(d.failure, c.why) << c.what;
         EXPECT_TRUE(d.guardIntact) << c.what;
         EXPECT_FALSE(ScratchFilesLeft()) << c.what;
     }
