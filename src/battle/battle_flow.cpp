@@ -17,6 +17,7 @@
 #include "battle/enemy_behaviour.h"
 #include "battle/hit_rules.h"
 #include "battle/party_control.h"
+#include "battle/screen_attack.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
 #include "graphics/graphics_device.h"
@@ -289,6 +290,11 @@ void BattleMainFrame() {
     // A scene a rule installed during this frame (a falling boss's
     // transformation) is not taken back by the hand-over.
     if (gameLoop.currentScene != BattleMainFrame) return;
+    if (membersDown == acting || enemiesDown == ENEMY_SLOTS) {
+        // The frame decided the battle: screen-wide attacks registered in
+        // it never play (left standing, they would freeze the sprites).
+        ClearScreenAttacks();
+    }
     if (membersDown == acting) {
         gameLoop.frameInterval = FRAME_INTERVAL;
         gameLoop.currentScene = BattleDefeatFrame;

@@ -1,15 +1,29 @@
 #include "battle/battle_menu.h"
 
+#include <cstdio>
+
+#include "actions/ability_table.h"
 #include "audio/sound_effect_pool.h"
 #include "battle/actor_state.h"
+#include "battle/battle_camera.h"
+#include "battle/battle_drawing.h"
+#include "battle/battle_flow.h"
+#include "battle/battle_setup.h"
 #include "battle/battle_state.h"
 #include "battle/party_control.h"
 #include "gamedata/data_records.h"
 #include "gamedata/game_data_loader.h"
 #include "gamedata/inventory.h"
+#include "graphics/graphics_device.h"
+#include "graphics/screen.h"
+#include "input/controller.h"
 #include "input/pad_buttons.h"
+#include "platform/encoding.h"
+#include "shell/game_loop.h"
 
 namespace {
+
+using platform::Sjis;
 
 constexpr u16 SOUND_CONFIRM = 0;
 constexpr u16 SOUND_CURSOR = 1;
@@ -235,4 +249,251 @@ bool StepMemberSelect(PadVector stick, u16 pressed) {
         battleState.memberCursor = cursor;
     }
     return false;
+}
+
+namespace {
+
+constexpr u32 COLOR_SELECTED = 0xFF00A0FFu;
+constexpr u32 COLOR_NORMAL = 0xFFFFFFFFu;
+constexpr u32 COLOR_UNUSABLE = 0xFFFF0000u;
+constexpr u32 COLOR_OTHER_WEAPON = 0xFF606060u;
+constexpr u16 MENU_FONT = BATTLE_FONT_NAMES;
+// The 1x1 white render target, tinted into highlight boxes.
+constexpr u16 TARGET_SOLID = 2;
+constexpr u8 ITEM_ROWS_SHOWN = 6;
+constexpr u8 ABILITY_ROWS_SHOWN = 8;
+
+const char* const COMMAND_LABELS[MENU_COMMANDS] = {"アイテム", "作戦", "アビリティ"};
+const char* const SHORTCUT_LABELS[4] = {"F11", "F10", "F3", "F2"};
+const char* const STRATEGY_HEADINGS[STRATEGY_COLUMNS] = {"攻撃", "援護", "回復"};
+const char* const EFFECT_LABELS[6] = {"ＨＰ", "ＡＰ", "ＥＮ", "解毒", "解麻痺", "復活"};
+
+void Highlight(f32 centreX, f32 centreY, f32 width, f32 height) {
+    graphicsDevice.SetTargetQuadColor(0x60, 255, 255, 255, TARGET_SOLID);
+    graphicsDevice.PlaceTargetQuad(centreX, centreY, width, height, 0, TARGET_SOLID);
+    graphicsDevice.UploadTargetQuad(TARGET_SOLID);
+    graphicsDevice.DrawTargetQuad(TARGET_SOLID);
+}
+
+void Text(const char* text, i32 x, i32 y, i32 width, i32 height, u32 color, u32 format = TEXT_LEFT) {
+    SetFontColorArgb(color, MENU_FONT);
+    Rect r;
+    r.left = x;
+    r.top = y;
+    r.right = x + width;
+    r.bottom = y + height;
+    graphicsDevice.DrawString(text, &r, format, MENU_FONT);
+}
+
+const PartyMember& MenuMember() {
+    const BattleMenuState& m = battleState.menu;
+    if (partyBlock.partyUnited != 1) return *Controlled();
+    return partyBlock.members[m.cursor & 3];
+}
+
+void CameraOnto(const Actor& a) {
+    MoveBattleCamera(60, 100, a.x, a.y + 16, a.z, 0, 1);
+}
+
+void KeepItemCursorShown(BattleMenuState& m) {
+    u16 rowStart = m.cursor & ~1u;
+    if (m.cursor < m.subCursor)
+        m.subCursor = rowStart;
+    else if (m.cursor > m.subCursor + 2 * ITEM_ROWS_SHOWN - 1)
+        m.subCursor = rowStart - 2 * (ITEM_ROWS_SHOWN - 1);
+    m.subCursor &= ~1u;
+}
+
+void DrawItemFrames(BattleMenuState& m, u8 n) {
+    screen.DrawWindowFrame(0, 320, 640, 160);
+    if (n == 0) return;
+    KeepItemCursorShown(m);
+    u16 shown = m.cursor - m.subCursor;
+    Highlight(148.0f + 308 * (m.cursor & 1), 344.0f + 24 * (shown >> 1), 280, 24);
+    if (m.depth == 2) DrawMemberMarker(static_cast<u8>(m.value & 3));
+    screen.DrawWindowFrame(0, 256, 640, 64);
+}
+
+void DrawItemTexts(const BattleMenuState& m, u8 n) {
+    if (n == 0) return;
+    char line[96];
+    for (u16 k = m.subCursor; k < n && k < m.subCursor + 2 * ITEM_ROWS_SHOWN; ++k) {
+        u16 shown = k - m.subCursor;
+        ItemFileRecord item = GetNthItemRecord(ITEM_USABLE, static_cast<u8>(k));
+        std::snprintf(line, sizeof line, "%-32s%2u", DataNameOrEmpty(item.name),
+                      static_cast<u32>(GetNthItemQuantity(ITEM_USABLE, static_cast<u8>(k))));
+        gameDataLoader.FreeItemRecord(&item);
+        Text(line, 12 + 308 * (k & 1), 336 + 24 * (shown >> 1), 300, 16,
+             k == m.cursor ? COLOR_SELECTED : COLOR_NORMAL);
+    }
+    if (m.itemEffects == 0) {
+        Text(Sjis("効果なし"), 12, 276, 200, 16, COLOR_NORMAL);
+        return;
+    }
+    i32 x = 12;
+    for (u8 bit = 0; bit < 6; ++bit) {
+        if (!(m.itemEffects & (1u << bit))) continue;
+        Text(Sjis(EFFECT_LABELS[bit]), x, 268, 64, 16, COLOR_NORMAL);
+        x += 32;
+    }
+    Text(Sjis(m.itemEffects & ITEM_WHOLE_PARTY ? "効果範囲 : 全体" : "効果範囲 : 単体"), 12, 292, 240, 16,
+         COLOR_NORMAL);
+    if (m.itemEffects & 0x27) {
+        std::snprintf(line, sizeof line, Sjis("効果量 :%4u%%"), static_cast<u32>(m.itemPercent));
+        Text(line, 256, 292, 240, 16, COLOR_NORMAL);
+    }
+}
+
+void DrawStrategyFrames(const BattleMenuState& m) {
+    screen.DrawWindowFrame(0, 320, 640, 160);
+    DrawMemberMarker(static_cast<u8>(MenuMember().slot & 3));
+    if (m.depth == 2) {
+        u8 level = GetStrategyField(static_cast<u8>(m.value), static_cast<u8>(m.subCursor));
+        Highlight(114.0f + 205 * m.subCursor, 388.0f + 24 * (3 - level), 205, 24);
+    }
+}
+
+void DrawStrategyTexts(const BattleMenuState& m) {
+    u8 byte = m.depth == 2 ? static_cast<u8>(m.value) : MenuMember().strategy;
+    u8 left = GetStrategyPointsLeft(byte);
+    for (u8 c = 0; c < STRATEGY_COLUMNS; ++c) {
+        i32 x = 12 + 205 * c;
+        Text(Sjis(STRATEGY_HEADINGS[c]), x, 332, 205, 16, COLOR_NORMAL, TEXT_CENTER);
+        u8 chosen = GetStrategyField(byte, c);
+        for (u8 level = 0; level < 4; ++level) {
+            const char* name = GetStrategyName(c, level);
+            Text(name ? name : "", x, 380 + 24 * (3 - level), 205, 16, ChoiceTextColor(level, chosen, left),
+                 TEXT_CENTER);
+        }
+    }
+}
+
+void KeepAbilityRowShown(BattleMenuState& m) {
+    if (m.subCursor < m.value)
+        m.value = m.subCursor;
+    else if (m.subCursor > m.value + ABILITY_ROWS_SHOWN - 1)
+        m.value = m.subCursor - (ABILITY_ROWS_SHOWN - 1);
+}
+
+void DrawAbilityFrames(BattleMenuState& m) {
+    screen.DrawWindowFrame(0, 296, 256, 184);
+    screen.DrawWindowFrame(256, 296, 384, 184);
+    DrawMemberMarker(static_cast<u8>(MenuMember().slot & 3));
+    Highlight(128, 324.0f + 40 * ((m.cursor >> 8) & 3), 240, 40);
+    KeepAbilityRowShown(m);
+    if (m.depth == 2) Highlight(448, 316.0f + 20 * (m.subCursor - m.value), 368, 20);
+}
+
+// The colour of an ability in the slots and the list, the cursor's last.
+u32 AbilityColor(const PartyMember& member, u8 index, bool selected) {
+    if (selected) return COLOR_SELECTED;
+    if (index >= member.abilityCount) return COLOR_UNUSABLE;
+    AbilityStatus status;
+    GetAbilityStatus(&status, member.abilities[index].id);
+    if (!IsAbilityForWeaponKind(&member, &status)) return COLOR_OTHER_WEAPON;
+    if (!CanUseAbilityNow(&member, &status)) return COLOR_UNUSABLE;
+    return COLOR_NORMAL;
+}
+
+void FormatAbility(char* line, u32 size, const char* format, const PartyMember& member, u8 index,
+                   const char* none) {
+    if (index >= member.abilityCount) {
+        std::snprintf(line, size, format, Sjis(none), 0u);
+        return;
+    }
+    AbilityStatus status;
+    GetAbilityStatus(&status, member.abilities[index].id);
+    std::snprintf(line, size, format, status.name, static_cast<u32>(status.apCost));
+}
+
+void DrawAbilityTexts(const BattleMenuState& m) {
+    const PartyMember& member = MenuMember();
+    u8 slotUnderCursor = (m.cursor >> 8) & 3;
+    char line[96];
+    for (u8 k = 0; k < 4; ++k) {
+        i32 y = 308 + 40 * k;
+        Text(SHORTCUT_LABELS[k], 12, y, 64, 16, k == slotUnderCursor ? COLOR_SELECTED : COLOR_NORMAL);
+        u8 index = GetShortcut(&member, k);
+        FormatAbility(line, sizeof line, "%-20sAP%5u", member, index, "(設定なし)");
+        Text(line, 12, y + 16, 240, 16, AbilityColor(member, index, k == slotUnderCursor));
+    }
+    u16 rows = AbilityListRows(&member);
+    for (u16 row = m.value; row < rows && row < m.value + ABILITY_ROWS_SHOWN; ++row) {
+        u8 index = row == 0 ? SHORTCUT_EMPTY : static_cast<u8>(row - 1);
+        FormatAbility(line, sizeof line, "%-32sAP%5u", member, index, "(設定解除)");
+        Text(line, 268, 308 + 20 * (row - m.value), 368, 16,
+             AbilityColor(member, index, m.depth == 2 && row == m.subCursor));
+    }
+}
+
+void DrawCommandRow(const BattleMenuState& m) {
+    Highlight(160.0f + 160 * m.topChoice, 400, 128, 160);
+    for (u16 i = 0; i < MENU_COMMANDS; ++i) {
+        f32 size = i == m.topChoice ? 96.0f : 64.0f;
+        graphicsDevice.PlaceQuad(160.0f + 160 * i, 416, size, size, 0, BATTLE_QUAD_STATUS);
+        graphicsDevice.SetQuadUV(0.25f * i, 0.75f, 0.25f, 0.25f, BATTLE_QUAD_STATUS);
+        graphicsDevice.UploadQuad(BATTLE_QUAD_STATUS);
+        graphicsDevice.DrawQuad(BATTLE_QUAD_STATUS);
+    }
+}
+
+void DrawCommandMenu() {
+    BattleMenuState& m = battleState.menu;
+    u8 n = UsableItemCount();
+    graphicsDevice.BeginScene();
+    DrawBattleScene(0, 1, 0);
+    graphicsDevice.SetDrawMode(DRAW_MODE_2D);
+    if (m.depth == 0)
+        DrawCommandRow(m);
+    else if (m.topChoice == MENU_ITEM)
+        DrawItemFrames(m, n);
+    else if (m.topChoice == MENU_STRATEGY)
+        DrawStrategyFrames(m);
+    else
+        DrawAbilityFrames(m);
+    graphicsDevice.BeginText();
+    DrawBattleHud(1, 0);
+    if (m.depth == 0)
+        Text(Sjis(COMMAND_LABELS[m.topChoice % MENU_COMMANDS]), 96 + 160 * m.topChoice, 332, 128, 16,
+             COLOR_SELECTED, TEXT_CENTER);
+    else if (m.topChoice == MENU_ITEM)
+        DrawItemTexts(m, n);
+    else if (m.topChoice == MENU_STRATEGY)
+        DrawStrategyTexts(m);
+    else
+        DrawAbilityTexts(m);
+    SetFontColorArgb(COLOR_NORMAL, MENU_FONT);
+    graphicsDevice.EndText();
+    graphicsDevice.EndScene();
+}
+
+} // namespace
+
+void BattleCommandMenuFrame() {
+    PadVector stick;
+    u16 pressed = 0;
+    ReadDirectionRepeat(&stick, &pressed);
+    if (StepCommandMenu(stick, pressed)) gameLoop.currentScene = BattleMainFrame;
+    const BattleMenuState& m = battleState.menu;
+    if (m.topChoice == MENU_ITEM && m.depth == 2)
+        CameraOnto(*Controlled());
+    else if (m.topChoice != MENU_ITEM && m.depth >= 1)
+        CameraOnto(MenuMember());
+    DrawCommandMenu();
+}
+
+void BattleMemberSelectFrame() {
+    PadVector stick;
+    u16 pressed = 0;
+    ReadDirectionRepeat(&stick, &pressed);
+    if (StepMemberSelect(stick, pressed)) gameLoop.currentScene = BattleMainFrame;
+    CameraOnto(partyBlock.members[battleState.memberCursor & 3]);
+    graphicsDevice.BeginScene();
+    DrawBattleScene(0, 1, 1);
+    graphicsDevice.SetDrawMode(DRAW_MODE_2D);
+    DrawMemberMarker(battleState.memberCursor & 3);
+    graphicsDevice.BeginText();
+    DrawBattleHud(1, 1);
+    graphicsDevice.EndText();
+    graphicsDevice.EndScene();
 }

@@ -41,3 +41,7 @@ void SetShortcut(PartyMember* member, u8 slot, u8 index);
 // Rows of the ability list: the clearing row and the abilities a shortcut
 // can hold.
 u8 AbilityListRows(const PartyMember* member);
+
+// The scenes, installed by the battle frame and handing back to it.
+void BattleCommandMenuFrame();
+void BattleMemberSelectFrame();

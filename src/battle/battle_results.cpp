@@ -1,9 +1,12 @@
 #include "battle/battle_results.h"
 
 #include "audio/music_player.h"
+#include "battle/arena_movement.h"
+#include "battle/battle_camera.h"
 #include "battle/battle_drawing.h"
 #include "battle/battle_setup.h"
 #include "battle/battle_state.h"
+#include "battle/result_phases.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
@@ -17,8 +20,6 @@
 #include "shell/game_loop.h"
 
 namespace {
-
-constexpr u8 FADE_STEP = 15;
 
 // The map's music is a decimal track number; none without one.
 u8 FieldMusicNumber() {
@@ -36,17 +37,26 @@ void BackToFieldMusic() {
     PlayMusic(gameGlobals.mapMusic);
 }
 
-// One frame of the closing fade; true once it is complete.
-bool FadeOut() {
-    if (battleState.resultCounter >= 255) return true;
-    u32 level = battleState.resultCounter + FADE_STEP;
-    battleState.resultCounter = static_cast<u8>(level > 255 ? 255 : level);
+void CameraOnto(const Actor& a, i16 eyeHeight, i16 eyeDistance) {
+    MoveBattleCamera(eyeHeight, eyeDistance, a.x, a.y, a.z, 0, 1);
+}
+
+const PartyMember& Controlled() {
+    return partyBlock.members[battleState.controlledMember & 3];
+}
+const PartyMember& Spotlight() {
+    return partyBlock.members[battleState.spotlightMember & 3];
+}
+
+// The battle with its message window, and over it the fade once it runs.
+void DrawResult(bool fading) {
     graphicsDevice.BeginScene();
-    DrawBattleMessage(0);
-    graphicsDevice.SetDrawMode(DRAW_MODE_2D);
-    DrawFadeOverlay(battleState.resultCounter);
+    DrawBattleMessage(!fading && battleState.resultShown ? 1 : 0);
+    if (fading) {
+        graphicsDevice.SetDrawMode(DRAW_MODE_2D);
+        DrawFadeOverlay(battleState.resultCounter);
+    }
     graphicsDevice.EndScene();
-    return false;
 }
 
 } // namespace
@@ -70,35 +80,67 @@ void ResumeEventScript(unsigned commandIndex) {
 }
 
 void BattleVictoryFrame() {
-    if (!FadeOut()) return;
-    u8 flags = battleState.battleFlags;
-    EndBattle();
-    ComputeBaseStats();
-    ComputePartyDerivedStats();
-    gameLoop.currentScene = FieldFrame;
-    if (flags & BATTLE_EVENT)
-        ResumeEventScript(eventInterpreter.GetCommandIndex() + 1u);
-    else
-        StartMapMode();
+    PoseVictoryMembers();
+    RunVictoryPhases();
+    u8 phase = battleState.resultPhase;
+    if (phase >= VICTORY_REWARDS && phase < VICTORY_FADE) CameraOnto(Spotlight(), 100, 180);
+    if (phase == VICTORY_FADE) {
+        if (StepResultFade()) {
+            u8 flags = battleState.battleFlags;
+            EndBattle();
+            ComputeBaseStats();
+            ComputePartyDerivedStats();
+            gameLoop.currentScene = FieldFrame;
+            if (flags & BATTLE_EVENT)
+                ResumeEventScript(eventInterpreter.GetCommandIndex() + 1u);
+            else
+                StartMapMode();
+            return;
+        }
+        CameraOnto(Spotlight(), 120, 250);
+    }
+    for (u8 i = 0; i < PARTY_SIZE; ++i)
+        if (IsActingMember(i)) UpdateMemberAnimation(&partyBlock.members[i]);
+    DrawResult(phase == VICTORY_FADE);
 }
 
 void BattleDefeatFrame() {
-    if (!FadeOut()) return;
-    if (battleState.battleFlags & BATTLE_MAY_LOSE) {
-        eventInterpreter.JumpToCommand(battleState.defeatLabel);
-        EndBattle();
-        BackToFieldMusic();
-        gameLoop.currentScene = FieldEventFrame;
-    } else {
-        // The game is over: no field music comes back on the way out.
-        gameGlobals.savedMusic = 255;
-        EndBattle();
-        gameLoop.currentScene = SetupTitleScene;
+    PoseDefeatEnemies();
+    RunDefeatPhases();
+    bool fading = battleState.resultPhase >= DEFEAT_FADE;
+    if (fading) {
+        if (StepResultFade()) {
+            if (battleState.battleFlags & BATTLE_MAY_LOSE) {
+                eventInterpreter.JumpToCommand(battleState.defeatLabel);
+                EndBattle();
+                BackToFieldMusic();
+                gameLoop.currentScene = FieldEventFrame;
+            } else {
+                // The game is over: no field music comes back on the way out.
+                gameGlobals.savedMusic = 255;
+                EndBattle();
+                gameLoop.currentScene = SetupTitleScene;
+            }
+            return;
+        }
+        CameraOnto(Controlled(), 120, 250);
     }
+    DrawResult(fading);
 }
 
 void BattleEscapeFrame() {
-    if (!FadeOut()) return;
-    EndBattle();
-    StartMapMode();
+    if (battleState.resultPhase == 0)
+        BeginEscape();
+    else if (battleState.resultPhase == ESCAPE_MESSAGE && !battleState.resultShown)
+        battleState.resultPhase = ESCAPE_FADE;
+    bool fading = battleState.resultPhase == ESCAPE_FADE;
+    if (fading) {
+        if (StepResultFade()) {
+            EndBattle();
+            StartMapMode();
+            return;
+        }
+        CameraOnto(Controlled(), 120, 250);
+    }
+    DrawResult(fading);
 }

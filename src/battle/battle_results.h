@@ -1,8 +1,9 @@
-// The scenes that end a battle. For now they settle nothing and hand out
-// no rewards: each fades the battle out over 17 frames and leaves it, the
-// victory to the field or back into the event script that started the
-// battle, the escape to the field, the defeat to the title (or to the
-// script's defeat branch when the battle may be lost).
+// The scenes that end a battle: each lets the battle settle, shows its
+// messages until the player has read them, fades out over 17 frames and
+// leaves the battle. The escape goes to the field; the victory hands out
+// its rewards and goes to the field or back into the event script that
+// started the battle; the defeat goes to the title, or to the script's
+// defeat branch when the battle may be lost.
 #pragma once
 
 void BattleVictoryFrame();

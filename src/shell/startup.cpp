@@ -8,6 +8,7 @@
 #include "audio/sound_effect_pool.h"
 #include "battle/battle_setup.h"
 #include "battle/event_battle.h"
+#include "battle/screen_attack.h"
 #include "field/event_commands.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
@@ -117,6 +118,7 @@ void InitGame() {
 
     ClearPartyBlock();
     InstallActionRoutines();
+    InstallBattleScenes();
     ClearMapRecord(&fieldMap);
     ClearGameGlobals();
     ClearFieldState();
