@@ -9,13 +9,18 @@
 #include <vector>
 
 #include "battle/battle_flow.h"
+#include "battle/battle_menu.h"
 #include "battle/battle_results.h"
 #include "battle/battle_state.h"
+#include "battle/result_phases.h"
+#include "datakit/gamedata_writer.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
 #include "gamedata/actor.h"
+#include "gamedata/inventory.h"
 #include "gamedata/stats.h"
 #include "platform/crt.h"
+#include "platform/encoding.h"
 #include "platform/input.h"
 #include "shell/game_globals.h"
 #include "shell/game_loop.h"
@@ -35,6 +40,13 @@ TEST(SmallestBattle, AnEncounterIsWonOnTheConfirmButtonAndTheFieldComesBack) {
     fx.WriteTitleImages();
     ASSERT_TRUE(test_support::WriteBattleFiles(fx.dir.path()));
     ASSERT_TRUE(test_support::WriteEncounterField(fx.dir.path()));
+    datakit::ItemDesc herb;
+    herb.name = "herb";
+    herb.sortKey = "herb";
+    herb.category = ITEM_USABLE;
+    herb.bytes = {ITEM_HEAL_HP, 30};
+    herb.dwords = {10, 5};
+    ASSERT_TRUE(datakit::WriteItemInto(fx.dir.path(), ITEM_USABLE, 0, herb));
     fx.Start();
     test_support::EnterEncounterField(false);
     ASSERT_EQ(gameLoop.currentScene, FieldFrame);
@@ -50,17 +62,38 @@ TEST(SmallestBattle, AnEncounterIsWonOnTheConfirmButtonAndTheFieldComesBack) {
     test_support::ReplayResult result;
     bool sawMain = false, sawVictory = false, goldenTaken = false;
     u32 mainFrames = 0;
+    bool victoryGoldenTaken = false, pressedLast = false;
+    u16 lastReveal = 0;
+    std::vector<std::string> victoryMessages;
     for (u32 tick = 1; tick <= 1500; ++tick) {
         bool fighting = gameLoop.currentScene == BattleMainFrame;
         // A press every eight frames of the battle: the basic attack walks
         // in by itself and strikes.
         bool press = fighting && mainFrames % 8 == 0;
+        // Each victory message is read once it has been typed out: the
+        // player presses when the text stands still.
+        bool readable = gameLoop.currentScene == BattleVictoryFrame && battleState.resultShown &&
+                        battleState.resultReveal == lastReveal && lastReveal > 0;
+        lastReveal = battleState.resultReveal;
+        if (readable && !pressedLast) {
+            press = true;
+            victoryMessages.push_back(battleState.resultText);
+        }
+        pressedLast = press && !fighting;
         fx.HoldKey(platform::DIK_SPACE, press);
         if (fighting && mainFrames == 12 && !goldenTaken) {
             goldenTaken = true;
             std::vector<u8> frame = fx.CaptureNextFrame();
             std::string message;
             EXPECT_TRUE(test_support::MatchesGolden("battle", "smallest_battle_frame", frame, &message))
+                << message;
+            result.trace.push_back({tick, test_support::Fnv1a(frame.data(), frame.size())});
+        } else if (readable && !victoryGoldenTaken && battleState.resultPhase == VICTORY_LEVEL_UPS) {
+            // The rewards, typed out in the battle's message window.
+            victoryGoldenTaken = true;
+            std::vector<u8> frame = fx.CaptureNextFrame();
+            std::string message;
+            EXPECT_TRUE(test_support::MatchesGolden("battle", "victory_rewards_message", frame, &message))
                 << message;
             result.trace.push_back({tick, test_support::Fnv1a(frame.data(), frame.size())});
         } else {
@@ -85,11 +118,78 @@ TEST(SmallestBattle, AnEncounterIsWonOnTheConfirmButtonAndTheFieldComesBack) {
     EXPECT_EQ(battleState.objectLayer, nullptr);
     EXPECT_GT(partyBlock.members[0].hp, 0u);
     EXPECT_TRUE(fieldObjectLayer.IsObjectReady(0)) << "the player is back on the field";
+    // The headline, the rewards of the one enemy (experience 4 per level at
+    // level 1.. and 7 money) and its certain drop were each read.
+    EXPECT_TRUE(victoryGoldenTaken);
+    ASSERT_GE(victoryMessages.size(), 3u);
+    EXPECT_EQ(platform::Cp932ToUtf8(victoryMessages[0]).rfind("敵をやっつけた！！", 0), 0u);
+    EXPECT_NE(platform::Cp932ToUtf8(victoryMessages[1]).find("お金をs\"7\"両ゲット！"), std::string::npos);
+    EXPECT_NE(platform::Cp932ToUtf8(victoryMessages.back()).find("個手に入れた"), std::string::npos);
+    EXPECT_EQ(GetItemQuantity(ITEM_USABLE, 0), 1) << "the enemy's drop is in the bag";
     result.finalDigest = GameDigest();
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("battle", "smallest_battle", result, &message)) << message;
     EXPECT_TRUE(test_support::MatchesStoredTrace("battle", "smallest_battle", result.trace, &message))
         << message;
+    fx.Stop();
+}
+
+// The command menu over the standing battle: its top row, then the
+// ability command with a member's shortcut slots and list.
+TEST(SmallestBattle, TheCommandMenuIsDrawnOverTheStandingBattle) {
+    test_support::GameFixture fx;
+    fx.WriteTitleImages();
+    ASSERT_TRUE(test_support::WriteBattleFiles(fx.dir.path()));
+    ASSERT_TRUE(test_support::WriteEncounterField(fx.dir.path()));
+    fx.Start();
+    EnterTheField();
+    PartyMember& m = partyBlock.members[0];
+    ResetActor(&m);
+    InitPartyStats();
+    AdjustGauges(&m, GAUGE_HP | GAUGE_AP, GAUGE_FILL, GAUGE_FILL);
+    delete[] m.abilities;
+    m.abilities = new AbilityEntry[3]{{0, 0}, {1, 0}, {2, 0}};
+    m.abilityCount = 3;
+    m.shortcuts = 0xFF1F; // slot 1 holds the second ability
+    platform::SeedRandom(2024);
+    gameGlobals.sceneCounter = 0;
+    gameGlobals.sceneState = 3;
+    gameGlobals.sceneFlag = 1;
+    gameLoop.currentScene = EncounterTransitionFrame;
+    for (u32 tick = 0; tick < 400 && gameLoop.currentScene != BattleMainFrame; ++tick)
+        fx.CaptureNextFrame();
+    ASSERT_EQ(gameLoop.currentScene, BattleMainFrame);
+    auto tap = [&](u8 key) {
+        fx.HoldKey(key, true);
+        fx.CaptureNextFrame();
+        fx.HoldKey(key, false);
+        for (int frame = 0; frame < 3; ++frame)
+            fx.CaptureNextFrame();
+    };
+    tap(platform::DIK_RETURN);
+    ASSERT_EQ(gameLoop.currentScene, BattleCommandMenuFrame);
+    std::string message;
+    EXPECT_TRUE(
+        test_support::MatchesGolden("battle", "battle_menu_commands", fx.CaptureNextFrame(), &message))
+        << message;
+    tap(platform::DIK_RIGHT);
+    tap(platform::DIK_RIGHT);
+    tap(platform::DIK_SPACE);
+    tap(platform::DIK_DOWN);
+    tap(platform::DIK_SPACE);
+    tap(platform::DIK_DOWN);
+    EXPECT_EQ(battleState.menu.topChoice, MENU_ABILITY);
+    EXPECT_EQ(battleState.menu.depth, 2);
+    EXPECT_EQ(battleState.menu.cursor, 0x0100);
+    EXPECT_EQ(battleState.menu.subCursor, 1);
+    EXPECT_TRUE(
+        test_support::MatchesGolden("battle", "battle_menu_abilities", fx.CaptureNextFrame(), &message))
+        << message;
+    tap(platform::DIK_SPACE);
+    EXPECT_EQ(m.shortcuts, 0xFF0F) << "slot 1 now holds the first ability";
+    tap(platform::DIK_BACK);
+    tap(platform::DIK_BACK);
+    EXPECT_EQ(gameLoop.currentScene, BattleMainFrame);
     fx.Stop();
 }
 
