@@ -142,7 +142,7 @@ TEST(SmallestBattle, TheCommandMenuIsDrawnOverTheStandingBattle) {
     ASSERT_TRUE(test_support::WriteBattleFiles(fx.dir.path()));
     ASSERT_TRUE(test_support::WriteEncounterField(fx.dir.path()));
     fx.Start();
-    EnterTheField();
+    test_support::EnterEncounterField(false);
     PartyMember& m = partyBlock.members[0];
     ResetActor(&m);
     InitPartyStats();
