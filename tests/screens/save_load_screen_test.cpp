@@ -17,11 +17,13 @@
 #include "input/pad_buttons.h"
 #include "platform/image.h"
 #include "platform/input.h"
+#include "platform/window.h"
 #include "screens/new_game.h"
 #include "screens/save_load_screen.h"
 #include "screens/title.h"
 #include "shell/game_globals.h"
 #include "shell/game_loop.h"
+#include "shell/message_loop.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -228,6 +230,34 @@ TEST_F(SaveLoadScreen, TheSaveListWritesANewFileAndAsksBeforeOverwriting) {
     Frame(0, 0, PAD_CONFIRM);
     EXPECT_EQ(s.subState, SAVE_LIST);
     ReleaseSaveSession();
+}
+
+// Escape closes the game halfway through a save: the shut-down ends the
+// session, and the old file is left whole with no half-written copy beside.
+TEST_F(SaveLoadScreen, EscapeDuringASaveLeavesTheOldFile) {
+    WriteSaves({0});
+    const std::string old = game->dir.Read("Vostrelane_data_0.vls");
+    Start();
+    game->Tick(1);
+    SaveLoadState& s = saveLoadState;
+    ReleaseSaveSession();
+    ASSERT_TRUE(BeginSaveLoad(false));
+    gameGlobals.playTimeFrames = 5;
+    Frame(0, 0, PAD_CONFIRM);
+    Frame(0, 0, PAD_CONFIRM);
+    Frame(-10, 0, 0); // the overwrite question's yes
+    Frame(0, 0, PAD_CONFIRM);
+    ASSERT_EQ(s.subState, SAVE_PROCESSING) << "overwriting file 0";
+    for (u32 i = 0; i < 6; ++i)
+        Frame(0, 0, 0);
+    ASSERT_TRUE(std::filesystem::exists(game->dir.File("Vostrelane_data_0.vls.tmp")));
+    platform::PostMessage(mainWindow, platform::WM_KEYDOWN, platform::VK_ESCAPE, 1);
+    game->Tick(1);
+    ASSERT_TRUE(game->shell.Ended());
+    game->Stop(); // the end of the entry: the exit hook's shut-down
+    EXPECT_EQ(game->dir.Read("Vostrelane_data_0.vls"), old);
+    EXPECT_FALSE(std::filesystem::exists(game->dir.File("Vostrelane_data_0.vls.tmp")));
+    EXPECT_EQ(s.file, nullptr);
 }
 
 TEST_F(SaveLoadScreen, WithFifteenFilesTheSaveListHasNoNewFileRow) {
