@@ -7,6 +7,7 @@
 #include <string>
 
 #include "datakit/gamedata_writer.h"
+#include "field/event_commands.h"
 #include "field/event_interpreter.h"
 #include "gamedata/game_data_loader.h"
 #include "mkdemo/field_art.h"
@@ -24,7 +25,7 @@ TEST(DemoWorld, EveryEntranceReachesThePeopleAndTheExitsOfItsMap) {
 
 TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
     test_support::TempDir dir;
-    for (const char* sub : {"map", "event", "music"})
+    for (const char* sub : {"map", "event", "music", "item"})
         ASSERT_TRUE(dir.Write(std::string(sub) + "/.keep", ""));
     ASSERT_TRUE(mkdemo::WriteFieldWorld(dir.path()));
     GameDataLoader loader;
@@ -47,10 +48,12 @@ TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
                 if (script.codes[c] >> 8 != 4) continue;
                 EventCommandRecord r;
                 EventInterpreter::ParseCommandParams(&r, script.blocks[c], script.blockLengths[c]);
-                ASSERT_EQ(r.stringCount, 1);
+                // Sub-code 0 stays on the map.
+                bool here = (script.codes[c] & 0xFF) == 0;
+                ASSERT_EQ(r.stringCount, here ? 0 : 1);
                 ASSERT_EQ(r.wordCount, 2);
                 ++transfers;
-                std::string target = r.strings[0];
+                std::string target = here ? d.name : r.strings[0];
                 EXPECT_TRUE(names.count(target)) << d.name << " leads to " << target;
                 MapRecord to{};
                 ASSERT_TRUE(loader.LoadMapFile(target.c_str(), &to)) << target;
@@ -63,7 +66,22 @@ TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
         }
         loader.FreeMapRecord(&map);
     }
-    EXPECT_EQ(transfers, 6u);
+    EXPECT_EQ(transfers, 7u);
+}
+
+// Whoever plays the demo through meets every command the game carries out.
+TEST(DemoWorld, TheScriptsUseEveryCommandTheGameCarriesOut) {
+    std::set<u8> used;
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld())
+        for (const datakit::ScriptDesc& s : d.scripts)
+            for (const datakit::CommandDesc& c : s.commands)
+                used.insert(static_cast<u8>(c.code >> 8));
+    EventInterpreter interpreter;
+    RegisterEventCommands(&interpreter);
+    for (u8 id = 0; id < EVENT_HANDLER_COUNT; ++id)
+        if (interpreter.GetHandler(id) || id == EVCMD_FLAGS || id == EVCMD_VARIABLE) {
+            EXPECT_TRUE(used.count(id)) << "command " << static_cast<int>(id) << " is in no demo script";
+        }
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/game_globals.h"
 #include "support/game_digest.h"
 #include "support/replay.h"
 
@@ -47,13 +48,18 @@ TEST(FieldReplay, NewGameWalksTheTownTalksAndReachesTheGate) {
     EXPECT_EQ(Line(r.DigestAt(67), "music").substr(0, 9), "current 1");
     EXPECT_EQ(Line(r.DigestAt(66), "music").substr(0, 9), "current 0") << "the title's music until then";
 
-    // Talking to the villager runs her script: flag 20.
+    // Talking to the villager runs her script: her message, then flag 20
+    // once it is read.
     EXPECT_EQ(Line(r.DigestAt(92), "field").substr(Line(r.DigestAt(92), "field").size() - 7), "event 1");
-    EXPECT_EQ(Line(r.DigestAt(92), "events").substr(0, 12), "flags 000010");
-    EXPECT_EQ(Line(r.DigestAt(78), "events").substr(0, 12), "flags 000000");
-    // The gate's touch finds its script on entering the gate's cell.
-    const std::string gate = Line(r.DigestAt(131), "field");
+    EXPECT_EQ(Line(r.DigestAt(92), "scene"), "FieldEventFrame");
+    EXPECT_EQ(Line(r.DigestAt(92), "events").substr(0, 12), "flags 000000");
+    EXPECT_EQ(Line(r.DigestAt(96), "events").substr(0, 12), "flags 000010");
+    EXPECT_EQ(Line(r.DigestAt(96), "scene"), "FieldFrame");
+    // The gate's touch finds its script on entering the gate's cell, and
+    // its transfer is still fading at the end.
+    const std::string gate = Line(r.DigestAt(134), "field");
     EXPECT_EQ(gate.substr(gate.size() - 7), "event 5");
+    EXPECT_EQ(Line(r.finalDigest, "scene"), "FieldEventFrame");
     EXPECT_EQ(Line(r.finalDigest, "field").substr(0, 15), "map \"dm_10_7\" s");
 }
 
@@ -74,6 +80,61 @@ TEST(FieldReplay, FirstFieldFramesMatchTheStoredTraceAndDrawingChangesNothing) {
     EXPECT_TRUE(test_support::MatchesStoredTrace("replay", "new_game_walk", first, &message)) << message;
     // The field moves: walking and the wandering child change the picture.
     EXPECT_NE(first[10].hash, first[20].hash);
+}
+
+// The lamplighter by the road: his message, his question answered yes, the
+// town dimmed to dusk and back, then the gate's transfer to the meadows.
+TEST(FieldReplay, TheLamplighterAsksDimsTheTownToDuskAndTheGateLeadsToTheMeadows) {
+    std::vector<u32> fade(231, 0);
+    ReplayOptions options;
+    options.afterTick = [&](u32 tick) {
+        if (tick < fade.size()) fade[tick] = gameGlobals.fadeColour;
+    };
+    ReplayResult r = Play("town_lamplighter", options);
+    std::string message;
+    EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "town_lamplighter", r, &message)) << message;
+
+    // Talking to him runs his script (event 6), message and choice first.
+    const std::string talk = Line(r.DigestAt(76), "field");
+    EXPECT_EQ(talk.substr(talk.size() - 7), "event 6");
+    EXPECT_EQ(Line(r.DigestAt(86), "scene"), "FieldEventFrame");
+    // Yes: the tint darkens the town in the steps its mix of bits gives,
+    // holds while he speaks and lifts again before the script ends.
+    EXPECT_EQ(fade[89], 0u) << "the choice is confirmed here";
+    EXPECT_EQ(fade[94], 0x40080828u);
+    EXPECT_EQ(fade[98], 0x80080828u);
+    EXPECT_EQ(fade[130], 0xC0080828u);
+    for (u32 t = 90; t < 130; ++t)
+        EXPECT_LE(fade[t], fade[t + 1]) << "tick " << t << ": the dusk only deepens";
+    EXPECT_EQ(fade[157] >> 24, 0u);
+    EXPECT_EQ(Line(r.DigestAt(157), "scene"), "FieldFrame");
+    // The gate's transfer fades, then the meadows.
+    const std::string gate = Line(r.DigestAt(208), "field");
+    EXPECT_EQ(gate.substr(gate.size() - 7), "event 5");
+    EXPECT_EQ(Line(r.DigestAt(208), "scene"), "FieldEventFrame");
+    EXPECT_EQ(Line(r.DigestAt(216), "field").substr(0, 15), "map \"dm_01_0\" s");
+    EXPECT_EQ(Line(r.DigestAt(216), "scene"), "FieldFrame");
+    EXPECT_EQ(Line(r.finalDigest, "music").substr(0, 9), "current 2");
+}
+
+TEST(FieldReplay, TheLamplightersFramesMatchTheStoredTrace) {
+    ReplayOptions drawing;
+    drawing.drawing = true;
+    drawing.trace = true;
+    ReplayResult drawn = Play("town_lamplighter", drawing);
+    ReplayResult logic = Play("town_lamplighter");
+    EXPECT_EQ(test_support::FormatDigests(drawn), test_support::FormatDigests(logic));
+    std::vector<FrameHash> shown;
+    for (const FrameHash& f : drawn.trace)
+        if (f.tick >= 74 && f.tick <= 220) shown.push_back(f);
+    ASSERT_EQ(shown.size(), 147u);
+    std::string message;
+    EXPECT_TRUE(test_support::MatchesStoredTrace("replay", "town_lamplighter", shown, &message)) << message;
+    // The message, the choice, the dusk and the meadows all look different.
+    auto at = [&](u32 tick) { return shown[tick - 74].hash; };
+    EXPECT_NE(at(80), at(86));
+    EXPECT_NE(at(86), at(130));
+    EXPECT_NE(at(130), at(216));
 }
 
 } // namespace

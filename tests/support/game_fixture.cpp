@@ -11,6 +11,7 @@
 #include "field/field_object_layer.h"
 #include "field/field_state.h"
 #include "graphics/graphics_device.h"
+#include "graphics/screen.h"
 #include "input/controller.h"
 #include "input/input_devices.h"
 #include "platform/crt.h"
@@ -62,20 +63,29 @@ GameFixture::GameFixture() : dir("vostrelane-game"), shell(dir.path()) {
     // Test programs run side by side: each takes a lock name of its own, or
     // they would refuse to start as second copies of one another.
     static const bool named = [] {
-        std::snprintf(instanceGuard.name, sizeof(instanceGuard.name), "vostrelane-test-%d", static_cast<int>(getpid()));
+        std::snprintf(instanceGuard.name, sizeof(instanceGuard.name), "vostrelane-test-%d",
+                      static_cast<int>(getpid()));
         return true;
     }();
     (void)named;
     dir.Write("Vostrelane.vls", "ID=\"Vostrelane\"");
 }
 
-GameFixture::~GameFixture() { Stop(); }
+GameFixture::~GameFixture() {
+    Stop();
+}
 
-void GameFixture::Start() { shell.Start(HeadlessShell::Mode::Game); }
+void GameFixture::Start() {
+    shell.Start(HeadlessShell::Mode::Game);
+}
 
-u32 GameFixture::Tick(u32 n) { return shell.RunTicks(n); }
+u32 GameFixture::Tick(u32 n) {
+    return shell.RunTicks(n);
+}
 
-void GameFixture::HoldKey(u8 key, bool down) { platform::InjectKeyState(key, down); }
+void GameFixture::HoldKey(u8 key, bool down) {
+    platform::InjectKeyState(key, down);
+}
 
 void GameFixture::TapKey(u8 key) {
     HoldKey(key, true);
@@ -111,6 +121,11 @@ void GameFixture::Stop() {
     eventInterpreter = EventInterpreter{}; // the story state of a fresh process
     ClearFieldState();
     npcRandomState = NpcRandomState{};
+    // The message window's typewriter as a fresh process has it.
+    screen.cursorFrame = 0;
+    screen.pageStart = 0;
+    screen.waitCounter = 0;
+    screen.messageState = MESSAGE_REVEALING;
 }
 
 void WriteTitleImages(const std::string& folder, u32 emblem) {
@@ -122,7 +137,9 @@ void WriteTitleImages(const std::string& folder, u32 emblem) {
     datakit::WritePackedFile(folder + "grp/mt_10.kgf", Picture(16, 16, 0, emblem, 0));
 }
 
-void GameFixture::WriteTitleImages() { test_support::WriteTitleImages(dir.path()); }
+void GameFixture::WriteTitleImages() {
+    test_support::WriteTitleImages(dir.path());
+}
 
 std::vector<u8> GameFixture::CaptureNextFrame() {
     std::vector<u8> frame;
@@ -133,7 +150,8 @@ std::vector<u8> GameFixture::CaptureNextFrame() {
     return frame;
 }
 
-bool GameFixture::FrameMatchesGolden(const std::string& folder, const std::string& name, std::string* message) {
+bool GameFixture::FrameMatchesGolden(const std::string& folder, const std::string& name,
+                                     std::string* message) {
     return MatchesGolden(folder, name, CaptureNextFrame(), message);
 }
 

@@ -4,7 +4,9 @@
 #include <map>
 
 #include "datakit/sound_writer.h"
+#include "field/event_commands.h"
 #include "field/event_interpreter.h"
+#include "gamedata/data_records.h"
 #include "mkdemo/music.h"
 
 namespace mkdemo {
@@ -23,7 +25,8 @@ u16 Code(u8 id, u8 sub) {
 
 // ---- Commands ---------------------------------------------------------------
 
-constexpr u8 CMD_MESSAGE = 0, CMD_FLAGS = 1, CMD_VARIABLE = 2, CMD_TRANSFER = 4;
+constexpr u8 CMD_MESSAGE = EVCMD_MESSAGE, CMD_FLAGS = EVCMD_FLAGS, CMD_VARIABLE = EVCMD_VARIABLE,
+             CMD_TRANSFER = EVCMD_TRANSFER;
 
 // A message in the window along the bottom of the screen. Texts are single
 // bytes (s"...") with r between lines.
@@ -36,10 +39,151 @@ CommandDesc SetFlag(u8 n) {
 CommandDesc SetVariable(u8 n, u32 value) {
     return {Code(CMD_VARIABLE, 0), EventBlock({}, {n}, {}, {value})};
 }
+CommandDesc AddToVariable(u8 n, u32 value) {
+    return {Code(CMD_VARIABLE, 1), EventBlock({}, {n}, {}, {value})};
+}
 // To another map, black fade, floor 0, facing as a placement facing.
 CommandDesc Travel(const char* map, u16 x, u16 z, u8 facing) {
     return {Code(CMD_TRANSFER, 1), EventBlock({map}, {0, 0, facing}, {x, z})};
 }
+// Within the map, through a white flash.
+CommandDesc Flash(u16 x, u16 z, u8 facing) {
+    return {Code(CMD_TRANSFER, 0), EventBlock({}, {1, 0, facing}, {x, z})};
+}
+// The lines of s0, one choice each, in a window at the right; labels by
+// choice.
+CommandDesc Ask(const std::string& lines, const std::vector<u8>& labels) {
+    u16 height = static_cast<u16>(16 * labels.size() + 40);
+    return {Code(EVCMD_BRANCH, 1), EventBlock({lines}, labels, {400, 224, 208, height})};
+}
+// Pairs of (weight, label).
+CommandDesc Draw(const std::vector<u8>& weightsAndLabels) {
+    return {Code(EVCMD_BRANCH, 0), EventBlock({}, weightsAndLabels)};
+}
+CommandDesc IfFlag(u8 flag, u8 yes, u8 no) {
+    return {Code(EVCMD_BRANCH, 2), EventBlock({}, {flag, flag, 0, yes, no})};
+}
+// An empty flag range always holds: a plain jump.
+CommandDesc Goto(u8 label) {
+    return {Code(EVCMD_BRANCH, 2), EventBlock({}, {1, 0, 0, label, label})};
+}
+CommandDesc IfVariableAtLeast(u8 n, u32 value, u8 yes, u8 no) {
+    return {Code(EVCMD_BRANCH, 3), EventBlock({}, {n, n, 0, 1, 0, yes, no}, {}, {value})};
+}
+CommandDesc IfFewerItems(u8 category, u8 id, u8 count, u8 fewer, u8 enough) {
+    return {Code(EVCMD_BRANCH, 4), EventBlock({}, {category, id, 4, count, fewer, enough})};
+}
+// Jumps when the price is more than the purse.
+CommandDesc IfCannotPay(u16 price, u8 label) {
+    return {Code(EVCMD_BRANCH, 5), EventBlock({}, {0, label}, {price})};
+}
+CommandDesc IfAllSixShields(u8 label) {
+    return {Code(EVCMD_BRANCH, 5), EventBlock({}, {1, label})};
+}
+CommandDesc GiveItem(u8 category, u8 id, i8 count) {
+    return {Code(EVCMD_ITEM, 0), EventBlock({}, {category, id}, {static_cast<u16>(static_cast<u8>(count))})};
+}
+CommandDesc GiveMoney(i32 amount) {
+    return {Code(EVCMD_MONEY, 0), EventBlock({}, {}, {}, {static_cast<u32>(amount)})};
+}
+CommandDesc ShowWholeParty() {
+    return {Code(EVCMD_PARTY, 2), EventBlock({})};
+}
+CommandDesc ShowLeaderOnly() {
+    return {Code(EVCMD_PARTY, 3), EventBlock({})};
+}
+// What: 0..4 a gauge (HP, AP, EN, GB, RB), 5 poison, 6 paralysis.
+CommandDesc ChangeGauge(u8 what, u32 value) {
+    return {Code(EVCMD_PARTY, 4), EventBlock({}, {what}, {}, {value})};
+}
+// Entries (object, sheet, facing, mode); facings of the actor table.
+CommandDesc PlaceParty(const std::vector<u8>& entries) {
+    return {Code(EVCMD_PARTY, 5), EventBlock({}, entries)};
+}
+CommandDesc ShowPerson(u8 person, u8 sheet, u8 facing) {
+    return {Code(EVCMD_ACTOR, 0), EventBlock({}, {0, 0, 0, 0, person, sheet, facing})};
+}
+CommandDesc HandOverTo(u8 person, u8 page) {
+    return {Code(EVCMD_ACTOR, 1), EventBlock({}, {1, 0, 0, 0, person, page})};
+}
+CommandDesc TurnPerson(u8 person, u8 facing) {
+    return {Code(EVCMD_ACTOR, 2), EventBlock({}, {0, 0, 0, 0, person, facing})};
+}
+CommandDesc SetCamera(u8 type, const std::vector<u16>& values) {
+    return {Code(EVCMD_CAMERA, 0), EventBlock({}, {type}, values)};
+}
+CommandDesc Wait(u16 frames) {
+    return {Code(EVCMD_WAIT, 0), EventBlock({}, {}, {frames})};
+}
+struct WalkTo {
+    u8 kind, number, flags;
+    u16 x, z; // taken as signed
+};
+CommandDesc Walk(const std::vector<WalkTo>& walks) {
+    std::vector<u8> bytes;
+    std::vector<u16> words;
+    for (const WalkTo& w : walks) {
+        bytes.insert(bytes.end(), {w.kind, w.number, w.flags, 0});
+        words.insert(words.end(), {w.x, w.z});
+    }
+    return {Code(EVCMD_WALK, 0), EventBlock({}, bytes, words)};
+}
+CommandDesc Music(u8 track) {
+    return {Code(EVCMD_MUSIC, 0), EventBlock({}, {track})};
+}
+CommandDesc Sound(u16 effect) {
+    return {Code(EVCMD_SOUND, 0), EventBlock({}, {}, {effect})};
+}
+CommandDesc Tint(u8 a, u8 r, u8 g, u8 b) {
+    return {Code(EVCMD_SCREEN, 0), EventBlock({}, {a, r, g, b})};
+}
+// Ambient (r, g, b), the light's colour (r, g, b) and direction (x, y, z).
+CommandDesc Light(const std::vector<u8>& nine) {
+    return {Code(EVCMD_SCREEN, 1), EventBlock({}, nine)};
+}
+CommandDesc Ground(u8 variant) {
+    return {Code(EVCMD_SCREEN, 2), EventBlock({}, {variant})};
+}
+CommandDesc Encounters(u8 minSteps, u8 maxSteps, u8 chance) {
+    return {Code(EVCMD_ENCOUNTER, 1), EventBlock({}, {minSteps, maxSteps, chance})};
+}
+CommandDesc NoEncounterOverride() {
+    return {Code(EVCMD_ENCOUNTER, 0), EventBlock({})};
+}
+CommandDesc CameraSweep(u8 rising) {
+    return {Code(EVCMD_SPECIAL, 0), EventBlock({}, {0, rising})};
+}
+CommandDesc FuseShields() {
+    return {Code(EVCMD_SPECIAL, 0), EventBlock({}, {1})};
+}
+
+// A script whose jumps name labels: built twice, the second time with the
+// labels the first found.
+class ScriptBuilder {
+  public:
+    void Add(const CommandDesc& c) { commands.push_back(c); }
+    void Label(const std::string& name) { found[name] = static_cast<u8>(commands.size()); }
+    // 255, past every script's end, until the label is found.
+    u8 At(const std::string& name) const {
+        auto it = known.find(name);
+        return it == known.end() ? 255 : it->second;
+    }
+    std::vector<CommandDesc> commands;
+    std::map<std::string, u8> found, known;
+};
+
+template <class Build> ScriptDesc Labelled(Build&& build) {
+    ScriptBuilder first;
+    build(first);
+    ScriptBuilder second;
+    second.known = first.found;
+    build(second);
+    return {0, second.commands};
+}
+
+constexpr u8 END = 255;
+// The salve of the party data: the elder gives and sells it.
+constexpr u8 SALVE = 0;
 
 // Placement facings: 0 down the screen, 2 left, 4 up, 6 right.
 constexpr u8 FACE_DOWN = 0, FACE_LEFT = 2, FACE_UP = 4, FACE_RIGHT = 6;
@@ -185,6 +329,7 @@ DemoMap Town() {
     }, '.');
     // clang-format on
     d.map.sheets = {"npc_00", "npc_01", "npc_02"};
+    d.map.groundVariants = {"gnd_01", "gnd_00"};
     d.map.startEvent = 0;
     EventCondition firstVisit{CONDITION_VARIABLE_RANGE, {0, 0, 0, 0}};
     EventCondition metElder{CONDITION_FLAGS_SET, {21, 21, 0, 0}};
@@ -196,29 +341,99 @@ DemoMap Town() {
         {{3, 2, FACE_DOWN, {}}, {4, 2, FACE_DOWN, {metElder}}},
         Person(5, 3),
         Touch(6),
+        Person(7, 2),
     };
     d.scripts = {
         {0, {SetVariable(0, 1)}},
-        {0,
-         {Say("s\"Good morning! Welcome to Aldermere.\"rs\"The old well in the square has been dry since "
-              "spring.\""),
-          SetFlag(20)}},
-        {0,
-         {Say("s\"Ah, a new face. The road north leads to the meadows.\"rs\"Mind the wolves in the tall "
-              "grass.\""),
-          SetFlag(21)}},
-        {0,
-         {Say("s\"The cellar under the hills? Only the brave go there.\"rs\"Come back and tell me what you "
-              "find.\"")}},
-        {0, {Say("s\"Race you to the gate! ...You are too slow!\"")}},
+        Labelled([](ScriptBuilder& s) {
+            s.Add(IfFlag(21, s.At("met"), s.At("new")));
+            s.Label("new");
+            s.Add(Say(
+                "s\"Good morning! Welcome to Aldermere.\"rs\"The old well in the square has been dry since "
+                "spring.\""));
+            s.Add(SetFlag(20));
+            s.Add(Goto(END));
+            s.Label("met");
+            s.Add(Say("s\"You met the elder? He worries about the wolves.\"rs\"He means well.\""));
+            s.Add(SetFlag(20));
+        }),
+        Labelled([](ScriptBuilder& s) {
+            s.Add(Say(
+                "s\"Ah, a new face. The road north leads to the meadows.\"rs\"Mind the wolves in the tall "
+                "grass.\""));
+            s.Add(SetFlag(21));
+            s.Add(IfFewerItems(ITEM_USABLE, SALVE, 1, s.At("give"), END));
+            s.Label("give");
+            s.Add(GiveItem(ITEM_USABLE, SALVE, 2));
+            s.Add(GiveMoney(50));
+            s.Add(Sound(2));
+            s.Add(Say("s\"Take these two salves and a few coins for the road.\""));
+        }),
+        Labelled([](ScriptBuilder& s) {
+            s.Add(AddToVariable(1, 1));
+            s.Add(IfVariableAtLeast(1, 3, s.At("often"), s.At("once")));
+            s.Label("often");
+            s.Add(Say("s\"You again? Fine, fine. Salves are still 10 coins.\""));
+            s.Add(Goto(s.At("shop")));
+            s.Label("once");
+            s.Add(Say("s\"Back already? Salves are 10 coins apiece,\"rs\"if you need more.\""));
+            s.Label("shop");
+            s.Add(Ask("Buy a salve\nNo, thank you", {s.At("buy"), s.At("bye")}));
+            s.Label("buy");
+            s.Add(IfCannotPay(10, s.At("poor")));
+            s.Add(GiveMoney(-10));
+            s.Add(GiveItem(ITEM_USABLE, SALVE, 1));
+            s.Add(Say("s\"Here you are. Use it well.\""));
+            s.Add(Goto(END));
+            s.Label("poor");
+            s.Add(Say("s\"Not enough coins, I'm afraid.\""));
+            s.Add(Goto(END));
+            s.Label("bye");
+            s.Add(Say("s\"Then go and ask my neighbour what she knows.\""));
+            s.Add(HandOverTo(0, 0));
+        }),
+        Labelled([](ScriptBuilder& s) {
+            s.Add(Draw({1, s.At("race"), 1, s.At("lamps"), 1, s.At("shawl")}));
+            s.Label("race");
+            s.Add(Say("s\"Race you to the fountain! ...You are too slow!\""));
+            s.Add(Walk({{1, 2, 0x04, At(5), At(9)}}));
+            s.Add(TurnPerson(2, 2));
+            s.Add(Goto(END));
+            s.Label("lamps");
+            s.Add(Say("s\"Did you see the lamplighter? He talks to his lamps!\""));
+            s.Add(TurnPerson(2, 0));
+            s.Add(Goto(END));
+            s.Label("shawl");
+            s.Add(ShowPerson(2, 0, 0));
+            s.Add(Wait(12));
+            s.Add(Say("s\"Fooled you? I'm wearing my sister's shawl!\""));
+        }),
         {0, {Travel("dm_01_0", At(10), At(1), FACE_UP)}},
+        Labelled([](ScriptBuilder& s) {
+            s.Add(Say("s\"Evening comes early in Aldermere.\"rs\"Shall I light the lamps?\""));
+            s.Add(Ask("Yes, please\nNot yet", {s.At("yes"), s.At("no")}));
+            s.Label("yes");
+            s.Add(Sound(3));
+            s.Add(Tint(192, 8, 8, 40));
+            s.Add(Light({80, 72, 96, 255, 200, 140, 64, 0x90, 64}));
+            s.Add(Ground(0));
+            s.Add(Wait(8));
+            s.Add(Say("s\"There. The lamps are lit.\"rs\"Now the houses glow all night.\""));
+            s.Add(Tint(0, 8, 8, 40));
+            s.Add(Light({48, 48, 48, 255, 255, 255, 1, 0xFF, 1}));
+            s.Add(Ground(1));
+            s.Add(Goto(END));
+            s.Label("no");
+            s.Add(Say("s\"As you like. Come back when the sun is low.\""));
+        }),
     };
     // The villager in the square, the elder by the houses, a child running
-    // about between them.
+    // about between them, the lamplighter by the road from the south.
     d.map.npcs = {
         {At(7), 0, At(7), 0, {}, 1},
         {At(12), 0, At(10), 0, {}, 2},
         {At(5), 0, At(12), 3, {0x1E, 64, 320, 224, 96}, 3},
+        {At(9), 0, At(6), 0, {}, 5},
     };
     d.entrances = {{9, 4}, {7, 14}};
     NameScripts(&d, "e_town");
@@ -262,7 +477,8 @@ DemoMap Meadow() {
     d.scripts = {
         {0,
          {Say("s\"Lovely day for a walk. The shrine lies east,\"rs\"and the old cellar is up in the "
-              "north-west.\"")}},
+              "north-west.\""),
+          Say("s\"But the wolves are restless today. Tread carefully.\""), Encounters(30, 60, 70)}},
         {0, {Travel("dm_10_7", At(7), At(14), FACE_DOWN)}},
         {0, {Travel("dm_15", At(2), At(1), FACE_UP)}},
         {0, {Travel("dm_21", At(1), At(5), FACE_RIGHT)}},
@@ -297,7 +513,10 @@ DemoMap Cellar() {
     d.map.sheets = {"npc_00"};
     d.map.events = {Person(1, 1), {}, {}, {}, {}, {}, {}, {}, Touch(2)};
     d.scripts = {
-        {0, {Say("s\"I came down for the old lantern and lost my way.\"rs\"Is the way out behind you?\"")}},
+        {0,
+         {Say("s\"I came down for the old lantern and lost my way.\"rs\"Is the way out behind you?\""),
+          SetCamera(2, {0, 112, 0xFF60, 0, 0, 0}),
+          Say("s\"Let me hold the light closer. There, now we can see.\"")}},
         {0, {Travel("dm_01_0", At(3), At(18), FACE_DOWN)}},
     };
     d.map.npcs = {{At(7), 0, At(7), 0, {}, 0}};
@@ -327,7 +546,28 @@ DemoMap Shrine() {
     d.map.sheets = {"npc_01"};
     d.map.events = {Person(1, 1), {}, {}, {}, {}, {}, {}, {}, {}, Touch(2)};
     d.scripts = {
-        {0, {Say("s\"Peace be with you. Rest here as long as you like.\"")}},
+        Labelled([](ScriptBuilder& s) {
+            s.Add(Say("s\"Peace be with you. Let your companions rest beside you.\""));
+            s.Add(NoEncounterOverride());
+            s.Add(Music(3));
+            s.Add(ShowWholeParty());
+            s.Add(Walk({{0, 1, 0, At(6), At(6)}, {0, 2, 0, At(8), At(6)}, {0, 3, 0, At(7), At(5)}}));
+            s.Add(ChangeGauge(0, 0x7FFFFFFF));
+            s.Add(ChangeGauge(1, 0x7FFFFFFF));
+            s.Add(ChangeGauge(5, 1));
+            s.Add(CameraSweep(0));
+            s.Add(Wait(10));
+            s.Add(Say("s\"Rested and whole again.\""));
+            s.Add(PlaceParty({1, 0, 4, 0, 2, 0, 4, 0, 3, 0, 4, 0}));
+            s.Add(ShowLeaderOnly());
+            s.Add(Music(1));
+            s.Add(IfAllSixShields(s.At("fuse")));
+            s.Add(Say("s\"Go in peace. Let the light take you to the door.\""));
+            s.Add(Flash(At(2), At(5), FACE_RIGHT));
+            s.Label("fuse");
+            s.Add(Say("s\"The six shields you carry... they become one!\""));
+            s.Add(FuseShields());
+        }),
         {0, {Travel("dm_01_0", At(19), At(10), FACE_LEFT)}},
     };
     d.map.npcs = {{At(7), 0, At(8), 0, {}, 0}};
