@@ -395,8 +395,8 @@ u8 SetEncounterMode(const u8* rawBlock) {
 }
 
 // By command id; an id left empty is skipped by the runner with result 0.
-// The shop and supply station (5), the event battle (8) and the ending (19)
-// stay empty until their scenes exist.
+// The shop and supply station (5) and the ending (19) stay empty until
+// their scenes exist; the battle registers the event battle (8) itself.
 const EventCommandHandler COMMAND_HANDLERS[EVENT_HANDLER_COUNT] = {
     ShowEventMessage, // 0
     nullptr,          // 1: flags, built into the interpreter
@@ -404,7 +404,7 @@ const EventCommandHandler COMMAND_HANDLERS[EVENT_HANDLER_COUNT] = {
     BranchOnCondition, TransferPlayer,
     nullptr, // 5: shop and supply station
     GiveOrTakeItems,   GiveOrTakeMoney,
-    nullptr, // 8: event battle
+    nullptr, // 8: the event battle, registered by the battle
     ChangeParty,       ControlNpcActors, SetFieldCamera, WaitFrames,       WalkActorsTo,
     nullptr, // 14: no command
     SetFieldMusic,     PlayEventSound,   ChangeScenery,  SetEncounterMode,

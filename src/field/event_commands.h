@@ -6,14 +6,15 @@
 #include "gamedata/data_records.h"
 
 // Stores the handler of every command id that has one (ids 1 and 2 are
-// run by the interpreter itself; 14 has no command; the shop, the event
-// battle and the ending come with their scenes).
+// run by the interpreter itself; 14 has no command; the battle registers
+// its own; the shop and the ending come with their scenes).
 void RegisterEventCommands(EventInterpreter* interpreter);
 
+// The event battle (8) is the battle's own (battle/event_battle.h).
 constexpr u8 EVCMD_BRANCH = 3, EVCMD_TRANSFER = 4, EVCMD_SHOP = 5, EVCMD_ITEM = 6, EVCMD_MONEY = 7,
-             EVCMD_BATTLE = 8, EVCMD_PARTY = 9, EVCMD_ACTOR = 10, EVCMD_CAMERA = 11, EVCMD_WAIT = 12,
-             EVCMD_WALK = 13, EVCMD_NONE = 14, EVCMD_MUSIC = 15, EVCMD_SOUND = 16, EVCMD_SCREEN = 17,
-             EVCMD_ENCOUNTER = 18, EVCMD_ENDING = 19, EVCMD_SPECIAL = 20;
+             EVCMD_PARTY = 9, EVCMD_ACTOR = 10, EVCMD_CAMERA = 11, EVCMD_WAIT = 12, EVCMD_WALK = 13,
+             EVCMD_NONE = 14, EVCMD_MUSIC = 15, EVCMD_SOUND = 16, EVCMD_SCREEN = 17, EVCMD_ENCOUNTER = 18,
+             EVCMD_ENDING = 19, EVCMD_SPECIAL = 20;
 
 // Facing (x, z) by number for the party and actor commands: the opposite
 // of PLACEMENT_FACINGS.
