@@ -5,7 +5,9 @@
 #include <sstream>
 
 #include "battle/battle_flow.h"
+#include "battle/battle_menu.h"
 #include "battle/battle_results.h"
+#include "battle/screen_attack.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
@@ -47,6 +49,10 @@ const SceneName SCENE_NAMES[] = {
     {BattleVictoryFrame, "BattleVictoryFrame"},
     {BattleDefeatFrame, "BattleDefeatFrame"},
     {BattleEscapeFrame, "BattleEscapeFrame"},
+    {BattleCommandMenuFrame, "BattleCommandMenuFrame"},
+    {BattleMemberSelectFrame, "BattleMemberSelectFrame"},
+    {ScreenAttackFrame, "ScreenAttackFrame"},
+    {BossTransformFrame, "BossTransformFrame"},
 };
 
 // Floats as their exact bits after a readable value: a digest must tell
