@@ -218,6 +218,17 @@ CellDesc CellOf(char kind) {
         return Floor(1);
     case ',':
         return Floor(3);
+    case ':': {
+        // The town's tall grass: the meadow's battles on the town's third
+        // ground variant.
+        CellDesc c = Floor(3);
+        c.noEncounter = 0;
+        c.zone = 0;
+        c.background = 3;
+        c.minLevel = 1;
+        c.maxLevel = 2;
+        return c;
+    }
     case ';': {
         CellDesc c = Floor(3);
         c.noEncounter = 0;
@@ -323,13 +334,18 @@ DemoMap Town() {
         "#.HHH......HHH.#",
         "#.HHH..........#",
         "#..............#",
-        "#,,..........,,#",
-        "#,,,........,,,#",
+        "#::..........::#",
+        "#:::........:::#",
         "################",
     }, '.');
     // clang-format on
     d.map.sheets = {"npc_00", "npc_01", "npc_02"};
-    d.map.groundVariants = {"gnd_01", "gnd_00"};
+    // The ground boxes the scenery switches between, then the arena's
+    // backdrop of the tall grass in the southern corners, that the elder
+    // warns of.
+    d.map.groundVariants = {"gnd_01", "gnd_00", "bg_00"};
+    d.map.encounterGroups = {"p_000", "p_001"};
+    d.map.zones = {{{1, 1, 2}, 40, 90, 60}};
     d.map.startEvent = 0;
     EventCondition firstVisit{CONDITION_VARIABLE_RANGE, {0, 0, 0, 0}};
     EventCondition metElder{CONDITION_FLAGS_SET, {21, 21, 0, 0}};
