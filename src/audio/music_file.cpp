@@ -16,28 +16,36 @@ bool MusicFileReader::ReadVarU32(u32* value) {
 }
 
 bool MusicFileReader::Open(const char* path) {
+    failure = MusicFailure::AlreadyOpen;
     if (flags & 1) return false;
     char lower[PATH_BUFFER_SIZE];
+    failure = MusicFailure::UnknownEnding;
     if (!StringUtil::CopyLowered(path, lower, sizeof(lower))) return false;
     if (file.IsReadOpen()) file.CloseRead(); // left open by an earlier refused ending
+    failure = MusicFailure::NoFile;
     if (!file.Open(path)) return false;
     return ReadHeaderFor(lower);
 }
 
 bool MusicFileReader::OpenMemory(const void* data, u32 size, const char* extension) {
+    failure = MusicFailure::AlreadyOpen;
     if (flags & 1) return false;
     char lower[16];
+    failure = MusicFailure::UnknownEnding;
     if (!StringUtil::CopyLowered(extension, lower, sizeof(lower))) return false;
     if (file.IsReadOpen()) file.CloseRead();
+    failure = MusicFailure::NoFile;
     if (!file.OpenMemory(data, size)) return false;
     return ReadHeaderFor(lower);
 }
 
 bool MusicFileReader::ReadHeaderFor(const char* lower) {
     title[0] = 0;
+    failure = MusicFailure::None;
     if (StringUtil::EqualSuffix(lower, ".mid", 4) || StringUtil::EqualSuffix(lower, "midi", 4)) {
         i64 size = file.GetSize();
         if (size <= 0 || size > MAX_MUSIC_BODY_SIZE) {
+            failure = MusicFailure::BadBodySize;
             file.CloseRead();
             return false;
         }
@@ -54,6 +62,7 @@ bool MusicFileReader::ReadHeaderFor(const char* lower) {
         }
         kind = MUSIC_FILE_KMP;
     } else {
+        failure = MusicFailure::UnknownEnding;
         return false;
     }
     flags |= 1;
@@ -80,7 +89,9 @@ void MusicFileReader::ReadMidiTitle() {
 
 bool MusicFileReader::ReadKmpHeader() {
     char magic[5];
+    failure = MusicFailure::BadMagic;
     if (file.ReadString(magic, 4) != 4 || !StringUtil::Equals(magic, "KMP ")) return false;
+    failure = MusicFailure::CutShort;
     u32 titleLength;
     if (!ReadVarU32(&titleLength)) return false;
     if (titleLength > file.RemainingRead()) return false;
@@ -95,7 +106,12 @@ bool MusicFileReader::ReadKmpHeader() {
         return false;
     if (!ReadVarU32(&length)) return false;
     // The body must be in the file; its length sizes an allocation.
-    if (length == 0 || length > MAX_MUSIC_BODY_SIZE || length > file.RemainingRead()) return false;
+    if (length == 0 || length > MAX_MUSIC_BODY_SIZE) {
+        failure = MusicFailure::BadBodySize;
+        return false;
+    }
+    if (length > file.RemainingRead()) return false;
+    failure = MusicFailure::None;
     loopKinds[0] = kind0;
     loopValues[0] = value0;
     loopKinds[1] = kind1;

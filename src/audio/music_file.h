@@ -16,6 +16,17 @@ enum MusicFileKind : u8 { MUSIC_FILE_NONE = 0, MUSIC_FILE_MIDI = 1, MUSIC_FILE_K
 // Loop pair 1 of this kind makes the track loop.
 constexpr u32 MUSIC_LOOP_KIND_LOOP = 1;
 
+// Why the last Open failed.
+enum class MusicFailure : u8 {
+    None,
+    AlreadyOpen,
+    NoFile,        // not there or not readable
+    UnknownEnding, // not ".mid", ".midi" or ".kmp"
+    BadMagic,      // not the format its ending names
+    BadBodySize,   // a body that is empty or longer than MAX_MUSIC_BODY_SIZE
+    CutShort,      // the file ends inside its header, or before its body
+};
+
 class MusicFileReader {
   public:
     MusicFileReader();
@@ -42,6 +53,7 @@ class MusicFileReader {
     void Close();
     static bool AlwaysFalse(const void*) { return false; }
 
+    MusicFailure failure = MusicFailure::None;
     u8 flags;
     u8 kind;
     u32 bodyLength;

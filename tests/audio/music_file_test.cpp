@@ -35,12 +35,14 @@ struct Read {
     u32 kinds[2] = {0, 0}, values[2] = {0, 0};
     bool bodyRead = false;
     std::string body;
+    MusicFailure failure = MusicFailure::None;
 };
 
 Read ReadMusic(const std::string& path) {
     Read r;
     MusicFileReader reader;
     r.opened = reader.Open(path.c_str());
+    r.failure = reader.failure;
     if (!r.opened) return r;
     r.title = reader.GetTitle();
     for (u8 i = 0; i < 2; ++i)
@@ -61,21 +63,27 @@ TEST(MusicFileTest, KmpHeaderFields) {
         bool opens;
         std::string title;
         u32 kind1, value1;
+        MusicFailure why;
     } cases[] = {
-        {"empty title", Kmp("", 0, 0, 1, 0, body, 9), true, "", 1, 0},
-        {"title and loop", Kmp("Field", 3, 77, 1, 3072, body, 9), true, "Field", 1, 3072},
-        {"plays once", Kmp("Once", 0, 0, 2, 500, body, 9), true, "Once", 2, 500},
-        {"over-long title is cut", Kmp(longTitle, 0, 0, 0, 0, body, 9), true, std::string(67, 'T'), 0, 0},
-        {"wrong magic", "KMX" + Kmp("", 0, 0, 0, 0, body, 9).substr(3), false, "", 0, 0},
-        {"body beyond the file", Kmp("x", 0, 0, 0, 0, body, 4000), false, "", 0, 0},
-        {"huge body length", Kmp("x", 0, 0, 0, 0, body, 0xFFFFFFF0u), false, "", 0, 0},
-        {"title beyond the file", "KMP " + Leb(1000) + "abc", false, "", 0, 0},
-        {"cut in the loop value", "KMP " + Leb(0) + Bytes({1, 0x80}), false, "", 0, 0},
+        {"empty title", Kmp("", 0, 0, 1, 0, body, 9), true, "", 1, 0, MusicFailure::None},
+        {"title and loop", Kmp("Field", 3, 77, 1, 3072, body, 9), true, "Field", 1, 3072, MusicFailure::None},
+        {"plays once", Kmp("Once", 0, 0, 2, 500, body, 9), true, "Once", 2, 500, MusicFailure::None},
+        {"over-long title is cut", Kmp(longTitle, 0, 0, 0, 0, body, 9), true, std::string(67, 'T'), 0, 0,
+         MusicFailure::None},
+        {"wrong magic", "KMX" + Kmp("", 0, 0, 0, 0, body, 9).substr(3), false, "", 0, 0,
+         MusicFailure::BadMagic},
+        {"body beyond the file", Kmp("x", 0, 0, 0, 0, body, 4000), false, "", 0, 0, MusicFailure::CutShort},
+        {"huge body length", Kmp("x", 0, 0, 0, 0, body, 0xFFFFFFF0u), false, "", 0, 0,
+         MusicFailure::BadBodySize},
+        {"title beyond the file", "KMP " + Leb(1000) + "abc", false, "", 0, 0, MusicFailure::CutShort},
+        {"cut in the loop value", "KMP " + Leb(0) + Bytes({1, 0x80}), false, "", 0, 0,
+         MusicFailure::CutShort},
     };
     for (const Case& c : cases) {
         dir.Write("t.kmp", c.file);
         Read r = ReadMusic(dir.File("t.kmp"));
         EXPECT_EQ(r.opened, c.opens) << c.what;
+        EXPECT_EQ(r.failure, c.why) << c.what;
         if (!r.opened) continue;
         EXPECT_EQ(r.title, c.title) << c.what;
         EXPECT_EQ(r.kinds[1], c.kind1) << c.what;
@@ -137,16 +145,22 @@ TEST(MusicFileTest, MidiFilesAndTheirTitles) {
         std::string bytes;
         bool opens;
         std::string title;
+        MusicFailure why = MusicFailure::None;
     } cases[] = {
-        {"a.mid", Str(withName), true, "Overture"},  {"b.MID", Str(withName), true, "Overture"},
-        {"c.midi", Str(withName), true, "Overture"}, {"d.mid", Str(noName), true, ""},
-        {"e.mid", trackOnly, true, "Overture"},      {"f.mid", Str(tooLong), true, std::string(67, 'N')},
-        {"g.txt", Str(withName), false, ""},         {"h.mid", "", false, ""},
+        {"a.mid", Str(withName), true, "Overture"},
+        {"b.MID", Str(withName), true, "Overture"},
+        {"c.midi", Str(withName), true, "Overture"},
+        {"d.mid", Str(noName), true, ""},
+        {"e.mid", trackOnly, true, "Overture"},
+        {"f.mid", Str(tooLong), true, std::string(67, 'N')},
+        {"g.txt", Str(withName), false, "", MusicFailure::UnknownEnding},
+        {"h.mid", "", false, "", MusicFailure::BadBodySize},
     };
     for (const Case& c : cases) {
         dir.Write(c.file, c.bytes);
         Read r = ReadMusic(dir.File(c.file));
         EXPECT_EQ(r.opened, c.opens) << c.file;
+        EXPECT_EQ(r.failure, c.why) << c.file;
         if (!r.opened) continue;
         EXPECT_EQ(r.title, c.title) << c.file;
         EXPECT_EQ(r.kinds[1], 0u) << "a MIDI file does not loop";
@@ -166,6 +180,7 @@ TEST(MusicFileTest, AReaderOpensOnce) {
     MusicFileReader reader;
     ASSERT_TRUE(reader.Open(dir.File("a.kmp").c_str()));
     EXPECT_FALSE(reader.Open(dir.File("a.kmp").c_str()));
+    EXPECT_EQ(reader.failure, MusicFailure::AlreadyOpen);
     reader.Close();
     EXPECT_EQ(reader.GetBodyLength(), 0u);
     EXPECT_STREQ(reader.GetTitle(), "A") << "Close keeps the title";
