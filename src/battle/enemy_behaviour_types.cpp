@@ -188,9 +188,18 @@ i32 Approach(EnemyActor* e, const PartyMember* m, const Offsets& n) {
     return moved ? 0 : -1;
 }
 
+// The search for the nearest member of the bosses' and casters' routines
+// leaves it as their target: their rules fire at whoever is in front of
+// them, and no action starts without a target.
+Nearest AimAtNearest(EnemyActor* e, const Candidates& c, f32 radius = 0, f32 innerRadius = 0) {
+    Nearest n = FindNearest(e, c, radius, innerRadius);
+    SetTarget(e, n.member);
+    return n;
+}
+
 // Types 10 to 12: N with the close steps within 50.
 u8 TrioCloseSteps(EnemyActor* e) {
-    return FindNearest(e, GatherCandidates(), 50).closeSteps;
+    return AimAtNearest(e, GatherCandidates(), 50).closeSteps;
 }
 
 // Types 17 to 20: the nearest member as target, the lane member and the
@@ -330,7 +339,7 @@ bool RunLaneSniperBehaviour(EnemyActor* e) {
     // a standing one sets off with 15 in 64 a frame; the boss is tuned so.
     if (Wandered(e) || Wandered(e)) return false;
     Candidates c = GatherCandidates();
-    Nearest n = FindNearest(e, c);
+    Nearest n = AimAtNearest(e, c);
     auto end = [e] { return EndBlock(e, [e] { return UseAbility(e, 1) || UseBasicAttack(e); }); };
     if (!n.member) return end();
     f32 dzN = e->z - n.member->z;
@@ -417,7 +426,7 @@ bool RunRandomAbilityBehaviour(EnemyActor* e) {
 bool RunSecondAbilityBehaviour(EnemyActor* e) {
     if (Wandered(e)) return false;
     Candidates c = GatherCandidates();
-    u8 c50 = FindNearest(e, c, 50).closeSteps;
+    u8 c50 = AimAtNearest(e, c, 50).closeSteps;
     if (c50 >= 2) return false;
     if (c50 == 0) {
         // This chance of rand () % 1 never comes up; the trio was balanced
@@ -434,7 +443,7 @@ bool RunRangeBandCasterBehaviour(EnemyActor* e) {
     if (Wandered(e)) return false;
     Candidates c = GatherCandidates();
     Lane l = FindLane(e, c);
-    Nearest n = FindNearest(e, c, 300, 150);
+    Nearest n = AimAtNearest(e, c, 300, 150);
     if (n.closeStepsInner == 1) {
         if ((Chance(4) && UseAbility(e, 1)) || UseBasicAttack(e)) return true;
     } else if (n.closeStepsInner == 0) {
@@ -452,7 +461,7 @@ bool RunLaneCasterBehaviour(EnemyActor* e) {
     if (Wandered(e)) return false;
     Candidates c = GatherCandidates();
     Lane l = FindLane(e, c);
-    u8 c130 = FindNearest(e, c, 130).closeSteps;
+    u8 c130 = AimAtNearest(e, c, 130).closeSteps;
     if (c130 == 1) {
         if ((Chance(4) && UseAbility(e, 2)) || UseBasicAttack(e)) return true;
     } else if (c130 == 0 && l.member) {
@@ -472,7 +481,7 @@ bool RunLaneStrikerBehaviour(EnemyActor* e) {
     if (Wandered(e)) return false;
     Candidates c = GatherCandidates();
     Lane l = FindLane(e, c);
-    u8 c50 = FindNearest(e, c, 50).closeSteps;
+    u8 c50 = AimAtNearest(e, c, 50).closeSteps;
     if (c50 == 1) {
         if ((Half() && UseAbility(e, 0)) || UseBasicAttack(e)) return true;
     } else if (c50 == 0 && l.member) {
@@ -493,7 +502,7 @@ bool RunLaneStrikerBehaviour(EnemyActor* e) {
 
 bool RunLongRangeCasterBehaviour(EnemyActor* e) {
     if (Wandered(e)) return false;
-    Nearest n = FindNearest(e, GatherCandidates(), 50);
+    Nearest n = AimAtNearest(e, GatherCandidates(), 50);
     if (n.closeSteps == 1) {
         if ((Chance(4) && UseAbility(e, 2)) || UseBasicAttack(e)) return true;
     } else if (n.closeSteps == 0) {

@@ -47,14 +47,15 @@ TEST_F(EnemyBehaviourTest, TypesOutsideOneToTwentyUseTheDefault) {
 }
 
 TEST_F(EnemyBehaviourTest, AStartFacesTheTargetAndAnIdleFrameDropsIt) {
-    // Type 10 strikes whoever is near with its basic attack.
+    // Type 10 strikes the nearest member with its basic attack.
     enemy->behaviourType = 10;
     Living(0, 300, 500);
     enemy->target = 2;
     ScriptDraws({{8, 1, 7}, {100, 0, 87}});
     RunEnemyBehaviour(0);
     EXPECT_EQ(Take(), (std::vector<Started>{{4, 0x80, 0}}));
-    EXPECT_EQ(enemy->target, NONE_U8) << "type 10 strikes without choosing a target";
+    EXPECT_EQ(enemy->target, 0) << "the nearest member";
+    EXPECT_LT(enemy->facingX, 0) << "it turned to its target";
     // An enemy that only walks ends without a target.
     enemy->behaviourType = 1;
     enemy->actionFlags = 0;
@@ -64,14 +65,6 @@ TEST_F(EnemyBehaviourTest, AStartFacesTheTargetAndAnIdleFrameDropsIt) {
     EXPECT_TRUE(Take().empty());
     EXPECT_EQ(enemy->target, NONE_U8);
     EXPECT_LT(enemy->x, 500) << "it walked toward member 0";
-    // A start turns it to the target.
-    enemy->x = 330;
-    enemy->facingX = 1;
-    ScriptDraws({{8, 1, 7}});
-    RunEnemyBehaviour(0);
-    EXPECT_EQ(Take(), (std::vector<Started>{{4, 0x80, 0}}));
-    EXPECT_EQ(enemy->target, 0);
-    EXPECT_LT(enemy->facingX, 0);
 }
 
 TEST_F(EnemyBehaviourTest, ActionSlotsNoteTheComboStep) {

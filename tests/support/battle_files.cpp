@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 #include <vector>
 
 #include "battle/battle_state.h"
@@ -91,7 +92,8 @@ bool WriteSheet(const std::string& path, u8 w, u8 h, u8 count, u32 body) {
     return b.Build(&desc) && datakit::WriteSpriteSheet(path, desc);
 }
 
-MonsterDesc Monster(const char* name, u8 sheet, std::vector<u8> drops) {
+MonsterDesc Monster(const char* name, u8 sheet, std::vector<u8> drops, u8 behaviour = 0,
+                    std::vector<u8> abilities = {}) {
     TableDesc t;
     t.bytes.assign(33, 0);
     t.bytes[0] = 30;  // weight
@@ -102,7 +104,7 @@ MonsterDesc Monster(const char* name, u8 sheet, std::vector<u8> drops) {
     t.bytes[24] = 2;  // its key frame
     t.bytes[25] = 12; // reach
     t.bytes[26] = 20;
-    t.bytes[29] = 0; // behaviour
+    t.bytes[29] = behaviour;
     t.bytes[32] = sheet;
     t.words.assign(15, 0);
     t.words[0] = 10;    // HP per level
@@ -112,7 +114,7 @@ MonsterDesc Monster(const char* name, u8 sheet, std::vector<u8> drops) {
     t.words[11] = 60;   // accuracy
     t.words[13] = 20;   // evasion
     t.dwords = {190};   // base HP
-    t.byteLists = {{}, {}, drops};
+    t.byteLists = {std::move(abilities), {}, std::move(drops)};
     MonsterDesc m;
     m.names = {name};
     m.tables = {t};
@@ -227,6 +229,18 @@ bool WriteBattleFiles(const std::string& root) {
         ok = WriteBurstModel(root + name) && ok;
     }
     return ok;
+}
+
+bool WriteBehaviourBattle(const std::string& root, const std::string& name, const std::string& placement,
+                          u8 behaviourType) {
+    bool ok = datakit::WriteMonsterInto(root, name,
+                                        Monster("Imp", 0, {}, behaviourType, {0, 1, 0, 0, 1, 0, 0, 1, 0}));
+    datakit::PlacementDesc two;
+    two.partyCellZ = 1;
+    two.partyCellX = 1;
+    two.monsterNames = {name};
+    two.entries = {{0, 0, 0, 64, 0, 64}, {0, 2, 0, 64, 0, 64}};
+    return datakit::WritePlacementInto(root, placement, two) && ok;
 }
 
 std::string BattleDigest() {

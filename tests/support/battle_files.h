@@ -19,6 +19,12 @@ namespace test_support {
 // polygon "ablt_00".."ablt_09". root ends with '/'.
 bool WriteBattleFiles(const std::string& root);
 
+// Monster "name" like m_t0 (sheet b_00, no drops) acting by the behaviour
+// type, with three entries of ability 0 learnt at level 1; and placement
+// "placement" of two of it on the far side of the arena.
+bool WriteBehaviourBattle(const std::string& root, const std::string& name, const std::string& placement,
+                          u8 behaviourType);
+
 // One line of the battle's state: the scene-independent record of every
 // combatant (position, HP, motion, ailments, presence), the rewards so far
 // and the controlled member; "none" outside a battle.
