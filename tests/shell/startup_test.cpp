@@ -11,6 +11,7 @@
 #include "shell/game_globals.h"
 #include "shell/message_loop.h"
 #include "shell/instance_guard.h"
+#include "shell/startup.h"
 #include "support/game_fixture.h"
 #include "support/temp_dir.h"
 
@@ -27,6 +28,8 @@ TEST(Startup, MissingIdentityFileEndsQuietlyWritingNothing) {
     game.Tick(1);
     EXPECT_TRUE(game.shell.Ended());
     EXPECT_TRUE(gameGlobals.startupAborted & STARTUP_ABORTED);
+    EXPECT_EQ(HowStartEnded(), StartEnd::NoIdentityFile);
+    EXPECT_EQ(StartExitCode(), 1);
     EXPECT_FALSE(SystemFileWritten(game));
 }
 
@@ -38,6 +41,8 @@ TEST(Startup, SecondInstanceEndsQuietlyWritingNothing) {
     game.Start();
     game.Tick(1);
     EXPECT_TRUE(game.shell.Ended());
+    EXPECT_EQ(HowStartEnded(), StartEnd::AnotherCopy);
+    EXPECT_EQ(StartExitCode(), 0);
     EXPECT_FALSE(SystemFileWritten(game));
 }
 
@@ -47,6 +52,7 @@ TEST(Startup, EscapeClosesTheGameAndKeepsTheSettings) {
     game.dir.Write("Vostrelane_sys.vls", std::string("\x05\x03\x00\x00\x00\x00", 6) + std::string(35, '\0'));
     game.Start();
     ASSERT_FALSE(game.shell.Ended());
+    EXPECT_EQ(HowStartEnded(), StartEnd::Started);
     EXPECT_EQ(gameGlobals.lastSaveSlot, 5);
     EXPECT_EQ(gameGlobals.heardMusicMask, 3u);
     EXPECT_EQ(gameGlobals.currentMusicTrack, 255);
