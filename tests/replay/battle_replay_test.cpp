@@ -1,0 +1,79 @@
+// Battles of the demo played as a player would, from a new game: one fought
+// from the command menu with the keyboard to victory, one lost to the title.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gamedata/actor.h"
+#include "shell/game_globals.h"
+#include "support/game_digest.h"
+#include "support/replay.h"
+
+namespace {
+
+using test_support::ReplayOptions;
+using test_support::ReplayResult;
+using test_support::ReplayScript;
+
+std::string Line(const std::string& digest, const std::string& record) {
+    size_t at = digest.find(record + ": ");
+    if (at == std::string::npos) return "";
+    at += record.size() + 2;
+    return digest.substr(at, digest.find('\n', at) - at);
+}
+
+std::string Scene(const ReplayResult& r, u32 tick) {
+    return Line(r.DigestAt(tick), "scene");
+}
+
+ReplayResult Play(const std::string& name, ReplayOptions options = {}) {
+    ReplayScript script;
+    std::string message;
+    EXPECT_TRUE(test_support::LoadTestReplay("replay", name, &script, &options, &message)) << message;
+    ReplayResult result = test_support::PlayReplay(script, options);
+    EXPECT_TRUE(result.ok) << result.error;
+    return result;
+}
+
+TEST(BattleReplay, AMeadowBattleIsFoughtFromTheMenuWithTheKeyboardToVictory) {
+    u8 strategyBefore = 0, strategyAfter = 0;
+    ReplayOptions options;
+    options.afterTick = [&](u32 tick) {
+        if (tick == 530) strategyBefore = partyBlock.members[0].strategy;
+        if (tick == 600) strategyAfter = partyBlock.members[0].strategy;
+    };
+    ReplayResult r = Play("demo_menu_battle", options);
+    std::string message;
+    EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "demo_menu_battle", r, &message)) << message;
+
+    EXPECT_EQ(Scene(r, 525), "BattleMainFrame");
+    EXPECT_EQ(Scene(r, 535), "BattleCommandMenuFrame") << "the menu key opens the menu";
+    EXPECT_EQ(Scene(r, 585), "BattleMainFrame");
+    EXPECT_EQ(strategyBefore, 0x34);
+    EXPECT_EQ(strategyAfter, 0x31) << "support down a level, recovery up one";
+    EXPECT_EQ(Scene(r, 600), "BattleMainFrame") << "the member selection came and went";
+    // The salve, used from the menu on the hurt member.
+    EXPECT_EQ(Scene(r, 910), "BattleCommandMenuFrame");
+    EXPECT_NE(Line(r.DigestAt(910), "member0").find("hp 117/164"), std::string::npos);
+    EXPECT_NE(Line(r.DigestAt(940), "member0").find("hp 164/164"), std::string::npos);
+    EXPECT_NE(Line(r.DigestAt(940), "purse0").find("3:0x3"), std::string::npos);
+    EXPECT_EQ(Scene(r, 1320), "BattleVictoryFrame");
+    // Back on the meadow with the rewards and the meadow's music.
+    EXPECT_EQ(Scene(r, 1370), "FieldFrame");
+    EXPECT_NE(Line(r.DigestAt(1370), "member0").find("exp 36"), std::string::npos);
+    EXPECT_EQ(Line(r.DigestAt(1370), "purse0").substr(0, 8), "money 46");
+    EXPECT_EQ(Line(r.DigestAt(1370), "music").substr(0, 9), "current 2");
+}
+
+TEST(BattleReplay, ABattleLostWithoutAnEventGoesToTheTitle) {
+    ReplayResult r = Play("demo_defeat");
+    std::string message;
+    EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "demo_defeat", r, &message)) << message;
+    EXPECT_EQ(Scene(r, 1570), "BattleMainFrame");
+    EXPECT_EQ(Scene(r, 1580), "BattleDefeatFrame");
+    EXPECT_EQ(Scene(r, 1670), "TitleFrame");
+    EXPECT_EQ(Line(r.DigestAt(1670), "music").substr(0, 11), "current 255")
+        << "no field music on the way out";
+}
+
+} // namespace
