@@ -5,9 +5,12 @@
 #include <string>
 
 #include "gamedata/actor.h"
+#include "input/controller_config.h"
+#include "shell/file_stream.h"
 #include "shell/game_globals.h"
 #include "support/game_digest.h"
 #include "support/replay.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -63,6 +66,44 @@ TEST(BattleReplay, AMeadowBattleIsFoughtFromTheMenuWithTheKeyboardToVictory) {
     EXPECT_NE(Line(r.DigestAt(1370), "member0").find("exp 36"), std::string::npos);
     EXPECT_EQ(Line(r.DigestAt(1370), "purse0").substr(0, 8), "money 46");
     EXPECT_EQ(Line(r.DigestAt(1370), "music").substr(0, 9), "current 2");
+}
+
+// The system file naming the attached controller, with the default
+// assignment: buttons 1, 2, 3 are menu, confirm and cancel.
+void WritePadSystemFile(const std::string& path) {
+    ControllerConfig config;
+    const char name[] = "Test Pad";
+    FileStream file;
+    ASSERT_TRUE(file.Create(path.c_str()));
+    bool ok = file.WriteU8(0) && file.WriteU32(0) && file.WriteVarU32(sizeof name - 1) &&
+              file.WriteBytes(name, sizeof name - 1) && file.WriteU8(config.axisForX) &&
+              file.WriteU8(config.axisForZ) && file.WriteU8(config.hatIndex);
+    for (u16 bits : config.buttonMap)
+        ok = file.WriteU16(bits) && ok;
+    ASSERT_TRUE(file.FlushWrite() && ok);
+}
+
+TEST(BattleReplay, TheSameBattleIsFoughtWithAGamepad) {
+    test_support::TempDir dir;
+    WritePadSystemFile(dir.path() + "pad.vls");
+    ReplayScript script;
+    ReplayOptions options;
+    std::string message;
+    ASSERT_TRUE(test_support::LoadTestReplay("replay", "demo_pad_battle", &script, &options, &message))
+        << message;
+    options.scriptFolder = dir.path();
+    ReplayResult pad = test_support::PlayReplay(script, options);
+    ASSERT_TRUE(pad.ok) << pad.error;
+    ReplayResult keys = Play("demo_menu_battle");
+    // Every digest but the title's controller entry and the pad line agree.
+    for (u32 tick : {525u, 535u, 585u, 600u, 910u, 940u, 1320u, 1370u}) {
+        SCOPED_TRACE(tick);
+        for (const char* record : {"scene", "member0", "purse0", "battle", "rand"})
+            EXPECT_EQ(Line(pad.DigestAt(tick), record), Line(keys.DigestAt(tick), record)) << record;
+    }
+    EXPECT_EQ(Scene(pad, 535), "BattleCommandMenuFrame");
+    EXPECT_EQ(Scene(pad, 1320), "BattleVictoryFrame");
+    EXPECT_EQ(Scene(pad, 1370), "FieldFrame");
 }
 
 TEST(BattleReplay, ABattleLostWithoutAnEventGoesToTheTitle) {
