@@ -13,12 +13,27 @@
 #include <cstring>
 #include <filesystem>
 #include <fnmatch.h>
+#include <set>
+#include <utility>
 
 namespace platform {
 
 struct FileHandle {
     int fd = -1;
+    dev_t device = 0;
+    ino_t inode = 0;
 };
+
+namespace {
+
+// The files this process holds open, by identity (a path can name one file
+// in many ways). Only the game's thread opens files.
+std::set<std::pair<dev_t, ino_t>>& HeldFiles() {
+    static std::set<std::pair<dev_t, ino_t>> held;
+    return held;
+}
+
+} // namespace
 
 std::string MapPath(const char* path) {
     std::string out;
@@ -46,8 +61,14 @@ FileHandle* OpenFile(const char* path, u32 access, FileDisposition disposition) 
         ::close(fd);
         return nullptr;
     }
-    // Exclusive sharing; an existing file is emptied only once it is ours.
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Exclusive sharing inside the process. Between processes a writer
+    // excludes everyone, but readers share: several copies of the game under
+    // test read one data folder at once, and none of them may see a data
+    // file vanish because another is reading it. An existing file is emptied
+    // only once it is ours.
+    std::pair<dev_t, ino_t> identity{st.st_dev, st.st_ino};
+    bool writes = (access & FILE_ACCESS_WRITE) != 0;
+    if (HeldFiles().count(identity) || flock(fd, (writes ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         ::close(fd);
         return nullptr;
     }
@@ -57,11 +78,15 @@ FileHandle* OpenFile(const char* path, u32 access, FileDisposition disposition) 
     }
     auto* handle = new FileHandle;
     handle->fd = fd;
+    handle->device = st.st_dev;
+    handle->inode = st.st_ino;
+    HeldFiles().insert(identity);
     return handle;
 }
 
 void CloseFile(FileHandle* file) {
     if (!file) return;
+    HeldFiles().erase({file->device, file->inode});
     ::close(file->fd);
     delete file;
 }

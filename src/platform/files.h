@@ -1,7 +1,8 @@
 // File handles, paths and the directory the game runs from.
 //
 // Files open with exclusive sharing: while one opener holds a file, any other
-// open of it (in this process or another) fails. Paths may use '\\' as the
+// open of it in this process fails; another process may read a file that is
+// only being read, and may not open one that is being written. Paths may use '\\' as the
 // separator; it is mapped to '/' and doubled separators are folded.
 #pragma once
 

@@ -784,6 +784,10 @@ Texture* CreateRenderTargetTexture(u32 width, u32 height) {
         glBindFramebuffer(GL_FRAMEBUFFER, dev->target->fbo);
         return nullptr;
     }
+    // A new target holds whatever memory it was given, and a scene may show
+    // one before it has drawn into it: it starts black, not as stale pixels.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
     // Listed only once it is kept: the list is walked when a depth surface goes.
     dev->colorSurfaces.push_back(t->surface);
     glBindFramebuffer(GL_FRAMEBUFFER, dev->target->fbo);

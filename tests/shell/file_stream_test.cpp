@@ -2,6 +2,9 @@
 // exclusive sharing of open files.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -160,6 +163,46 @@ TEST_F(FileStreamTest, SidesOpenOnceAndFilesAreHeldExclusively) {
     EXPECT_EQ(dir.Read("a.bin"), "aaaa") << "a refused create must not empty the file";
     first.CloseRead();
     EXPECT_TRUE(second.Open(PathOf("a.bin").c_str()));
+}
+
+// Another process holds one file open for reading and one for writing:
+// the read one still reads here (copies of the game under test share one
+// data folder), the written one opens neither way.
+TEST_F(FileStreamTest, AnotherProcessReadingAFileLetsItBeReadButNotWritten) {
+    dir.Write("data.bin", "data");
+    dir.Write("save.bin", "save");
+    int ready[2];
+    int done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        FileStream reading;
+        FileStream writing;
+        bool ok = reading.Open(PathOf("data.bin").c_str()) && writing.OpenReadWrite(PathOf("save.bin").c_str());
+        char c = ok ? 1 : 0;
+        (void)!write(ready[1], &c, 1);
+        (void)!read(done[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 1) << "the child could not open its files";
+    {
+        FileStream in;
+        EXPECT_TRUE(in.Open(PathOf("data.bin").c_str()));
+        FileStream out;
+        EXPECT_FALSE(out.Create(PathOf("data.bin").c_str()));
+        FileStream other;
+        EXPECT_FALSE(other.Open(PathOf("save.bin").c_str()));
+    }
+    (void)!write(done[1], &c, 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(dir.Read("data.bin"), "data");
+    for (int fd : {ready[0], ready[1], done[0], done[1]})
+        close(fd);
 }
 
 TEST_F(FileStreamTest, CreateEmptiesAnExistingFileAndMissingFilesFail) {

@@ -60,6 +60,10 @@ std::vector<u8> Picture(u32 width, u32 height, u32 cell, u32 rgbaA, u32 rgbaB) {
 
 GameFixture::GameFixture() : dir("vostrelane-game"), shell(dir.path()) {
     platform::SeedRandom(12345);
+    // The game starts its frame counter from the calendar, and the people
+    // on a map wander by that counter: a test on the real calendar would
+    // play a different field every second.
+    platform::FixCalendarTime(true, FIXTURE_CALENDAR_SECONDS);
     // Test programs run side by side: each takes a lock name of its own, or
     // they would refuse to start as second copies of one another.
     static const bool named = [] {

@@ -16,6 +16,9 @@ namespace test_support {
 // so goldens do not change with the demo's art (emblem: its RGBA colour).
 void WriteTitleImages(const std::string& folder, u32 emblem = 0x40C0FFFF);
 
+// The calendar second every whole-game test starts at.
+constexpr u32 FIXTURE_CALENDAR_SECONDS = 1765000037;
+
 class GameFixture {
   public:
     GameFixture();
