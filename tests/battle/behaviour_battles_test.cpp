@@ -13,9 +13,7 @@
 #include "battle/battle_setup.h"
 #include "battle/battle_state.h"
 #include "battle/enemy_behaviour.h"
-#include "field/field_scenes.h"
 #include "gamedata/actor.h"
-#include "gamedata/stats.h"
 #include "platform/crt.h"
 #include "platform/input.h"
 #include "shell/game_globals.h"
@@ -38,27 +36,6 @@ constexpr u32 BATTLE_FRAME_LIMIT = 4000;
 // support 3 with recovery 1.
 constexpr u8 STRATEGIES[PARTY_SIZE] = {0x34, 0x31, 0x24, 0x0D};
 
-void EnterTheFieldUnited() {
-    ResetParty();
-    for (u8 i = 0; i < PARTY_SIZE; ++i) {
-        PartyMember& m = partyBlock.members[i];
-        AddExperience(&m, 0);
-        for (u8& e : m.equipment)
-            e = NO_ITEM;
-        m.strategy = STRATEGIES[i];
-        m.formationX = 64 + 64.0f * (i & 1);
-        m.formationZ = 64 + 64.0f * (i >> 1);
-    }
-    InitPartyStats();
-    for (PartyMember& m : partyBlock.members)
-        AdjustGauges(&m, GAUGE_HP | GAUGE_AP, GAUGE_FILL, GAUGE_FILL);
-    partyBlock.partyUnited = 1;
-    partyBlock.currentMember = 0;
-    ASSERT_TRUE(EnterMap("f_t"));
-    SelectMember(0);
-    StartMapMode();
-}
-
 class BehaviourBattleTest : public ::testing::TestWithParam<u8> {};
 
 TEST_P(BehaviourBattleTest, EndsWithinItsBoundTheSameWayEveryTime) {
@@ -69,7 +46,9 @@ TEST_P(BehaviourBattleTest, EndsWithinItsBoundTheSameWayEveryTime) {
     ASSERT_TRUE(test_support::WriteEncounterField(fx.dir.path()));
     ASSERT_TRUE(test_support::WriteBehaviourBattle(fx.dir.path(), "m_bt", "t_bt", type));
     fx.Start();
-    EnterTheFieldUnited();
+    test_support::EnterEncounterField(true);
+    for (u8 i = 0; i < PARTY_SIZE; ++i)
+        partyBlock.members[i].strategy = STRATEGIES[i];
     platform::SeedRandom(7000 + type);
     gameGlobals.frameTick = 0;
     gameGlobals.playTimeFrames = 0;
@@ -96,13 +75,11 @@ TEST_P(BehaviourBattleTest, EndsWithinItsBoundTheSameWayEveryTime) {
     ASSERT_TRUE(ended) << "still fighting after " << mainFrames << " frames: " << BattleDigest();
     EXPECT_LE(mainFrames, BATTLE_FRAME_LIMIT);
     EXPECT_TRUE(othersActed) << "the members on strategies attacked";
-    // At level 1 the default behaviour stands and wanders nine times in ten
-    // and may well fall before it strikes.
-    if (type != 0) {
-        EXPECT_TRUE(enemiesActed) << "the enemies struck back";
-    }
     result.finalDigest = "ended in " + std::to_string(mainFrames) + " battle frames, " +
-                         (gameLoop.currentScene == BattleVictoryFrame ? "victory" : "defeat") + "\n";
+                         (gameLoop.currentScene == BattleVictoryFrame ? "victory" : "defeat") +
+                         // Some types keep away more than they strike, and the
+                         // default behaviour at level 1 mostly stands and wanders.
+                         (enemiesActed ? ", the enemies struck" : ", the enemies never struck") + "\n";
     char name[32];
     std::snprintf(name, sizeof name, "behaviour_type_%02u", type);
     std::string message;

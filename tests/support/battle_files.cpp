@@ -233,8 +233,9 @@ bool WriteBattleFiles(const std::string& root) {
 
 bool WriteBehaviourBattle(const std::string& root, const std::string& name, const std::string& placement,
                           u8 behaviourType) {
-    bool ok = datakit::WriteMonsterInto(root, name,
-                                        Monster("Imp", 0, {}, behaviourType, {0, 1, 0, 0, 1, 0, 0, 1, 0}));
+    MonsterDesc imp = Monster("Imp", 0, {}, behaviourType, {0, 1, 0, 0, 1, 0, 0, 1, 0});
+    imp.tables[0].words[1] = 30; // AP for six of the abilities
+    bool ok = datakit::WriteMonsterInto(root, name, imp);
     datakit::PlacementDesc two;
     two.partyCellZ = 1;
     two.partyCellX = 1;

@@ -20,7 +20,7 @@ namespace test_support {
 bool WriteBattleFiles(const std::string& root);
 
 // Monster "name" like m_t0 (sheet b_00, no drops) acting by the behaviour
-// type, with three entries of ability 0 learnt at level 1; and placement
+// type, with 30 AP and three entries of ability 0 learnt at level 1; and placement
 // "placement" of two of it on the far side of the arena.
 bool WriteBehaviourBattle(const std::string& root, const std::string& name, const std::string& placement,
                           u8 behaviourType);
