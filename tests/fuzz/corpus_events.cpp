@@ -1,8 +1,10 @@
 // Seeds for the story-state and command-block target.
+#include <string>
 #include <vector>
 
 #include "corpus.h"
 #include "datakit/gamedata_writer.h"
+#include "mkdemo/field_world.h"
 
 namespace {
 
@@ -30,4 +32,19 @@ FUZZ_CORPUS(event_state) {
     fuzz_corpus::WriteSeed("message", Tagged(1, datakit::EventBlock({"hello", "world"}, {1, 2},
                                                                     {16, 320, 608, 96}, {0xDEADBEEFu})));
     fuzz_corpus::WriteSeed("flags", Tagged(1, datakit::EventBlock({}, {3, 9})));
+}
+
+// Every script of the demo world, and one of each command of the game.
+FUZZ_CORPUS(event_commands) {
+    u32 n = 0;
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld())
+        for (const datakit::ScriptDesc& s : d.scripts)
+            datakit::WriteScript(fuzz_corpus::SeedFolder() + "demo_" + std::to_string(n++) + ".red", s);
+    datakit::ScriptDesc all;
+    for (u8 id = 0; id <= 20; ++id)
+        for (u8 sub = 0; sub < 3; ++sub)
+            all.commands.push_back(
+                {static_cast<u16>(id << 8 | sub),
+                 datakit::EventBlock({"dm_00"}, {1, 2, 3, 4, 5, 6, 7, 8, 9}, {16, 32, 64, 48, 2, 3}, {7})});
+    datakit::WriteScript(fuzz_corpus::SeedFolder() + "every_command.red", all);
 }

@@ -1,0 +1,88 @@
+// Event scripts from arbitrary bytes run through the interpreter with the
+// game's own commands, frame by frame, on a small map with two people: every
+// operand a command reads comes from the block as the loader kept it.
+#include <cstddef>
+#include <cstdint>
+
+#include "datakit/gamedata_writer.h"
+#include "field/event_commands.h"
+#include "field/event_interpreter.h"
+#include "field/field_object_layer.h"
+#include "field/field_scenes.h"
+#include "field/field_state.h"
+#include "gamedata/actor.h"
+#include "gamedata/game_data_loader.h"
+#include "gamedata/inventory.h"
+#include "input/controller.h"
+#include "shell/file_stream.h"
+#include "shell/game_globals.h"
+
+namespace {
+
+constexpr u32 FRAMES = 48;
+
+void SetUpMap() {
+    datakit::MapDesc d;
+    d.sizeX = 8;
+    d.sizeZ = 8;
+    d.startEvent = 255;
+    d.cameraType = 2;
+    d.musicNumber = "01";
+    d.groundVariants = {"g_0"};
+    d.eventFiles = {"f_0"};
+    d.cells.resize(64);
+    for (datakit::CellDesc& c : d.cells)
+        c.shapes = {{0, {0, 0, 0, 0}}};
+    d.events = {{{1, 1, 0, {}}, {0, 1, 0, {}}}};
+    d.npcs = {{112, 0, 48, 0, {}, 0}, {48, 0, 112, 3, {}, 0}};
+    gameDataLoader.FreeMapRecord(&fieldMap);
+    fieldMap = datakit::MakeMapRecord(d);
+    fieldMap.scripts = new EventScript[1]();
+    fieldObjectLayer.FreeAllObjects();
+    fieldObjectLayer.AllocObjects(static_cast<u16>(FIELD_MAP_OBJECTS + 2));
+    fieldObjectLayer.SetPosition(48, 0, 48, 0);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 16)) return 0;
+    static bool ready = [] {
+        fieldObjectLayer.SetMap(&fieldMap);
+        fieldObjectLayer.SetMapSheetBase(FIELD_MAP_SHEETS);
+        fieldObjectLayer.SetMapObjectBase(FIELD_MAP_OBJECTS);
+        eventInterpreter.SetMap(&fieldMap);
+        eventInterpreter.SetObjectLayer(&fieldObjectLayer);
+        RegisterEventCommands(&eventInterpreter);
+        return true;
+    }();
+    (void)ready;
+    FileStream stream;
+    if (!stream.OpenMemory(data, static_cast<u32>(size))) return 0;
+    EventScript script{};
+    if (!ParseEventScript(stream, &script)) {
+        gameDataLoader.FreeEventScript(&script);
+        return 0;
+    }
+    SetUpMap();
+    fieldMap.scripts[0] = script;
+    eventInterpreter.ClearFlagsAndVariables();
+    ClearFieldState();
+    gameGlobals.fadeColour = 0;
+    eventInterpreter.ResetCommandState();
+    u8 running = 0;
+    for (u32 frame = 0; frame < FRAMES; ++frame) {
+        // Confirm every other frame, the menu direction in between.
+        controller.pressedButtons = (frame & 1) ? 0x0002 : 0;
+        controller.pressedZ = (frame % 3 == 0) ? 1 : 0;
+        if (eventInterpreter.RunScript(running)) break;
+        // A hand-over to a person's page runs its script next.
+        if (gameGlobals.currentEvent < fieldMap.eventFileCount) running = gameGlobals.currentEvent;
+    }
+    // A transfer may have replaced the map and set up its graphics: all of
+    // it goes, and the next input builds its map anew.
+    LeaveMap();
+    for (u8 i = 0; i < PARTY_SIZE; ++i)
+        FreeInventoryList(i);
+    return 0;
+}
