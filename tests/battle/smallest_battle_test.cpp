@@ -193,4 +193,46 @@ TEST(SmallestBattle, TheCommandMenuIsDrawnOverTheStandingBattle) {
     fx.Stop();
 }
 
+// A flight: the member runs to the arena's edge away from the enemy and
+// keeps pushing until the flight succeeds; its message read, the battle
+// fades out to the field with nothing won.
+TEST(SmallestBattle, RunningToTheEdgeFleesToTheFieldWithNothingWon) {
+    test_support::GameFixture fx;
+    fx.WriteTitleImages();
+    ASSERT_TRUE(test_support::WriteBattleFiles(fx.dir.path()));
+    ASSERT_TRUE(test_support::WriteEncounterField(fx.dir.path()));
+    fx.Start();
+    test_support::EnterEncounterField(false);
+    platform::SeedRandom(99);
+    gameGlobals.sceneCounter = 0;
+    gameGlobals.sceneState = 3;
+    gameGlobals.sceneFlag = 1;
+    gameLoop.currentScene = EncounterTransitionFrame;
+    bool sawEscape = false, pressedLast = false;
+    u16 lastReveal = 0;
+    std::string text;
+    for (u32 tick = 1; tick <= 1500 && !(sawEscape && gameLoop.currentScene == FieldFrame); ++tick) {
+        bool fighting = gameLoop.currentScene == BattleMainFrame;
+        fx.HoldKey(platform::DIK_RIGHT, fighting);
+        bool readable = gameLoop.currentScene == BattleEscapeFrame && battleState.resultShown &&
+                        battleState.resultReveal == lastReveal && lastReveal > 0;
+        lastReveal = battleState.resultReveal;
+        bool press = readable && !pressedLast;
+        if (press) text = battleState.resultText;
+        pressedLast = press;
+        fx.HoldKey(platform::DIK_SPACE, press);
+        fx.CaptureNextFrame();
+        if (gameLoop.currentScene == BattleEscapeFrame) sawEscape = true;
+    }
+    fx.HoldKey(platform::DIK_RIGHT, false);
+    fx.HoldKey(platform::DIK_SPACE, false);
+    ASSERT_TRUE(sawEscape) << BattleDigest();
+    EXPECT_EQ(gameLoop.currentScene, FieldFrame);
+    EXPECT_EQ(platform::Cp932ToUtf8(text).rfind("逃げ出した・・・", 0), 0u);
+    EXPECT_EQ(partyBlock.members[0].experience, 0u);
+    EXPECT_EQ(partyBlock.money[0], 0u);
+    EXPECT_EQ(battleState.objectLayer, nullptr);
+    fx.Stop();
+}
+
 } // namespace
