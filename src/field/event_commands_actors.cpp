@@ -302,6 +302,8 @@ u8 RunSpecialEvent(const u8* rawBlock) {
         for (u8 id = 12; id <= 17; ++id)
             ChangeItemCount(ITEM_SHIELD, id, -1);
         ChangeItemCount(ITEM_SHIELD, FUSED_SHIELD, 1);
+        // Their shields are gone: so is what they added to the members.
+        ComputePartyDerivedStats();
         return DONE_WAIT;
     }
     // No such event: it is over at once rather than holding the script.

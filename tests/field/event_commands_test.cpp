@@ -671,11 +671,14 @@ TEST_F(EventCommands, FusingTheShieldsTakesTheSixAndGivesTheSeventh) {
         ASSERT_TRUE(datakit::WriteItemInto(root, ITEM_SHIELD, id, shield));
     Enter({{0, {{Code(EVCMD_SPECIAL, 0), EventBlock({}, {1})}}}});
     partyBlock.members[1].equipment[1] = 13;
+    partyBlock.members[1].baseDefence = 10;
+    partyBlock.members[1].defence = 30; // with the shield's 20
     partyBlock.members[2].equipment[1] = 3;
     for (u8 id = 14; id <= 17; ++id)
         ChangeItemCount(ITEM_SHIELD, id, 2);
     EXPECT_EQ(Frame(), std::vector<u8>{1});
     EXPECT_EQ(partyBlock.members[1].equipment[1], 255);
+    EXPECT_EQ(partyBlock.members[1].defence, 10u) << "the stats follow the shield that went";
     EXPECT_EQ(partyBlock.members[2].equipment[1], 3);
     EXPECT_EQ(GetItemQuantity(ITEM_SHIELD, 14), 1);
     EXPECT_EQ(GetItemQuantity(ITEM_SHIELD, 18), 1);
