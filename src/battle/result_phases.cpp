@@ -25,7 +25,9 @@ using platform::Sjis;
 
 constexpr u8 LOCKED_IN_PLACE = AILMENT_PARALYSIS | AILMENT_BIND;
 
-// The ten lines of each table, in the order of the draw's values.
+// The ten lines of each table, in the order of the draw's values. The
+// longest are split over two literals.
+// NOLINTBEGIN(bugprone-suspicious-missing-comma)
 const char* const JOKE_TEXTS[4][JOKE_LINES] = {
     {"r逃げるが勝ちさ！", "rなに逃げてんだよぉ！", "rふはははははははは！！",
      "r隊長っ！^なんだっ？^逃げられましたっ！^なんだとっ！！r貴様っ！rそんなことが許されると思っているの"
@@ -52,6 +54,7 @@ const char* const JOKE_TEXTS[4][JOKE_LINES] = {
      "^黄金のおにぎりをs\"1\"個手に入れた^そんなもんあるかいっ！！", "マジ的にかぁ！？",
      "c\"0000ff\"Ｋc\"ffff00\"ｖc", "Ｖｏｓｔｒｅｌａｎｅを漫画化するとどうなるんだろぅ？"},
 };
+// NOLINTEND(bugprone-suspicious-missing-comma)
 
 char* Text() {
     return battleState.resultText;
