@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "field/field_object_layer.h"
+#include "field/map_view.h"
 
 namespace {
 
@@ -182,10 +183,6 @@ Stairs StairsOf(const u8* p, i32 s) {
 
 f32 TreadHeight(const Stairs& st, i32 k) {
     return static_cast<f32>(st.lo) + static_cast<f32>(k * (st.top - st.lo)) / static_cast<f32>(st.n + 1);
-}
-
-i32 TruncateToInt(f32 v) {
-    return static_cast<i32>(v);
 }
 
 f32 StairsHeight(f32 lx, f32 lz, const u8* p, const FieldObjectLayer* layer) {

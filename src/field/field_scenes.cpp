@@ -9,6 +9,7 @@
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "field/field_state.h"
+#include "field/map_view.h"
 #include "gamedata/actor.h"
 #include "gamedata/game_data_loader.h"
 #include "gamedata/inventory.h"
@@ -110,7 +111,8 @@ void FieldFrame() {
     gameGlobals.currentEvent = eventInterpreter.FindTriggeredScript(0, pressed);
 
     if (applied[0] != 0.0f || applied[2] != 0.0f) {
-        u8 n = static_cast<u8>(std::sqrt(applied[0] * applied[0] + applied[2] * applied[2]));
+        // The walked length's low byte, as the step counter has always taken it.
+        u8 n = static_cast<u8>(TruncateToInt(std::sqrt(applied[0] * applied[0] + applied[2] * applied[2])));
         partyBlock.poisonSteps = static_cast<u8>(partyBlock.poisonSteps + (n ? n : 1));
     }
 

@@ -25,7 +25,14 @@ constexpr u32 ATLAS_SIZE = 512;
 constexpr u32 MAX_CELL = 256;
 
 FT_Library library = nullptr;
-std::vector<TextSprite*> liveSprites;
+
+// The game's global graphics device releases its text sprites from its
+// destructor, which may run after this file's globals are gone: the list
+// lives until the process ends.
+std::vector<TextSprite*>& LiveSprites() {
+    static auto* sprites = new std::vector<TextSprite*>;
+    return *sprites;
+}
 std::map<std::string, std::string> resolvedFaces;
 
 bool StartFreeType() {
@@ -167,7 +174,7 @@ void ReleaseFont(Font* font) {
     if (!font) return;
     // Text still queued in a batch goes with its font.
     for (AtlasPage& page : font->pages) {
-        for (TextSprite* sprite : liveSprites)
+        for (TextSprite* sprite : LiveSprites())
             sprite->queued.erase(page.texture);
         ReleaseTexture(page.texture);
     }
@@ -286,13 +293,13 @@ i32 MeasureLine(Font* font, const char* text, i32 length) {
 
 TextSprite* CreateTextSprite() {
     auto* sprite = new TextSprite;
-    liveSprites.push_back(sprite);
+    LiveSprites().push_back(sprite);
     return sprite;
 }
 
 void ReleaseTextSprite(TextSprite* sprite) {
     if (!sprite) return;
-    std::erase(liveSprites, sprite);
+    std::erase(LiveSprites(), sprite);
     delete sprite;
 }
 
