@@ -252,6 +252,14 @@ CellDesc CellOf(char kind) {
         return Solid({{1, 0, 3, 0}, {4, 0, 9, 0}});
     case 'W':
         return Solid({{2, 0, 6, 0}});
+    // The near edges are low: the camera stands behind and above the player,
+    // and a full wall there would hide whoever walks along it.
+    case 'n':
+        return Solid({{1, 0, 2, 0}});
+    case 't':
+        return Solid({{1, 0, 9, 0}});
+    case 'w':
+        return Solid({{1, 0, 6, 0}});
     case 'P':
         return Solid({{1, 0, 7, 0}, {4, 0, 2, 0}});
     default:
@@ -286,7 +294,9 @@ datakit::MapDesc BaseMap(const char* music, const char* ground) {
     datakit::MapDesc m;
     m.startEvent = 255;
     m.cameraType = 2;
-    m.cameraValues = {0, 160, 0xFF38, 0, 0, 0}; // behind and above the player
+    // Behind and above the player; the point looked at stays 160 from the
+    // near and far edges, so the view never runs off the map's near side.
+    m.cameraValues = {0, 160, 0xFF38, 0, 0, 160};
     m.musicNumber = music;
     m.groundTexture = ground;
     m.textures = TEXTURES;
@@ -336,7 +346,7 @@ DemoMap Town() {
         "#..............#",
         "#::..........::#",
         "#:::........:::#",
-        "################",
+        "nnnnnnnnnnnnnnnn",
     }, '.');
     // clang-format on
     d.map.sheets = {"npc_00", "npc_01", "npc_02"};
@@ -482,7 +492,7 @@ DemoMap Meadow() {
         "T;;;TT;;;;=;;;;;;;;;T",
         "T;;;;;;;;;=;;;;;;;;;T",
         "T;;;;;;;;;=;;;;;;;;;T",
-        "TTTTTTTTT555TTTTTTTTT",
+        "ttttttttt555ttttttttt",
     }, '=');
     // clang-format on
     d.map.sheets = {"npc_00"};
@@ -523,7 +533,7 @@ DemoMap Cellar() {
         "WdWWdddWWdddWWdW",
         "WddddddddddddddW",
         "WddddddddddddddW",
-        "W88WWWWWWWWWWWWW",
+        "w88wwwwwwwwwwwww",
     }, 'd');
     // clang-format on
     d.map.sheets = {"npc_00"};
@@ -556,7 +566,7 @@ DemoMap Shrine() {
         "#pPppppppppPp#",
         "#pppppppppppp#",
         "#pppppppppppp#",
-        "##############",
+        "nnnnnnnnnnnnnn",
     }, 'p');
     // clang-format on
     d.map.sheets = {"npc_01"};
