@@ -11,26 +11,13 @@
 
 #include "graphics/graphics_device.h"
 #include "platform/encoding.h"
-#include "platform/image.h"
 #include "platform/window.h"
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
+#include "support/game_fixture.h"
 #include "support/test_window.h"
 
 namespace {
-
-std::vector<u8> CheckerPng(u32 size, u32 a, u32 b) {
-    std::vector<u8> p(size * size * 4);
-    for (u32 y = 0; y < size; ++y)
-        for (u32 x = 0; x < size; ++x) {
-            u32 c = ((x / 4 + y / 4) & 1) ? a : b;
-            for (int k = 0; k < 4; ++k)
-                p[(y * size + x) * 4 + k] = static_cast<u8>(c >> (24 - 8 * k));
-        }
-    std::vector<u8> png;
-    platform::EncodePng(size, size, p.data(), &png);
-    return png;
-}
 
 std::string Box() {
     std::ostringstream x;
@@ -67,7 +54,7 @@ bool SetUpScene() {
 
     g.AllocQuads(8);
     for (u16 i = 0; i < 8; ++i) {
-        std::vector<u8> png = CheckerPng(32, 0xFFFFFFFF - i * 0x10100000u, 0x202020FF);
+        std::vector<u8> png = test_support::Picture(32, 32, 4, 0x202020FF, 0xFFFFFFFF - i * 0x10100000u);
         g.LoadQuadTextureFromMemory(png.data(), static_cast<u32>(png.size()), i);
     }
     g.AllocTargetQuads(4);

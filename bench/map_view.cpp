@@ -12,26 +12,13 @@
 #include "gamedata/game_data_loader.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
-#include "platform/image.h"
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
+#include "support/game_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_window.h"
 
 namespace {
-
-std::vector<u8> Checker(u32 size, u32 a, u32 b) {
-    std::vector<u8> p(size * size * 4);
-    for (u32 y = 0; y < size; ++y)
-        for (u32 x = 0; x < size; ++x) {
-            u32 c = ((x / 4 + y / 4) & 1) ? a : b;
-            for (int k = 0; k < 4; ++k)
-                p[(y * size + x) * 4 + k] = static_cast<u8>(c >> (24 - 8 * k));
-        }
-    std::vector<u8> png;
-    platform::EncodePng(size, size, p.data(), &png);
-    return png;
-}
 
 // Floor tiles everywhere, a wall ring, and every seventh cell a block on
 // its tile, turned by its position.
@@ -71,9 +58,12 @@ struct MapScene {
         if (!view.InitDevice(mainWindow)) return;
         dir.Write("grp/.keep", "");
         dir.Write("polygon/.keep", "");
-        datakit::WritePackedFile(dir.File("grp/gnd_00.kgf"), Checker(64, 0x6080C0FF, 0x405080FF));
-        datakit::WritePackedFile(dir.File("grp/tex_00.kgf"), Checker(16, 0x3C8C3CFF, 0x2A6A2AFF));
-        datakit::WritePackedFile(dir.File("grp/tex_01.kgf"), Checker(16, 0x9A6A4AFF, 0x404040FF));
+        datakit::WritePackedFile(dir.File("grp/gnd_00.kgf"),
+                                 test_support::Picture(64, 64, 4, 0x405080FF, 0x6080C0FF));
+        datakit::WritePackedFile(dir.File("grp/tex_00.kgf"),
+                                 test_support::Picture(16, 16, 4, 0x2A6A2AFF, 0x3C8C3CFF));
+        datakit::WritePackedFile(dir.File("grp/tex_01.kgf"),
+                                 test_support::Picture(16, 16, 4, 0x404040FF, 0x9A6A4AFF));
         datakit::WriteModel(dir.File("polygon/mdl_00.kpf"), datakit::FlatTileModel(32));
         datakit::WriteModel(dir.File("polygon/mdl_01.kpf"), datakit::BlockModel(32, 40, 32));
         view.SetGrpDir((dir.path() + "grp").c_str());

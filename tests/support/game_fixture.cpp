@@ -39,6 +39,8 @@ void CapturingPostFrame() {
     if (realPostFrame) realPostFrame();
 }
 
+} // namespace
+
 std::vector<u8> Picture(u32 width, u32 height, u32 cell, u32 rgbaA, u32 rgbaB) {
     std::vector<u8> rgba(width * height * 4);
     for (u32 y = 0; y < height; ++y) {
@@ -55,8 +57,6 @@ std::vector<u8> Picture(u32 width, u32 height, u32 cell, u32 rgbaA, u32 rgbaB) {
     platform::EncodePng(width, height, rgba.data(), &png);
     return png;
 }
-
-} // namespace
 
 GameFixture::GameFixture() : dir("vostrelane-game"), shell(dir.path()) {
     platform::SeedRandom(12345);

@@ -16,6 +16,10 @@ namespace test_support {
 // so goldens do not change with the demo's art (emblem: its RGBA colour).
 void WriteTitleImages(const std::string& folder, u32 emblem = 0x40C0FFFF);
 
+// A PNG of width x height in squares of cell pixels, rgbaA in the top-left
+// one and rgbaB in the others of the checker (cell 0: all rgbaA).
+std::vector<u8> Picture(u32 width, u32 height, u32 cell, u32 rgbaA, u32 rgbaB);
+
 // The calendar second every whole-game test starts at.
 constexpr u32 FIXTURE_CALENDAR_SECONDS = 1765000037;
 
