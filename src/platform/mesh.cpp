@@ -315,6 +315,24 @@ class XReader {
         return true;
     }
 
+    // One face: its corner count, then that many indices below limit. The
+    // polygon becomes a fan around its first corner, keeping the winding;
+    // fan(first, previous, index) is called for each triangle.
+    template <typename Fan> bool Polygon(u32 limit, Fan fan) {
+        u32 corners = 0;
+        if (!Count(&corners, 1)) return false;
+        u32 first = 0, previous = 0;
+        for (u32 k = 0; k < corners; ++k) {
+            u32 index = 0;
+            if (!Whole(&index)) return false;
+            if (index >= limit) return Fail();
+            if (k == 0) first = index;
+            if (k >= 2) fan(first, previous, index);
+            previous = index;
+        }
+        return true;
+    }
+
     // Past "Type [name] {" and an optional class id; the type was peeked.
     bool Open(std::string* type, std::string* name = nullptr) {
         *type = lex.Next().text;
@@ -437,21 +455,11 @@ class XReader {
             if (!Float(&v.position.x) || !Float(&v.position.y) || !Float(&v.position.z)) return false;
         if (!Count(&mesh.faceCount, 4)) return false;
         for (u32 f = 0; f < mesh.faceCount; ++f) {
-            u32 corners = 0;
-            if (!Count(&corners, 1)) return false;
-            u32 first = 0, previous = 0;
-            for (u32 k = 0; k < corners; ++k) {
-                u32 index = 0;
-                if (!Whole(&index)) return false;
-                if (index >= vertexCount) return Fail();
-                // Polygons become fans around their first corner, keeping the winding.
-                if (k == 0) first = index;
-                if (k >= 2) {
-                    mesh.triangles.insert(mesh.triangles.end(), {first, previous, index});
-                    mesh.triangleFace.push_back(f);
-                }
-                previous = index;
-            }
+            bool ok = Polygon(vertexCount, [&mesh, f](u32 first, u32 previous, u32 index) {
+                mesh.triangles.insert(mesh.triangles.end(), {first, previous, index});
+                mesh.triangleFace.push_back(f);
+            });
+            if (!ok) return false;
         }
         bool listed = false;
         for (;;) {
@@ -495,27 +503,19 @@ class XReader {
         bool matches = faces == mesh->faceCount;
         size_t triangle = 0;
         for (u32 f = 0; f < faces; ++f) {
-            u32 corners = 0;
-            if (!Count(&corners, 1)) return false;
-            u32 first = 0, previous = 0;
-            for (u32 k = 0; k < corners; ++k) {
-                u32 index = 0;
-                if (!Whole(&index)) return false;
-                if (index >= count) return Fail();
-                if (k == 0) first = index;
-                if (k >= 2 && matches) {
-                    if (triangle >= mesh->triangleFace.size() || mesh->triangleFace[triangle] != f) {
-                        matches = false;
-                    } else {
-                        const u32* v = &mesh->triangles[triangle * 3];
-                        mesh->vertices[v[0]].normal = normals[first];
-                        mesh->vertices[v[1]].normal = normals[previous];
-                        mesh->vertices[v[2]].normal = normals[index];
-                        ++triangle;
-                    }
+            bool ok = Polygon(count, [&](u32 first, u32 previous, u32 index) {
+                if (!matches) return;
+                if (triangle >= mesh->triangleFace.size() || mesh->triangleFace[triangle] != f) {
+                    matches = false;
+                } else {
+                    const u32* v = &mesh->triangles[triangle * 3];
+                    mesh->vertices[v[0]].normal = normals[first];
+                    mesh->vertices[v[1]].normal = normals[previous];
+                    mesh->vertices[v[2]].normal = normals[index];
+                    ++triangle;
                 }
-                previous = index;
-            }
+            });
+            if (!ok) return false;
         }
         return Close();
     }
