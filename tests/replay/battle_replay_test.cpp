@@ -14,19 +14,13 @@
 
 namespace {
 
+using test_support::DigestLine;
 using test_support::ReplayOptions;
 using test_support::ReplayResult;
 using test_support::ReplayScript;
 
-std::string Line(const std::string& digest, const std::string& record) {
-    size_t at = digest.find(record + ": ");
-    if (at == std::string::npos) return "";
-    at += record.size() + 2;
-    return digest.substr(at, digest.find('\n', at) - at);
-}
-
 std::string Scene(const ReplayResult& r, u32 tick) {
-    return Line(r.DigestAt(tick), "scene");
+    return DigestLine(r.DigestAt(tick), "scene");
 }
 
 ReplayResult Play(const std::string& name, ReplayOptions options = {}) {
@@ -57,15 +51,15 @@ TEST(BattleReplay, AMeadowBattleIsFoughtFromTheMenuWithTheKeyboardToVictory) {
     EXPECT_EQ(Scene(r, 600), "BattleMainFrame") << "the member selection came and went";
     // The salve, used from the menu on the hurt member.
     EXPECT_EQ(Scene(r, 910), "BattleCommandMenuFrame");
-    EXPECT_NE(Line(r.DigestAt(910), "member0").find("hp 117/164"), std::string::npos);
-    EXPECT_NE(Line(r.DigestAt(940), "member0").find("hp 164/164"), std::string::npos);
-    EXPECT_NE(Line(r.DigestAt(940), "purse0").find("3:0x3"), std::string::npos);
+    EXPECT_NE(DigestLine(r.DigestAt(910), "member0").find("hp 117/164"), std::string::npos);
+    EXPECT_NE(DigestLine(r.DigestAt(940), "member0").find("hp 164/164"), std::string::npos);
+    EXPECT_NE(DigestLine(r.DigestAt(940), "purse0").find("3:0x3"), std::string::npos);
     EXPECT_EQ(Scene(r, 1320), "BattleVictoryFrame");
     // Back on the meadow with the rewards and the meadow's music.
     EXPECT_EQ(Scene(r, 1370), "FieldFrame");
-    EXPECT_NE(Line(r.DigestAt(1370), "member0").find("exp 36"), std::string::npos);
-    EXPECT_EQ(Line(r.DigestAt(1370), "purse0").substr(0, 8), "money 46");
-    EXPECT_EQ(Line(r.DigestAt(1370), "music").substr(0, 9), "current 2");
+    EXPECT_NE(DigestLine(r.DigestAt(1370), "member0").find("exp 36"), std::string::npos);
+    EXPECT_EQ(DigestLine(r.DigestAt(1370), "purse0").substr(0, 8), "money 46");
+    EXPECT_EQ(DigestLine(r.DigestAt(1370), "music").substr(0, 9), "current 2");
 }
 
 // The system file naming the attached controller, with the default
@@ -99,7 +93,8 @@ TEST(BattleReplay, TheSameBattleIsFoughtWithAGamepad) {
     for (u32 tick : {525u, 535u, 585u, 600u, 910u, 940u, 1320u, 1370u}) {
         SCOPED_TRACE(tick);
         for (const char* record : {"scene", "member0", "purse0", "battle", "rand"})
-            EXPECT_EQ(Line(pad.DigestAt(tick), record), Line(keys.DigestAt(tick), record)) << record;
+            EXPECT_EQ(DigestLine(pad.DigestAt(tick), record), DigestLine(keys.DigestAt(tick), record))
+                << record;
     }
     EXPECT_EQ(Scene(pad, 535), "BattleCommandMenuFrame");
     EXPECT_EQ(Scene(pad, 1320), "BattleVictoryFrame");
@@ -113,7 +108,7 @@ TEST(BattleReplay, ABattleLostWithoutAnEventGoesToTheTitle) {
     EXPECT_EQ(Scene(r, 1570), "BattleMainFrame");
     EXPECT_EQ(Scene(r, 1580), "BattleDefeatFrame");
     EXPECT_EQ(Scene(r, 1670), "TitleFrame");
-    EXPECT_EQ(Line(r.DigestAt(1670), "music").substr(0, 11), "current 255")
+    EXPECT_EQ(DigestLine(r.DigestAt(1670), "music").substr(0, 11), "current 255")
         << "no field music on the way out";
 }
 

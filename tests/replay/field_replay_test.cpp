@@ -12,17 +12,11 @@
 
 namespace {
 
+using test_support::DigestLine;
 using test_support::FrameHash;
 using test_support::ReplayOptions;
 using test_support::ReplayResult;
 using test_support::ReplayScript;
-
-std::string Line(const std::string& digest, const std::string& record) {
-    size_t at = digest.find(record + ": ");
-    if (at == std::string::npos) return "";
-    at += record.size() + 2;
-    return digest.substr(at, digest.find('\n', at) - at);
-}
 
 ReplayResult Play(const std::string& name, ReplayOptions options = {}) {
     ReplayScript script;
@@ -41,23 +35,25 @@ TEST(FieldReplay, NewGameWalksTheTownTalksAndReachesTheGate) {
 
     // The new game enters the town hidden; its start script shows the
     // first character where the game put it, and the town's music starts.
-    EXPECT_EQ(Line(r.DigestAt(66), "scene"), "MapEntryEventFrame");
-    EXPECT_EQ(Line(r.DigestAt(66), "player").substr(0, 6), "hidden");
-    EXPECT_EQ(Line(r.DigestAt(67), "scene"), "FieldFrame");
-    EXPECT_EQ(Line(r.DigestAt(67), "player").substr(0, 38), "shown at 304.000(43980000) 0.000(00000");
-    EXPECT_EQ(Line(r.DigestAt(67), "music").substr(0, 9), "current 1");
-    EXPECT_EQ(Line(r.DigestAt(66), "music").substr(0, 9), "current 0") << "the title's music until then";
+    EXPECT_EQ(DigestLine(r.DigestAt(66), "scene"), "MapEntryEventFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(66), "player").substr(0, 6), "hidden");
+    EXPECT_EQ(DigestLine(r.DigestAt(67), "scene"), "FieldFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(67), "player").substr(0, 38), "shown at 304.000(43980000) 0.000(00000");
+    EXPECT_EQ(DigestLine(r.DigestAt(67), "music").substr(0, 9), "current 1");
+    EXPECT_EQ(DigestLine(r.DigestAt(66), "music").substr(0, 9), "current 0")
+        << "the title's music until then";
 
     // Talking to the villager runs her script: her message, then flag 20
     // once it is read.
-    EXPECT_EQ(Line(r.DigestAt(92), "field").substr(Line(r.DigestAt(92), "field").size() - 7), "event 1");
-    EXPECT_EQ(Line(r.DigestAt(92), "scene"), "FieldEventFrame");
-    EXPECT_EQ(Line(r.DigestAt(92), "events").substr(0, 12), "flags 000000");
-    EXPECT_EQ(Line(r.DigestAt(96), "events").substr(0, 12), "flags 000010");
-    EXPECT_EQ(Line(r.DigestAt(96), "scene"), "FieldFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(92), "field").substr(DigestLine(r.DigestAt(92), "field").size() - 7),
+              "event 1");
+    EXPECT_EQ(DigestLine(r.DigestAt(92), "scene"), "FieldEventFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(92), "events").substr(0, 12), "flags 000000");
+    EXPECT_EQ(DigestLine(r.DigestAt(96), "events").substr(0, 12), "flags 000010");
+    EXPECT_EQ(DigestLine(r.DigestAt(96), "scene"), "FieldFrame");
     // Short of the gate, still in the town.
-    EXPECT_EQ(Line(r.finalDigest, "scene"), "FieldFrame");
-    EXPECT_EQ(Line(r.finalDigest, "field").substr(0, 15), "map \"dm_10_7\" s");
+    EXPECT_EQ(DigestLine(r.finalDigest, "scene"), "FieldFrame");
+    EXPECT_EQ(DigestLine(r.finalDigest, "field").substr(0, 15), "map \"dm_10_7\" s");
 }
 
 TEST(FieldReplay, FirstFieldFramesMatchTheStoredTraceAndDrawingChangesNothing) {
@@ -92,9 +88,9 @@ TEST(FieldReplay, TheLamplighterAsksDimsTheTownToDuskAndTheGateLeadsToTheMeadows
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "town_lamplighter", r, &message)) << message;
 
     // Talking to him runs his script (event 6), message and choice first.
-    const std::string talk = Line(r.DigestAt(76), "field");
+    const std::string talk = DigestLine(r.DigestAt(76), "field");
     EXPECT_EQ(talk.substr(talk.size() - 7), "event 6");
-    EXPECT_EQ(Line(r.DigestAt(86), "scene"), "FieldEventFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(86), "scene"), "FieldEventFrame");
     // Yes: the tint darkens the town in the steps its mix of bits gives,
     // holds while he speaks and lifts again before the script ends.
     EXPECT_EQ(fade[89], 0u) << "the choice is confirmed here";
@@ -104,14 +100,14 @@ TEST(FieldReplay, TheLamplighterAsksDimsTheTownToDuskAndTheGateLeadsToTheMeadows
     for (u32 t = 90; t < 130; ++t)
         EXPECT_LE(fade[t], fade[t + 1]) << "tick " << t << ": the dusk only deepens";
     EXPECT_EQ(fade[157] >> 24, 0u);
-    EXPECT_EQ(Line(r.DigestAt(157), "scene"), "FieldFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(157), "scene"), "FieldFrame");
     // The gate's transfer fades, then the meadows.
-    const std::string gate = Line(r.DigestAt(208), "field");
+    const std::string gate = DigestLine(r.DigestAt(208), "field");
     EXPECT_EQ(gate.substr(gate.size() - 7), "event 5");
-    EXPECT_EQ(Line(r.DigestAt(208), "scene"), "FieldEventFrame");
-    EXPECT_EQ(Line(r.DigestAt(216), "field").substr(0, 15), "map \"dm_01_0\" s");
-    EXPECT_EQ(Line(r.DigestAt(216), "scene"), "FieldFrame");
-    EXPECT_EQ(Line(r.finalDigest, "music").substr(0, 9), "current 2");
+    EXPECT_EQ(DigestLine(r.DigestAt(208), "scene"), "FieldEventFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(216), "field").substr(0, 15), "map \"dm_01_0\" s");
+    EXPECT_EQ(DigestLine(r.DigestAt(216), "scene"), "FieldFrame");
+    EXPECT_EQ(DigestLine(r.finalDigest, "music").substr(0, 9), "current 2");
 }
 
 TEST(FieldReplay, TheLamplightersFramesMatchTheStoredTrace) {

@@ -19,6 +19,7 @@
 
 namespace {
 
+using test_support::DigestLine;
 using test_support::ReplayInput;
 using test_support::ReplayOptions;
 using test_support::ReplayResult;
@@ -262,13 +263,6 @@ class TitleReplay : public ::testing::Test {
         std::string message;
         EXPECT_TRUE(test_support::MatchesStoredDigests("replay", name, result, &message)) << message;
     }
-    // One line of a digest, "" when it has none of that name.
-    static std::string Line(const std::string& digest, const std::string& record) {
-        size_t at = digest.find(record + ": ");
-        if (at == std::string::npos) return "";
-        at += record.size() + 2;
-        return digest.substr(at, digest.find('\n', at) - at);
-    }
 };
 
 TEST_F(TitleReplay, OpeningPagesLeftAloneUntilTheRingShows) {
@@ -276,13 +270,14 @@ TEST_F(TitleReplay, OpeningPagesLeftAloneUntilTheRingShows) {
     ExpectStored("title_opening", r);
     EXPECT_EQ(r.ticks, 480u);
     EXPECT_FALSE(r.ended);
-    EXPECT_EQ(Line(r.DigestAt(1), "scene"), "TitleFrame")
+    EXPECT_EQ(DigestLine(r.DigestAt(1), "scene"), "TitleFrame")
         << "the set-up tick hands over to the title's frame";
-    EXPECT_EQ(Line(r.DigestAt(225), "title"), "page 0 entry 0 target 0 step 0 counter 224 saves 0 pad 0");
-    EXPECT_EQ(Line(r.DigestAt(226), "title"), "page 1 entry 0 target 0 step 0 counter 0 saves 0 pad 0");
-    EXPECT_EQ(Line(r.DigestAt(451), "title"), "page 2 entry 0 target 0 step 0 counter 0 saves 0 pad 0");
-    EXPECT_EQ(Line(r.finalDigest, "title"), "page 2 entry 0 target 0 step 0 counter 25 saves 0 pad 0");
-    EXPECT_EQ(Line(r.finalDigest, "time"), "play 480 tick 12825");
+    EXPECT_EQ(DigestLine(r.DigestAt(225), "title"),
+              "page 0 entry 0 target 0 step 0 counter 224 saves 0 pad 0");
+    EXPECT_EQ(DigestLine(r.DigestAt(226), "title"), "page 1 entry 0 target 0 step 0 counter 0 saves 0 pad 0");
+    EXPECT_EQ(DigestLine(r.DigestAt(451), "title"), "page 2 entry 0 target 0 step 0 counter 0 saves 0 pad 0");
+    EXPECT_EQ(DigestLine(r.finalDigest, "title"), "page 2 entry 0 target 0 step 0 counter 25 saves 0 pad 0");
+    EXPECT_EQ(DigestLine(r.finalDigest, "time"), "play 480 tick 12825");
 }
 
 TEST_F(TitleReplay, RingTurnsBothWaysWithTheMenuRepeat) {
@@ -302,8 +297,9 @@ TEST_F(TitleReplay, RingTurnsBothWaysWithTheMenuRepeat) {
         {170, "entry 2 target 0 step -4"},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Line(r.DigestAt(c.tick), "title").substr(7, std::string(c.ring).size()), c.ring) << c.tick;
-    EXPECT_EQ(Line(r.finalDigest, "title").substr(0, 30), "page 2 entry 0 target 0 step 0");
+        EXPECT_EQ(DigestLine(r.DigestAt(c.tick), "title").substr(7, std::string(c.ring).size()), c.ring)
+            << c.tick;
+    EXPECT_EQ(DigestLine(r.finalDigest, "title").substr(0, 30), "page 2 entry 0 target 0 step 0");
 }
 
 TEST_F(TitleReplay, QuitChosenClosesTheGame) {
@@ -312,9 +308,9 @@ TEST_F(TitleReplay, QuitChosenClosesTheGame) {
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_LT(r.ticks, 150u);
-    EXPECT_EQ(Line(r.DigestAt(60), "title"), "page 2 entry 4 target 4 step 0 counter 26 saves 0 pad 0");
+    EXPECT_EQ(DigestLine(r.DigestAt(60), "title"), "page 2 entry 4 target 4 step 0 counter 26 saves 0 pad 0");
     // Faded out 25 ticks after the confirm; the tick after closes.
-    EXPECT_EQ(Line(r.DigestAt(84), "title"), "page 2 entry 4 target 4 step 0 counter 50 saves 0 pad 0");
+    EXPECT_EQ(DigestLine(r.DigestAt(84), "title"), "page 2 entry 4 target 4 step 0 counter 50 saves 0 pad 0");
     EXPECT_EQ(r.ticks, 85u);
 }
 
@@ -344,7 +340,7 @@ TEST_F(TitleReplay, DigestSeesTheSeedAndAnInputMovedByOneTick) {
     seeded.time = script.StartTime(); // only the generator changes
     ReplayResult other = test_support::PlayReplay(seeded, options);
     // The title draws no random numbers: the generator's state is all that differs.
-    EXPECT_NE(Line(base.finalDigest, "rand"), Line(other.finalDigest, "rand"));
+    EXPECT_NE(DigestLine(base.finalDigest, "rand"), DigestLine(other.finalDigest, "rand"));
     std::string difference = test_support::FirstDifference(base.finalDigest, other.finalDigest);
     EXPECT_NE(difference.find("expected rand: "), std::string::npos) << difference;
 
@@ -353,9 +349,9 @@ TEST_F(TitleReplay, DigestSeesTheSeedAndAnInputMovedByOneTick) {
     ASSERT_EQ(later.changes[2].tick, 40u);
     later.changes[2].tick = 41;
     ReplayResult moved = test_support::PlayReplay(later, options);
-    EXPECT_EQ(Line(base.DigestAt(40), "title").substr(0, 30), "page 2 entry 0 target 2 step 1");
-    EXPECT_EQ(Line(moved.DigestAt(40), "title").substr(0, 30), "page 2 entry 0 target 0 step 0");
-    EXPECT_EQ(Line(moved.DigestAt(41), "title").substr(0, 30), "page 2 entry 0 target 2 step 1");
+    EXPECT_EQ(DigestLine(base.DigestAt(40), "title").substr(0, 30), "page 2 entry 0 target 2 step 1");
+    EXPECT_EQ(DigestLine(moved.DigestAt(40), "title").substr(0, 30), "page 2 entry 0 target 0 step 0");
+    EXPECT_EQ(DigestLine(moved.DigestAt(41), "title").substr(0, 30), "page 2 entry 0 target 2 step 1");
 }
 
 TEST_F(TitleReplay, FrameTraceMatchesTheStoredTraceAndNamesTheTickOfAChange) {

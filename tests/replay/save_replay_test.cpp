@@ -15,16 +15,10 @@
 
 namespace {
 
+using test_support::DigestLine;
 using test_support::ReplayOptions;
 using test_support::ReplayResult;
 using test_support::ReplayScript;
-
-std::string Line(const std::string& digest, const std::string& record) {
-    size_t at = digest.find(record + ": ");
-    if (at == std::string::npos) return "";
-    at += record.size() + 2;
-    return digest.substr(at, digest.find('\n', at) - at);
-}
 
 ReplayResult Play(const std::string& name, ReplayOptions options) {
     ReplayScript script;
@@ -96,40 +90,40 @@ TEST(SaveReplay, ContinueFromTheTitleLandsWhereTheWalkWasSaved) {
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "continue_from_title", r, &message)) << message;
 
-    EXPECT_EQ(Line(r.DigestAt(66), "scene"), "LoadFromTitleFrame");
-    EXPECT_EQ(Line(r.DigestAt(105), "scene"), "ResumeLoadedGame");
+    EXPECT_EQ(DigestLine(r.DigestAt(66), "scene"), "LoadFromTitleFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(105), "scene"), "ResumeLoadedGame");
     // The load is done and its panel shown: everything the save holds is
     // back, one tick of play time later.
     const std::string loaded = r.DigestAt(86);
-    EXPECT_EQ(Line(loaded, "scene"), "LoadFromTitleFrame");
+    EXPECT_EQ(DigestLine(loaded, "scene"), "LoadFromTitleFrame");
     for (const char* record :
          {"member1", "member2", "member3", "purse0", "purse1", "purse2", "purse3", "party", "events"})
-        EXPECT_EQ(Line(loaded, record), Line(save.digest, record)) << record;
-    EXPECT_EQ(Line(save.digest, "time").substr(0, 8), "play 75 ");
-    EXPECT_EQ(Line(loaded, "time").substr(0, 8), "play 76 ");
+        EXPECT_EQ(DigestLine(loaded, record), DigestLine(save.digest, record)) << record;
+    EXPECT_EQ(DigestLine(save.digest, "time").substr(0, 8), "play 75 ");
+    EXPECT_EQ(DigestLine(loaded, "time").substr(0, 8), "play 76 ");
     // The character in control was saved where it stood, not where it
     // entered the map.
-    std::string member0 = Line(save.digest, "member0");
-    std::string player = Line(save.digest, "player"); // "shown at x y z facing ..."
+    std::string member0 = DigestLine(save.digest, "member0");
+    std::string player = DigestLine(save.digest, "player"); // "shown at x y z facing ..."
     std::string x = player.substr(9, player.find(' ', 9) - 9);
     std::string z = player.substr(player.find(' ', player.find(' ', 9) + 1) + 1);
     z = z.substr(0, z.find(' '));
-    EXPECT_EQ(Line(loaded, "member0"),
+    EXPECT_EQ(DigestLine(loaded, "member0"),
               member0.substr(0, member0.find(" at ")) + " at " + x + " " + z + " floor 0");
     auto mapAndPosition = [](const std::string& field) {
         size_t at = field.find(" position ");
         return field.substr(0, field.find(" size")) + field.substr(at, field.find(" event") - at);
     };
-    EXPECT_EQ(mapAndPosition(Line(loaded, "field")), mapAndPosition(Line(save.digest, "field")));
+    EXPECT_EQ(mapAndPosition(DigestLine(loaded, "field")), mapAndPosition(DigestLine(save.digest, "field")));
 
     // On the field: the same map, the player where the walk ended, facing
     // (0, -1) as a resumed game does, event flag 0 telling a resumed game.
     const std::string field = r.finalDigest;
-    EXPECT_EQ(Line(field, "scene"), "FieldFrame");
-    EXPECT_EQ(mapAndPosition(Line(field, "field")), mapAndPosition(Line(save.digest, "field")));
-    EXPECT_EQ(Line(field, "player"),
+    EXPECT_EQ(DigestLine(field, "scene"), "FieldFrame");
+    EXPECT_EQ(mapAndPosition(DigestLine(field, "field")), mapAndPosition(DigestLine(save.digest, "field")));
+    EXPECT_EQ(DigestLine(field, "player"),
               player.substr(0, player.find(" facing")) + " facing 0.000(00000000) -1.000(bf800000)");
-    EXPECT_EQ(Line(field, "events").substr(0, 8), "flags 01");
+    EXPECT_EQ(DigestLine(field, "events").substr(0, 8), "flags 01");
 
     // Drawn as in the window, the same game.
     options.drawing = true;
@@ -156,11 +150,12 @@ TEST(SaveReplay, ContinueLoadsASaveWrittenByDatakit) {
     };
     ReplayResult r = Play("continue_from_title", options);
     const std::string field = r.finalDigest;
-    EXPECT_EQ(Line(field, "scene"), "FieldFrame");
-    EXPECT_EQ(Line(field, "party").substr(0, 19), "united 1 current 0 ");
-    EXPECT_EQ(Line(field, "purse0"), "money 1234 items");
-    EXPECT_EQ(Line(field, "player").substr(0, 40), "shown at 208.000(43500000) 0.000(0000000");
-    EXPECT_NE(Line(field, "player").find(" 400.000("), std::string::npos) << Line(field, "player");
+    EXPECT_EQ(DigestLine(field, "scene"), "FieldFrame");
+    EXPECT_EQ(DigestLine(field, "party").substr(0, 19), "united 1 current 0 ");
+    EXPECT_EQ(DigestLine(field, "purse0"), "money 1234 items");
+    EXPECT_EQ(DigestLine(field, "player").substr(0, 40), "shown at 208.000(43500000) 0.000(0000000");
+    EXPECT_NE(DigestLine(field, "player").find(" 400.000("), std::string::npos)
+        << DigestLine(field, "player");
 }
 
 } // namespace

@@ -246,4 +246,11 @@ std::string FirstDifference(const std::string& expected, const std::string& actu
     }
 }
 
+std::string DigestLine(const std::string& digest, const std::string& record) {
+    size_t at = digest.find(record + ": ");
+    if (at == std::string::npos) return "";
+    at += record.size() + 2;
+    return digest.substr(at, digest.find('\n', at) - at);
+}
+
 } // namespace test_support

@@ -30,4 +30,7 @@ std::string HashText(u64 hash);
 // they are equal.
 std::string FirstDifference(const std::string& expected, const std::string& actual);
 
+// The values of one record of a digest, "" when it has none of that name.
+std::string DigestLine(const std::string& digest, const std::string& record);
+
 } // namespace test_support
