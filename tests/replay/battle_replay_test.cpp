@@ -8,12 +8,14 @@
 #include "input/controller_config.h"
 #include "shell/file_stream.h"
 #include "shell/game_globals.h"
+#include "stored_replay.h"
 #include "support/game_digest.h"
 #include "support/replay.h"
 #include "support/temp_dir.h"
 
 namespace {
 
+using replay_test::Play;
 using test_support::DigestLine;
 using test_support::ReplayOptions;
 using test_support::ReplayResult;
@@ -21,15 +23,6 @@ using test_support::ReplayScript;
 
 std::string Scene(const ReplayResult& r, u32 tick) {
     return DigestLine(r.DigestAt(tick), "scene");
-}
-
-ReplayResult Play(const std::string& name, ReplayOptions options = {}) {
-    ReplayScript script;
-    std::string message;
-    EXPECT_TRUE(test_support::LoadTestReplay("replay", name, &script, &options, &message)) << message;
-    ReplayResult result = test_support::PlayReplay(script, options);
-    EXPECT_TRUE(result.ok) << result.error;
-    return result;
 }
 
 TEST(BattleReplay, AMeadowBattleIsFoughtFromTheMenuWithTheKeyboardToVictory) {

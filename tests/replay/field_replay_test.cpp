@@ -7,25 +7,18 @@
 #include <vector>
 
 #include "shell/game_globals.h"
+#include "stored_replay.h"
 #include "support/game_digest.h"
 #include "support/replay.h"
 
 namespace {
 
+using replay_test::Play;
 using test_support::DigestLine;
 using test_support::FrameHash;
 using test_support::ReplayOptions;
 using test_support::ReplayResult;
 using test_support::ReplayScript;
-
-ReplayResult Play(const std::string& name, ReplayOptions options = {}) {
-    ReplayScript script;
-    std::string message;
-    EXPECT_TRUE(test_support::LoadTestReplay("replay", name, &script, &options, &message)) << message;
-    ReplayResult result = test_support::PlayReplay(script, options);
-    EXPECT_TRUE(result.ok) << result.error;
-    return result;
-}
 
 TEST(FieldReplay, NewGameWalksTheTownTalksAndReachesTheGate) {
     ReplayResult r = Play("new_game_walk");

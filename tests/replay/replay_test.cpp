@@ -12,6 +12,7 @@
 #include "platform/input.h"
 #include "screens/title.h"
 #include "shell/message_loop.h"
+#include "stored_replay.h"
 #include "support/game_digest.h"
 #include "support/game_fixture.h"
 #include "support/replay.h"
@@ -19,6 +20,7 @@
 
 namespace {
 
+using replay_test::Play;
 using test_support::DigestLine;
 using test_support::ReplayInput;
 using test_support::ReplayOptions;
@@ -251,14 +253,6 @@ TEST(ReplayRecording, ARecordedRunReplaysToTheSameState) {
 
 class TitleReplay : public ::testing::Test {
   protected:
-    ReplayResult Play(const std::string& name, ReplayOptions options = {}) {
-        ReplayScript script;
-        std::string message;
-        EXPECT_TRUE(test_support::LoadTestReplay("replay", name, &script, &options, &message)) << message;
-        ReplayResult result = test_support::PlayReplay(script, options);
-        EXPECT_TRUE(result.ok) << result.error;
-        return result;
-    }
     void ExpectStored(const std::string& name, const ReplayResult& result) {
         std::string message;
         EXPECT_TRUE(test_support::MatchesStoredDigests("replay", name, result, &message)) << message;

@@ -10,24 +10,17 @@
 #include "datakit/save_file_writer.h"
 #include "gamedata/save_files.h"
 #include "shell/string_util.h"
+#include "stored_replay.h"
 #include "support/game_digest.h"
 #include "support/replay.h"
 
 namespace {
 
+using replay_test::Play;
 using test_support::DigestLine;
 using test_support::ReplayOptions;
 using test_support::ReplayResult;
 using test_support::ReplayScript;
-
-ReplayResult Play(const std::string& name, ReplayOptions options) {
-    ReplayScript script;
-    std::string message;
-    EXPECT_TRUE(test_support::LoadTestReplay("replay", name, &script, &options, &message)) << message;
-    ReplayResult result = test_support::PlayReplay(script, options);
-    EXPECT_TRUE(result.ok) << result.error;
-    return result;
-}
 
 // The bytes of save file n of the game playing now.
 std::string ReadSave(u8 number) {
