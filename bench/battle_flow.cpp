@@ -5,7 +5,6 @@
 // nothing, the sound is silent), from its start to the field's return,
 // as a multiple of real time.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -14,6 +13,7 @@
 #include "battle/battle_flow.h"
 #include "battle/battle_setup.h"
 #include "battle/battle_state.h"
+#include "bench_timing.h"
 #include "field/field_scenes.h"
 #include "platform/audio.h"
 #include "platform/crt.h"
@@ -26,13 +26,8 @@
 
 namespace {
 
-constexpr double TICKS_PER_SECOND = 25.0;
-
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
+using bench::ThreadSeconds;
+using bench::TICKS_PER_SECOND;
 
 void BattleFrameWithDrawing(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);

@@ -7,18 +7,19 @@
 // Only field ticks are timed: the title and the new game's start are left
 // out.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <chrono>
 #include <cstdlib>
 
+#include "bench_timing.h"
 #include "platform/input.h"
 #include "support/replay.h"
 
 namespace {
 
+using bench::ThreadSeconds;
+
 constexpr u32 FIELD_START = 68; // the first field frame of the script below
-constexpr double TICKS_PER_SECOND = 25.0;
 
 // Skip the opening, choose new game, then walk a loop around the town's
 // square: right, up, left, down, with the villager and the child in the way
@@ -45,40 +46,10 @@ test_support::ReplayScript WalkTheTown(u32 fieldTicks) {
     return script;
 }
 
-double ThreadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
-}
-
 void FieldLogicOnly(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     constexpr u32 FIELD_TICKS = 15000;
-    const test_support::ReplayScript script = WalkTheTown(FIELD_TICKS);
-    using Clock = std::chrono::steady_clock;
-    double seconds = 0;
-    u64 ticks = 0;
-    for (auto _ : state) {
-        Clock::time_point first;
-        test_support::ReplayOptions options;
-        options.afterTick = [&first](u32 tick) {
-            if (tick == FIELD_START - 1) first = Clock::now();
-        };
-        test_support::ReplayResult result = test_support::PlayReplay(script, options);
-        Clock::time_point last = Clock::now();
-        if (!result.ok || result.ticks != script.end) {
-            state.SkipWithError(result.ok ? "the replay ended early" : result.error.c_str());
-            return;
-        }
-        double run = std::chrono::duration<double>(last - first).count();
-        state.SetIterationTime(run);
-        seconds += run;
-        ticks += FIELD_TICKS;
-    }
-    double perSecond = static_cast<double>(ticks) / seconds;
-    state.counters["ticks_per_s"] = perSecond;
-    state.counters["x_real_time"] = perSecond / TICKS_PER_SECOND;
-    state.counters["us_per_tick"] = 1e6 / perSecond;
+    bench::TimeReplay(state, WalkTheTown(FIELD_TICKS), false, FIELD_START - 1, FIELD_TICKS);
 }
 
 void FieldFrameWithDrawing(benchmark::State& state) {

@@ -8,16 +8,15 @@
 // device, sounds, fonts) is left out; "us_per_tick" is one tick's cost.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdlib>
 
+#include "bench_timing.h"
 #include "platform/input.h"
 #include "support/replay.h"
 
 namespace {
 
 constexpr u32 TICKS = 15000;
-constexpr double TICKS_PER_SECOND = 25.0;
 
 test_support::ReplayScript TenMinutesOfTheTitle() {
     test_support::ReplayScript script;
@@ -40,32 +39,7 @@ test_support::ReplayScript TenMinutesOfTheTitle() {
 
 void Replay(benchmark::State& state, bool drawing) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    const test_support::ReplayScript script = TenMinutesOfTheTitle();
-    using Clock = std::chrono::steady_clock;
-    double seconds = 0;
-    u64 ticks = 0;
-    for (auto _ : state) {
-        Clock::time_point first;
-        test_support::ReplayOptions options;
-        options.drawing = drawing;
-        options.afterTick = [&first](u32 tick) {
-            if (tick == 1) first = Clock::now();
-        };
-        test_support::ReplayResult result = test_support::PlayReplay(script, options);
-        Clock::time_point last = Clock::now();
-        if (!result.ok || result.ticks != TICKS) {
-            state.SkipWithError(result.ok ? "the replay ended early" : result.error.c_str());
-            return;
-        }
-        double run = std::chrono::duration<double>(last - first).count();
-        state.SetIterationTime(run);
-        seconds += run;
-        ticks += TICKS - 1;
-    }
-    double perSecond = static_cast<double>(ticks) / seconds;
-    state.counters["ticks_per_s"] = perSecond;
-    state.counters["x_real_time"] = perSecond / TICKS_PER_SECOND;
-    state.counters["us_per_tick"] = 1e6 / perSecond;
+    bench::TimeReplay(state, TenMinutesOfTheTitle(), drawing, 1, TICKS - 1);
 }
 
 void ReplayLogicOnly(benchmark::State& state) {
