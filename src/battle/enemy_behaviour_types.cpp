@@ -317,16 +317,19 @@ bool RunCrowdBurstBehaviour(EnemyActor* e) {
 bool RunCounterBehaviour(EnemyActor* e) {
     e->target = NONE_U8;
     if (WanderStep(e)) return false;
-    Candidates all = GatherCandidates();
+    // A member paralysed while its detached attack runs still counts as an
+    // attacker, though it is no candidate for the wounded draw.
     Candidates attackers;
-    for (u8 i = 0; i < all.count; ++i)
-        if (all.members[i]->target == e->slot && IsActing(all.members[i]))
-            attackers.members[attackers.count++] = all.members[i];
+    for (u8 i = 0; i < PARTY_SIZE; ++i) {
+        PartyMember* m = &partyBlock.members[i];
+        if (IsActingMember(i) && m->hp > 0 && m->target == e->slot && IsActing(m))
+            attackers.members[attackers.count++] = m;
+    }
     if (PartyMember* a = FindNearest(e, attackers).member) {
         SetTarget(e, a);
         if (UseAbility(e, 0)) return true;
     }
-    if (PartyMember* t = WoundedDraw(all)) {
+    if (PartyMember* t = WoundedDraw(GatherCandidates())) {
         SetTarget(e, t);
         if (UseBasicAttack(e)) return true;
     }

@@ -259,6 +259,18 @@ const TypeCase TYPE_CASES[] = {
      },
      nullptr,
      1},
+    {"a member paralysed while its detached attack runs is still an attacker",
+     6,
+     {{700, 500}, {600, 500}},
+     {STAY},
+     1,
+     0,
+     [](EnemyActor* e) {
+         Acting(1, ACTION_STARTED | ACTION_DETACHED)(e);
+         partyBlock.members[1].ailments = AILMENT_PARALYSIS;
+     },
+     nullptr,
+     1},
     {"otherwise a wounded member gets the basic attack",
      6,
      {{700, 500, 100}, {600, 500, 9999}},
