@@ -29,18 +29,6 @@ i32 FindNth(const InventoryList& list, u8 category, u8 n) {
     return -1;
 }
 
-// Entries always carry a text, so the screens and the name sort never meet
-// a null one.
-char* TakeText(char*& text) {
-    char* taken = text;
-    text = nullptr;
-    if (!taken) {
-        taken = new char[1];
-        taken[0] = 0;
-    }
-    return taken;
-}
-
 bool AddUnits(InventoryList& list, u8 category, u8 id, i8 delta) {
     InventoryEntry* entry = FindEntry(list, category, id);
     if (!entry) {
@@ -104,6 +92,16 @@ bool KeyGreater(const InventoryEntry& a, const InventoryEntry& b, u8 mode) {
 }
 
 } // namespace
+
+char* TakeText(char*& text) {
+    char* taken = text;
+    text = nullptr;
+    if (!taken) {
+        taken = new char[1];
+        taken[0] = 0;
+    }
+    return taken;
+}
 
 void FreeInventoryList(u8 list) {
     if (list >= PARTY_SIZE) return;

@@ -164,16 +164,6 @@ char* CopyName(const SaveGroup& g) {
     return name;
 }
 
-char* TextOrEmpty(char*& text) {
-    char* taken = text;
-    text = nullptr;
-    if (!taken) {
-        taken = new char[1];
-        taken[0] = 0;
-    }
-    return taken;
-}
-
 void ApplyInventory(u8 list, const SaveGroup& g) {
     InventoryList& l = partyBlock.inventories[list];
     l.count = g.itemCount;
@@ -182,7 +172,7 @@ void ApplyInventory(u8 list, const SaveGroup& g) {
         const SaveInventoryItem& e = g.items[i];
         ItemFileRecord record = LoadItemRecord(e.category, e.id);
         l.entries[i] = {
-            TextOrEmpty(record.name), TextOrEmpty(record.sortKey), e.category, e.id, e.quantity, e.order};
+            TakeText(record.name), TakeText(record.sortKey), e.category, e.id, e.quantity, e.order};
         gameDataLoader.FreeItemRecord(&record);
     }
 }
