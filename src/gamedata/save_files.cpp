@@ -246,7 +246,12 @@ void EndStep() {
             !TemporaryPath(s.sessionNumber, temporary, sizeof temporary))
             return FailSession();
         s.file->CloseWrite();
-        if (!platform::RenameFile(temporary, path)) return FailSession();
+        // The temporary is closed now, so the failure path would not know it
+        // as the save's own.
+        if (!platform::RenameFile(temporary, path)) {
+            platform::DeleteFile(temporary);
+            return FailSession();
+        }
         delete s.file;
         s.file = nullptr;
     }

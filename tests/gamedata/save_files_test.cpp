@@ -572,3 +572,18 @@ TEST_F(SaveFilesTest, TheControlledCharacterIsSavedWhereItsObjectStands) {
 }
 
 } // namespace
+
+namespace {
+
+// The last frame puts the new file in place; when that fails (here a folder
+// stands where the file goes) the save says so and leaves nothing behind.
+TEST_F(SaveFilesTest, ASaveThatCannotReplaceItsFileFailsWithoutALeftover) {
+    BuildGame(true);
+    ASSERT_TRUE(std::filesystem::create_directory(SavePath(0)));
+    WriteBytes(SavePath(0) + "/keep", {1});
+    EXPECT_EQ(RunSession(false, 0), SAVE_FAILED);
+    EXPECT_FALSE(Exists(SavePath(0) + ".tmp"));
+    EXPECT_EQ(gameGlobals.lastSaveSlot, 255) << "a failed save used no slot";
+}
+
+} // namespace
