@@ -10,13 +10,9 @@
 #include "battle/hit_rules.h"
 #include "battle/result_phases.h"
 #include "battle/screen_attack.h"
-#include "battle_fixture.h"
+#include "battle_files_fixture.h"
 #include "datakit/gamedata_writer.h"
 #include "field/field_object_layer.h"
-#include "graphics/graphics_device.h"
-#include "platform/files.h"
-#include "support/battle_files.h"
-#include "support/temp_dir.h"
 
 namespace battle_test {
 namespace {
@@ -174,37 +170,16 @@ datakit::MonsterDesc Form(const char* name, u8 behaviour, u8 sheet, std::vector<
     return m;
 }
 
-class BossTest : public BattleTest {
+class BossTest : public BattleFilesTest {
   protected:
     void SetUp() override {
-        BattleTest::SetUp();
-        exeDirectory = platform::ExeDirectory();
-        ASSERT_TRUE(test_support::WriteBattleFiles(dir.path()));
+        BattleFilesTest::SetUp();
         // The second form: other drops (two entries) and the other sheet.
         ASSERT_TRUE(datakit::WriteMonsterInto(
             dir.path(), "m_17", Form("Second", 0, 1, {ITEM_USABLE, 3, 100, ITEM_WEAPON, 2, 100})));
         ASSERT_TRUE(datakit::WriteMonsterInto(dir.path(), "m_23", Form("Final", 0, 1, {})));
-        test_support::UseBattleFolder(dir.path());
-        for (u8 i = 0; i < PARTY_SIZE; ++i) {
-            PartyMember& m = partyBlock.members[i];
-            m.hp = m.maxHp = 100;
-            m.formationX = 128;
-            m.formationZ = 128;
-            m.level = 3;
-        }
         InstallBattleScenes();
     }
-    void TearDown() override {
-        ReleaseBattle();
-        graphicsDevice.ReleaseFontSlots();
-        graphicsDevice.ReleaseQuads();
-        graphicsDevice.ReleaseWorldQuads();
-        graphicsDevice.ReleaseMeshSlots();
-        platform::SetExeDirectory(exeDirectory.c_str());
-        BattleTest::TearDown();
-    }
-    test_support::TempDir dir;
-    std::string exeDirectory;
 };
 
 TEST_F(BossTest, AFallenBossBurstsAndComesBackAsItsNextFormAtFrameFifty) {
