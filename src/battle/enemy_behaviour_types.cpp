@@ -188,9 +188,7 @@ i32 Approach(EnemyActor* e, const PartyMember* m, const Offsets& n) {
     return moved ? 0 : -1;
 }
 
-// The search for the nearest member of the bosses' and casters' routines
-// leaves it as their target: their rules fire at whoever is in front of
-// them, and no action starts without a target.
+// The nearest member is the target, as in types 17 to 20: no action routine starts without one.
 Nearest AimAtNearest(EnemyActor* e, const Candidates& c, f32 radius = 0, f32 innerRadius = 0) {
     Nearest n = FindNearest(e, c, radius, innerRadius);
     SetTarget(e, n.member);
