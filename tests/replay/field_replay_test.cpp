@@ -20,6 +20,22 @@ using test_support::ReplayOptions;
 using test_support::ReplayResult;
 using test_support::ReplayScript;
 
+// The hashes of the frames of ticks from..to (both included) of the replay
+// played with drawing, which must leave the digests of the replay played
+// without.
+std::vector<FrameHash> DrawnFrames(const std::string& name, u32 from, u32 to) {
+    ReplayOptions drawing;
+    drawing.drawing = true;
+    drawing.trace = true;
+    ReplayResult drawn = Play(name, drawing);
+    ReplayResult logic = Play(name);
+    EXPECT_EQ(test_support::FormatDigests(drawn), test_support::FormatDigests(logic));
+    std::vector<FrameHash> frames;
+    for (const FrameHash& f : drawn.trace)
+        if (f.tick >= from && f.tick <= to) frames.push_back(f);
+    return frames;
+}
+
 TEST(FieldReplay, NewGameWalksTheTownTalksAndReachesTheGate) {
     ReplayResult r = Play("new_game_walk");
     std::string message;
@@ -50,17 +66,8 @@ TEST(FieldReplay, NewGameWalksTheTownTalksAndReachesTheGate) {
 }
 
 TEST(FieldReplay, FirstFieldFramesMatchTheStoredTraceAndDrawingChangesNothing) {
-    ReplayOptions drawing;
-    drawing.drawing = true;
-    drawing.trace = true;
-    ReplayResult drawn = Play("new_game_walk", drawing);
-    ReplayResult logic = Play("new_game_walk");
-    EXPECT_EQ(test_support::FormatDigests(drawn), test_support::FormatDigests(logic));
-
     // The title's last frames and the first second of the field.
-    std::vector<FrameHash> first;
-    for (const FrameHash& f : drawn.trace)
-        if (f.tick >= 60 && f.tick <= 95) first.push_back(f);
+    std::vector<FrameHash> first = DrawnFrames("new_game_walk", 60, 95);
     ASSERT_EQ(first.size(), 36u);
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredTrace("replay", "new_game_walk", first, &message)) << message;
@@ -104,15 +111,7 @@ TEST(FieldReplay, TheLamplighterAsksDimsTheTownToDuskAndTheGateLeadsToTheMeadows
 }
 
 TEST(FieldReplay, TheLamplightersFramesMatchTheStoredTrace) {
-    ReplayOptions drawing;
-    drawing.drawing = true;
-    drawing.trace = true;
-    ReplayResult drawn = Play("town_lamplighter", drawing);
-    ReplayResult logic = Play("town_lamplighter");
-    EXPECT_EQ(test_support::FormatDigests(drawn), test_support::FormatDigests(logic));
-    std::vector<FrameHash> shown;
-    for (const FrameHash& f : drawn.trace)
-        if (f.tick >= 74 && f.tick <= 220) shown.push_back(f);
+    std::vector<FrameHash> shown = DrawnFrames("town_lamplighter", 74, 220);
     ASSERT_EQ(shown.size(), 147u);
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredTrace("replay", "town_lamplighter", shown, &message)) << message;
