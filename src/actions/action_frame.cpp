@@ -223,7 +223,7 @@ bool RunEndTest(Actor* actor, KeyFrame frame) {
     return true;
 }
 
-void CommitMove(Actor* actor, const CommitSpec& commit) {
+void CommitMove(Actor* actor, const CommitDesc& commit) {
     if (commit.flags & COMMIT_ANNOUNCE) AnnounceAbility(actor, commit.apCost, platform::Sjis(commit.name));
     if (commit.flags & COMMIT_AMMO) ConsumeAmmo(actor);
     actor->actionPhase = 1;
@@ -237,24 +237,24 @@ void StepTowardTarget(Actor* actor, ApproachMove move) {
 
 // ---- Striking ----
 
-void StrikeTargets(Actor* actor, u8 mask, u8 side, const StrikeSpec& spec) {
+void StrikeTargets(Actor* actor, u8 mask, u8 side, const StrikeDesc& desc) {
     for (u8 bit = 0; bit < 8; ++bit) {
         if (!(mask & (1u << bit))) continue;
         Actor* target = CombatantOfSideBit(side, bit);
         if (!target) continue;
-        u16 attack = spec.attack == ATTACK_FIXED     ? spec.fixedAttack
-                     : spec.attack == ATTACK_PSYCHIC ? actor->psychicPower
+        u16 attack = desc.attack == ATTACK_FIXED     ? desc.fixedAttack
+                     : desc.attack == ATTACK_PSYCHIC ? actor->psychicPower
                                                      : actor->strength;
-        u16 defence = spec.defence == DEFENCE_PSYCHIC ? target->psychicPower : target->defence;
+        u16 defence = desc.defence == DEFENCE_PSYCHIC ? target->psychicPower : target->defence;
         i32 damage = ComputeDamage(attack, defence, actor->actionAttributes, target->resistances);
-        if (spec.factor != 0) damage = TruncateToInt(static_cast<f32>(damage) * spec.factor);
+        if (desc.factor != 0) damage = TruncateToInt(static_cast<f32>(damage) * desc.factor);
         u8 hitKind = RollHit(actor, target);
-        const f32 direction[3] = {(spec.flags & STRIKE_PUSH_AWAY) ? target->x - actor->x : actor->facingX, 0,
+        const f32 direction[3] = {(desc.flags & STRIKE_PUSH_AWAY) ? target->x - actor->x : actor->facingX, 0,
                                   0};
-        ApplyHit(damage, spec.knockBack, spec.stagger, hitKind, direction, actor, target);
-        if (spec.flags & STRIKE_AILMENTS)
+        ApplyHit(damage, desc.knockBack, desc.stagger, hitKind, direction, actor, target);
+        if (desc.flags & STRIKE_AILMENTS)
             InflictAilments(damage, hitKind, target, AttackAilmentMask(actor->traits));
-        if (spec.afterEach) spec.afterEach(actor, target, hitKind);
+        if (desc.afterEach) desc.afterEach(actor, target, hitKind);
     }
 }
 
@@ -262,10 +262,10 @@ void PlayActionSound(u16 effect) {
     soundEffectPool.Play(0, effect);
 }
 
-u8 StrikeBox(Actor* actor, const HitBox& box, u8 side, const StrikeSpec& spec, SoundSpec sound) {
+u8 StrikeBox(Actor* actor, const HitBox& box, u8 side, const StrikeDesc& desc, SoundDesc sound) {
     u8 before = actor->hitMask;
     u8 found = HitTestBox(&box, side, actor);
-    StrikeTargets(actor, found, side, spec);
+    StrikeTargets(actor, found, side, desc);
     switch (sound.rule) {
     case SOUND_FIRST_FIND:
         if (before == 0 && found != 0) PlayActionSound(sound.effect);

@@ -115,13 +115,13 @@ bool RunEndTest(Actor* actor, KeyFrame frame);
 // What committing the move does.
 constexpr u8 COMMIT_ANNOUNCE = 0x01; // an ability: banner and AP
 constexpr u8 COMMIT_AMMO = 0x02;     // a basic attack or weapon technique
-struct CommitSpec {
+struct CommitDesc {
     const char* name; // UTF-8, announced as CP932
     u16 apCost;
     u8 flags;
     u8 motion;
 };
-void CommitMove(Actor* actor, const CommitSpec& commit);
+void CommitMove(Actor* actor, const CommitDesc& commit);
 
 enum ApproachMove : u8 { APPROACH_WALK, APPROACH_ALONG_X };
 // Moves the actor one step toward its target; when that is refused the
@@ -136,7 +136,7 @@ enum LostTarget : u8 { LOST_TARGET_ENDS, LOST_TARGET_STANDS };
 // One approach call: gives up without a target on side or after the limit,
 // else counts the frame and commits when inReach () holds, or steps closer.
 template <class ReachTest>
-void ApproachStep(Actor* actor, u8 side, ApproachMove move, const CommitSpec& commit, ReachTest inReach,
+void ApproachStep(Actor* actor, u8 side, ApproachMove move, const CommitDesc& commit, ReachTest inReach,
                   LostTarget lost = LOST_TARGET_ENDS) {
     if (!TargetOnSide(actor, side) && lost == LOST_TARGET_STANDS &&
         actor->actionFrames < APPROACH_FRAME_LIMIT) {
@@ -156,18 +156,18 @@ void ApproachStep(Actor* actor, u8 side, ApproachMove move, const CommitSpec& co
 
 // ---- Striking ----
 
-// StrikeSpec::attack
+// StrikeDesc::attack
 constexpr u8 ATTACK_STRENGTH = 0;
 constexpr u8 ATTACK_PSYCHIC = 1;
 constexpr u8 ATTACK_FIXED = 2;
-// StrikeSpec::defence
+// StrikeDesc::defence
 constexpr u8 DEFENCE_DEFENCE = 0;
 constexpr u8 DEFENCE_PSYCHIC = 1;
-// StrikeSpec::flags
+// StrikeDesc::flags
 constexpr u8 STRIKE_AILMENTS = 0x01;  // the attacker's blows pass on ailments
 constexpr u8 STRIKE_PUSH_AWAY = 0x02; // pushed away from the attacker's x, not along its facing
 
-struct StrikeSpec {
+struct StrikeDesc {
     u8 attack;
     u8 defence;
     u16 fixedAttack;
@@ -180,7 +180,7 @@ struct StrikeSpec {
 };
 
 // Damage, roll, hit and ailments for every target of mask, in slot order.
-void StrikeTargets(Actor* actor, u8 mask, u8 side, const StrikeSpec& spec);
+void StrikeTargets(Actor* actor, u8 mask, u8 side, const StrikeDesc& desc);
 
 enum SoundRule : u8 {
     SOUND_NONE,
@@ -188,7 +188,7 @@ enum SoundRule : u8 {
     SOUND_NEW_MARK,   // every frame that marks somebody new in hitMask
     SOUND_ONCE,       // the first call, found or not (once-flag in scratch word 0)
 };
-struct SoundSpec {
+struct SoundDesc {
     u8 rule;
     u16 effect;
 };
@@ -196,4 +196,4 @@ void PlayActionSound(u16 effect);
 
 // HitTestBox on side, the strike on whoever it finds, and the sound by its
 // rule; the mask found.
-u8 StrikeBox(Actor* actor, const HitBox& box, u8 side, const StrikeSpec& spec, SoundSpec sound);
+u8 StrikeBox(Actor* actor, const HitBox& box, u8 side, const StrikeDesc& desc, SoundDesc sound);

@@ -15,10 +15,10 @@ constexpr u8 LAST_MEMBER_SLOT = 3;
 // its attack ends there.
 constexpr u8 LAST_MEMBER_SECOND_KEY = 3;
 
-constexpr CommitSpec BASIC_COMMIT{nullptr, 0, COMMIT_AMMO, MOTION_ATTACK};
-constexpr CommitSpec COMMIT_NO_AMMO{nullptr, 0, 0, MOTION_ATTACK};
+constexpr CommitDesc BASIC_COMMIT{nullptr, 0, COMMIT_AMMO, MOTION_ATTACK};
+constexpr CommitDesc COMMIT_NO_AMMO{nullptr, 0, 0, MOTION_ATTACK};
 
-constexpr StrikeSpec BlowSpec(f32 knockBack) {
+constexpr StrikeDesc BlowDesc(f32 knockBack) {
     return {ATTACK_STRENGTH, DEFENCE_DEFENCE, 0, 0, knockBack, 1.0f, STRIKE_AILMENTS, nullptr};
 }
 
@@ -60,7 +60,7 @@ void MeleeStrike(Actor* actor) {
                               StrikeHalfDepth(actor));
         // A weapon that spends ammunition pushes nobody back.
         f32 knockBack = (actor->ammoKind & 0xC0) == 0 ? 1.0f : 0.0f;
-        StrikeBox(actor, box, side, BlowSpec(knockBack),
+        StrikeBox(actor, box, side, BlowDesc(knockBack),
                   {SOUND_FIRST_FIND, actor->attackKind == 0 ? SOUND_FIST : SOUND_BLADE});
         return;
     }
@@ -81,7 +81,7 @@ void GunStrike(Actor* actor) {
     f32 muzzleX = actor->x + direction * static_cast<f32>(actor->reach[0]);
     f32 muzzleY = actor->y + actor->reach[1];
     u8 mask = FindNearestInLane(muzzleX, muzzleY, actor->z, actor->halfWidth, direction, side);
-    StrikeTargets(actor, mask, side, BlowSpec(0.5f));
+    StrikeTargets(actor, mask, side, BlowDesc(0.5f));
     // The shot is heard whether it hits or not.
     PlayActionSound((actor->ammoKind & 0x40) ? SOUND_GUN_GB : SOUND_GUN);
     fired = 1;
@@ -144,7 +144,7 @@ void BeamFire(Actor* actor) {
         box.xMax = static_cast<f32>(o.x);
     }
     // hitMask is kept for the whole beam: each target is hit once.
-    StrikeBox(actor, box, OpposingSide(actor), BlowSpec(0.0f), {SOUND_NONE, 0});
+    StrikeBox(actor, box, OpposingSide(actor), BlowDesc(0.0f), {SOUND_NONE, 0});
 }
 
 // A rod along x that swells and shrinks over the beam's ten frames.
@@ -180,7 +180,7 @@ void CannonStrike(Actor* actor) {
     if (f.key == 0 && !fired) {
         i8 direction = actor->facingX > 0 ? 1 : -1;
         u8 mask = FindNearestInFront(actor, direction, SIDE_PARTY);
-        StrikeTargets(actor, mask, SIDE_PARTY, BlowSpec(1.0f));
+        StrikeTargets(actor, mask, SIDE_PARTY, BlowDesc(1.0f));
         PlayActionSound(SOUND_CANNON);
         fired = 1;
     } else if (!secondShell) {
@@ -210,7 +210,7 @@ struct BasicAttackRow {
     bool hitsParty;
     LostTarget lost;
     ApproachMove move;
-    CommitSpec commit;
+    CommitDesc commit;
     bool (*inReach)(Actor* actor, u8 side);
     void (*strike)(Actor* actor);
     void (*draw)(const Actor* actor); // null: nothing to draw

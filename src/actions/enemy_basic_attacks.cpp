@@ -82,14 +82,14 @@ void EnemyBlowStrike(Actor* actor, const EnemyBlowRow& row) {
     KeyFrame f = ReadKeyFrame(actor);
     bool hitFrame = f.key >= row.firstHitKey;
     if (hitFrame) {
-        StrikeSpec spec{ATTACK_STRENGTH, DEFENCE_DEFENCE, 0, 0, 1.0f, 1.0f, STRIKE_AILMENTS, nullptr};
-        if (row.flags & ROW_FREES_BIND) spec.afterEach = FreeFromBind;
-        if (row.flags & ROW_BOTH_SIDES) spec.flags |= STRIKE_PUSH_AWAY;
+        StrikeDesc desc{ATTACK_STRENGTH, DEFENCE_DEFENCE, 0, 0, 1.0f, 1.0f, STRIKE_AILMENTS, nullptr};
+        if (row.flags & ROW_FREES_BIND) desc.afterEach = FreeFromBind;
+        if (row.flags & ROW_BOTH_SIDES) desc.flags |= STRIKE_PUSH_AWAY;
         AheadShape s = row.strike(f.key);
         f32 sign = (row.flags & ROW_BOTH_SIDES) ? 1.0f : SideSign(actor->facingX);
         HitBox box = AheadBox(actor, sign, s, StrikeHalfDepth(actor));
-        SoundSpec sound{(row.flags & ROW_SOUND_EACH_MARK) ? SOUND_NEW_MARK : SOUND_ONCE, row.sound};
-        StrikeBox(actor, box, SIDE_PARTY, spec, sound);
+        SoundDesc sound{(row.flags & ROW_SOUND_EACH_MARK) ? SOUND_NEW_MARK : SOUND_ONCE, row.sound};
+        StrikeBox(actor, box, SIDE_PARTY, desc, sound);
     }
     if (!hitFrame || (row.flags & ROW_END_TEST_ALWAYS)) RunEndTest(actor, f);
 }

@@ -37,7 +37,7 @@ void MeleeStrike(Actor* actor, const MeleeAbilityRow& row) {
         return;
     }
     HitBox box = AheadBox(actor, SideSign(actor->facingX), strike->box, StrikeHalfDepth(actor));
-    StrikeBox(actor, box, SideOfAbility(row.id), row.spec, row.sound);
+    StrikeBox(actor, box, SideOfAbility(row.id), row.desc, row.sound);
 }
 
 u8 RunMeleeAbility(Actor* actor, const MeleeAbilityRow& row, ActionRoutine self) {
@@ -49,7 +49,7 @@ u8 RunMeleeAbility(Actor* actor, const MeleeAbilityRow& row, ActionRoutine self)
         return StartAction(actor, self, side, nullptr);
     case STEP_APPROACH: {
         u8 flags = COMMIT_ANNOUNCE | (IsWeaponTechniqueId(row.id) ? COMMIT_AMMO : 0);
-        CommitSpec commit{row.name, row.apCost, flags, row.motion};
+        CommitDesc commit{row.name, row.apCost, flags, row.motion};
         ApproachStep(actor, side, APPROACH_WALK, commit,
                      [&] { return TargetInAheadBox(actor, row.approach, side); });
         return 1;

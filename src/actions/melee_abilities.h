@@ -22,8 +22,8 @@ struct MeleeAbilityRow {
     AheadShape approach;
     u8 strikeCount;
     MeleeStrikeFrame strikes[MELEE_STRIKE_FRAMES];
-    StrikeSpec spec;
-    SoundSpec sound;
+    StrikeDesc desc;
+    SoundDesc sound;
 };
 
 // The routine of ability 0, "気功拳".

@@ -332,28 +332,28 @@ TEST(ActionFrame, SoundRules) {
     m->accuracy = 1;
     m->facingX = 1;
     m->actionFlags = ACTION_STARTED;
-    StrikeSpec spec{ATTACK_STRENGTH, DEFENCE_DEFENCE, 0, 0, 1.0f, 1.0f, 0, nullptr};
+    StrikeDesc desc{ATTACK_STRENGTH, DEFENCE_DEFENCE, 0, 0, 1.0f, 1.0f, 0, nullptr};
     HitBox empty{0, 1, 0, 1, 1, 0};
     HitBox onTarget = AheadBox(m, 1, 0, 40, 0, 32, 8);
 
-    StrikeBox(m, empty, SIDE_ENEMIES, spec, {SOUND_FIRST_FIND, 24});
+    StrikeBox(m, empty, SIDE_ENEMIES, desc, {SOUND_FIRST_FIND, 24});
     EXPECT_TRUE(s.TakeSounds().empty()) << "nobody found: no sound";
-    StrikeBox(m, onTarget, SIDE_ENEMIES, spec, {SOUND_FIRST_FIND, 24});
+    StrikeBox(m, onTarget, SIDE_ENEMIES, desc, {SOUND_FIRST_FIND, 24});
     EXPECT_EQ(e->hp, 1000u);
     EXPECT_EQ(m->hitMask, 1) << "the dodge marks the target";
     EXPECT_EQ(s.TakeSounds(), std::vector<u16>{24});
-    StrikeBox(m, onTarget, SIDE_ENEMIES, spec, {SOUND_FIRST_FIND, 24});
+    StrikeBox(m, onTarget, SIDE_ENEMIES, desc, {SOUND_FIRST_FIND, 24});
     EXPECT_TRUE(s.TakeSounds().empty());
 
     m->hitMask = 0;
-    StrikeBox(m, empty, SIDE_ENEMIES, spec, {SOUND_ONCE, 10});
-    StrikeBox(m, onTarget, SIDE_ENEMIES, spec, {SOUND_ONCE, 10});
+    StrikeBox(m, empty, SIDE_ENEMIES, desc, {SOUND_ONCE, 10});
+    StrikeBox(m, onTarget, SIDE_ENEMIES, desc, {SOUND_ONCE, 10});
     EXPECT_EQ(s.TakeSounds(), std::vector<u16>{10}) << "once, found or not";
     EXPECT_EQ(m->actionScratch[0], 1u);
 
     m->hitMask = 0;
-    StrikeBox(m, onTarget, SIDE_ENEMIES, spec, {SOUND_NEW_MARK, 18});
-    StrikeBox(m, onTarget, SIDE_ENEMIES, spec, {SOUND_NEW_MARK, 18});
+    StrikeBox(m, onTarget, SIDE_ENEMIES, desc, {SOUND_NEW_MARK, 18});
+    StrikeBox(m, onTarget, SIDE_ENEMIES, desc, {SOUND_NEW_MARK, 18});
     EXPECT_EQ(s.TakeSounds(), std::vector<u16>{18});
 }
 
