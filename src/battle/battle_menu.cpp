@@ -187,11 +187,10 @@ u8 UsableItemCount() {
 }
 
 void LoadItemEffects(u8 n) {
-    ItemFileRecord item = GetNthItemRecord(ITEM_USABLE, n);
+    RecordOwner<ItemFileRecord> item(GetNthItemRecord(ITEM_USABLE, n));
     // A record too short to say what it does shows as having no effect.
-    battleState.menu.itemEffects = item.byteCount > 0 ? item.bytes[0] : 0;
-    battleState.menu.itemPercent = item.byteCount > 1 ? item.bytes[1] : 0;
-    gameDataLoader.FreeItemRecord(&item);
+    battleState.menu.itemEffects = item->byteCount > 0 ? item->bytes[0] : 0;
+    battleState.menu.itemPercent = item->byteCount > 1 ? item->bytes[1] : 0;
 }
 
 u8 GetShortcut(const PartyMember* member, u8 slot) {
@@ -319,10 +318,9 @@ void DrawItemTexts(const BattleMenuState& m, u8 n) {
     char line[96];
     for (u16 k = m.subCursor; k < n && k < m.subCursor + 2 * ITEM_ROWS_SHOWN; ++k) {
         u16 shown = k - m.subCursor;
-        ItemFileRecord item = GetNthItemRecord(ITEM_USABLE, static_cast<u8>(k));
-        std::snprintf(line, sizeof line, "%-32s%2u", DataNameOrEmpty(item.name),
+        RecordOwner<ItemFileRecord> item(GetNthItemRecord(ITEM_USABLE, static_cast<u8>(k)));
+        std::snprintf(line, sizeof line, "%-32s%2u", DataNameOrEmpty(item->name),
                       static_cast<u32>(GetNthItemQuantity(ITEM_USABLE, static_cast<u8>(k))));
-        gameDataLoader.FreeItemRecord(&item);
         Text(line, 12 + 308 * (k & 1), 336 + 24 * (shown >> 1), 300, 16,
              k == m.cursor ? COLOR_SELECTED : COLOR_NORMAL);
     }

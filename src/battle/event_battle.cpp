@@ -28,11 +28,11 @@ u8 StartEventBattle(const u8* rawBlock) {
     if (!PlayEncounterTransition(&gameGlobals.sceneCounter, &gameGlobals.sceneState, &gameGlobals.sceneFlag))
         return EVENT_RESULT_REPEAT | EVENT_RESULT_YIELD;
 
-    EventCommandRecord params{};
+    RecordOwner<EventCommandRecord> owner;
+    EventCommandRecord& params = *owner;
     eventInterpreter.ParseCommandParams(&params, rawBlock);
     u8 mayLose = ByteOf(params, 0), defeatLabel = ByteOf(params, 1), placement = ByteOf(params, 2);
     u8 level = ByteOf(params, 3), music = ByteOf(params, 5);
-    gameDataLoader.FreeEventCommand(&params);
 
     char background[ENCOUNTER_NAME_SIZE];
     fieldObjectLayer.GetEncounterInfo(nullptr, background, nullptr, nullptr, 0);

@@ -144,12 +144,11 @@ bool LoadCharacter(u8 member, MonsterFileRecord* file) {
 
 // The rest of a level-up message that did not fit.
 bool ComposeLearnContinuation() {
-    MonsterFileRecord file;
-    LoadCharacter(learnWork.member, &file);
+    RecordOwner<MonsterFileRecord> file;
+    LoadCharacter(learnWork.member, file.get());
     Text()[0] = 0;
-    AppendLearnedAbilities(file, partyBlock.members[learnWork.member], learnWork.member,
+    AppendLearnedAbilities(*file, partyBlock.members[learnWork.member], learnWork.member,
                            learnWork.nextAbility, true);
-    gameDataLoader.FreeMonsterRecord(&file);
     return Text()[0] != 0;
 }
 
@@ -166,10 +165,10 @@ bool ComposeNextLevelUp() {
         u32 gained = m.level > old ? static_cast<u32>(m.level - old) : 0;
         if (!gained) continue;
         battleState.resultCounter = static_cast<u8>(i + 1);
-        MonsterFileRecord file;
-        bool loaded = LoadCharacter(i, &file);
+        RecordOwner<MonsterFileRecord> file;
+        bool loaded = LoadCharacter(i, file.get());
         const char* name =
-            loaded && file.nameCount ? DataNameOrEmpty(file.names[0]) : DataNameOrEmpty(m.name);
+            loaded && file->nameCount ? DataNameOrEmpty(file->names[0]) : DataNameOrEmpty(m.name);
         Text()[0] = 0;
         if (!AppendText(Text(), TEXT_SIZE, Sjis("%sはs\"%u\"レベル上がった！"), name, gained)) {
             char cut[TEXT_SIZE];
@@ -178,8 +177,7 @@ bool ComposeNextLevelUp() {
             cut[n] = 0;
             AppendText(Text(), TEXT_SIZE, Sjis("%sはs\"%u\"レベル上がった！"), cut, gained);
         }
-        AppendLearnedAbilities(file, m, i, m.abilityCount, false);
-        gameDataLoader.FreeMonsterRecord(&file);
+        AppendLearnedAbilities(*file, m, i, m.abilityCount, false);
         return true;
     }
     battleState.resultCounter = PARTY_SIZE;
@@ -201,13 +199,12 @@ bool ComposeDropMessage() {
     if (drops.empty()) return false;
     Text()[0] = 0;
     for (const DropPair& d : drops) {
-        ItemFileRecord item = LoadItemRecord(d.category, d.id);
-        const char* name = DataNameOrEmpty(item.name);
+        RecordOwner<ItemFileRecord> item(LoadItemRecord(d.category, d.id));
+        const char* name = DataNameOrEmpty(item->name);
         bool first = !Text()[0];
         const char* format = first ? Sjis("%sをs\"%u\"個手に入れた") : Sjis("r%sをs\"%u\"個手に入れた");
         // Item names hold at most 255 bytes, so the first line always fits.
         bool fits = AppendText(Text(), TEXT_SIZE, format, name, static_cast<u32>(d.count));
-        gameDataLoader.FreeItemRecord(&item);
         if (!fits) break;
         ChangeItemCount(d.category, d.id, static_cast<i8>(d.count));
         ForgetDrop(d.category, d.id);

@@ -115,11 +115,9 @@ u8 SheetNumberOf(const MonsterFileRecord& monster) {
 // Builds the form into enemy 0 on the boss's sheet; false when its monster
 // file is missing or lacks what an enemy is built from.
 bool BuildBossForm(const char* name, u8 level, f32 x, f32 y, f32 z, f32 facingX, f32 facingZ, bool place) {
-    MonsterFileRecord form{};
-    if (!gameDataLoader.LoadMonsterFile(name, &form) || !IsUsableMonster(form)) {
-        gameDataLoader.FreeMonsterRecord(&form);
-        return false;
-    }
+    RecordOwner<MonsterFileRecord> owner;
+    MonsterFileRecord& form = *owner;
+    if (!gameDataLoader.LoadMonsterFile(name, &form) || !IsUsableMonster(form)) return false;
     EnemyActor& boss = battleState.enemies[0];
     ResetEnemyActor(&boss);
     boss = BuildEnemyActor(&form, level);
@@ -137,7 +135,6 @@ bool BuildBossForm(const char* name, u8 level, f32 x, f32 y, f32 z, f32 facingX,
     boss.facingZ = facingZ;
     boss.slot = FIRST_ENEMY_SLOT;
     boss.target = NONE_U8;
-    gameDataLoader.FreeMonsterRecord(&form);
     return true;
 }
 

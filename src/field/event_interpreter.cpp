@@ -322,7 +322,8 @@ u8 EventInterpreter::RunFlagCommand(const u8* rawBlock) {
 }
 
 u8 EventInterpreter::RunVariableCommand(const u8* rawBlock) {
-    EventCommandRecord params;
+    RecordOwner<EventCommandRecord> owner;
+    EventCommandRecord& params = *owner;
     ParseCommandParams(&params, rawBlock);
     u32& target = variables[ListByte(params, 0)];
     u8 sub = GetSubCode();
@@ -347,6 +348,5 @@ u8 EventInterpreter::RunVariableCommand(const u8* rawBlock) {
             break;
         }
     }
-    gameDataLoader.FreeEventCommand(&params);
     return EVENT_RESULT_CONTINUE;
 }
