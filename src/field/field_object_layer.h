@@ -75,7 +75,6 @@ class FieldObjectLayer {
         shadowQuad = screenQuad;
         shadowWorldQuad = worldQuad;
     }
-    void SetSpareValue(i32 value) { spareValue = value; }
     void LoadShadowImage(const char* path);
 
     // ---- Sheets ----
@@ -170,7 +169,6 @@ class FieldObjectLayer {
     u16 shadowWorldQuad = 0;
     i32 shadowWidth = 1;
     CameraDirection cameraDirection = {0, 0, 0};
-    i32 spareValue = 0;
     ShapeWalkTest walkTests[CELL_SHAPE_TYPES];
     ShapeHeightFn floorHeights[CELL_SHAPE_TYPES];
     EncounterOverride encounterOverride = {0, 0, 0, 0};
