@@ -1,7 +1,6 @@
 #include "field/event_commands.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "audio/music_player.h"
 #include "audio/sound_effect_pool.h"
@@ -18,6 +17,7 @@
 #include "input/pad_buttons.h"
 #include "platform/crt.h"
 #include "shell/game_globals.h"
+#include "shell/string_util.h"
 
 const f32 ACTOR_FACINGS[8][2] = {{0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}};
 
@@ -367,8 +367,7 @@ u8 SetFieldMusic(const u8* rawBlock) {
     char number[4];
     std::snprintf(number, sizeof number, "%02u", static_cast<unsigned>(track));
     delete[] fieldMap.musicNumber;
-    fieldMap.musicNumber = new char[std::strlen(number) + 1];
-    std::memcpy(fieldMap.musicNumber, number, std::strlen(number) + 1);
+    fieldMap.musicNumber = StringUtil::CopyText(number);
     PlayMusic(track);
     return DONE_GO_ON;
 }
