@@ -6,6 +6,7 @@
 #include "input/pad_buttons.h"
 #include "shell/file_stream.h"
 #include "shell/message_loop.h"
+#include "shell/string_util.h"
 
 const f32 PLACEMENT_FACINGS[8][2] = {{0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}};
 
@@ -273,10 +274,7 @@ void EventInterpreter::ParseCommandParams(EventCommandRecord* out, const u8* raw
     if (strings) {
         out->strings = new char*[strings];
         for (u32 i = 0; i < strings; ++i) {
-            const char* text = reinterpret_cast<const char*>(rawBlock + starts[i]);
-            size_t n = std::strlen(text);
-            out->strings[i] = new char[n + 1];
-            std::memcpy(out->strings[i], text, n + 1);
+            out->strings[i] = StringUtil::CopyText(reinterpret_cast<const char*>(rawBlock + starts[i]));
         }
         out->stringCount = strings;
     }

@@ -37,13 +37,6 @@ const f32 WANDER_DIRECTIONS[8][2] = {{1, 0},  {0.7071f, 0.7071f},   {0, 1},  {-0
 
 const f32 NO_STEP[3] = {0, 0, 0};
 
-char* CopyName(const char* name) {
-    size_t n = std::strlen(name);
-    char* copy = new char[n + 1];
-    std::memcpy(copy, name, n + 1);
-    return copy;
-}
-
 u8 MapSlot() {
     return partyBlock.partyUnited ? 0 : partyBlock.currentMember & 3;
 }
@@ -195,7 +188,7 @@ void MapEntryEventFrame() {
 bool EnterMap(const char* mapName) {
     if (!mapName || !IsSafeDataName(mapName)) return false;
     // The name may be the party's own stored one, freed below: copy first.
-    char* name = CopyName(mapName);
+    char* name = StringUtil::CopyText(mapName);
     LeaveMap();
     u8 slot = MapSlot();
     delete[] partyBlock.mapName[slot];

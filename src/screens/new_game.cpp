@@ -1,7 +1,5 @@
 #include "screens/new_game.h"
 
-#include <cstring>
-
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
@@ -11,6 +9,7 @@
 #include "gamedata/stats.h"
 #include "input/controller.h"
 #include "shell/game_globals.h"
+#include "shell/string_util.h"
 
 namespace {
 
@@ -31,13 +30,6 @@ const StartPlace START_PLACES[PARTY_SIZE] = {
 
 constexpr u8 START_STRATEGY = 0x34; // attack 3, support 1, recovery 0
 constexpr u32 START_MONEY = 30;
-
-char* CopyName(const char* name) {
-    size_t n = std::strlen(name);
-    char* copy = new char[n + 1];
-    std::memcpy(copy, name, n + 1);
-    return copy;
-}
 
 } // namespace
 
@@ -63,7 +55,7 @@ void StartNewGame() {
     for (u8 i = 0; i < PARTY_SIZE; ++i) {
         const StartPlace& place = START_PLACES[i];
         partyBlock.members[i].equipment[0] = place.weapon;
-        partyBlock.mapName[i] = CopyName(place.map);
+        partyBlock.mapName[i] = StringUtil::CopyText(place.map);
         partyBlock.mapX[i] = place.x;
         partyBlock.mapZ[i] = place.z;
         partyBlock.mapFloor[i] = place.floor;
