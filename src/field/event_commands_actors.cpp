@@ -39,14 +39,6 @@ void ShowObject(u16 object, u16 sheet, u8 step) {
     fieldObjectLayer.SetAnimationStep(step, object);
 }
 
-template <class Visit> void ForEachActingMember(Visit&& visit) {
-    if (partyBlock.partyUnited)
-        for (PartyMember& m : partyBlock.members)
-            visit(m);
-    else
-        visit(partyBlock.members[partyBlock.currentMember & 3]);
-}
-
 void ReuniteParty() {
     partyBlock.partyUnited = 1;
     SelectMember(0);

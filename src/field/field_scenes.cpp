@@ -41,16 +41,6 @@ u8 MapSlot() {
     return partyBlock.partyUnited ? 0 : partyBlock.currentMember & 3;
 }
 
-// The acting members: all four while the party is united, else the one
-// under control.
-template <class Visit> void ForEachActingMember(Visit&& visit) {
-    if (partyBlock.partyUnited)
-        for (u8 i = 0; i < PARTY_SIZE; ++i)
-            visit(partyBlock.members[i]);
-    else
-        visit(partyBlock.members[partyBlock.currentMember & 3]);
-}
-
 bool AnyActingMemberPoisoned() {
     bool poisoned = false;
     ForEachActingMember([&](const PartyMember& m) { poisoned = poisoned || (m.ailments & POISON); });

@@ -2,6 +2,7 @@
 // wanderer's random generator.
 #pragma once
 
+#include "gamedata/actor.h"
 #include "types.h"
 
 struct FieldState {
@@ -30,3 +31,13 @@ void ClearFieldState();
 void SetUpNpcRandom();
 u32 NextRandom(NpcRandomState* state);
 void ResetEventCommandSlots();
+
+// The acting members: all four while the party is united, else the one
+// under control.
+template <class Visit> void ForEachActingMember(Visit&& visit) {
+    if (partyBlock.partyUnited)
+        for (PartyMember& m : partyBlock.members)
+            visit(m);
+    else
+        visit(partyBlock.members[partyBlock.currentMember & 3]);
+}
