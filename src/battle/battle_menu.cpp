@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "actions/ability_table.h"
-#include "audio/sound_effect_pool.h"
+#include "audio/menu_sound.h"
 #include "battle/actor_state.h"
 #include "battle/battle_camera.h"
 #include "battle/battle_drawing.h"
@@ -15,8 +15,10 @@
 #include "gamedata/game_data_loader.h"
 #include "gamedata/inventory.h"
 #include "graphics/graphics_device.h"
+#include "graphics/menu_drawing.h"
 #include "graphics/screen.h"
 #include "input/controller.h"
+#include "input/menu_navigation.h"
 #include "input/pad_buttons.h"
 #include "platform/encoding.h"
 #include "shell/game_loop.h"
@@ -25,25 +27,25 @@ namespace {
 
 using platform::Sjis;
 
-constexpr u16 SOUND_CONFIRM = 0;
-constexpr u16 SOUND_CURSOR = 1;
-constexpr u16 SOUND_CANCEL = 5;
 constexpr u8 LOCKED_IN_PLACE = AILMENT_PARALYSIS | AILMENT_BIND;
 constexpr u16 STRATEGY_COLUMNS = 3;
 
-void Sound(u16 effect) {
-    soundEffectPool.Play(0, effect);
-}
+using menu_sound::Play;
 
 // Sets a cursor and plays the cursor sound when it moved.
 void MoveTo(u16* cursor, u32 value) {
     if (*cursor == value) return;
     *cursor = static_cast<u16>(value);
-    Sound(SOUND_CURSOR);
+    Play(menu_sound::CURSOR);
 }
 
-u16 Wrap(u16 value, i32 delta, u16 count) {
-    return static_cast<u16>((static_cast<i32>(value) + delta + count) % count);
+u16 Wrapped(u16 value, i32 step, u16 count) {
+    StepWrapped(value, step, count);
+    return value;
+}
+
+i32 StepOf(PadVector stick, u8 axes) {
+    return MenuStep(ReadMenuKey(stick, 0, axes));
 }
 
 PartyMember* Controlled() {
@@ -51,7 +53,7 @@ PartyMember* Controlled() {
 }
 
 void Confirm(BattleMenuState& m, bool* leave) {
-    Sound(SOUND_CONFIRM);
+    Play(menu_sound::CONFIRM);
     u8 controlled = battleState.controlledMember;
     switch (m.depth) {
     case 0:
@@ -105,32 +107,12 @@ void Confirm(BattleMenuState& m, bool* leave) {
     }
 }
 
-// The two-column grid of the usable items.
-void MoveItemCursor(BattleMenuState& m, PadVector stick, u16 n) {
-    u16 c = m.cursor;
-    if (stick.x != 0) {
-        u16 next = c ^ 1;
-        if (next == n) next = next == 1 ? 0 : static_cast<u16>(c - 2);
-        MoveTo(&m.cursor, next);
-    } else if (stick.z > 0) {
-        if (c > 1)
-            MoveTo(&m.cursor, c - 2u);
-        else
-            MoveTo(&m.cursor, (n & 1) || (c & 1) ? n - 1u : n - 2u);
-    } else if (stick.z < 0) {
-        if (c + 2u < n)
-            MoveTo(&m.cursor, c + 2u);
-        else if (c + 1u < n && (n & 1))
-            MoveTo(&m.cursor, n - 1u);
-        else
-            MoveTo(&m.cursor, c & 1u);
-    }
-}
-
 void MoveByStick(BattleMenuState& m, PadVector stick) {
     bool united = partyBlock.partyUnited == 1;
+    u8 members = united ? LISTEN_HORIZONTAL : 0;
     if (m.depth == 0) {
-        if (stick.x) MoveTo(&m.topChoice, Wrap(m.topChoice, stick.x > 0 ? 1 : -1, MENU_COMMANDS));
+        if (i32 step = StepOf(stick, LISTEN_HORIZONTAL))
+            MoveTo(&m.topChoice, Wrapped(m.topChoice, step, MENU_COMMANDS));
         return;
     }
     if (m.topChoice == MENU_ITEM) {
@@ -139,7 +121,8 @@ void MoveByStick(BattleMenuState& m, PadVector stick) {
         if (n == 0) return;
         if (m.cursor >= n) m.cursor = static_cast<u16>(n - 1);
         if (m.depth == 1) {
-            MoveItemCursor(m, stick, n);
+            MoveTo(&m.cursor,
+                   StepTwoColumn(m.cursor, ReadMenuKey(stick, 0, LISTEN_HORIZONTAL | LISTEN_VERTICAL), n));
             LoadItemEffects(static_cast<u8>(m.cursor));
         } else {
             CycleSelector(stick, &m.value);
@@ -148,27 +131,29 @@ void MoveByStick(BattleMenuState& m, PadVector stick) {
     }
     if (m.topChoice == MENU_STRATEGY) {
         if (m.depth == 1) {
-            if (united && stick.x) MoveTo(&m.cursor, Wrap(m.cursor, stick.x > 0 ? 1 : -1, PARTY_SIZE));
-        } else if (stick.x) {
-            MoveTo(&m.subCursor, Wrap(m.subCursor, stick.x > 0 ? 1 : -1, STRATEGY_COLUMNS));
-        } else if (stick.z) {
+            if (i32 step = StepOf(stick, members)) MoveTo(&m.cursor, Wrapped(m.cursor, step, PARTY_SIZE));
+            return;
+        }
+        MenuKey key = ReadMenuKey(stick, 0, LISTEN_HORIZONTAL | LISTEN_VERTICAL);
+        if (key == MenuKey::LEFT || key == MenuKey::RIGHT) {
+            MoveTo(&m.subCursor, Wrapped(m.subCursor, MenuStep(key), STRATEGY_COLUMNS));
+        } else if (key != MenuKey::NONE) {
             u8 field = static_cast<u8>(m.subCursor);
-            MoveTo(&m.value, StepStrategyField(static_cast<u8>(m.value), field, stick.z > 0 ? 1 : 0));
+            MoveTo(&m.value, StepStrategyField(static_cast<u8>(m.value), field, key == MenuKey::UP ? 1 : 0));
         }
         return;
     }
     if (m.depth == 1) {
         u16 member = m.cursor & 0xFF, slot = (m.cursor >> 8) & 3;
-        if (united && stick.x)
-            member = Wrap(member & 3, stick.x > 0 ? 1 : -1, PARTY_SIZE);
-        else if (stick.z < 0)
-            slot = Wrap(slot, 1, 4);
-        else if (stick.z > 0)
-            slot = Wrap(slot, -1, 4);
+        MenuKey key = ReadMenuKey(stick, 0, members | LISTEN_VERTICAL);
+        if (key == MenuKey::LEFT || key == MenuKey::RIGHT)
+            member = Wrapped(member & 3, MenuStep(key), PARTY_SIZE);
+        else if (key != MenuKey::NONE)
+            slot = Wrapped(slot, MenuStep(key), 4);
         MoveTo(&m.cursor, static_cast<u16>(member | slot << 8));
-    } else if (stick.z) {
+    } else if (i32 step = StepOf(stick, LISTEN_VERTICAL)) {
         u16 rows = AbilityListRows(&partyBlock.members[m.cursor & 3]);
-        MoveTo(&m.subCursor, Wrap(m.subCursor < rows ? m.subCursor : 0, stick.z < 0 ? 1 : -1, rows));
+        MoveTo(&m.subCursor, Wrapped(m.subCursor < rows ? m.subCursor : 0, step, rows));
     }
 }
 
@@ -176,10 +161,7 @@ void MoveByStick(BattleMenuState& m, PadVector stick) {
 
 void CycleSelector(PadVector stick, u16* index) {
     if (partyBlock.partyUnited != 1) return;
-    if (stick.x > 0)
-        *index = Wrap(*index & 3, 1, PARTY_SIZE);
-    else if (stick.x < 0)
-        *index = Wrap(*index & 3, -1, PARTY_SIZE);
+    if (i32 step = StepOf(stick, LISTEN_HORIZONTAL)) *index = Wrapped(*index & 3, step, PARTY_SIZE);
 }
 
 u8 UsableItemCount() {
@@ -212,50 +194,59 @@ u8 AbilityListRows(const PartyMember* member) {
 bool StepCommandMenu(PadVector stick, u16 pressed) {
     BattleMenuState& m = battleState.menu;
     bool leave = false;
-    if (pressed & PAD_CONFIRM) {
+    switch (ReadMenuKey(stick, pressed, LISTEN_BUTTONS)) {
+    case MenuKey::CONFIRM:
         Confirm(m, &leave);
-    } else if (pressed & PAD_CANCEL) {
-        Sound(SOUND_CANCEL);
+        break;
+    case MenuKey::CANCEL:
+        Play(menu_sound::CANCEL);
         if (m.depth == 0)
             leave = true;
         else
             --m.depth;
-    } else {
+        break;
+    default:
         MoveByStick(m, stick);
+        break;
     }
     return leave;
 }
 
 bool StepMemberSelect(PadVector stick, u16 pressed) {
-    if (pressed & PAD_CONFIRM) {
-        Sound(SOUND_CONFIRM);
+    u8 members = partyBlock.partyUnited == 1 ? LISTEN_HORIZONTAL : 0;
+    MenuKey key = ReadMenuKey(stick, pressed, LISTEN_BUTTONS | members);
+    switch (key) {
+    case MenuKey::CONFIRM:
+        Play(menu_sound::CONFIRM);
         battleState.controlledMember = battleState.memberCursor & 3;
         return true;
-    }
-    if (pressed & PAD_CANCEL) {
-        Sound(SOUND_CANCEL);
+    case MenuKey::CANCEL:
+        Play(menu_sound::CANCEL);
         return true;
-    }
-    if (partyBlock.partyUnited == 1 && stick.x) {
-        Sound(SOUND_CONFIRM);
-        i32 delta = stick.x > 0 ? 1 : -1;
+    case MenuKey::LEFT:
+    case MenuKey::RIGHT: {
+        // The choice has always sounded as a confirm.
+        Play(menu_sound::CONFIRM);
         u8 cursor = battleState.memberCursor & 3;
-        for (u8 step = 0; step < PARTY_SIZE; ++step) {
-            cursor = static_cast<u8>(Wrap(cursor, delta, PARTY_SIZE));
+        for (u8 tried = 0; tried < PARTY_SIZE; ++tried) {
+            StepWrapped(cursor, MenuStep(key), PARTY_SIZE);
             const PartyMember& c = partyBlock.members[cursor];
             if (c.hp > 0 && !(c.ailments & LOCKED_IN_PLACE)) break;
         }
         battleState.memberCursor = cursor;
+        return false;
     }
-    return false;
+    default:
+        return false;
+    }
 }
 
 namespace {
 
-constexpr u32 COLOR_SELECTED = 0xFF00A0FFu;
-constexpr u32 COLOR_NORMAL = 0xFFFFFFFFu;
+constexpr u32 COLOR_SELECTED = MENU_TEXT_SELECTED;
+constexpr u32 COLOR_NORMAL = MENU_TEXT_NORMAL;
 constexpr u32 COLOR_UNUSABLE = 0xFFFF0000u;
-constexpr u32 COLOR_OTHER_WEAPON = 0xFF606060u;
+constexpr u32 COLOR_OTHER_WEAPON = MENU_TEXT_DISABLED;
 constexpr u16 MENU_FONT = BATTLE_FONT_NAMES;
 // The 1x1 white render target, tinted into highlight boxes.
 constexpr u16 TARGET_SOLID = 2;
@@ -268,20 +259,11 @@ const char* const STRATEGY_HEADINGS[STRATEGY_COLUMNS] = {"攻撃", "援護", "�
 const char* const EFFECT_LABELS[6] = {"ＨＰ", "ＡＰ", "ＥＮ", "解毒", "解麻痺", "復活"};
 
 void Highlight(f32 centreX, f32 centreY, f32 width, f32 height) {
-    graphicsDevice.SetTargetQuadColor(0x60, 255, 255, 255, TARGET_SOLID);
-    graphicsDevice.PlaceTargetQuad(centreX, centreY, width, height, 0, TARGET_SOLID);
-    graphicsDevice.UploadTargetQuad(TARGET_SOLID);
-    graphicsDevice.DrawTargetQuad(TARGET_SOLID);
+    DrawHighlightBar(centreX, centreY, width, height, TARGET_SOLID);
 }
 
-void Text(const char* text, i32 x, i32 y, i32 width, i32 height, u32 color, u32 format = TEXT_LEFT) {
-    SetFontColorArgb(color, MENU_FONT);
-    Rect r;
-    r.left = x;
-    r.top = y;
-    r.right = x + width;
-    r.bottom = y + height;
-    graphicsDevice.DrawString(text, &r, format, MENU_FONT);
+void Text(const char* text, Rect rect, u32 color, u32 format = TEXT_LEFT) {
+    DrawTextIn(text, rect, format, MENU_FONT, color);
 }
 
 const PartyMember& MenuMember() {
@@ -294,19 +276,10 @@ void CameraOnto(const Actor& a) {
     MoveBattleCamera(60, 100, a.x, a.y + 16, a.z, 0, 1);
 }
 
-void KeepItemCursorShown(BattleMenuState& m) {
-    u16 rowStart = m.cursor & ~1u;
-    if (m.cursor < m.subCursor)
-        m.subCursor = rowStart;
-    else if (m.cursor > m.subCursor + 2 * ITEM_ROWS_SHOWN - 1)
-        m.subCursor = rowStart - 2 * (ITEM_ROWS_SHOWN - 1);
-    m.subCursor &= ~1u;
-}
-
 void DrawItemFrames(BattleMenuState& m, u8 n) {
     screen.DrawWindowFrame(0, 320, 640, 160);
     if (n == 0) return;
-    KeepItemCursorShown(m);
+    KeepTwoColumnInWindow(m.cursor, m.subCursor, ITEM_ROWS_SHOWN);
     u16 shown = m.cursor - m.subCursor;
     Highlight(148.0f + 308 * (m.cursor & 1), 344.0f + 24 * (shown >> 1), 280, 24);
     if (m.depth == 2) DrawMemberMarker(static_cast<u8>(m.value & 3));
@@ -321,24 +294,24 @@ void DrawItemTexts(const BattleMenuState& m, u8 n) {
         RecordOwner<ItemFileRecord> item(GetNthItemRecord(ITEM_USABLE, static_cast<u8>(k)));
         std::snprintf(line, sizeof line, "%-32s%2u", DataNameOrEmpty(item->name),
                       static_cast<u32>(GetNthItemQuantity(ITEM_USABLE, static_cast<u8>(k))));
-        Text(line, 12 + 308 * (k & 1), 336 + 24 * (shown >> 1), 300, 16,
-             k == m.cursor ? COLOR_SELECTED : COLOR_NORMAL);
+        i32 x = 12 + 308 * (k & 1), y = 336 + 24 * (shown >> 1);
+        Text(line, {x, y, x + 300, y + 16}, k == m.cursor ? COLOR_SELECTED : COLOR_NORMAL);
     }
     if (m.itemEffects == 0) {
-        Text(Sjis("効果なし"), 12, 276, 200, 16, COLOR_NORMAL);
+        Text(Sjis("効果なし"), {12, 276, 212, 292}, COLOR_NORMAL);
         return;
     }
     i32 x = 12;
     for (u8 bit = 0; bit < 6; ++bit) {
         if (!(m.itemEffects & (1u << bit))) continue;
-        Text(Sjis(EFFECT_LABELS[bit]), x, 268, 64, 16, COLOR_NORMAL);
+        Text(Sjis(EFFECT_LABELS[bit]), {x, 268, x + 64, 284}, COLOR_NORMAL);
         x += 32;
     }
-    Text(Sjis(m.itemEffects & ITEM_WHOLE_PARTY ? "効果範囲 : 全体" : "効果範囲 : 単体"), 12, 292, 240, 16,
+    Text(Sjis(m.itemEffects & ITEM_WHOLE_PARTY ? "効果範囲 : 全体" : "効果範囲 : 単体"), {12, 292, 252, 308},
          COLOR_NORMAL);
     if (m.itemEffects & 0x27) {
         std::snprintf(line, sizeof line, Sjis("効果量 :%4u%%"), static_cast<u32>(m.itemPercent));
-        Text(line, 256, 292, 240, 16, COLOR_NORMAL);
+        Text(line, {256, 292, 496, 308}, COLOR_NORMAL);
     }
 }
 
@@ -356,21 +329,15 @@ void DrawStrategyTexts(const BattleMenuState& m) {
     u8 left = GetStrategyPointsLeft(byte);
     for (u8 c = 0; c < STRATEGY_COLUMNS; ++c) {
         i32 x = 12 + 205 * c;
-        Text(Sjis(STRATEGY_HEADINGS[c]), x, 332, 205, 16, COLOR_NORMAL, TEXT_CENTER);
+        Text(Sjis(STRATEGY_HEADINGS[c]), {x, 332, x + 205, 348}, COLOR_NORMAL, TEXT_CENTER);
         u8 chosen = GetStrategyField(byte, c);
         for (u8 level = 0; level < 4; ++level) {
             const char* name = GetStrategyName(c, level);
-            Text(name ? name : "", x, 380 + 24 * (3 - level), 205, 16, ChoiceTextColor(level, chosen, left),
+            i32 y = 380 + 24 * (3 - level);
+            Text(name ? name : "", {x, y, x + 205, y + 16}, ChoiceTextColor(level, chosen, left),
                  TEXT_CENTER);
         }
     }
-}
-
-void KeepAbilityRowShown(BattleMenuState& m) {
-    if (m.subCursor < m.value)
-        m.value = m.subCursor;
-    else if (m.subCursor > m.value + ABILITY_ROWS_SHOWN - 1)
-        m.value = m.subCursor - (ABILITY_ROWS_SHOWN - 1);
 }
 
 void DrawAbilityFrames(BattleMenuState& m) {
@@ -378,7 +345,7 @@ void DrawAbilityFrames(BattleMenuState& m) {
     screen.DrawWindowFrame(256, 296, 384, 184);
     DrawMemberMarker(static_cast<u8>(MenuMember().slot & 3));
     Highlight(128, 324.0f + 40 * ((m.cursor >> 8) & 3), 240, 40);
-    KeepAbilityRowShown(m);
+    KeepInWindow(m.subCursor, m.value, ABILITY_ROWS_SHOWN);
     if (m.depth == 2) Highlight(448, 316.0f + 20 * (m.subCursor - m.value), 368, 20);
 }
 
@@ -410,17 +377,17 @@ void DrawAbilityTexts(const BattleMenuState& m) {
     char line[96];
     for (u8 k = 0; k < 4; ++k) {
         i32 y = 308 + 40 * k;
-        Text(SHORTCUT_LABELS[k], 12, y, 64, 16, k == slotUnderCursor ? COLOR_SELECTED : COLOR_NORMAL);
+        Text(SHORTCUT_LABELS[k], {12, y, 76, y + 16}, k == slotUnderCursor ? COLOR_SELECTED : COLOR_NORMAL);
         u8 index = GetShortcut(&member, k);
         FormatAbility(line, sizeof line, "%-20sAP%5u", member, index, "(設定なし)");
-        Text(line, 12, y + 16, 240, 16, AbilityColor(member, index, k == slotUnderCursor));
+        Text(line, {12, y + 16, 252, y + 32}, AbilityColor(member, index, k == slotUnderCursor));
     }
     u16 rows = AbilityListRows(&member);
     for (u16 row = m.value; row < rows && row < m.value + ABILITY_ROWS_SHOWN; ++row) {
         u8 index = row == 0 ? SHORTCUT_EMPTY : static_cast<u8>(row - 1);
         FormatAbility(line, sizeof line, "%-32sAP%5u", member, index, "(設定解除)");
-        Text(line, 268, 308 + 20 * (row - m.value), 368, 16,
-             AbilityColor(member, index, m.depth == 2 && row == m.subCursor));
+        i32 y = 308 + 20 * (row - m.value);
+        Text(line, {268, y, 636, y + 16}, AbilityColor(member, index, m.depth == 2 && row == m.subCursor));
     }
 }
 
@@ -428,10 +395,7 @@ void DrawCommandRow(const BattleMenuState& m) {
     Highlight(160.0f + 160 * m.topChoice, 400, 128, 160);
     for (u16 i = 0; i < MENU_COMMANDS; ++i) {
         f32 size = i == m.topChoice ? 96.0f : 64.0f;
-        graphicsDevice.PlaceQuad(160.0f + 160 * i, 416, size, size, 0, BATTLE_QUAD_STATUS);
-        graphicsDevice.SetQuadUV(0.25f * i, 0.75f, 0.25f, 0.25f, BATTLE_QUAD_STATUS);
-        graphicsDevice.UploadQuad(BATTLE_QUAD_STATUS);
-        graphicsDevice.DrawQuad(BATTLE_QUAD_STATUS);
+        DrawQuadCell(BATTLE_QUAD_STATUS, 160.0f + 160 * i, 416, size, size, {0.25f * i, 0.75f, 0.25f, 0.25f});
     }
 }
 
@@ -452,8 +416,8 @@ void DrawCommandMenu() {
     graphicsDevice.BeginText();
     DrawBattleHud(1, 0);
     if (m.depth == 0)
-        Text(Sjis(COMMAND_LABELS[m.topChoice % MENU_COMMANDS]), 96 + 160 * m.topChoice, 332, 128, 16,
-             COLOR_SELECTED, TEXT_CENTER);
+        Text(Sjis(COMMAND_LABELS[m.topChoice % MENU_COMMANDS]),
+             {96 + 160 * m.topChoice, 332, 224 + 160 * m.topChoice, 348}, COLOR_SELECTED, TEXT_CENTER);
     else if (m.topChoice == MENU_ITEM)
         DrawItemTexts(m, n);
     else if (m.topChoice == MENU_STRATEGY)

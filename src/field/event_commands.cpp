@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "audio/menu_sound.h"
 #include "audio/music_player.h"
 #include "audio/sound_effect_pool.h"
 #include "field/field_object_layer.h"
@@ -12,8 +13,10 @@
 #include "gamedata/inventory.h"
 #include "gamedata/stats.h"
 #include "graphics/graphics_device.h"
+#include "graphics/menu_drawing.h"
 #include "graphics/screen.h"
 #include "input/controller.h"
+#include "input/menu_navigation.h"
 #include "input/pad_buttons.h"
 #include "platform/crt.h"
 #include "shell/game_globals.h"
@@ -70,9 +73,6 @@ constexpr u8 DONE_WAIT = EVENT_RESULT_YIELD;
 constexpr u8 JUMPED_GO_ON = EVENT_RESULT_REPEAT;
 constexpr u8 NOT_DONE = EVENT_RESULT_REPEAT | EVENT_RESULT_YIELD;
 
-constexpr u16 SOUND_CONFIRM = 0;
-constexpr u16 SOUND_CURSOR = 1;
-
 // The label that ends a script: no script has this many commands.
 constexpr u8 LABEL_END = 255;
 
@@ -120,30 +120,24 @@ u8 ChooseFromMenu(CommandOperands& op, PadVector direction, u16 pressed) {
     u16 cursor = eventInterpreter.GetWorkSlot(fieldState.choiceSlot);
     if (cursor >= choices) cursor = 0;
 
-    if (pressed & PAD_CONFIRM) {
-        soundEffectPool.Play(0, SOUND_CONFIRM);
+    MenuKey key = ReadMenuKey(direction, pressed, LISTEN_CONFIRM | LISTEN_VERTICAL);
+    if (key == MenuKey::CONFIRM) {
+        menu_sound::Play(menu_sound::CONFIRM);
         eventInterpreter.JumpToCommand(op.Byte(cursor));
         eventInterpreter.FreeWorkSlot(fieldState.choiceSlot);
         return NOT_DONE;
     }
-    if (direction.z != 0) {
-        soundEffectPool.Play(0, SOUND_CURSOR);
-        if (direction.z > 0)
-            cursor = cursor == 0 ? static_cast<u16>(choices - 1) : static_cast<u16>(cursor - 1);
-        else
-            cursor = cursor + 1 >= choices ? 0 : static_cast<u16>(cursor + 1);
+    if (key != MenuKey::NONE) {
+        menu_sound::Play(menu_sound::CURSOR);
+        StepWrapped(cursor, MenuStep(key), choices);
         eventInterpreter.SetWorkSlot(cursor, fieldState.choiceSlot);
     }
 
     screen.DrawWindowFrame(x, y, width, height);
-    graphicsDevice.PlaceTargetQuad(static_cast<f32>(x + width / 2), static_cast<f32>(y + 16 * cursor + 20),
-                                   static_cast<f32>(width - 16), 20.0f, 0.0f, FIELD_TARGET_CHOICE_BAR);
-    graphicsDevice.SetTargetQuadColor(96, 255, 255, 255, FIELD_TARGET_CHOICE_BAR);
-    graphicsDevice.UploadTargetQuad(FIELD_TARGET_CHOICE_BAR);
-    graphicsDevice.DrawTargetQuad(FIELD_TARGET_CHOICE_BAR);
-    Rect rect{x + 12, y + 12, x + width - 24, y + height - 24};
+    DrawHighlightBar(static_cast<f32>(x + width / 2), static_cast<f32>(y + 16 * cursor + 20),
+                     static_cast<f32>(width - 16), 20.0f, FIELD_TARGET_CHOICE_BAR);
     graphicsDevice.BeginText();
-    graphicsDevice.DrawString(lines, &rect, TEXT_LEFT, 0);
+    DrawTextIn(lines, {x + 12, y + 12, x + width - 24, y + height - 24}, TEXT_LEFT, 0);
     graphicsDevice.EndText();
     return NOT_DONE;
 }

@@ -14,6 +14,7 @@
 #include "gamedata/game_data_loader.h"
 #include "gamedata/inventory.h"
 #include "graphics/graphics_device.h"
+#include "graphics/menu_drawing.h"
 #include "graphics/screen.h"
 #include "input/controller.h"
 #include "input/pad_buttons.h"
@@ -82,10 +83,7 @@ void FieldFrame() {
     DrawFieldFrame();
     if (fieldMap.cameraType == 3) {
         graphicsDevice.SetDrawMode(DRAW_MODE_2D);
-        graphicsDevice.PlaceQuad(320.0f, 16.0f, 64.0f, 32.0f, 0.0f, FIELD_QUAD_BADGE);
-        graphicsDevice.SetQuadUV(0.0f, 0.0f, 0.5f, 0.25f, FIELD_QUAD_BADGE);
-        graphicsDevice.UploadQuad(FIELD_QUAD_BADGE);
-        graphicsDevice.DrawQuad(FIELD_QUAD_BADGE);
+        DrawQuadCell(FIELD_QUAD_BADGE, 320.0f, 16.0f, 64.0f, 32.0f, {0.0f, 0.0f, 0.5f, 0.25f});
     }
     graphicsDevice.EndScene();
 

@@ -10,6 +10,7 @@
 #include "gamedata/game_data_loader.h"
 #include "gamedata/inventory.h"
 #include "gamedata/stats.h"
+#include "input/menu_navigation.h"
 #include "platform/files.h"
 #include "screens/screen_helpers.h"
 #include "shell/file_stream.h"
@@ -505,10 +506,7 @@ void ReadSaveHeaders() {
         s.selectedRow = 0;
     else if (s.selectedRow >= s.rowCount)
         s.selectedRow = static_cast<u8>(s.rowCount - 1);
-    if (s.selectedRow < s.firstVisibleRow)
-        s.firstVisibleRow = s.selectedRow;
-    else if (s.selectedRow > s.firstVisibleRow + 3)
-        s.firstVisibleRow = static_cast<u8>(s.selectedRow - 3);
+    KeepInWindow(s.selectedRow, s.firstVisibleRow, SAVE_ROWS_SHOWN);
 }
 
 bool BeginSaveLoad(bool loadMode) {

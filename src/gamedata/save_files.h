@@ -17,6 +17,8 @@ constexpr u8 SAVE_FILE_LIMIT = 15;
 // Steps 0..12: open, eleven blocks (step 10 holds none), close.
 constexpr u8 SAVE_STEP_COUNT = 12;
 constexpr u8 SAVE_MAP_NAME_LIMIT = 255;
+// The list shows this many rows at a time.
+constexpr u8 SAVE_ROWS_SHOWN = 4;
 
 // SaveLoadState::flags
 constexpr u8 SAVE_LOAD_MODE = 0x01;

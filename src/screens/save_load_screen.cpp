@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "audio/music_player.h"
-#include "audio/sound_effect_pool.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
 #include "gamedata/save_files.h"
@@ -12,25 +11,23 @@
 #include "input/controller.h"
 #include "input/pad_buttons.h"
 #include "platform/encoding.h"
+#include "screens/menu_kit.h"
 #include "screens/new_game.h"
+#include "screens/scene_graphics.h"
 #include "screens/screen_helpers.h"
 #include "screens/title.h"
 #include "shell/game_loop.h"
 
 namespace {
 
-constexpr u8 SOUND_CONFIRM = 0;
-constexpr u8 SOUND_CURSOR = 1;
-constexpr u8 SOUND_CANCEL = 5;
-constexpr u8 VISIBLE_ROWS = 4;
 constexpr f32 ROW_HEIGHT = 120.0f;
+// The list, the questions and the panels all test cancel before confirm.
+constexpr u8 LISTEN_LIST = LISTEN_CANCEL_FIRST | LISTEN_COLUMN;
+constexpr u8 LISTEN_QUESTION = LISTEN_CANCEL_FIRST | LISTEN_ROW;
+constexpr u8 LISTEN_PANEL = LISTEN_CANCEL_FIRST | LISTEN_BUTTONS;
 
-void Sound(u8 effect) {
-    soundEffectPool.Play(0, effect);
-}
-
-void StartFade(u8* alpha) {
-    *alpha = StepPulse(&saveLoadState.fadePhase);
+void StartFade(u8& alpha) {
+    alpha = StepPulse(&saveLoadState.fadePhase);
 }
 
 // Rows the list shows: in save mode with fifteen files the new-file row
@@ -41,37 +38,32 @@ u8 ShownRows() {
     return s.rowCount < SAVE_FILE_LIMIT ? s.rowCount : SAVE_FILE_LIMIT;
 }
 
-void MoveCursor(i16 z) {
+void SaveListInput(const PadVector& direction, u16 pressed, u8& alpha) {
     SaveLoadState& s = saveLoadState;
-    u8 rows = ShownRows();
-    if (rows == 0) return;
-    u8 last = static_cast<u8>(rows - 1);
-    Sound(SOUND_CURSOR);
-    if (z > 0)
-        s.selectedRow = s.selectedRow == 0 ? last : static_cast<u8>(s.selectedRow - 1);
-    else
-        s.selectedRow = s.selectedRow >= last ? 0 : static_cast<u8>(s.selectedRow + 1);
-    if (s.selectedRow < s.firstVisibleRow)
-        s.firstVisibleRow = s.selectedRow;
-    else if (s.selectedRow > s.firstVisibleRow + 3)
-        s.firstVisibleRow = static_cast<u8>(s.selectedRow - 3);
-}
-
-void SaveListInput(const PadVector& direction, u16 pressed, u8* alpha) {
-    SaveLoadState& s = saveLoadState;
-    if (pressed & PAD_CANCEL) {
-        Sound(SOUND_CANCEL);
+    MenuKey key = ReadMenuKey(direction, pressed, LISTEN_LIST);
+    switch (key) {
+    case MenuKey::CANCEL:
+        menu_sound::Play(menu_sound::CANCEL);
         s.exitResult = SAVE_EXIT_CANCELLED;
         StartFade(alpha);
-    } else if (pressed & PAD_CONFIRM) {
+        break;
+    case MenuKey::CONFIRM:
         // A list that emptied after the title counted its files offers
         // nothing to confirm.
         if (s.selectedRow >= ShownRows()) return;
-        Sound(SOUND_CONFIRM);
+        menu_sound::Play(menu_sound::CONFIRM);
         s.yesNo = 0;
         s.subState = SAVE_CONFIRM;
-    } else if (direction.z != 0) {
-        MoveCursor(direction.z);
+        break;
+    case MenuKey::UP:
+    case MenuKey::DOWN:
+        if (ShownRows() == 0) return;
+        menu_sound::Play(menu_sound::CURSOR);
+        StepWrapped(s.selectedRow, MenuStep(key), ShownRows());
+        KeepInWindow(s.selectedRow, s.firstVisibleRow, SAVE_ROWS_SHOWN);
+        break;
+    default:
+        break;
     }
 }
 
@@ -80,87 +72,70 @@ void StartProcessing() {
     saveLoadState.subState = SAVE_PROCESSING;
 }
 
-void SaveConfirmInput(const PadVector& direction, u16 pressed) {
+// "Save here?" in save mode, which asks again before a file is overwritten.
+void AnswerYesToSave() {
     SaveLoadState& s = saveLoadState;
-    if (pressed & PAD_CANCEL) {
-        Sound(SOUND_CANCEL);
-        s.subState = SAVE_LIST;
-    } else if (pressed & PAD_CONFIRM) {
-        Sound(SOUND_CONFIRM);
-        if (s.yesNo != 0)
-            s.subState = SAVE_LIST;
-        else if (!s.LoadMode() && s.selectedRow + 1 < s.rowCount) {
-            s.yesNo = 1;
-            s.subState = SAVE_OVERWRITE;
-        } else {
-            StartProcessing();
-        }
-    } else if (direction.x != 0) {
-        Sound(SOUND_CURSOR);
-        s.yesNo ^= 1;
+    if (!s.LoadMode() && s.selectedRow + 1 < s.rowCount) {
+        s.yesNo = 1;
+        s.subState = SAVE_OVERWRITE;
+    } else {
+        StartProcessing();
     }
 }
 
-void SaveOverwriteInput(const PadVector& direction, u16 pressed) {
+// The yes/no questions: yes (0) goes on, no and cancel go back to the list.
+void QuestionInput(const PadVector& direction, u16 pressed, void (*onYes)()) {
     SaveLoadState& s = saveLoadState;
-    if (pressed & PAD_CANCEL) {
-        Sound(SOUND_CANCEL);
+    switch (ReadMenuKey(direction, pressed, LISTEN_QUESTION)) {
+    case MenuKey::CANCEL:
+        menu_sound::Play(menu_sound::CANCEL);
         s.subState = SAVE_LIST;
-    } else if (pressed & PAD_CONFIRM) {
-        Sound(SOUND_CONFIRM);
-        if (s.yesNo == 0)
-            StartProcessing();
-        else
+        break;
+    case MenuKey::CONFIRM:
+        menu_sound::Play(menu_sound::CONFIRM);
+        if (s.yesNo != 0)
             s.subState = SAVE_LIST;
-    } else if (direction.x != 0) {
-        Sound(SOUND_CURSOR);
+        else
+            onYes();
+        break;
+    case MenuKey::LEFT:
+    case MenuKey::RIGHT:
+        menu_sound::Play(menu_sound::CURSOR);
         s.yesNo ^= 1;
+        break;
+    default:
+        break;
     }
 }
 
 void SaveFailureInput(u16 pressed) {
-    if (pressed & PAD_CANCEL) {
-        Sound(SOUND_CANCEL);
-        saveLoadState.subState = SAVE_LIST;
-    } else if (pressed & PAD_CONFIRM) {
-        Sound(SOUND_CONFIRM);
-        saveLoadState.subState = SAVE_LIST;
-    }
+    MenuKey key = ReadMenuKey(PadVector{}, pressed, LISTEN_PANEL);
+    if (key == MenuKey::NONE) return;
+    menu_sound::Play(key == MenuKey::CANCEL ? menu_sound::CANCEL : menu_sound::CONFIRM);
+    saveLoadState.subState = SAVE_LIST;
 }
 
-void SaveSuccessInput(u16 pressed, u8* alpha) {
+void SaveSuccessInput(u16 pressed, u8& alpha) {
     SaveLoadState& s = saveLoadState;
-    if (!(pressed & (PAD_CANCEL | PAD_CONFIRM))) return;
-    Sound(pressed & PAD_CANCEL ? SOUND_CANCEL : SOUND_CONFIRM);
+    MenuKey key = ReadMenuKey(PadVector{}, pressed, LISTEN_PANEL);
+    if (key == MenuKey::NONE) return;
+    menu_sound::Play(key == MenuKey::CANCEL ? menu_sound::CANCEL : menu_sound::CONFIRM);
     s.subState = SAVE_LIST;
     s.exitResult = s.LoadMode() ? SAVE_EXIT_LOADED : SAVE_EXIT_SAVED;
     StartFade(alpha);
 }
 
-void Text(const char* text, i32 left, i32 top, i32 right, i32 bottom, u32 format) {
-    Rect rect{left, top, right, bottom};
-    graphicsDevice.DrawString(text, &rect, format, saveLoadState.fontSlot);
-}
-
-void DrawHighlight(f32 x, f32 y, f32 width, f32 height) {
-    u16 t = saveLoadState.highlightTarget;
-    graphicsDevice.PlaceTargetQuad(x, y, width, height, 0.0f, t);
-    graphicsDevice.SetTargetQuadColor(96, 255, 255, 255, t);
-    graphicsDevice.UploadTargetQuad(t);
-    graphicsDevice.DrawTargetQuad(t);
+void Text(const char* text, Rect rect, u32 format) {
+    DrawTextIn(text, rect, format, saveLoadState.fontSlot);
 }
 
 void DrawSaveHighlight(u8 r) {
-    DrawHighlight(320.0f, ROW_HEIGHT * r + 60.0f, 624.0f, 104.0f);
+    DrawHighlightBar(320.0f, ROW_HEIGHT * r + 60.0f, 624.0f, 104.0f, saveLoadState.highlightTarget);
 }
 
 void DrawPortrait(f32 x, f32 y, u8 member, f32 v) {
     u16 q = static_cast<u16>(saveLoadState.firstPortraitQuad + member);
-    graphicsDevice.PlaceQuad(x, y, 64.0f, 64.0f, 0.0f, q);
-    graphicsDevice.SetQuadUV(0.375f, v, 0.0625f, 0.25f, q);
-    graphicsDevice.SetQuadColor(255, 255, 255, 255, q);
-    graphicsDevice.UploadQuad(q);
-    graphicsDevice.DrawQuad(q);
+    DrawQuadCell(q, x, y, 64.0f, 64.0f, {0.375f, v, 0.0625f, 0.25f}, QUAD_PLAIN);
 }
 
 void DrawSaveSlotRow(u8 r, const SaveSlotHeader& h, bool selected) {
@@ -185,18 +160,18 @@ void DrawSaveSlotText(u8 r, const SaveSlotHeader& h) {
     i32 top = 120 * r;
     char text[128];
     std::snprintf(text, sizeof text, "FileNo :%3u", static_cast<unsigned>(h.fileNumber + 1));
-    Text(text, 12, top + 44, 188, top + 60, TEXT_CENTER);
+    Text(text, {12, top + 44, 188, top + 60}, TEXT_CENTER);
     u16 hours = 0, minutes = 0, seconds = 0;
     SplitPlayTime(h.playFrames, &hours, &minutes, &seconds);
     std::snprintf(text, sizeof text, platform::Sjis("所持金%14u両\nプレイ時間%6u:%02u:%02u"),
                   static_cast<unsigned>(h.money), static_cast<unsigned>(hours),
                   static_cast<unsigned>(minutes), static_cast<unsigned>(seconds));
-    Text(text, 12, top + 76, 188, top + 108, TEXT_LEFT);
+    Text(text, {12, top + 76, 188, top + 108}, TEXT_LEFT);
 }
 
 bool RowShown(u8 b, u8* r) {
     const SaveLoadState& s = saveLoadState;
-    if (b < s.firstVisibleRow || b >= s.firstVisibleRow + VISIBLE_ROWS) return false;
+    if (b < s.firstVisibleRow || b >= s.firstVisibleRow + SAVE_ROWS_SHOWN) return false;
     *r = static_cast<u8>(b - s.firstVisibleRow);
     return true;
 }
@@ -227,7 +202,7 @@ void DrawSaveList() {
         if (IsFileRow(b) && s.headers)
             DrawSaveSlotText(r, s.headers[b]);
         else
-            Text(platform::Sjis("データがありません"), 12, 120 * r + 52, 628, 120 * r + 68, TEXT_CENTER);
+            Text(platform::Sjis("データがありません"), {12, 120 * r + 52, 628, 120 * r + 68}, TEXT_CENTER);
     }
     graphicsDevice.EndText();
 }
@@ -240,7 +215,7 @@ void BeginPanel() {
 void DrawSaveConfirm() {
     const SaveLoadState& s = saveLoadState;
     BeginPanel();
-    DrawHighlight(s.yesNo * 320.0f + 160.0f, 252.0f, 128.0f, 24.0f);
+    DrawHighlightBar(s.yesNo * 320.0f + 160.0f, 252.0f, 128.0f, 24.0f, s.highlightTarget);
     const char* question;
     const char* yes;
     const char* no;
@@ -258,9 +233,9 @@ void DrawSaveConfirm() {
         no = platform::Sjis("そりゃ困る");
     }
     graphicsDevice.BeginText();
-    Text(question, 12, 220, 628, 236, TEXT_CENTER);
-    Text(yes, 12, 244, 308, 260, TEXT_CENTER);
-    Text(no, 332, 244, 628, 260, TEXT_CENTER);
+    Text(question, {12, 220, 628, 236}, TEXT_CENTER);
+    Text(yes, {12, 244, 308, 260}, TEXT_CENTER);
+    Text(no, {332, 244, 628, 260}, TEXT_CENTER);
     graphicsDevice.EndText();
 }
 
@@ -269,15 +244,15 @@ void DrawSaveProgress() {
     BeginPanel();
     DrawProgressGauge(64.0f, 252.0f, 512.0f, 8.0f, s.saveStep, SAVE_STEP_COUNT, s.gaugeQuad);
     graphicsDevice.BeginText();
-    Text(s.LoadMode() ? platform::Sjis("読み込んでます") : platform::Sjis("書き込んでます"), 12, 220, 628,
-         236, TEXT_CENTER);
+    Text(s.LoadMode() ? platform::Sjis("読み込んでます") : platform::Sjis("書き込んでます"),
+         {12, 220, 628, 236}, TEXT_CENTER);
     graphicsDevice.EndText();
 }
 
 void DrawPanelMessage(const char* text) {
     BeginPanel();
     graphicsDevice.BeginText();
-    Text(text, 12, 232, 628, 248, TEXT_CENTER);
+    Text(text, {12, 232, 628, 248}, TEXT_CENTER);
     graphicsDevice.EndText();
 }
 
@@ -319,18 +294,17 @@ u8 SaveLoadScreenFrame(const PadVector& direction, u16 pressed) {
     SaveLoadState& s = saveLoadState;
     u8 alpha = 0;
     if (s.fadePhase != 0) {
-        alpha = StepPulse(&s.fadePhase);
-        if (s.fadePhase == 0) return EndScreen();
+        if (StepClosingFade(s.fadePhase, alpha)) return EndScreen();
     } else {
         switch (s.subState) {
         case SAVE_LIST:
-            SaveListInput(direction, pressed, &alpha);
+            SaveListInput(direction, pressed, alpha);
             break;
         case SAVE_CONFIRM:
-            SaveConfirmInput(direction, pressed);
+            QuestionInput(direction, pressed, AnswerYesToSave);
             break;
         case SAVE_OVERWRITE:
-            SaveOverwriteInput(direction, pressed);
+            QuestionInput(direction, pressed, StartProcessing);
             break;
         case SAVE_PROCESSING:
             RunSaveFileStep();
@@ -339,7 +313,7 @@ u8 SaveLoadScreenFrame(const PadVector& direction, u16 pressed) {
             SaveFailureInput(pressed);
             break;
         case SAVE_DONE:
-            SaveSuccessInput(pressed, &alpha);
+            SaveSuccessInput(pressed, alpha);
             break;
         default:
             s.subState = SAVE_LIST;
@@ -370,42 +344,42 @@ u8 SaveLoadScreenFrame(const PadVector& direction, u16 pressed) {
     return 0;
 }
 
+void UseSaveScreenSlots(const SaveScreenSlots& slots) {
+    SaveLoadState& s = saveLoadState;
+    s.markQuad = slots.markQuad;
+    s.firstPortraitQuad = slots.firstPortraitQuad;
+    s.gaugeQuad = slots.gaugeQuad;
+    s.highlightTarget = slots.highlightTarget;
+    s.fadeTarget = slots.fadeTarget;
+    s.fontSlot = slots.fontSlot;
+}
+
 void SetupLoadFromTitle() {
+    using namespace title_load_slot;
     LeaveMap();
 
-    graphicsDevice.AllocFontSlots(1);
+    graphicsDevice.AllocFontSlots(FONT_COUNT);
     graphicsDevice.ResetFontSettings();
     graphicsDevice.SetFontSize(8, 16, 25);
-    graphicsDevice.CreateFontSlotWithColor(255, 255, 255, 255, 0);
+    graphicsDevice.CreateFontSlotWithColor(255, 255, 255, 255, FONT_TEXT);
 
-    graphicsDevice.AllocQuads(7);
-    fieldObjectLayer.SetTextureQuadBase(3);
-    fieldObjectLayer.AllocSheets(4);
-    fieldObjectLayer.LoadSheet("pc_0.krc", 0);
-    fieldObjectLayer.LoadSheet("pc_1.krc", 1);
-    fieldObjectLayer.LoadSheet("pc_2.krc", 2);
-    fieldObjectLayer.LoadSheet("pc_3.krc", 3);
+    graphicsDevice.AllocQuads(QUAD_COUNT);
+    LoadMemberSheets(QUAD_SHEETS, SHEET_COUNT);
 
-    screen.SetWindowSkinQuad(0);
+    screen.SetWindowSkinQuad(QUAD_SKIN);
     screen.LoadWindowSkin("mt_01.kgf");
-    LoadKgfToQuad("mt_06", 1);
-    LoadKgfToQuad("mt_07", 2);
+    LoadKgfToQuad("mt_06", QUAD_MARKS);
+    LoadKgfToQuad("mt_07", QUAD_GAUGES);
 
-    graphicsDevice.AllocTargetQuads(2);
-    graphicsDevice.CreateTargetQuad(1, 1, 0);
-    graphicsDevice.CreateTargetQuad(1, 1, 1);
-    graphicsDevice.PlaceTargetQuad(320.0f, 240.0f, 640.0f, 480.0f, 0.0f, 1);
-    graphicsDevice.UploadTargetQuad(1);
+    graphicsDevice.AllocTargetQuads(TARGET_COUNT);
+    graphicsDevice.CreateTargetQuad(1, 1, TARGET_BAR);
+    graphicsDevice.CreateTargetQuad(1, 1, TARGET_FADE);
+    graphicsDevice.PlaceTargetQuad(320.0f, 240.0f, 640.0f, 480.0f, 0.0f, TARGET_FADE);
+    graphicsDevice.UploadTargetQuad(TARGET_FADE);
 
     graphicsDevice.SetDrawMode(DRAW_MODE_2D);
     ReleaseSaveSession();
-    SaveLoadState& s = saveLoadState;
-    s.markQuad = 1;
-    s.firstPortraitQuad = 3;
-    s.gaugeQuad = 2;
-    s.highlightTarget = 0;
-    s.fadeTarget = 1;
-    s.fontSlot = 0;
+    UseSaveScreenSlots(SAVE_SCREEN);
     // The title counted the files when it opened; they may have gone since.
     if (!BeginSaveLoad(true)) {
         ReleaseSaveSession();

@@ -1,12 +1,16 @@
 // The save and load screen: the list of save files, four rows of 120 pixels
 // at a time, its questions and the progress of the save or load. Its entry
 // points load its images into slots of their own, fill saveLoadState's six
-// slot fields, call BeginSaveLoad and then run SaveLoadScreenFrame once per
-// frame until it gives a result.
+// slot fields (UseSaveScreenSlots), call BeginSaveLoad and then run
+// SaveLoadScreenFrame once per frame until it gives a result.
 #pragma once
 
+#include "screens/scene_slots.h"
 #include "shell/game_globals.h"
 #include "types.h"
+
+// Fills saveLoadState's slot fields with the opening scene's slots.
+void UseSaveScreenSlots(const SaveScreenSlots& slots);
 
 // Stored by the title's continue entry.
 void SetupLoadFromTitle();

@@ -1,5 +1,13 @@
-// Releasing what the previous scene left in the graphics device.
+// Releasing what the previous scene left in the graphics device, and the
+// pieces of a scene's set-up that several scenes share.
 #pragma once
+
+#include "types.h"
 
 // Every font, quad, render-target quad, world quad and mesh slot.
 void ReleaseSceneGraphics();
+
+// The members' sprite sheets "pc_0".."pc_3" into sheets 0..3 of the object
+// layer, with sheetCount sheet records, their textures in quads firstQuad
+// to firstQuad + 3.
+void LoadMemberSheets(u16 firstQuad, u8 sheetCount);

@@ -3,6 +3,8 @@
 #include "battle/ammunition.h"
 #include "field/event_interpreter.h"
 #include "graphics/graphics_device.h"
+#include "graphics/menu_drawing.h"
+#include "screens/scene_slots.h"
 
 CampState campState;
 
@@ -10,18 +12,12 @@ namespace {
 
 constexpr f32 CELL = 1.0f / 16.0f;
 
-void DrawCell(f32 centreX, f32 centreY, f32 width, f32 height, f32 u, f32 v, f32 du, f32 dv, u16 quad) {
-    graphicsDevice.PlaceQuad(centreX, centreY, width, height, 0.0f, quad);
-    graphicsDevice.SetQuadUV(u, v, du, dv, quad);
-    graphicsDevice.UploadQuad(quad);
-    graphicsDevice.DrawQuad(quad);
-}
-
 // A two-part bar: the filled cell then the empty cell, from the gauge atlas.
 void DrawBar(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, f32 uFull, f32 uEmpty, u16 quad) {
     f32 filled = max == 0 ? width : static_cast<f32>(value) * width / static_cast<f32>(max);
-    DrawCell(x + filled / 2.0f, y, filled, height, uFull, 0.0f, CELL, CELL, quad);
-    DrawCell(x + filled + (width - filled) / 2.0f, y, width - filled, height, uEmpty, 0.0f, CELL, CELL, quad);
+    DrawQuadCell(quad, x + filled / 2.0f, y, filled, height, {uFull, 0.0f, CELL, CELL});
+    DrawQuadCell(quad, x + filled + (width - filled) / 2.0f, y, width - filled, height,
+                 {uEmpty, 0.0f, CELL, CELL});
 }
 
 } // namespace
@@ -41,14 +37,17 @@ void StepBlinkCounter() {
 void DrawMemberIcon(f32 x, f32 y, f32 width, f32 height, u8 tinted, u8 column, u8 quad) {
     u8 p = campState.blinkCounter / 2;
     f32 v = (p == 0 || p == 5) ? 0.0f : (p < 5 ? 0.25f : 0.5f);
-    bool tint = tinted && quad >= 5 && quad < 5 + PARTY_SIZE;
+    bool tint = tinted && quad >= camp_slot::QUAD_SHEETS && quad < camp_slot::QUAD_SHEETS + PARTY_SIZE;
     if (tint) {
-        const PartyMember& m = partyBlock.members[quad - 5];
-        if (m.hp == 0) graphicsDevice.SetQuadColor(255, 96, 96, 96, quad);
-        else if (m.ailments & 0x02) graphicsDevice.SetQuadColor(255, 255, 255, 0, quad);
-        else if (m.ailments & 0x01) graphicsDevice.SetQuadColor(255, 0, 255, 0, quad);
+        const PartyMember& m = partyBlock.members[quad - camp_slot::QUAD_SHEETS];
+        if (m.hp == 0)
+            graphicsDevice.SetQuadColor(255, 96, 96, 96, quad);
+        else if (m.ailments & 0x02)
+            graphicsDevice.SetQuadColor(255, 255, 255, 0, quad);
+        else if (m.ailments & 0x01)
+            graphicsDevice.SetQuadColor(255, 0, 255, 0, quad);
     }
-    DrawCell(x, y, width, height, static_cast<f32>(column) / 16.0f, v, CELL, 0.25f, quad);
+    DrawQuadCell(quad, x, y, width, height, {static_cast<f32>(column) / 16.0f, v, CELL, 0.25f});
     if (tint) graphicsDevice.SetQuadColor(255, 255, 255, 255, quad);
 }
 
@@ -68,17 +67,27 @@ void DrawStatusIcons(f32 x, f32 y, f32 size, u8 pitch, const Actor* actor, u16 q
     if (!actor) return;
     for (u8 bit = 0; bit < 4; ++bit)
         if (actor->ailments & (1u << bit))
-            DrawCell(x + pitch * (bit + 1), y, size, size, bit * CELL, CELL, CELL, CELL, quad);
-    if (actor->ailments & 0x20) DrawCell(x + pitch * 5, y, size, size, 4 * CELL, CELL, CELL, CELL, quad);
+            DrawQuadCell(quad, x + pitch * (bit + 1), y, size, size, {bit * CELL, CELL, CELL, CELL});
+    if (actor->ailments & 0x20)
+        DrawQuadCell(quad, x + pitch * 5, y, size, size, {4 * CELL, CELL, CELL, CELL});
     if (!HasAmmo(actor)) return;
     switch (actor->attackKind) {
-    case 0: DrawCell(x, y, size, size, 0.0f, 2 * CELL, CELL, CELL, quad); break;
-    case 1: DrawCell(x, y, size, size, CELL, 2 * CELL, CELL, CELL, quad); break;
-    case 2:
-        DrawCell(x, y, size, size, (actor->ammoKind & 0x40) ? 2 * CELL : 3 * CELL, 2 * CELL, CELL, CELL, quad);
+    case 0:
+        DrawQuadCell(quad, x, y, size, size, {0.0f, 2 * CELL, CELL, CELL});
         break;
-    case 3: DrawCell(x, y, size, size, 4 * CELL, 2 * CELL, CELL, CELL, quad); break;
-    default: DrawCell(x, y, size, size, 0.0f, 0.0f, 0.0f, 0.0f, quad); break;
+    case 1:
+        DrawQuadCell(quad, x, y, size, size, {CELL, 2 * CELL, CELL, CELL});
+        break;
+    case 2:
+        DrawQuadCell(quad, x, y, size, size,
+                     {(actor->ammoKind & 0x40) ? 2 * CELL : 3 * CELL, 2 * CELL, CELL, CELL});
+        break;
+    case 3:
+        DrawQuadCell(quad, x, y, size, size, {4 * CELL, 2 * CELL, CELL, CELL});
+        break;
+    default:
+        DrawQuadCell(quad, x, y, size, size, {0.0f, 0.0f, 0.0f, 0.0f});
+        break;
     }
 }
 
@@ -89,13 +98,13 @@ void DrawAttributeIcons(f32 x, f32 y, f32 size, u8 pitch, const i8 values[9], u8
         i8 value = values[i];
         if (value == 0) continue;
         f32 cx = x + static_cast<f32>(pitch * k);
-        DrawCell(cx, y, size, size, static_cast<f32>(i & 3) / 4.0f, static_cast<f32>(i / 4) / 4.0f, 0.25f, 0.25f,
-                 quad);
+        DrawQuadCell(quad, cx, y, size, size,
+                     {static_cast<f32>(i & 3) / 4.0f, static_cast<f32>(i / 4) / 4.0f, 0.25f, 0.25f});
         if (withMarkers) {
             u32 col = value < 0 ? 1 : value < 100 ? 2 : value == 100 ? 3 : 0;
             u32 row = value > 100 ? 3 : 2;
-            DrawCell(cx, y, size, size, static_cast<f32>(col) / 4.0f, static_cast<f32>(row) / 4.0f, 0.25f, 0.25f,
-                     quad);
+            DrawQuadCell(quad, cx, y, size, size,
+                         {static_cast<f32>(col) / 4.0f, static_cast<f32>(row) / 4.0f, 0.25f, 0.25f});
         }
         ++k;
     }
@@ -104,8 +113,8 @@ void DrawAttributeIcons(f32 x, f32 y, f32 size, u8 pitch, const i8 values[9], u8
 void DrawProgressMarkIcons(f32 x, f32 y, u8 marks, u16 quad) {
     for (u32 i = 0; i < 7; ++i)
         if (marks & (1u << i))
-            DrawCell(x + 24.0f * static_cast<f32>(i), y, 16.0f, 16.0f, static_cast<f32>(i % 4) / 4.0f,
-                     static_cast<f32>(i / 4) / 2.0f, 0.25f, 0.5f, quad);
+            DrawQuadCell(quad, x + 24.0f * static_cast<f32>(i), y, 16.0f, 16.0f,
+                         {static_cast<f32>(i % 4) / 4.0f, static_cast<f32>(i / 4) / 2.0f, 0.25f, 0.5f});
 }
 
 u8 ComputeProgressMarks() {

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "audio/music_player.h"
-#include "audio/sound_effect_pool.h"
 #include "field/field_scenes.h"
 #include "gamedata/save_files.h"
 #include "graphics/graphics_device.h"
@@ -12,6 +11,7 @@
 #include "input/input_devices.h"
 #include "input/pad_buttons.h"
 #include "platform/encoding.h"
+#include "screens/menu_kit.h"
 #include "screens/new_game.h"
 #include "screens/save_load_screen.h"
 #include "shell/game_loop.h"
@@ -21,13 +21,7 @@ TitleState titleState;
 
 namespace {
 
-constexpr u16 FONT_TEXT = 0;
-constexpr u16 QUAD_BACKGROUND = 0;
-constexpr u16 QUAD_LOGO = 1;
-constexpr u16 QUAD_ARROWS = 2;
-constexpr u16 QUAD_EMBLEM = 3;
-constexpr u16 TARGET_FADE = 0;
-constexpr u16 WORLD_LABEL = 0;
+using namespace title_slot;
 
 constexpr u8 OPENING_FADE_IN_END = 50;
 constexpr u8 OPENING_SHOWN_END = 150;
@@ -36,21 +30,28 @@ constexpr u8 OPENING_PAGE_END = 225;
 constexpr u8 MENU_LIVE = 25;
 constexpr u8 MENU_FADED_OUT = 50;
 constexpr i8 RING_STEPS = 6;
-
-constexpr u8 SOUND_CONFIRM = 0;
-constexpr u8 SOUND_CURSOR = 1;
+constexpr u8 RING_ENTRIES = 5;
 
 // The scene each ring entry hands over to (quit closes the game instead).
 // An entry without one is refused at the confirm press.
-constexpr SceneRoutine ENTRY_SCENES[5] = {StartNewGame, SetupLoadFromTitle, nullptr, nullptr, nullptr};
+constexpr SceneRoutine ENTRY_SCENES[RING_ENTRIES] = {StartNewGame, SetupLoadFromTitle, nullptr, nullptr,
+                                                     nullptr};
 
-SceneRoutine EntryScene(u8 entry) { return entry < 5 ? ENTRY_SCENES[entry] : nullptr; }
+SceneRoutine EntryScene(u8 entry) {
+    return entry < RING_ENTRIES ? ENTRY_SCENES[entry] : nullptr;
+}
 
-bool EntryAvailable(u8 entry) { return entry == TITLE_QUIT || EntryScene(entry) != nullptr; }
+bool EntryAvailable(u8 entry) {
+    return entry == TITLE_QUIT || EntryScene(entry) != nullptr;
+}
 
 // The texts of the two opening pages.
-const char* NoticeText() { return platform::Sjis("(C) 2026 Vostrelane Project"); }
-const char* AddressText() { return platform::Sjis("vostrelane.example.org"); }
+const char* NoticeText() {
+    return platform::Sjis("(C) 2026 Vostrelane Project");
+}
+const char* AddressText() {
+    return platform::Sjis("vostrelane.example.org");
+}
 
 void DrawRingLabel(u8 entry, f32 degrees) {
     graphicsDevice.SetWorldQuadUV(0.625f, static_cast<f32>(entry) * 0.125f, 0.375f, 0.125f, WORLD_LABEL);
@@ -63,10 +64,18 @@ void DrawRingLabel(u8 entry, f32 degrees) {
 }
 
 void DrawArrow(f32 centreX, f32 u, bool lit) {
-    graphicsDevice.PlaceQuad(centreX, 360.0f, 24.0f, 24.0f, 0.0f, QUAD_ARROWS);
-    graphicsDevice.SetQuadUV(u, lit ? 0.5f : 0.0f, 0.5f, 0.5f, QUAD_ARROWS);
-    graphicsDevice.UploadQuad(QUAD_ARROWS);
-    graphicsDevice.DrawQuad(QUAD_ARROWS);
+    DrawQuadCell(QUAD_ARROWS, centreX, 360.0f, 24.0f, 24.0f, {u, lit ? 0.5f : 0.0f, 0.5f, 0.5f});
+}
+
+// The entry the ring turns to, one step from entry: the continue entry
+// without saves and the controller entry without a controller are passed.
+u8 RingTarget(u8 entry, i32 step) {
+    u8 target = entry;
+    StepWrapped(target, step, RING_ENTRIES);
+    if ((target == TITLE_CONTINUE && titleState.saveFileCount == 0) ||
+        (target == TITLE_CONTROLLER && !titleState.ControllerPresent()))
+        StepWrapped(target, step, RING_ENTRIES);
+    return target;
 }
 
 } // namespace
@@ -96,12 +105,12 @@ void SetupTitleScene() {
     titleState.SetOpeningPage(TITLE_PAGE_NOTICE);
     titleState.frameCounter = 0;
 
-    graphicsDevice.AllocFontSlots(1);
+    graphicsDevice.AllocFontSlots(FONT_COUNT);
     graphicsDevice.ResetFontSettings();
     graphicsDevice.SetFontSize(8, 16, 25);
     graphicsDevice.CreateFontSlotWithColor(255, 255, 255, 255, FONT_TEXT);
 
-    graphicsDevice.AllocQuads(4);
+    graphicsDevice.AllocQuads(QUAD_COUNT);
     LoadKgfToQuad("bg_01", QUAD_BACKGROUND);
     graphicsDevice.PlaceQuad(320.0f, 240.0f, 640.0f, 480.0f, 0.0f, QUAD_BACKGROUND);
     graphicsDevice.SetQuadUV(0.33334f, 0.0f, 0.33333f, 0.5f, QUAD_BACKGROUND);
@@ -116,12 +125,12 @@ void SetupTitleScene() {
     graphicsDevice.SetQuadUV(0.0f, 0.0f, 1.0f, 1.0f, QUAD_EMBLEM);
     graphicsDevice.UploadQuad(QUAD_EMBLEM);
 
-    graphicsDevice.AllocTargetQuads(1);
+    graphicsDevice.AllocTargetQuads(TARGET_COUNT);
     graphicsDevice.CreateTargetQuad(1, 1, TARGET_FADE);
     graphicsDevice.PlaceTargetQuad(320.0f, 240.0f, 640.0f, 480.0f, 0.0f, TARGET_FADE);
     graphicsDevice.UploadTargetQuad(TARGET_FADE);
 
-    graphicsDevice.AllocWorldQuads(1);
+    graphicsDevice.AllocWorldQuads(WORLD_COUNT);
     graphicsDevice.CreateWorldQuad(WORLD_LABEL);
     graphicsDevice.SetWorldQuadTexture(QUAD_LOGO, WORLD_LABEL);
     graphicsDevice.SetWorldQuadRect(0.0f, 0.0f, 192.0f, 16.0f, WORLD_LABEL);
@@ -137,8 +146,10 @@ void SetupTitleScene() {
 }
 
 void TitleFrame() {
-    if (titleState.OpeningPage() < TITLE_PAGE_MENU) OpeningSplashHandler();
-    else TitleMenuHandler();
+    if (titleState.OpeningPage() < TITLE_PAGE_MENU)
+        OpeningSplashHandler();
+    else
+        TitleMenuHandler();
 }
 
 void OpeningSplashHandler() {
@@ -164,13 +175,11 @@ void OpeningSplashHandler() {
     if (page == TITLE_PAGE_NOTICE) {
         graphicsDevice.DrawQuad(QUAD_EMBLEM);
         graphicsDevice.BeginText();
-        Rect rect{0, 248, 640, 264};
-        graphicsDevice.DrawString(NoticeText(), &rect, TEXT_CENTER, FONT_TEXT);
+        DrawTextIn(NoticeText(), {0, 248, 640, 264}, TEXT_CENTER, FONT_TEXT);
         graphicsDevice.EndText();
     } else if (page == TITLE_PAGE_ADDRESS) {
         graphicsDevice.BeginText();
-        Rect rect{0, 232, 640, 248};
-        graphicsDevice.DrawString(AddressText(), &rect, TEXT_CENTER, FONT_TEXT);
+        DrawTextIn(AddressText(), {0, 232, 640, 248}, TEXT_CENTER, FONT_TEXT);
         graphicsDevice.EndText();
     } else {
         PlayMusic(0);
@@ -188,8 +197,10 @@ void TitleMenuHandler() {
     } else if (c > MENU_LIVE) {
         if (c >= MENU_FADED_OUT) {
             u8 entry = titleState.RingEntry();
-            if (entry == TITLE_QUIT) platform::SendMessage(mainWindow, platform::WM_CLOSE, 0, 0);
-            else gameLoop.currentScene = EntryScene(entry);
+            if (entry == TITLE_QUIT)
+                platform::SendMessage(mainWindow, platform::WM_CLOSE, 0, 0);
+            else
+                gameLoop.currentScene = EntryScene(entry);
             return;
         }
         ++c;
@@ -215,27 +226,22 @@ void TitleMenuHandler() {
             u16 pressed = 0;
             ReadDirectionRepeat(&direction, &pressed);
             u8 entry = titleState.RingEntry();
-            bool saves = titleState.saveFileCount != 0;
-            bool pad = titleState.ControllerPresent();
-            if (pressed & PAD_CONFIRM) {
+            MenuKey key = ReadMenuKey(direction, pressed, LISTEN_CONFIRM | LISTEN_HORIZONTAL);
+            switch (key) {
+            case MenuKey::CONFIRM:
                 if (EntryAvailable(entry)) {
-                    soundEffectPool.Play(0, SOUND_CONFIRM);
+                    menu_sound::Play(menu_sound::CONFIRM);
                     c = MENU_LIVE + 1;
                 }
-            } else if (direction.x > 0) {
-                soundEffectPool.Play(0, SOUND_CURSOR);
-                titleState.SetRotationStep(1);
-                u8 target = entry == TITLE_QUIT ? TITLE_NEW_GAME : static_cast<u8>(entry + 1);
-                if (target == TITLE_CONTINUE && !saves) target = TITLE_MUSIC_ROOM;
-                if (target == TITLE_CONTROLLER && !pad) target = TITLE_QUIT;
-                titleState.SetTargetEntry(target);
-            } else if (direction.x < 0) {
-                soundEffectPool.Play(0, SOUND_CURSOR);
-                titleState.SetRotationStep(-1);
-                u8 target = entry == TITLE_NEW_GAME ? TITLE_QUIT : static_cast<u8>(entry - 1);
-                if (target == TITLE_CONTINUE && !saves) target = TITLE_NEW_GAME;
-                if (target == TITLE_CONTROLLER && !pad) target = TITLE_MUSIC_ROOM;
-                titleState.SetTargetEntry(target);
+                break;
+            case MenuKey::LEFT:
+            case MenuKey::RIGHT:
+                menu_sound::Play(menu_sound::CURSOR);
+                titleState.SetRotationStep(static_cast<i8>(MenuStep(key)));
+                titleState.SetTargetEntry(RingTarget(entry, MenuStep(key)));
+                break;
+            default:
+                break;
             }
         }
     }
@@ -249,8 +255,10 @@ void TitleMenuHandler() {
     DrawArrow(472.0f, 0.5f, step > 1);
     graphicsDevice.SetDrawMode(DRAW_MODE_3D);
     DrawRingLabel(titleState.RingEntry(), static_cast<f32>(step * 15));
-    if (step > 0) DrawRingLabel(titleState.TargetEntry(), static_cast<f32>(step * 15 - 90));
-    else if (step < 0) DrawRingLabel(titleState.TargetEntry(), static_cast<f32>(step * 15 + 90));
+    if (step > 0)
+        DrawRingLabel(titleState.TargetEntry(), static_cast<f32>(step * 15 - 90));
+    else if (step < 0)
+        DrawRingLabel(titleState.TargetEntry(), static_cast<f32>(step * 15 + 90));
     graphicsDevice.SetDrawMode(DRAW_MODE_2D);
     if (alpha) DrawFadeQuad(alpha, TARGET_FADE);
     graphicsDevice.EndScene();

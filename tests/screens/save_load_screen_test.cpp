@@ -232,6 +232,26 @@ TEST_F(SaveLoadScreen, TheSaveListWritesANewFileAndAsksBeforeOverwriting) {
     ReleaseSaveSession();
 }
 
+// Both buttons in one frame: the screen tests cancel first, in the list,
+// in the questions and on the panels.
+TEST_F(SaveLoadScreen, CancelWinsOverConfirmPressedInTheSameFrame) {
+    WriteSaves({1});
+    Start();
+    game->Tick(1);
+    SaveLoadState& s = saveLoadState;
+    ReleaseSaveSession();
+    ASSERT_TRUE(BeginSaveLoad(false));
+    Frame(0, 0, PAD_CONFIRM);
+    ASSERT_EQ(s.subState, SAVE_CONFIRM);
+    Frame(0, 0, PAD_CONFIRM | PAD_CANCEL);
+    EXPECT_EQ(s.subState, SAVE_LIST) << "the question is cancelled";
+    Frame(0, 0, PAD_CONFIRM | PAD_CANCEL);
+    EXPECT_EQ(s.subState, SAVE_LIST);
+    EXPECT_EQ(s.exitResult, SAVE_EXIT_CANCELLED) << "the list closes";
+    EXPECT_NE(s.fadePhase, 0);
+    ReleaseSaveSession();
+}
+
 // Escape closes the game halfway through a save: the shut-down ends the
 // session, and the old file is left whole with no half-written copy beside.
 TEST_F(SaveLoadScreen, EscapeDuringASaveLeavesTheOldFile) {

@@ -1,4 +1,4 @@
-// The fade pulse, the blink cycle, play-time splitting and the ammunition
+// The fade pulse and the closing fade on it, the blink cycle, play-time splitting and the ammunition
 // rule the status icons follow.
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 
 #include "battle/ammunition.h"
 #include "field/event_interpreter.h"
+#include "screens/menu_kit.h"
 #include "screens/screen_helpers.h"
 #include "shell/game_globals.h"
 
@@ -18,6 +19,17 @@ TEST(StepPulse, SixteenCallsMakeOneFade) {
     const std::vector<u8> expected = {32, 64, 96, 128, 160, 192, 224, 255, 255, 255, 255, 255, 255, 255, 255, 255};
     EXPECT_EQ(values, expected);
     EXPECT_EQ(phase, 0);
+}
+
+TEST(StepClosingFade, EndsInTheSixteenthFrameAtFullBlackAndLeavesThePhaseAtZero) {
+    u8 phase = 0, alpha = 0;
+    for (int frame = 1; frame < 16; ++frame) {
+        ASSERT_FALSE(StepClosingFade(phase, alpha)) << frame;
+        EXPECT_EQ(alpha, frame < 8 ? 32 * frame : 255) << frame;
+    }
+    EXPECT_TRUE(StepClosingFade(phase, alpha));
+    EXPECT_EQ(alpha, 255);
+    EXPECT_EQ(phase, 0) << "the next fade starts from 0";
 }
 
 TEST(StepBlinkCounter, CyclesThrough21Frames) {
