@@ -143,6 +143,11 @@ AbilityStatus* GetAbilityStatus(AbilityStatus* out, u8 id) {
     return out;
 }
 
+const char* AbilityNameOf(u8 id) {
+    AbilityStatus status;
+    return GetAbilityStatus(&status, id)->name;
+}
+
 bool IsAbilityForWeaponKind(const Actor* actor, const AbilityStatus* status) {
     u8 usable = status->usableBy;
     if (usable == USABLE_BY_ANYONE || usable == USABLE_BY_EVERYONE) return true;

@@ -29,6 +29,10 @@ struct AbilityStatus {
 // record then has an empty name and every number 0.
 AbilityStatus* GetAbilityStatus(AbilityStatus* out, u8 id);
 
+// The name of id as CP932, the one an ability announces; empty for an id
+// past the table (which takes GetAbilityStatus's error path).
+const char* AbilityNameOf(u8 id);
+
 bool IsAbilityForWeaponKind(const Actor* actor, const AbilityStatus* status);
 // Enough AP, and ammunition for a weapon technique; usableBy is not looked at.
 bool CanUseAbilityNow(const Actor* actor, const AbilityStatus* status);

@@ -1,6 +1,9 @@
 #include "actions/action_frame.h"
 
+#include <cmath>
 #include <cstring>
+
+#include "actions/ability_table.h"
 
 #include "audio/sound_effect_pool.h"
 #include "battle/arena_movement.h"
@@ -9,6 +12,7 @@
 #include "field/field_object_layer.h"
 #include "field/map_view.h"
 #include "gamedata/stats.h"
+#include "graphics/graphics_device.h"
 #include "platform/crt.h"
 #include "platform/encoding.h"
 #include "shell/string_util.h"
@@ -42,12 +46,6 @@ bool InLineReach(Actor* actor, u8 side, f32 yLow, f32 yHigh) {
 }
 
 } // namespace
-
-FrameStep FrameStepOf(const Actor* actor) {
-    if (battleState.drawPass != 0) return STEP_DRAW;
-    if (!(actor->actionFlags & ACTION_STARTED)) return STEP_START;
-    return actor->actionPhase == 0 ? STEP_APPROACH : STEP_STRIKE;
-}
 
 // ---- Sides and targets ----
 
@@ -217,14 +215,43 @@ void EndAction(Actor* actor) {
     actor->actionFlags = 0;
 }
 
-bool RunEndTest(Actor* actor, KeyFrame frame) {
+bool RunEndTest(Actor* actor, KeyFrame frame, MotionEnd end) {
     if (!MotionRanOnce(&actor->lastKeyFrame, frame)) return false;
-    EndAction(actor);
+    if (end == END_DETACHES)
+        Detach(actor, DETACH_STANDS);
+    else
+        EndAction(actor);
     return true;
 }
 
+bool KeyFrameReached(const Actor* actor, u8 key) {
+    return ReadKeyFrame(actor).key == key;
+}
+
+void Detach(Actor* actor, u8 rule) {
+    if (rule & DETACH_STANDS) actor->motion = MOTION_STAND;
+    if (rule & DETACH_CLEARS_HITS) actor->hitMask = 0;
+    actor->actionFlags |= ACTION_DETACHED;
+}
+
+bool LingerStep(Actor* actor, u32& counter, u32 until) {
+    if (counter >= until) {
+        actor->actionFlags = 0;
+        return true;
+    }
+    ++counter;
+    return false;
+}
+
+void AnnounceAbilityOf(Actor* actor, u8 id) {
+    AnnounceAbility(actor, AbilityCostOf(id).apCost, AbilityNameOf(id));
+}
+
 void CommitMove(Actor* actor, const CommitDesc& commit) {
-    if (commit.flags & COMMIT_ANNOUNCE) AnnounceAbility(actor, commit.apCost, platform::Sjis(commit.name));
+    if (commit.flags & COMMIT_ABILITY) {
+        AnnounceAbilityOf(actor, commit.ability);
+        if (IsWeaponTechniqueId(commit.ability)) ConsumeAmmo(actor);
+    }
     if (commit.flags & COMMIT_AMMO) ConsumeAmmo(actor);
     actor->actionPhase = 1;
     actor->motion = commit.motion;
@@ -237,23 +264,88 @@ void StepTowardTarget(Actor* actor, ApproachMove move) {
 
 // ---- Striking ----
 
-void StrikeTargets(Actor* actor, u8 mask, u8 side, const StrikeDesc& desc) {
+namespace {
+
+u16 AttackStat(const Actor* actor, const StrikeDesc& desc) {
+    switch (desc.attack) {
+    case ATTACK_FIXED:
+        return desc.fixedAttack;
+    case ATTACK_PSYCHIC:
+        return actor->psychicPower;
+    case ATTACK_PSYCHIC_SCALED:
+        return static_cast<u16>(TruncateToInt(static_cast<f32>(actor->psychicPower) * PSYCHIC_ATTACK_SCALE));
+    default:
+        return actor->strength;
+    }
+}
+
+void PushDirection(const Actor* actor, const Actor* target, const StrikeDesc& desc, const f32* given,
+                   f32* out) {
+    out[0] = actor->facingX;
+    out[1] = 0;
+    out[2] = 0;
+    switch (desc.direction) {
+    case PUSH_AWAY_X:
+        out[0] = target->x - actor->x;
+        break;
+    case PUSH_AWAY_XZ:
+        out[0] = target->x - actor->x;
+        out[2] = target->z - actor->z;
+        break;
+    case PUSH_LIFT_ABS:
+        out[1] = PUSH_LIFT * std::fabs(actor->facingX);
+        break;
+    case PUSH_LIFT_SIGNED:
+        out[1] = PUSH_LIFT * actor->facingX;
+        break;
+    case PUSH_GIVEN:
+        if (given) std::memcpy(out, given, 3 * sizeof(f32));
+        break;
+    default:
+        break;
+    }
+}
+
+void PassAilments(Actor* actor, Actor* target, const AilmentDesc& rule, i32 damage, u8 hitKind) {
+    u8 mask = 0;
+    switch (rule.rule) {
+    case AILMENTS_TRAITS:
+        mask = AttackAilmentMask(actor->traits);
+        break;
+    case AILMENTS_MASK:
+        mask = rule.mask;
+        break;
+    case AILMENTS_MASK_HALF_CHANCE:
+        // One draw per target, whether or not the ailment could take.
+        if (platform::Random() & 0x04)
+            mask = rule.mask;
+        else
+            return;
+        break;
+    default:
+        return;
+    }
+    InflictAilments(damage, hitKind, target, mask);
+}
+
+} // namespace
+
+void StrikeTargets(Actor* actor, u8 mask, u8 side, const StrikeDesc& desc, const f32* given) {
     for (u8 bit = 0; bit < 8; ++bit) {
         if (!(mask & (1u << bit))) continue;
         Actor* target = CombatantOfSideBit(side, bit);
         if (!target) continue;
-        u16 attack = desc.attack == ATTACK_FIXED     ? desc.fixedAttack
-                     : desc.attack == ATTACK_PSYCHIC ? actor->psychicPower
-                                                     : actor->strength;
         u16 defence = desc.defence == DEFENCE_PSYCHIC ? target->psychicPower : target->defence;
-        i32 damage = ComputeDamage(attack, defence, actor->actionAttributes, target->resistances);
-        if (desc.factor != 0) damage = TruncateToInt(static_cast<f32>(damage) * desc.factor);
-        u8 hitKind = RollHit(actor, target);
-        const f32 direction[3] = {(desc.flags & STRIKE_PUSH_AWAY) ? target->x - actor->x : actor->facingX, 0,
-                                  0};
-        ApplyHit(damage, desc.knockBack, desc.stagger, hitKind, direction, actor, target);
-        if (desc.flags & STRIKE_AILMENTS)
-            InflictAilments(damage, hitKind, target, AttackAilmentMask(actor->traits));
+        i32 raw =
+            ComputeDamage(AttackStat(actor, desc), defence, actor->actionAttributes, target->resistances);
+        i32 damage = desc.factor != 0 ? TruncateToInt(static_cast<f32>(raw) * desc.factor) : raw;
+        u8 hitKind = desc.roll == ROLL_PLAIN ? HIT_NORMAL : RollHit(actor, target);
+        if (desc.onTarget && desc.onTarget(actor, target, hitKind)) continue;
+        f32 direction[3];
+        PushDirection(actor, target, desc, given, direction);
+        ApplyHit(damage >> desc.damageShift, desc.knockBack, desc.stagger, hitKind, direction, actor, target);
+        i32 passed = desc.ailments.damage == AILMENT_DAMAGE_BEFORE_FACTOR ? raw : damage;
+        PassAilments(actor, target, desc.ailments, passed, hitKind);
         if (desc.afterEach) desc.afterEach(actor, target, hitKind);
     }
 }
@@ -262,10 +354,17 @@ void PlayActionSound(u16 effect) {
     soundEffectPool.Play(0, effect);
 }
 
-u8 StrikeBox(Actor* actor, const HitBox& box, u8 side, const StrikeDesc& desc, SoundDesc sound) {
+void PlayOnce(u32& played, u16 effect) {
+    if (played != 0) return;
+    played = 1;
+    PlayActionSound(effect);
+}
+
+u8 StrikeBox(Actor* actor, const HitBox& box, u8 side, const StrikeDesc& desc, SoundDesc sound,
+             const f32* given) {
     u8 before = actor->hitMask;
     u8 found = HitTestBox(&box, side, actor);
-    StrikeTargets(actor, found, side, desc);
+    StrikeTargets(actor, found, side, desc, given);
     switch (sound.rule) {
     case SOUND_FIRST_FIND:
         if (before == 0 && found != 0) PlayActionSound(sound.effect);
@@ -273,14 +372,57 @@ u8 StrikeBox(Actor* actor, const HitBox& box, u8 side, const StrikeDesc& desc, S
     case SOUND_NEW_MARK:
         if (actor->hitMask != before) PlayActionSound(sound.effect);
         break;
-    case SOUND_ONCE:
-        if (actor->actionScratch[0] == 0) {
-            actor->actionScratch[0] = 1;
-            PlayActionSound(sound.effect);
-        }
-        break;
     default:
         break;
     }
     return found;
+}
+
+// ---- Drawing ----
+
+namespace {
+
+void PlaceEffect(GraphicsDevice& g, const EffectPlace& p) {
+    g.SetTranslation(p.x, p.y, -p.z);
+    g.SetRotation(p.rotX, p.rotY, p.rotZ);
+    g.SetScaling(p.scaleX, p.scaleY, p.scaleZ);
+}
+
+} // namespace
+
+void DrawEffectMesh(u16 mesh, const EffectPlace& place, u8 mode, u16 stageTexture) {
+    GraphicsDevice& g = graphicsDevice;
+    PlaceEffect(g, place);
+    g.UpdateMeshMatrix(mesh);
+    g.SetDrawMode(mode);
+    if (stageTexture == NO_STAGE_TEXTURE) {
+        g.DrawMesh(mesh);
+        return;
+    }
+    g.SetMeshStageTexture(0, stageTexture, mesh);
+    g.DrawMeshWithStageTexture(mesh);
+}
+
+void DrawEffectQuad(u16 quad, u16 screenQuad, const EffectPlace& place, UvRect uv, u8 mode) {
+    GraphicsDevice& g = graphicsDevice;
+    g.SetDrawMode(mode);
+    g.SetCulling(false);
+    PlaceEffect(g, place);
+    g.UpdateWorldQuadMatrix(quad);
+    g.SetWorldQuadRect(0, 0, 1, 1, quad);
+    g.SetWorldQuadUV(uv.u, uv.v, uv.du, uv.dv, quad);
+    g.UploadWorldQuad(quad);
+    g.SetWorldQuadTexture(screenQuad, quad);
+    g.DrawWorldQuad(quad);
+    g.SetCulling(true);
+}
+
+// ---- The routine ----
+
+bool InDrawPass() {
+    return battleState.drawPass != 0;
+}
+
+u8 PhaseIndex(i32 phase) {
+    return phase >= 0 && phase < ROUTINE_PHASES ? static_cast<u8>(phase) : ROUTINE_PHASES - 1;
 }

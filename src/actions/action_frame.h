@@ -1,11 +1,38 @@
 // What every action routine is made of. A routine is called once per frame
-// for its actor and runs one step of four, tested in this order: the draw
-// pass (it only draws), the start, the approach into reach (at most 250
-// frames) and the strike on the key frames of its motion, which ends the
-// action once the motion has run through. Each routine keeps its whole state
+// for its actor and runs one step, tested in this order: the draw pass (it
+// only draws), the start, and then the phase its actionPhase names: phase 0
+// walks into reach (at most 250 frames) and commits the move, the later
+// phases strike on the key frames of the motion, fly an effect or linger,
+// and the last of them ends the action. Each routine keeps its whole state
 // in the actor's action fields; the pieces here are the steps and tests the
 // routines share, so that a routine is its constants and its own few steps.
+//
+// How a family of routines is written:
+// - A row type of constants, one row per routine, whose first field is
+//   `u8 id` (the ability id, or the attack kind of a basic attack). An
+//   ability's name and cost are not in its row: CommitMove takes them from
+//   the ability table by id.
+// - An engine: one Routine<Row> (below), a start, an optional draw and up to
+//   five phase functions taking (actor, row). Behaviour that differs between
+//   rows is a typed field of the row (a StrikeDesc, a function pointer), never
+//   a switch on the id.
+// - A named view of the scratch words the family keeps (for example
+//   `struct ThrowWords { u32& count; u32& x; }` made by `ThrowWordsOf(actor)`).
+//   Shared steps never touch a scratch word of their own accord: the engine
+//   hands them the word from its view (PlayOnce, LingerStep).
+// - The install list: `RoutineList<ROWS, ROUTINE>()` makes one {id, routine}
+//   entry per row at compile time (each routine finds its row by id, so no
+//   id is written twice); the family exports it as a span and
+//   InstallActionRoutines puts each entry into the battle's dispatch table.
+// - Strikes are StrikeDesc rows handed to StrikeBox or StrikeTargets; beams
+//   run on beam_engine.h; effects are drawn with DrawEffectMesh and
+//   DrawEffectQuad. melee_abilities.cpp is the small worked example.
 #pragma once
+
+#include <array>
+#include <cstddef>
+#include <iterator>
+#include <utility>
 
 #include "battle/area_tests.h"
 #include "gamedata/actor.h"
@@ -19,13 +46,6 @@ constexpr f32 ARENA_FAR_X = 1280;
 // The side a routine hits, as HitTestBox takes it.
 constexpr u8 SIDE_ENEMIES = 0;
 constexpr u8 SIDE_PARTY = 1;
-
-// Effect model of the beams (mesh slot 6).
-constexpr u16 MESH_BEAM_ROD = 6;
-
-// The step a call runs.
-enum FrameStep : u8 { STEP_DRAW, STEP_START, STEP_APPROACH, STEP_STRIKE };
-FrameStep FrameStepOf(const Actor* actor);
 
 // ---- Sides and targets ----
 
@@ -109,18 +129,45 @@ KeyFrame ReadKeyFrame(const Actor* actor);
 bool MotionRanOnce(u32* last, KeyFrame frame);
 // The actor stands and the action is over.
 void EndAction(Actor* actor);
-// MotionRanOnce on lastKeyFrame, ending the action when it is true.
-bool RunEndTest(Actor* actor, KeyFrame frame);
+// What the end test does once the motion has run once.
+enum MotionEnd : u8 {
+    END_STANDS,   // the actor stands and the action is over
+    END_DETACHES, // the actor stands and the action goes on detached
+};
+// MotionRanOnce on lastKeyFrame, ending (or detaching) the action when it is
+// true.
+bool RunEndTest(Actor* actor, KeyFrame frame, MotionEnd end = END_STANDS);
+// Whether the motion shows key frame key on this call.
+bool KeyFrameReached(const Actor* actor, u8 key);
+
+// Detach's rule.
+constexpr u8 DETACH_STANDS = 0x01;      // the actor's motion becomes MOTION_STAND
+constexpr u8 DETACH_CLEARS_HITS = 0x02; // hitMask starts afresh
+// The action no longer needs its actor: the battle lets it move and stops
+// the action no more when it is hit; the routine ends itself later.
+void Detach(Actor* actor, u8 rule);
+// One call of a linger: the call that finds counter at until ends the action
+// (true), every call before counts it up by 1.
+bool LingerStep(Actor* actor, u32& counter, u32 until);
 
 // What committing the move does.
-constexpr u8 COMMIT_ANNOUNCE = 0x01; // an ability: banner and AP
-constexpr u8 COMMIT_AMMO = 0x02;     // a basic attack or weapon technique
+// COMMIT_ABILITY: the banner and the AP of the ability table's row, then
+// the ammunition of a weapon technique. COMMIT_AMMO: a basic attack's
+// ammunition.
+constexpr u8 COMMIT_ABILITY = 0x01;
+constexpr u8 COMMIT_AMMO = 0x02;
 struct CommitDesc {
-    const char* name; // UTF-8, announced as CP932
-    u16 apCost;
     u8 flags;
     u8 motion;
+    u8 ability; // COMMIT_ABILITY: the ability id
 };
+// An ability's commit: its row of the ability table is announced.
+constexpr CommitDesc AbilityCommit(u8 id, u8 motion) {
+    return {COMMIT_ABILITY, motion, id};
+}
+// The table's name and cost of ability id (an unknown id takes the ability
+// table's error path and announces an empty name for nothing).
+void AnnounceAbilityOf(Actor* actor, u8 id);
 void CommitMove(Actor* actor, const CommitDesc& commit);
 
 enum ApproachMove : u8 { APPROACH_WALK, APPROACH_ALONG_X };
@@ -156,44 +203,183 @@ void ApproachStep(Actor* actor, u8 side, ApproachMove move, const CommitDesc& co
 
 // ---- Striking ----
 
-// StrikeDesc::attack
+// StrikeDesc::attack: the attacker's stat given to ComputeDamage.
 constexpr u8 ATTACK_STRENGTH = 0;
 constexpr u8 ATTACK_PSYCHIC = 1;
-constexpr u8 ATTACK_FIXED = 2;
-// StrikeDesc::defence
+constexpr u8 ATTACK_FIXED = 2;          // StrikeDesc::fixedAttack
+constexpr u8 ATTACK_PSYCHIC_SCALED = 3; // psychicPower x PSYCHIC_ATTACK_SCALE, truncated
+constexpr f32 PSYCHIC_ATTACK_SCALE = 0.8f;
+// StrikeDesc::defence: the target's stat.
 constexpr u8 DEFENCE_DEFENCE = 0;
 constexpr u8 DEFENCE_PSYCHIC = 1;
-// StrikeDesc::flags
-constexpr u8 STRIKE_AILMENTS = 0x01;  // the attacker's blows pass on ailments
-constexpr u8 STRIKE_PUSH_AWAY = 0x02; // pushed away from the attacker's x, not along its facing
 
+// StrikeDesc::direction: the direction ApplyHit is given.
+enum PushRule : u8 {
+    PUSH_FACING,      // {facingX, 0, 0}
+    PUSH_AWAY_X,      // {target x - own x, 0, 0}
+    PUSH_AWAY_XZ,     // {target x - own x, 0, target z - own z}
+    PUSH_LIFT_ABS,    // {facingX, LIFT x |facingX|, 0}: lifts whichever way the attacker faces
+    PUSH_LIFT_SIGNED, // {facingX, LIFT x facingX, 0}: lifts facing right, presses down facing left
+    PUSH_GIVEN,       // the direction the engine passes (a wave's travel, a beam's side)
+};
+constexpr f32 PUSH_LIFT = 10;
+
+// StrikeDesc::roll
+enum HitRoll : u8 {
+    ROLL_HIT,   // RollHit: a miss, a hit or a critical
+    ROLL_PLAIN, // always a plain hit (HIT_NORMAL), never dodged
+};
+
+// AilmentDesc::rule
+enum AilmentRule : u8 {
+    AILMENTS_NONE,
+    AILMENTS_TRAITS,           // AttackAilmentMask of the attacker's traits
+    AILMENTS_MASK,             // AilmentDesc::mask
+    AILMENTS_MASK_HALF_CHANCE, // the mask, when bit 2 of one rand () per target is set
+};
+// AilmentDesc::damage: the damage InflictAilments is given.
+enum AilmentDamage : u8 {
+    AILMENT_DAMAGE_AFTER_FACTOR,
+    AILMENT_DAMAGE_BEFORE_FACTOR,
+};
+struct AilmentDesc {
+    u8 rule = AILMENTS_NONE;
+    u8 mask = 0;
+    u8 damage = AILMENT_DAMAGE_AFTER_FACTOR;
+};
+
+// One blow: how each target found is struck. Written with designated
+// initialisers; what a row leaves out is the plain case.
 struct StrikeDesc {
-    u8 attack;
-    u8 defence;
-    u16 fixedAttack;
-    f32 factor; // 0: none
-    f32 knockBack;
-    f32 stagger;
-    u8 flags;
-    // Called for each target after its hit, dodged or not; may be null.
-    void (*afterEach)(Actor* attacker, Actor* target, u8 hitKind);
+    u8 attack = ATTACK_STRENGTH;
+    u8 defence = DEFENCE_DEFENCE;
+    u16 fixedAttack = 0;
+    f32 factor = 0; // 0: none; the damage is truncated toward zero
+    // The damage given to ApplyHit is shifted right by this after the factor
+    // (toward minus infinity); the ailments keep the unshifted damage.
+    u8 damageShift = 0;
+    f32 knockBack = 0;
+    f32 stagger = 1.0f;
+    u8 direction = PUSH_FACING;
+    u8 roll = ROLL_HIT;
+    AilmentDesc ailments;
+    // Called for each target after its roll; returning true takes the hit
+    // over (nothing else is applied to that target). May be null.
+    bool (*onTarget)(Actor* attacker, Actor* target, u8 hitKind) = nullptr;
+    // Called for each target after its hit and ailments, dodged or not; may
+    // be null.
+    void (*afterEach)(Actor* attacker, Actor* target, u8 hitKind) = nullptr;
 };
 
 // Damage, roll, hit and ailments for every target of mask, in slot order.
-void StrikeTargets(Actor* actor, u8 mask, u8 side, const StrikeDesc& desc);
+// given is the direction of PUSH_GIVEN (three f32), null for any other rule.
+void StrikeTargets(Actor* actor, u8 mask, u8 side, const StrikeDesc& desc, const f32* given = nullptr);
 
 enum SoundRule : u8 {
     SOUND_NONE,
     SOUND_FIRST_FIND, // the first frame that finds anybody, hit or dodged
     SOUND_NEW_MARK,   // every frame that marks somebody new in hitMask
-    SOUND_ONCE,       // the first call, found or not (once-flag in scratch word 0)
 };
 struct SoundDesc {
     u8 rule;
     u16 effect;
 };
 void PlayActionSound(u16 effect);
+// Plays effect the first time it is called for played (the family's once-flag
+// word) and sets it.
+void PlayOnce(u32& played, u16 effect);
 
 // HitTestBox on side, the strike on whoever it finds, and the sound by its
 // rule; the mask found.
-u8 StrikeBox(Actor* actor, const HitBox& box, u8 side, const StrikeDesc& desc, SoundDesc sound);
+u8 StrikeBox(Actor* actor, const HitBox& box, u8 side, const StrikeDesc& desc, SoundDesc sound,
+             const f32* given = nullptr);
+
+// ---- Drawing ----
+
+// Where an effect stands: a battle position (x, height, z), a rotation in
+// the device's order and a scaling. The device sees z negated, as every
+// battle effect is drawn.
+struct EffectPlace {
+    f32 x, y, z;
+    f32 rotX, rotY, rotZ;
+    f32 scaleX, scaleY, scaleZ;
+};
+constexpr u16 NO_STAGE_TEXTURE = 0xFFFF;
+// An effect model in mode, with its own materials or, given a screen quad,
+// with that quad's texture on stage 0.
+void DrawEffectMesh(u16 mesh, const EffectPlace& place, u8 mode, u16 stageTexture = NO_STAGE_TEXTURE);
+// A part of an image (u, v, du, dv) on world quad quad as a unit square, with
+// screenQuad's texture, in mode, culling off while it is drawn.
+struct UvRect {
+    f32 u, v, du, dv;
+};
+void DrawEffectQuad(u16 quad, u16 screenQuad, const EffectPlace& place, UvRect uv, u8 mode);
+
+// ---- The routine ----
+
+constexpr u8 ROUTINE_PHASES = 5;
+
+// What a family supplies for one of its rows. A call of actionPhase p runs
+// phase[p] (a phase outside 0..4 runs phase[4]); a null entry runs the
+// nearest entry below it, so {approach, strike} is "0 approaches, any other
+// phase strikes".
+template <class Row> struct Routine {
+    // The start call: StartAction's result, or 0 to refuse.
+    u8 (*start)(Actor* actor, const Row& row, ActionRoutine self);
+    // The draw pass; null draws nothing. It changes nothing of the battle.
+    void (*draw)(const Actor* actor, const Row& row);
+    void (*phase[ROUTINE_PHASES])(Actor* actor, const Row& row);
+};
+
+// Whether this call is the draw pass.
+bool InDrawPass();
+// The entry of phase[] that actionPhase phase runs.
+u8 PhaseIndex(i32 phase);
+
+// One call of a routine: every call returns 1 but a refused start.
+template <class Row>
+u8 RunRoutine(Actor* actor, const Row& row, const Routine<Row>& routine, ActionRoutine self) {
+    if (InDrawPass()) {
+        if (routine.draw) routine.draw(actor, row);
+        return 1;
+    }
+    if (!(actor->actionFlags & ACTION_STARTED)) return routine.start(actor, row, self);
+    for (i32 p = PhaseIndex(actor->actionPhase); p >= 0; --p) {
+        if (routine.phase[p]) {
+            routine.phase[p](actor, row);
+            break;
+        }
+    }
+    return 1;
+}
+
+// The position of the row of id in rows; N when there is none.
+template <class Row, std::size_t N> constexpr std::size_t RowIndexOf(const Row (&rows)[N], u8 id) {
+    for (std::size_t i = 0; i < N; ++i)
+        if (rows[i].id == id) return i;
+    return N;
+}
+
+// The routine of the row of ID in ROWS, run by ROUTINE; it finds its row at
+// compile time.
+template <const auto& ROWS, const auto& ROUTINE, u8 ID> u8 RowRoutine(Actor* actor) {
+    constexpr std::size_t i = RowIndexOf(ROWS, ID);
+    static_assert(i < std::size(ROWS), "no row has this id");
+    return RunRoutine(actor, ROWS[i], ROUTINE, RowRoutine<ROWS, ROUTINE, ID>);
+}
+
+// One entry of an install list: the routine of an ability id (or of an
+// attack kind).
+struct RoutineEntry {
+    u8 id;
+    ActionRoutine routine;
+};
+
+// The install list of a family: one entry per row of ROWS, in row order.
+template <const auto& ROWS, const auto& ROUTINE> constexpr auto RoutineList() {
+    return []<std::size_t... I>(std::index_sequence<I...>) {
+        return std::array<RoutineEntry, sizeof...(I)>{
+            {{ROWS[I].id, RowRoutine<ROWS, ROUTINE, ROWS[I].id>}...}};
+    }
+    (std::make_index_sequence<std::size(ROWS)>{});
+}

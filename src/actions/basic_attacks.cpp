@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "actions/action_frame.h"
+#include "actions/beam_engine.h"
+#include "battle/action_dispatch.h"
 #include "battle/battle_state.h"
 #include "field/field_object_layer.h"
 #include "graphics/graphics_device.h"
@@ -15,11 +17,26 @@ constexpr u8 LAST_MEMBER_SLOT = 3;
 // its attack ends there.
 constexpr u8 LAST_MEMBER_SECOND_KEY = 3;
 
-constexpr CommitDesc BASIC_COMMIT{nullptr, 0, COMMIT_AMMO, MOTION_ATTACK};
-constexpr CommitDesc COMMIT_NO_AMMO{nullptr, 0, 0, MOTION_ATTACK};
+constexpr CommitDesc BASIC_COMMIT{COMMIT_AMMO, MOTION_ATTACK, 0};
+constexpr CommitDesc COMMIT_NO_AMMO{0, MOTION_ATTACK, 0};
 
 constexpr StrikeDesc BlowDesc(f32 knockBack) {
-    return {ATTACK_STRENGTH, DEFENCE_DEFENCE, 0, 0, knockBack, 1.0f, STRIKE_AILMENTS, nullptr};
+    return {.knockBack = knockBack, .stagger = 1.0f, .ailments = {.rule = AILMENTS_TRAITS}};
+}
+
+// The scratch words of the basic attacks (the beam's are BasicBeamWordsOf).
+struct MeleeWords {
+    u32& strikes; // blows struck of a double strike
+};
+MeleeWords MeleeWordsOf(Actor* actor) {
+    return {actor->actionScratch[0]};
+}
+struct ShotWords {
+    u32& fired;
+    u32& secondShell; // the cannon's
+};
+ShotWords ShotWordsOf(Actor* actor) {
+    return {actor->actionScratch[0], actor->actionScratch[1]};
 }
 
 // Sounds.
@@ -36,7 +53,7 @@ void MeleeStrike(Actor* actor) {
     KeyFrame f = ReadKeyFrame(actor);
     bool twice = actor->traits & TRAIT_DOUBLE_STRIKE;
     bool lastMember = actor->slot == LAST_MEMBER_SLOT;
-    u32& strikes = actor->actionScratch[0];
+    u32& strikes = MeleeWordsOf(actor).strikes;
     u8 hitKey = actor->basicHitKeyFrame;
     if (f.key == LAST_MEMBER_SECOND_KEY && lastMember && !twice) {
         EndAction(actor);
@@ -71,7 +88,7 @@ void MeleeStrike(Actor* actor) {
 
 void GunStrike(Actor* actor) {
     KeyFrame f = ReadKeyFrame(actor);
-    u32& fired = actor->actionScratch[0];
+    u32& fired = ShotWordsOf(actor).fired;
     if (f.key != actor->basicHitKeyFrame || fired) {
         RunEndTest(actor, f);
         return;
@@ -90,16 +107,16 @@ void GunStrike(Actor* actor) {
 // ---- Beam ----
 
 constexpr i32 BEAM_PHASE_FIRING = 2;
-constexpr u32 BEAM_FRAMES = 10;
 
-// The origin lives in scratch words 0..2 as whole units.
-struct BeamOrigin {
-    i32 x, y, z;
-};
-BeamOrigin BeamOriginOf(const Actor* actor) {
-    return {static_cast<i32>(actor->actionScratch[0]), static_cast<i32>(actor->actionScratch[1]),
-            static_cast<i32>(actor->actionScratch[2])};
+// The beam's frame counts in lastKeyFrame, its muzzle in scratch words 0..2.
+BeamWords BasicBeamWordsOf(Actor* actor) {
+    return {actor->lastKeyFrame, actor->actionScratch[0], actor->actionScratch[1], actor->actionScratch[2]};
 }
+BeamReadWords BasicBeamWordsOf(const Actor* actor) {
+    return {actor->lastKeyFrame, actor->actionScratch[0], actor->actionScratch[1], actor->actionScratch[2]};
+}
+
+constexpr BeamDesc BASIC_BEAM{1, BlowDesc(0.0f)};
 
 bool BeamInReach(Actor* actor, u8 side) {
     f32 y = actor->y + actor->reach[1];
@@ -117,66 +134,35 @@ void BeamWaitToFire(Actor* actor) {
     }
     ConsumeAmmo(actor);
     f32 reachX = actor->facingX > 0 ? actor->x + actor->reach[0] : actor->x - actor->reach[0];
-    actor->actionScratch[0] = static_cast<u32>(static_cast<i32>(reachX));
-    actor->actionScratch[1] = static_cast<u32>(static_cast<i32>(actor->y + actor->reach[1]));
-    actor->actionScratch[2] = static_cast<u32>(static_cast<i32>(actor->z));
+    BeamWords w = BasicBeamWordsOf(actor);
+    SetBeamMuzzle(w, reachX, actor->y + actor->reach[1], actor->z);
     // From here on lastKeyFrame counts the beam's frames.
-    actor->lastKeyFrame = 0;
+    w.frame = 0;
     actor->actionPhase = BEAM_PHASE_FIRING;
     PlayActionSound(SOUND_BEAM);
 }
 
 void BeamFire(Actor* actor) {
-    u32& n = actor->lastKeyFrame;
-    if (n >= BEAM_FRAMES) {
+    if (!BeamStep(actor, BasicBeamWordsOf(actor), actor->facingX > 0, OpposingSide(actor), BASIC_BEAM))
         EndAction(actor);
-        return;
-    }
-    ++n;
-    f32 t = static_cast<f32>(BeamHalfThickness(n));
-    BeamOrigin o = BeamOriginOf(actor);
-    HitBox box{o.z - t, o.z + t, 0, 0, o.y + t, o.y - t};
-    if (actor->facingX > 0) {
-        box.xMin = static_cast<f32>(o.x);
-        box.xMax = ARENA_FAR_X;
-    } else {
-        box.xMin = 0;
-        box.xMax = static_cast<f32>(o.x);
-    }
-    // hitMask is kept for the whole beam: each target is hit once.
-    StrikeBox(actor, box, OpposingSide(actor), BlowDesc(0.0f), {SOUND_NONE, 0});
 }
+
+constexpr f32 QUARTER_TURN = 1.5707964f;
 
 // A rod along x that swells and shrinks over the beam's ten frames.
 void DrawBeam(const Actor* actor) {
-    u32 n = actor->lastKeyFrame;
-    if (actor->actionPhase != BEAM_PHASE_FIRING || n == 0) return;
-    BeamOrigin o = BeamOriginOf(actor);
-    f32 width = static_cast<f32>(2 * BeamHalfThickness(n));
-    f32 length, centre;
-    if (actor->facingX > 0) {
-        length = ARENA_FAR_X - static_cast<f32>(o.x);
-        centre = static_cast<f32>(o.x) + length / 2;
-    } else {
-        length = static_cast<f32>(o.x);
-        centre = length / 2;
-    }
-    constexpr f32 QUARTER_TURN = 1.5707964f;
-    GraphicsDevice& g = graphicsDevice;
-    g.SetTranslation(centre, static_cast<f32>(o.y), -static_cast<f32>(o.z));
-    g.SetRotation(QUARTER_TURN, QUARTER_TURN, 0);
-    g.SetScaling(width, length, width);
-    g.UpdateMeshMatrix(MESH_BEAM_ROD);
-    g.SetDrawMode(DRAW_MODE_3D_LIT);
-    g.DrawMesh(MESH_BEAM_ROD);
+    if (actor->actionPhase != BEAM_PHASE_FIRING) return;
+    DrawBeamRod(BasicBeamWordsOf(actor), actor->facingX > 0, BASIC_BEAM.thickness,
+                {QUARTER_TURN, QUARTER_TURN, 0, DRAW_MODE_3D_LIT, NO_STAGE_TEXTURE});
 }
 
 // ---- Cannon ----
 
 void CannonStrike(Actor* actor) {
     KeyFrame f = ReadKeyFrame(actor);
-    u32& fired = actor->actionScratch[0];
-    u32& secondShell = actor->actionScratch[1];
+    ShotWords w = ShotWordsOf(actor);
+    u32& fired = w.fired;
+    u32& secondShell = w.secondShell;
     if (f.key == 0 && !fired) {
         i8 direction = actor->facingX > 0 ? 1 : -1;
         u8 mask = FindNearestInFront(actor, direction, SIDE_PARTY);
@@ -195,15 +181,9 @@ void CannonStrike(Actor* actor) {
     }
 }
 
-void BeamStrike(Actor* actor) {
-    if (actor->actionPhase == BEAM_PHASE_FIRING)
-        BeamFire(actor);
-    else
-        BeamWaitToFire(actor);
-}
-
 // What makes each basic attack itself on the common frame.
 struct BasicAttackRow {
+    u8 id; // the first attack kind it serves
     // The blow or line of fire passes over a target lower than reach[1].
     bool refusesLowTargets;
     // Hits the party whoever fires it; otherwise the other side of the actor.
@@ -212,81 +192,94 @@ struct BasicAttackRow {
     ApproachMove move;
     CommitDesc commit;
     bool (*inReach)(Actor* actor, u8 side);
-    void (*strike)(Actor* actor);
-    void (*draw)(const Actor* actor); // null: nothing to draw
 };
 
+u8 SideOf(const Actor* actor, const BasicAttackRow& row) {
+    return row.hitsParty ? SIDE_PARTY : OpposingSide(actor);
+}
+
+u8 BasicStart(Actor* actor, const BasicAttackRow& row, ActionRoutine self) {
+    u8 side = SideOf(actor, row);
+    const Actor* t = TargetOnSide(actor, side);
+    if (row.refusesLowTargets && t && t->height < actor->reach[1]) return 0;
+    return StartAction(actor, self, side, nullptr);
+}
+
+void BasicApproach(Actor* actor, const BasicAttackRow& row) {
+    u8 side = SideOf(actor, row);
+    ApproachStep(
+        actor, side, row.move, row.commit, [&] { return row.inReach(actor, side); }, row.lost);
+}
+
+// The strikes and the beam's draw take nothing from the row: each kind has
+// its own.
+template <void (*STEP)(Actor*)> void Phase(Actor* actor, const BasicAttackRow&) {
+    STEP(actor);
+}
+template <void (*DRAW)(const Actor*)> void Draw(const Actor* actor, const BasicAttackRow&) {
+    DRAW(actor);
+}
+
 // The beam spends its ammunition when it fires, the cannon none.
-constexpr BasicAttackRow MELEE_ROW{.refusesLowTargets = true,
+constexpr BasicAttackRow MELEE_ROW{.id = 0,
+                                   .refusesLowTargets = true,
                                    .hitsParty = false,
                                    .lost = LOST_TARGET_ENDS,
                                    .move = APPROACH_WALK,
                                    .commit = BASIC_COMMIT,
-                                   .inReach = InMeleeReach,
-                                   .strike = MeleeStrike,
-                                   .draw = nullptr};
-constexpr BasicAttackRow GUN_ROW{.refusesLowTargets = true,
+                                   .inReach = InMeleeReach};
+constexpr BasicAttackRow GUN_ROW{.id = 2,
+                                 .refusesLowTargets = true,
                                  .hitsParty = false,
                                  .lost = LOST_TARGET_ENDS,
                                  .move = APPROACH_ALONG_X,
                                  .commit = BASIC_COMMIT,
-                                 .inReach = InGunReach,
-                                 .strike = GunStrike,
-                                 .draw = nullptr};
+                                 .inReach = InGunReach};
 // Without a target its reach test and its step both fail: it stands.
-constexpr BasicAttackRow BEAM_ROW{.refusesLowTargets = false,
+constexpr BasicAttackRow BEAM_ROW{.id = 3,
+                                  .refusesLowTargets = false,
                                   .hitsParty = false,
                                   .lost = LOST_TARGET_STANDS,
                                   .move = APPROACH_ALONG_X,
                                   .commit = COMMIT_NO_AMMO,
-                                  .inReach = BeamInReach,
-                                  .strike = BeamStrike,
-                                  .draw = DrawBeam};
-constexpr BasicAttackRow CANNON_ROW{.refusesLowTargets = true,
+                                  .inReach = BeamInReach};
+constexpr BasicAttackRow CANNON_ROW{.id = 4,
+                                    .refusesLowTargets = true,
                                     .hitsParty = true,
                                     .lost = LOST_TARGET_ENDS,
                                     .move = APPROACH_ALONG_X,
                                     .commit = COMMIT_NO_AMMO,
-                                    .inReach = InCannonReach,
-                                    .strike = CannonStrike,
-                                    .draw = nullptr};
+                                    .inReach = InCannonReach};
 
-u8 RunBasicAttack(Actor* actor, const BasicAttackRow& row, ActionRoutine self) {
-    u8 side = row.hitsParty ? SIDE_PARTY : OpposingSide(actor);
-    switch (FrameStepOf(actor)) {
-    case STEP_DRAW:
-        if (row.draw) row.draw(actor);
-        return 1;
-    case STEP_START: {
-        const Actor* t = TargetOnSide(actor, side);
-        if (row.refusesLowTargets && t && t->height < actor->reach[1]) return 0;
-        return StartAction(actor, self, side, nullptr);
-    }
-    case STEP_APPROACH:
-        ApproachStep(
-            actor, side, row.move, row.commit, [&] { return row.inReach(actor, side); }, row.lost);
-        return 1;
-    case STEP_STRIKE:
-        row.strike(actor);
-        return 1;
-    }
-    return 1;
-}
+constexpr Routine<BasicAttackRow> MELEE_ROUTINE{BasicStart, nullptr, {BasicApproach, Phase<MeleeStrike>}};
+constexpr Routine<BasicAttackRow> GUN_ROUTINE{BasicStart, nullptr, {BasicApproach, Phase<GunStrike>}};
+// Phase 1 waits for the firing key frame, phase 2 plays the beam.
+constexpr Routine<BasicAttackRow> BEAM_ROUTINE{
+    BasicStart, Draw<DrawBeam>, {BasicApproach, Phase<BeamWaitToFire>, Phase<BeamFire>}};
+constexpr Routine<BasicAttackRow> CANNON_ROUTINE{BasicStart, nullptr, {BasicApproach, Phase<CannonStrike>}};
 
 } // namespace
 
 u8 BasicAttackMelee(Actor* actor) {
-    return RunBasicAttack(actor, MELEE_ROW, BasicAttackMelee);
+    return RunRoutine(actor, MELEE_ROW, MELEE_ROUTINE, BasicAttackMelee);
 }
 
 u8 BasicAttackGun(Actor* actor) {
-    return RunBasicAttack(actor, GUN_ROW, BasicAttackGun);
+    return RunRoutine(actor, GUN_ROW, GUN_ROUTINE, BasicAttackGun);
 }
 
 u8 BasicAttackBeam(Actor* actor) {
-    return RunBasicAttack(actor, BEAM_ROW, BasicAttackBeam);
+    return RunRoutine(actor, BEAM_ROW, BEAM_ROUTINE, BasicAttackBeam);
 }
 
 u8 BasicAttackCannon(Actor* actor) {
-    return RunBasicAttack(actor, CANNON_ROW, BasicAttackCannon);
+    return RunRoutine(actor, CANNON_ROW, CANNON_ROUTINE, BasicAttackCannon);
+}
+
+std::span<const RoutineEntry> WeaponAttackRoutines() {
+    static constexpr RoutineEntry LIST[] = {
+        {0, BasicAttackMelee}, {1, BasicAttackMelee},  {2, BasicAttackGun},
+        {3, BasicAttackBeam},  {4, BasicAttackCannon},
+    };
+    return LIST;
 }

@@ -5,6 +5,9 @@
 // are the enemies' own blows, whose shapes are fixed per kind.
 #pragma once
 
+#include <span>
+
+#include "actions/action_frame.h"
 #include "gamedata/actor.h"
 #include "types.h"
 
@@ -13,11 +16,9 @@ u8 BasicAttackGun(Actor* actor);    // kind 2
 u8 BasicAttackBeam(Actor* actor);   // kind 3
 u8 BasicAttackCannon(Actor* actor); // kind 4
 
+// The install lists by attack kind: kinds 0..4, and the enemies' 5..14.
+std::span<const RoutineEntry> WeaponAttackRoutines();
+std::span<const RoutineEntry> EnemyBlowRoutines();
+
 // The routine of an enemy attack kind 5..14; null for any other kind.
 ActionRoutine EnemyMeleeAttackOfKind(u8 kind);
-
-// The beam's half thickness on its frame n (1..10): it swells to 5 and
-// shrinks back to 0.
-inline u32 BeamHalfThickness(u32 n) {
-    return n < 5 ? n : 10 - n;
-}

@@ -61,18 +61,26 @@ AheadShape Kind14(u8) {
     return Fixed(-13, 26, 5, 27);
 }
 
-const EnemyBlowRow ENEMY_BLOW_ROWS[BASIC_ATTACK_KINDS - FIRST_ENEMY_KIND] = {
-    {{25, 30, 6, 16}, 1, Kind05, 22, 0},
-    {{11, 3, 17, 23}, 1, Kind06, 9, 0},
-    {{9, 4, 13, 21}, 2, Kind07, 10, 0},
-    {{9, 4, 13, 21}, 3, Kind08, 22, 0},
-    {{9, 4, 18, 26}, 1, Kind09, 9, 0},
-    {{29, 14, 14, 22}, 0, Kind10, 22, ROW_END_TEST_ALWAYS},
-    {{9, 4, 13, 21}, 3, Kind08, 12, 0},
-    {{7, 5, 4, 28}, 0, Kind12, 10, ROW_END_TEST_ALWAYS | ROW_FREES_BIND},
-    {{10, 6, 4, 20}, 1, Kind13, 10, ROW_END_TEST_ALWAYS | ROW_FREES_BIND},
-    {{8, 3, 8, 11}, 0, Kind14, 18, ROW_END_TEST_ALWAYS | ROW_SOUND_EACH_MARK | ROW_BOTH_SIDES},
+constexpr EnemyBlowRow ENEMY_BLOW_ROWS[BASIC_ATTACK_KINDS - FIRST_ENEMY_KIND] = {
+    {5, {25, 30, 6, 16}, 1, Kind05, 22, 0},
+    {6, {11, 3, 17, 23}, 1, Kind06, 9, 0},
+    {7, {9, 4, 13, 21}, 2, Kind07, 10, 0},
+    {8, {9, 4, 13, 21}, 3, Kind08, 22, 0},
+    {9, {9, 4, 18, 26}, 1, Kind09, 9, 0},
+    {10, {29, 14, 14, 22}, 0, Kind10, 22, ROW_END_TEST_ALWAYS},
+    {11, {9, 4, 13, 21}, 3, Kind08, 12, 0},
+    {12, {7, 5, 4, 28}, 0, Kind12, 10, ROW_END_TEST_ALWAYS | ROW_FREES_BIND},
+    {13, {10, 6, 4, 20}, 1, Kind13, 10, ROW_END_TEST_ALWAYS | ROW_FREES_BIND},
+    {14, {8, 3, 8, 11}, 0, Kind14, 18, ROW_END_TEST_ALWAYS | ROW_SOUND_EACH_MARK | ROW_BOTH_SIDES},
 };
+
+// Scratch word 0 is the once-flag of the sound.
+struct BlowWords {
+    u32& soundPlayed;
+};
+BlowWords BlowWordsOf(Actor* actor) {
+    return {actor->actionScratch[0]};
+}
 
 void FreeFromBind(Actor*, Actor* target, u8) {
     target->ailments &= static_cast<u8>(~AILMENT_BIND);
@@ -82,53 +90,44 @@ void EnemyBlowStrike(Actor* actor, const EnemyBlowRow& row) {
     KeyFrame f = ReadKeyFrame(actor);
     bool hitFrame = f.key >= row.firstHitKey;
     if (hitFrame) {
-        StrikeDesc desc{ATTACK_STRENGTH, DEFENCE_DEFENCE, 0, 0, 1.0f, 1.0f, STRIKE_AILMENTS, nullptr};
+        StrikeDesc desc{.knockBack = 1.0f, .stagger = 1.0f, .ailments = {.rule = AILMENTS_TRAITS}};
         if (row.flags & ROW_FREES_BIND) desc.afterEach = FreeFromBind;
-        if (row.flags & ROW_BOTH_SIDES) desc.flags |= STRIKE_PUSH_AWAY;
+        if (row.flags & ROW_BOTH_SIDES) desc.direction = PUSH_AWAY_X;
         AheadShape s = row.strike(f.key);
         f32 sign = (row.flags & ROW_BOTH_SIDES) ? 1.0f : SideSign(actor->facingX);
         HitBox box = AheadBox(actor, sign, s, StrikeHalfDepth(actor));
-        SoundDesc sound{(row.flags & ROW_SOUND_EACH_MARK) ? SOUND_NEW_MARK : SOUND_ONCE, row.sound};
-        StrikeBox(actor, box, SIDE_PARTY, desc, sound);
+        bool eachMark = row.flags & ROW_SOUND_EACH_MARK;
+        StrikeBox(actor, box, SIDE_PARTY, desc, {eachMark ? SOUND_NEW_MARK : SOUND_NONE, row.sound});
+        if (!eachMark) PlayOnce(BlowWordsOf(actor).soundPlayed, row.sound);
     }
     if (!hitFrame || (row.flags & ROW_END_TEST_ALWAYS)) RunEndTest(actor, f);
 }
 
-u8 RunEnemyBlow(Actor* actor, const EnemyBlowRow& row, ActionRoutine self) {
-    switch (FrameStepOf(actor)) {
-    case STEP_DRAW:
-        return 1;
-    case STEP_START:
-        return StartAction(actor, self, SIDE_PARTY, nullptr);
-    case STEP_APPROACH:
-        ApproachStep(actor, SIDE_PARTY, APPROACH_WALK, {nullptr, 0, COMMIT_AMMO, MOTION_ATTACK},
-                     [&] { return TargetInAheadBox(actor, row.approach, SIDE_PARTY); });
-        return 1;
-    case STEP_STRIKE:
-        EnemyBlowStrike(actor, row);
-        return 1;
-    }
-    return 1;
+u8 BlowStart(Actor* actor, const EnemyBlowRow&, ActionRoutine self) {
+    return StartAction(actor, self, SIDE_PARTY, nullptr);
 }
 
-template <u8 KIND> u8 EnemyMeleeAttack(Actor* actor) {
-    return RunEnemyBlow(actor, ENEMY_BLOW_ROWS[KIND - FIRST_ENEMY_KIND], EnemyMeleeAttack<KIND>);
+void BlowApproach(Actor* actor, const EnemyBlowRow& row) {
+    ApproachStep(actor, SIDE_PARTY, APPROACH_WALK, {COMMIT_AMMO, MOTION_ATTACK, 0},
+                 [&] { return TargetInAheadBox(actor, row.approach, SIDE_PARTY); });
 }
 
-constexpr ActionRoutine ENEMY_MELEE_ATTACKS[] = {
-    EnemyMeleeAttack<5>,  EnemyMeleeAttack<6>,  EnemyMeleeAttack<7>,  EnemyMeleeAttack<8>,
-    EnemyMeleeAttack<9>,  EnemyMeleeAttack<10>, EnemyMeleeAttack<11>, EnemyMeleeAttack<12>,
-    EnemyMeleeAttack<13>, EnemyMeleeAttack<14>,
-};
+constexpr Routine<EnemyBlowRow> BLOW_ROUTINE{BlowStart, nullptr, {BlowApproach, EnemyBlowStrike}};
+constexpr auto BLOW_ROUTINES = RoutineList<ENEMY_BLOW_ROWS, BLOW_ROUTINE>();
 
 } // namespace
 
+std::span<const RoutineEntry> EnemyBlowRoutines() {
+    return BLOW_ROUTINES;
+}
+
 ActionRoutine EnemyMeleeAttackOfKind(u8 kind) {
-    if (kind < FIRST_ENEMY_KIND || kind >= BASIC_ATTACK_KINDS) return nullptr;
-    return ENEMY_MELEE_ATTACKS[kind - FIRST_ENEMY_KIND];
+    for (const RoutineEntry& e : BLOW_ROUTINES)
+        if (e.id == kind) return e.routine;
+    return nullptr;
 }
 
 const EnemyBlowRow* EnemyBlowRowOfKind(u8 kind) {
-    if (kind < FIRST_ENEMY_KIND || kind >= BASIC_ATTACK_KINDS) return nullptr;
-    return &ENEMY_BLOW_ROWS[kind - FIRST_ENEMY_KIND];
+    std::size_t i = RowIndexOf(ENEMY_BLOW_ROWS, kind);
+    return i < std::size(ENEMY_BLOW_ROWS) ? &ENEMY_BLOW_ROWS[i] : nullptr;
 }

@@ -6,6 +6,7 @@
 #include "types.h"
 
 struct EnemyBlowRow {
+    u8 id; // the attack kind
     AheadShape approach;
     u8 firstHitKey; // every key frame from this one on strikes
     AheadShape (*strike)(u8 key);

@@ -7,15 +7,13 @@ namespace {
 
 constexpr MeleeAbilityRow MELEE_ROWS[] = {
     // A two-hit punch.
-    {0,
-     "気功拳",
-     5,
-     8,
-     {5, 6, 14, 22},
-     2,
-     {{1, {5, 12, 14, 22}}, {2, {9, 8, 15, 21}}},
-     {ATTACK_STRENGTH, DEFENCE_DEFENCE, 0, 1.25f, 1.3f, 1.0f, 0, nullptr},
-     {SOUND_FIRST_FIND, 24}},
+    {.id = 0,
+     .motion = 8,
+     .approach = {5, 6, 14, 22},
+     .strikeCount = 2,
+     .strikes = {{1, {5, 12, 14, 22}}, {2, {9, 8, 15, 21}}},
+     .desc = {.factor = 1.25f, .knockBack = 1.3f, .stagger = 1.0f},
+     .sound = {SOUND_FIRST_FIND, 24}},
 };
 
 // The party's abilities hit the enemies, the enemies' the party.
@@ -29,6 +27,16 @@ const MeleeStrikeFrame* StrikeOnKey(const MeleeAbilityRow& row, u8 key) {
     return nullptr;
 }
 
+u8 MeleeStart(Actor* actor, const MeleeAbilityRow& row, ActionRoutine self) {
+    return StartAction(actor, self, SideOfAbility(row.id), nullptr);
+}
+
+void MeleeApproach(Actor* actor, const MeleeAbilityRow& row) {
+    u8 side = SideOfAbility(row.id);
+    ApproachStep(actor, side, APPROACH_WALK, AbilityCommit(row.id, row.motion),
+                 [&] { return TargetInAheadBox(actor, row.approach, side); });
+}
+
 void MeleeStrike(Actor* actor, const MeleeAbilityRow& row) {
     KeyFrame f = ReadKeyFrame(actor);
     const MeleeStrikeFrame* strike = StrikeOnKey(row, f.key);
@@ -40,34 +48,15 @@ void MeleeStrike(Actor* actor, const MeleeAbilityRow& row) {
     StrikeBox(actor, box, SideOfAbility(row.id), row.desc, row.sound);
 }
 
-u8 RunMeleeAbility(Actor* actor, const MeleeAbilityRow& row, ActionRoutine self) {
-    u8 side = SideOfAbility(row.id);
-    switch (FrameStepOf(actor)) {
-    case STEP_DRAW:
-        return 1;
-    case STEP_START:
-        return StartAction(actor, self, side, nullptr);
-    case STEP_APPROACH: {
-        u8 flags = COMMIT_ANNOUNCE | (IsWeaponTechniqueId(row.id) ? COMMIT_AMMO : 0);
-        CommitDesc commit{row.name, row.apCost, flags, row.motion};
-        ApproachStep(actor, side, APPROACH_WALK, commit,
-                     [&] { return TargetInAheadBox(actor, row.approach, side); });
-        return 1;
-    }
-    case STEP_STRIKE:
-        MeleeStrike(actor, row);
-        return 1;
-    }
-    return 1;
-}
+constexpr Routine<MeleeAbilityRow> MELEE_ROUTINE{MeleeStart, nullptr, {MeleeApproach, MeleeStrike}};
+constexpr auto MELEE_ROUTINES = RoutineList<MELEE_ROWS, MELEE_ROUTINE>();
 
 } // namespace
 
-u8 AbilityRoutine00(Actor* actor) {
-    return RunMeleeAbility(actor, MELEE_ROWS[0], AbilityRoutine00);
+std::span<const RoutineEntry> MeleeAbilityRoutines() {
+    return MELEE_ROUTINES;
 }
 
-const MeleeAbilityRow* MeleeAbilityRows(u32* count) {
-    *count = sizeof MELEE_ROWS / sizeof MELEE_ROWS[0];
+std::span<const MeleeAbilityRow> MeleeAbilityRows() {
     return MELEE_ROWS;
 }

@@ -2,6 +2,8 @@
 // of their motion: each is a row of constants on one engine.
 #pragma once
 
+#include <span>
+
 #include "actions/action_frame.h"
 #include "gamedata/actor.h"
 #include "types.h"
@@ -16,8 +18,6 @@ constexpr u8 MELEE_STRIKE_FRAMES = 4;
 
 struct MeleeAbilityRow {
     u8 id;
-    const char* name; // UTF-8; the routine's own copy of the table's name
-    u16 apCost;
     u8 motion;
     AheadShape approach;
     u8 strikeCount;
@@ -26,8 +26,8 @@ struct MeleeAbilityRow {
     SoundDesc sound;
 };
 
-// The routine of ability 0, "気功拳".
-u8 AbilityRoutine00(Actor* actor);
+// The install list of the melee abilities.
+std::span<const RoutineEntry> MeleeAbilityRoutines();
 
-// The rows of the melee abilities, for the table tests.
-const MeleeAbilityRow* MeleeAbilityRows(u32* count);
+// The rows, for the table tests.
+std::span<const MeleeAbilityRow> MeleeAbilityRows();

@@ -41,13 +41,9 @@ TEST(AbilityRoutines, EachAnnouncesTheNameAndCostOfItsTableRowWhenItCommits) {
     EXPECT_GT(routines, 0u);
 }
 
-TEST(AbilityRoutines, MeleeRowsAreTheirAbilitiesRows) {
-    u32 count = 0;
-    const MeleeAbilityRow* rows = MeleeAbilityRows(&count);
-    ASSERT_GT(count, 0u);
-    for (u32 i = 0; i < count; ++i) {
-        const MeleeAbilityRow& r = rows[i];
-        EXPECT_EQ(AbilityCostOf(r.id).apCost, r.apCost) << int(r.id);
+TEST(AbilityRoutines, MeleeRowsStrikeOnRisingKeyFrames) {
+    ASSERT_FALSE(MeleeAbilityRows().empty());
+    for (const MeleeAbilityRow& r : MeleeAbilityRows()) {
         ASSERT_LE(r.strikeCount, MELEE_STRIKE_FRAMES);
         for (u8 k = 1; k < r.strikeCount; ++k)
             EXPECT_LT(r.strikes[k - 1].key, r.strikes[k].key) << int(r.id);

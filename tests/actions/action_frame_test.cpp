@@ -332,7 +332,7 @@ TEST(ActionFrame, SoundRules) {
     m->accuracy = 1;
     m->facingX = 1;
     m->actionFlags = ACTION_STARTED;
-    StrikeDesc desc{ATTACK_STRENGTH, DEFENCE_DEFENCE, 0, 0, 1.0f, 1.0f, 0, nullptr};
+    StrikeDesc desc{.knockBack = 1.0f};
     HitBox empty{0, 1, 0, 1, 1, 0};
     HitBox onTarget = AheadBox(m, 1, 0, 40, 0, 32, 8);
 
@@ -345,11 +345,11 @@ TEST(ActionFrame, SoundRules) {
     StrikeBox(m, onTarget, SIDE_ENEMIES, desc, {SOUND_FIRST_FIND, 24});
     EXPECT_TRUE(s.TakeSounds().empty());
 
-    m->hitMask = 0;
-    StrikeBox(m, empty, SIDE_ENEMIES, desc, {SOUND_ONCE, 10});
-    StrikeBox(m, onTarget, SIDE_ENEMIES, desc, {SOUND_ONCE, 10});
-    EXPECT_EQ(s.TakeSounds(), std::vector<u16>{10}) << "once, found or not";
-    EXPECT_EQ(m->actionScratch[0], 1u);
+    u32 played = 0;
+    PlayOnce(played, 10);
+    PlayOnce(played, 10);
+    EXPECT_EQ(s.TakeSounds(), std::vector<u16>{10}) << "once";
+    EXPECT_EQ(played, 1u);
 
     m->hitMask = 0;
     StrikeBox(m, onTarget, SIDE_ENEMIES, desc, {SOUND_NEW_MARK, 18});

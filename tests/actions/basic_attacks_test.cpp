@@ -7,6 +7,7 @@
 
 #include "actions/action_frame.h"
 #include "actions/basic_attacks.h"
+#include "actions/beam_engine.h"
 #include "battle/action_dispatch.h"
 #include "datakit/model_writer.h"
 #include "graphics/graphics_device.h"
