@@ -50,9 +50,12 @@ FileHandle* OpenFile(const char* path, u32 access, FileDisposition disposition) 
     if (!path || !*path || access == 0) return nullptr;
     std::string mapped = MapPath(path);
     int flags = O_CLOEXEC;
-    if ((access & FILE_ACCESS_READ) && (access & FILE_ACCESS_WRITE)) flags |= O_RDWR;
-    else if (access & FILE_ACCESS_WRITE) flags |= O_WRONLY;
-    else flags |= O_RDONLY;
+    if ((access & FILE_ACCESS_READ) && (access & FILE_ACCESS_WRITE))
+        flags |= O_RDWR;
+    else if (access & FILE_ACCESS_WRITE)
+        flags |= O_WRONLY;
+    else
+        flags |= O_RDONLY;
     if (disposition != FileDisposition::OpenExisting) flags |= O_CREAT;
     int fd = ::open(mapped.c_str(), flags, 0644);
     if (fd < 0) return nullptr;
@@ -126,11 +129,19 @@ i64 FileSize(FileHandle* file) {
     return static_cast<i64>(st.st_size);
 }
 
-bool FlushFile(FileHandle* file) { return file && ::fsync(file->fd) == 0; }
+bool FlushFile(FileHandle* file) {
+    return file && ::fsync(file->fd) == 0;
+}
 
-bool DeleteFile(const char* path) { return path && ::unlink(MapPath(path).c_str()) == 0; }
-bool MakeDirectory(const char* path) { return path && ::mkdir(MapPath(path).c_str(), 0755) == 0; }
-bool RemoveDirectory(const char* path) { return path && ::rmdir(MapPath(path).c_str()) == 0; }
+bool DeleteFile(const char* path) {
+    return path && ::unlink(MapPath(path).c_str()) == 0;
+}
+bool MakeDirectory(const char* path) {
+    return path && ::mkdir(MapPath(path).c_str(), 0755) == 0;
+}
+bool RemoveDirectory(const char* path) {
+    return path && ::rmdir(MapPath(path).c_str()) == 0;
+}
 
 bool RenameFile(const char* from, const char* to) {
     return from && to && ::rename(MapPath(from).c_str(), MapPath(to).c_str()) == 0;
@@ -232,7 +243,9 @@ FindHandle* FindFirstFile(const char* pattern, FoundFile* found) {
     return find;
 }
 
-bool FindNextFile(FindHandle* find, FoundFile* found) { return find && found && NextMatch(find, found); }
+bool FindNextFile(FindHandle* find, FoundFile* found) {
+    return find && found && NextMatch(find, found);
+}
 
 void FindClose(FindHandle* find) {
     if (!find) return;
@@ -255,28 +268,43 @@ bool CanWriteInDirectory(const char* path) {
 
 struct ProcessLock {
     int fd = -1;
+    std::string path;
 };
 
 ProcessLock* AcquireProcessLock(const char* name, bool* heldElsewhere) {
     if (heldElsewhere) *heldElsewhere = false;
     if (!name) return nullptr;
     std::string safe;
-    for (const char* p = name; *p; ++p) safe.push_back((*p == '/' || *p == '\\') ? '_' : *p);
+    for (const char* p = name; *p; ++p)
+        safe.push_back((*p == '/' || *p == '\\') ? '_' : *p);
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     std::string folder = (runtime && *runtime) ? runtime : "/tmp";
     std::string path = folder + "/" + safe + ".lock";
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
-    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (heldElsewhere) *heldElsewhere = errno == EWOULDBLOCK;
+    // The holder removes the file when it lets go, so a copy that opened it
+    // just before may hold a lock on a file no longer there: it then tries
+    // again on the path's new file. A few rounds settle any real race.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0) return nullptr;
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (heldElsewhere) *heldElsewhere = errno == EWOULDBLOCK;
+            ::close(fd);
+            return nullptr;
+        }
+        struct stat held {
+        }, named{};
+        if (::fstat(fd, &held) == 0 && ::stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+            held.st_ino == named.st_ino)
+            return new ProcessLock{fd, path};
         ::close(fd);
-        return nullptr;
     }
-    return new ProcessLock{fd};
+    return nullptr;
 }
 
 void ReleaseProcessLock(ProcessLock* lock) {
     if (!lock) return;
+    // Removed while still held, so no other copy can lock the old file.
+    ::unlink(lock->path.c_str());
     ::close(lock->fd);
     delete lock;
 }

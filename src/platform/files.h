@@ -71,7 +71,8 @@ void FindClose(FindHandle* find);
 
 // A lock held until the process ends or the lock is released; null when
 // another process holds the lock of that name (*heldElsewhere is then true)
-// or when no lock could be made at all (*heldElsewhere false).
+// or when no lock could be made at all (*heldElsewhere false). Its file
+// goes when the lock is released.
 struct ProcessLock;
 ProcessLock* AcquireProcessLock(const char* name, bool* heldElsewhere = nullptr);
 void ReleaseProcessLock(ProcessLock* lock);

@@ -70,8 +70,42 @@ TEST(InstanceLock, ALockThatCannotBeMadeIsNoSecondCopy) {
     guard.AcquireNamed(("vostrelane-test-nolock-" + std::to_string(::getpid())).c_str());
     EXPECT_FALSE(guard.IsDuplicate());
     EXPECT_EQ(guard.mutex, nullptr);
-    if (before) setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
-    else unsetenv("XDG_RUNTIME_DIR");
+    if (before)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
+}
+
+// Test programs and the games they start take and drop locks by the
+// hundred: none may stay behind as a file once its holder has let go.
+TEST(InstanceLock, ALockLeavesNoFileOnceReleased) {
+    test_support::TempDir locks;
+    const char* before = std::getenv("XDG_RUNTIME_DIR");
+    const std::string saved = before ? before : "";
+    setenv("XDG_RUNTIME_DIR", locks.path().c_str(), 1);
+    const std::string file = locks.File("vostrelane-release.lock");
+
+    platform::ProcessLock* first = platform::AcquireProcessLock("vostrelane-release");
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(platform::FileExists(file.c_str())) << "held";
+    bool heldElsewhere = false;
+    EXPECT_EQ(platform::AcquireProcessLock("vostrelane-release", &heldElsewhere), nullptr);
+    EXPECT_TRUE(heldElsewhere);
+    platform::ReleaseProcessLock(first);
+    EXPECT_FALSE(platform::FileExists(file.c_str())) << "released";
+
+    // A later holder gets the name again and also cleans up after itself.
+    InstanceGuard later;
+    later.AcquireNamed("vostrelane-release");
+    EXPECT_FALSE(later.IsDuplicate());
+    EXPECT_NE(later.mutex, nullptr);
+    later.CloseMutex();
+    EXPECT_FALSE(platform::FileExists(file.c_str())) << "released by the guard";
+
+    if (before)
+        setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+    else
+        unsetenv("XDG_RUNTIME_DIR");
 }
 
 TEST(InstanceLock, NameIsTheExecutableWithoutDirectoryOrExtension) {
