@@ -2,11 +2,12 @@
 # Builds everything with warnings as errors and runs every test, then runs
 # them again under AddressSanitizer and UndefinedBehaviorSanitizer, then the
 # fuzz targets for a short, bounded time, then cross-builds the window
-# framework for Windows and runs its tests under Wine.
+# framework for Windows and runs its tests under Wine. CMAKE_BUILD_PARALLEL_LEVEL
+# limits the parallel jobs of the builds and the tests (every core unset).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-jobs=$(nproc 2>/dev/null || echo 4)
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 4)}
 
 cmake --preset ci
 cmake --build --preset ci -j "$jobs"
