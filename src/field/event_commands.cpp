@@ -281,7 +281,9 @@ u8 TransferPlayer(const u8* rawBlock) {
     }
 
     if (sub != 0) {
-        EnterMap(mapName);
+        // A map that cannot be read refuses the transfer: the script ends
+        // and the player stays where the command found it.
+        if (!EnterMap(mapName)) return EVENT_RESULT_END;
     } else {
         partyBlock.encounterSteps = 0;
         partyBlock.poisonSteps = 0;

@@ -1,6 +1,7 @@
 #include "field/field_scenes.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "audio/music_player.h"
@@ -173,8 +174,31 @@ void MapEntryEventFrame() {
     graphicsDevice.EndScene();
 }
 
+namespace {
+
+// The player is told on the terminal which map could not be entered and why;
+// the game goes on where it was.
+void ReportUnreadableMap(const char* name, const char* why) {
+    std::fprintf(stderr, "Vostrelane: the map \"%s\" (map/%s.rmd) cannot be entered: %s\n", name, name, why);
+}
+
+} // namespace
+
 bool EnterMap(const char* mapName) {
-    if (!mapName || !IsSafeDataName(mapName)) return false;
+    if (!mapName || !IsSafeDataName(mapName)) {
+        std::fprintf(stderr,
+                     "Vostrelane: the map \"%s\" cannot be entered: its name points outside the map folder\n",
+                     mapName ? mapName : "");
+        return false;
+    }
+    // Read before anything is let go: a map that cannot be read leaves the
+    // party on the map it is on, instead of on no map at all.
+    MapRecord entered;
+    ClearMapRecord(&entered);
+    if (!gameDataLoader.LoadMapFile(mapName, &entered)) {
+        ReportUnreadableMap(mapName, DescribeLoadFailure(LastLoadFailure()));
+        return false;
+    }
     // The name may be the party's own stored one, freed below: copy first.
     char* name = StringUtil::CopyText(mapName);
     LeaveMap();
@@ -182,7 +206,9 @@ bool EnterMap(const char* mapName) {
     delete[] partyBlock.mapName[slot];
     partyBlock.mapName[slot] = name;
 
-    gameDataLoader.LoadMapFile(name, &fieldMap);
+    // The record's lists move over to the field's map as they are.
+    fieldMap = entered;
+    ClearMapRecord(&entered);
     SetUpFieldGraphics();
 
     graphicsDevice.AllocTargetQuads(4);

@@ -11,8 +11,9 @@ void MapEntryEventFrame();
 
 // Loads the map, its scripts and graphics and places its people; the caller
 // then positions the player and calls StartMapMode. A name that holds a
-// folder separator or ".." names no map of ours: nothing changes and the
-// result is false.
+// folder separator or "..", or a map file that is missing or damaged,
+// changes nothing: the result is false and a line on the terminal names the
+// file and why.
 bool EnterMap(const char* mapName);
 // Releases every graphics slot, the map with its scripts and the field's
 // sprite sheets and objects.

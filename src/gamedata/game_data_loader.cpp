@@ -381,6 +381,34 @@ LoadFailure LastLoadFailure() {
     return lastFailure;
 }
 
+const char* DescribeLoadFailure(LoadFailure why) {
+    switch (why) {
+    case LoadFailure::None:
+        return "no fault";
+    case LoadFailure::NoFile:
+        return "the file is missing or cannot be read";
+    case LoadFailure::CutShort:
+        return "the file is cut short";
+    case LoadFailure::BadEventBlock:
+        return "an event command's block is damaged";
+    case LoadFailure::BadCategory:
+        return "an item category is out of range";
+    case LoadFailure::TooManyEntries:
+        return "it has more entries than the game holds";
+    case LoadFailure::BadIndex:
+        return "an index points outside its list";
+    case LoadFailure::BadRange:
+        return "a range is given backwards or empty";
+    case LoadFailure::UnsafeName:
+        return "a name inside it points outside the game's folders";
+    case LoadFailure::BadMonster:
+        return "a monster file it names is missing or damaged";
+    case LoadFailure::BadScript:
+        return "an event script it names is damaged";
+    }
+    return "it is damaged";
+}
+
 bool EventBlockIsWellFormed(const u8* block, u32 length) {
     if (length == 0) return true;
     if (!block) return false;

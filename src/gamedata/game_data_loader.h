@@ -29,6 +29,8 @@ enum class LoadFailure : u8 {
 };
 // Of the last Parse* or Load* call: None after one that succeeded.
 LoadFailure LastLoadFailure();
+// A few words for the player on the terminal.
+const char* DescribeLoadFailure(LoadFailure why);
 
 // The read side of the shared layouts (data_format.h) over a FileStream.
 class DataReader {

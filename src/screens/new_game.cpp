@@ -8,7 +8,9 @@
 #include "gamedata/inventory.h"
 #include "gamedata/stats.h"
 #include "input/controller.h"
+#include "screens/title.h"
 #include "shell/game_globals.h"
+#include "shell/game_loop.h"
 #include "shell/string_util.h"
 
 namespace {
@@ -72,7 +74,12 @@ void StartNewGame() {
     fieldState.playerFacingX = 0.0f;
     fieldState.playerFacingZ = -1.0f;
     eventInterpreter.ClearFlagsAndVariables();
-    EnterMap(START_PLACES[0].map);
+    // Without its first map the game cannot begin: back to the title, with
+    // the terminal's line saying which file is at fault.
+    if (!EnterMap(START_PLACES[0].map)) {
+        gameLoop.currentScene = SetupTitleScene;
+        return;
+    }
     SelectMember(255);
     StartMapMode();
 }
@@ -80,7 +87,11 @@ void StartNewGame() {
 void ResumeLoadedGame() {
     u8 s = ControlledMemberIf(0);
     const char* name = partyBlock.mapName[s];
-    EnterMap(name ? name : "");
+    // The load checked the map; should it have gone since, the title again.
+    if (!EnterMap(name ? name : "")) {
+        gameLoop.currentScene = SetupTitleScene;
+        return;
+    }
     SelectMember(partyBlock.currentMember);
     eventInterpreter.SetFlagRange(0, 0, true);
     s = ControlledMemberIf(0) & 3;

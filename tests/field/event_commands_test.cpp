@@ -134,7 +134,9 @@ class EventCommands : public ::testing::Test {
         // Event i runs script i + 1; the person stands by the player.
         for (size_t i = 0; i < scriptCount; ++i)
             m.events.push_back({{static_cast<u8>(i + 1), 1, 0, {}}});
-        m.npcs = {datakit::NpcDesc{112, 0, 48, 0, {}, 0}};
+        // The person's event is the first one: a map without events has
+        // nobody standing there.
+        if (scriptCount) m.npcs = {datakit::NpcDesc{112, 0, 48, 0, {}, 0}};
         return m;
     }
 
@@ -396,6 +398,49 @@ TEST_F(EventCommands, ATransferToAnotherMapEntersItAndAFacingPastTheTableIsRefus
     EXPECT_EQ(gameGlobals.playerPosition.x, 112.0f);
     EXPECT_EQ(fieldState.playerFacingX, 0.0f) << "facing 9 kept the facing the player had";
     EXPECT_EQ(fieldState.playerFacingZ, -1.0f);
+}
+
+// A gate to a map that cannot be read: the fade runs, then the script ends
+// with the party on its own map where it stood, and the terminal names the
+// file and why, instead of a black screen on no map at all.
+TEST_F(EventCommands, ATransferToAMapThatCannotBeReadIsRefusedAndSaysWhy) {
+    struct Case {
+        const char* name;
+        const char* map;
+        std::string fileBytes; // empty: no file at all
+        const char* why;
+    };
+    ASSERT_TRUE(datakit::WriteMapInto(root, "c_whole", BaseMap(0)));
+    const std::string whole = game->dir.Read("map/c_whole.rmd");
+    ASSERT_GT(whole.size(), 16u);
+    const std::vector<Case> cases = {
+        {"missing", "c_gone", "", "the file is missing or cannot be read"},
+        {"cut short", "c_short", whole.substr(0, whole.size() / 2), "the file is cut short"},
+    };
+    for (const Case& c : cases) {
+        if (!c.fileBytes.empty()) {
+            ASSERT_TRUE(game->dir.Write(std::string("map/") + c.map + ".rmd", c.fileBytes));
+        }
+        Enter({Marked({Code(EVCMD_TRANSFER, 1), EventBlock({c.map}, {0, 0, 4}, {112, 80})})});
+        testing::internal::CaptureStderr();
+        std::vector<u8> seen = Results(9);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(seen, (std::vector<u8>{NOT_DONE, NOT_DONE, NOT_DONE, NOT_DONE, NOT_DONE, NOT_DONE, NOT_DONE,
+                                         NOT_DONE, EVENT_RESULT_END}))
+            << c.name;
+        EXPECT_TRUE(ended) << c.name;
+        EXPECT_EQ(eventInterpreter.GetVariable(TRACE_VARIABLE), 0u)
+            << c.name << ": the rest of the script did not run";
+        EXPECT_STREQ(partyBlock.mapName[0], "c_map") << c.name;
+        EXPECT_EQ(fieldMap.sizeX, 8) << c.name << ": the map is still there";
+        EXPECT_EQ(fieldMap.eventFileCount, 1) << c.name;
+        EXPECT_EQ(gameGlobals.playerPosition.x, 48.0f) << c.name;
+        EXPECT_EQ(gameGlobals.playerPosition.z, 48.0f) << c.name;
+        EXPECT_EQ(fieldState.playerFacingX, 1.0f) << c.name << ": the facing was kept";
+        EXPECT_EQ(said, std::string("Vostrelane: the map \"") + c.map + "\" (map/" + c.map +
+                            ".rmd) cannot be entered: " + c.why + "\n")
+            << c.name;
+    }
 }
 
 // ---- Items, money, camera, waits, music, sound, encounters ------------------------

@@ -497,9 +497,11 @@ TEST_F(FieldScenes, EnterMapTakesItsNameFromThePartyAndRefusesPaths) {
         EXPECT_STREQ(partyBlock.mapName[0], "t_map") << bad;
         EXPECT_EQ(fieldMap.npcCount, 2) << bad;
     }
-    // A map whose file is not there is an empty field: nothing to stand
-    // on, nothing to find, and the game goes on.
-    ASSERT_TRUE(EnterMap("t_missing"));
+    // A map whose file is not there is refused as well: the party keeps the
+    // map it is on, and the game goes on there.
+    EXPECT_FALSE(EnterMap("t_missing"));
+    EXPECT_STREQ(partyBlock.mapName[0], "t_map");
+    EXPECT_EQ(fieldMap.npcCount, 2);
     SelectMember(0);
     StartMapMode();
     game->HoldKey(platform::DIK_UP, true);
@@ -508,7 +510,7 @@ TEST_F(FieldScenes, EnterMapTakesItsNameFromThePartyAndRefusesPaths) {
     game->TapKey(platform::DIK_SPACE);
     EXPECT_FALSE(game->shell.Ended());
     EXPECT_EQ(gameLoop.currentScene, FieldFrame);
-    EXPECT_STREQ(partyBlock.mapName[0], "t_missing");
+    EXPECT_STREQ(partyBlock.mapName[0], "t_map");
 }
 
 } // namespace
