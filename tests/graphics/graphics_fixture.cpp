@@ -22,7 +22,9 @@ bool deviceReady = false;
 } // namespace
 
 bool EnsureDevice() {
-    if (deviceTried) return deviceReady;
+    // A test that destroys the device or its window (as a shut-down does)
+    // leaves the next one a new pair, so no test depends on running first.
+    if (deviceTried && (!deviceReady || (graphicsDevice.device && mainWindow))) return deviceReady;
     deviceTried = true;
     mainWindow = test_support::CreateTestWindow();
     if (!mainWindow) return false;

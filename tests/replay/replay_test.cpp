@@ -193,6 +193,18 @@ TEST(ReplayStick, EveryValueReadsBackThroughTheDevices) {
     platform::ClearInjectedInput();
 }
 
+// The demo started in game's folder as a replay starts it, recorded from
+// its first tick.
+void StartRecordedDemo(test_support::GameFixture& game, test_support::ReplayRecorder& recorder) {
+    ReplayScript start;
+    start.data = "demo";
+    std::string error;
+    ASSERT_TRUE(test_support::PrepareReplayFolder(start, "", game.dir.path(), &error)) << error;
+    platform::SetInputInjection(true);
+    game.Start();
+    recorder.Install();
+}
+
 // A run played live with keys tapped and held between ticks, recorded, and
 // played again from its script: the same ticks, the same state.
 TEST(ReplayRecording, ARecordedRunReplaysToTheSameState) {
@@ -202,14 +214,8 @@ TEST(ReplayRecording, ARecordedRunReplaysToTheSameState) {
     test_support::ReplayScript recorded;
     {
         test_support::GameFixture game;
-        ReplayScript start;
-        start.data = "demo";
-        std::string error;
-        ASSERT_TRUE(test_support::PrepareReplayFolder(start, "", game.dir.path(), &error)) << error;
-        platform::SetInputInjection(true);
         test_support::ReplayRecorder recorder(1700000000);
-        game.Start();
-        recorder.Install();
+        ASSERT_NO_FATAL_FAILURE(StartRecordedDemo(game, recorder));
         game.Tick(9);
         game.TapKey(platform::DIK_SPACE); // skips the opening
         game.Tick(30);
@@ -249,6 +255,27 @@ TEST(ReplayRecording, ARecordedRunReplaysToTheSameState) {
     EXPECT_TRUE(replayed.ended);
     EXPECT_EQ(replayed.ticks, liveTicks);
     EXPECT_EQ(test_support::FirstDifference(liveDigest, replayed.finalDigest), "");
+}
+
+// A replay with a controller, then a run without one: the second finds
+// none, whether it is recorded live or played from a script.
+TEST(ReplayRecording, AControllerOfAnEarlierReplayIsGoneFromTheNextGame) {
+    platform::audio::SetPulledMode(true);
+    ReplayScript withPad;
+    std::string error;
+    ASSERT_TRUE(test_support::ParseReplayScript("seed 5\ndata demo\npad Test Pad\n3 B2\n+1\nend 6\n",
+                                                &withPad, &error))
+        << error;
+    ReplayResult padded = test_support::PlayReplay(withPad);
+    ASSERT_TRUE(padded.ok) << padded.error;
+    EXPECT_EQ(inputDevices.GetJoystickCount(), 0u) << "the controller list of the replay is gone with it";
+
+    test_support::GameFixture game;
+    test_support::ReplayRecorder recorder(1700000000);
+    ASSERT_NO_FATAL_FAILURE(StartRecordedDemo(game, recorder));
+    game.Tick(3);
+    ReplayScript recorded = recorder.Finish();
+    EXPECT_FALSE(recorded.pad) << recorded.padName;
 }
 
 class TitleReplay : public ::testing::Test {

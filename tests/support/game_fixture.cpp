@@ -111,6 +111,12 @@ void GameFixture::Stop() {
     soundDevice.DestroySources();
     graphicsDevice.Destroy();
     inputDevices.CloseJoystick();
+    // The controller list outlives a close (an enumeration that finds none
+    // keeps it), so the next game would find this one's controller in it.
+    inputDevices.joystickList.reset();
+    inputDevices.joystickCount = 0;
+    inputDevices.cursor = 0;
+    inputDevices.ResetState();
     if (inputDevices.keyboard) { // bound to the window that is gone
         platform::UnacquireKeyboard(inputDevices.keyboard);
         platform::ReleaseKeyboard(inputDevices.keyboard);
