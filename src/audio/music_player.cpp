@@ -118,8 +118,10 @@ void MusicPlayer::SetLoopMode(u32 mode) {
 }
 
 bool MusicPlayer::IsPlaying() const {
-    if (loopMode == MUSIC_LOOP_KIND_LOOP) return true;
-    return GetPosition() < GetLength();
+    // Not the loop mode alone, nor the position against the length: either
+    // calls a stopped or never played track playing, and the music room's
+    // buttons would then stop what is not playing.
+    return playing && platform::midi::IsPlaying();
 }
 
 void MusicPlayer::SetMasterVolume(i32 volume) {

@@ -34,6 +34,7 @@ class MusicPlayer {
     void SetLoopMode(u32 mode);
     u32 GetLoopMode() const { return loopMode; }
     u32 GetLoopStart() const { return loopStart; }
+    // From Play until Stop, or until a track played without its loop ends.
     bool IsPlaying() const;
     const char* GetName() const { return name; }
     // Hundredths of a decibel, 0 = full; it stays set for later tracks.

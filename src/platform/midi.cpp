@@ -371,7 +371,8 @@ bool Init() {
         std::vector<const char*> candidates;
         const char* pinned = std::getenv("VOSTRELANE_SOUNDFONT");
         if (pinned && *pinned) candidates.push_back(pinned);
-        candidates.insert(candidates.end(), std::begin(SOUNDFONT_SEARCH_LIST), std::end(SOUNDFONT_SEARCH_LIST));
+        candidates.insert(candidates.end(), std::begin(SOUNDFONT_SEARCH_LIST),
+                          std::end(SOUNDFONT_SEARCH_LIST));
         for (const char* path : candidates) {
             if (access(path, R_OK) != 0) continue;
             if (fluid_synth_sfload(synth, path, 1) != FLUID_FAILED) {
@@ -500,7 +501,10 @@ void Stop() {
 
 bool IsPlaying() {
     std::lock_guard<std::mutex> guard(audio::MixerLock());
-    return State().playing;
+    const Player& p = State();
+    // A sequence played once has ended when its cursor passes its length;
+    // the cursor goes on, so a stop there keeps a position past the end.
+    return p.playing && p.seq && (p.looping || p.cursor < p.seq->length);
 }
 
 u32 GetPosition() {

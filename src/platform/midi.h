@@ -41,6 +41,8 @@ void SetLoop(bool looping, u32 start, u32 end);
 void Play(u32 startPoint);
 // Ends the play at once; GetPosition keeps the time reached.
 void Stop();
+// Between Play and Stop, until a sequence played without its loop reaches
+// its end.
 bool IsPlaying();
 // The music time reached (inside the loop for a looping sequence).
 u32 GetPosition();

@@ -286,6 +286,46 @@ TEST_F(MusicPlayerTest, ATrackWithoutLoopEndsByItself) {
     EXPECT_EQ(musicPlayer.GetLength(), 768u);
 }
 
+// What the music room's play and stop buttons read: playing only while a
+// play runs, never before it, after a stop, or once a piece played without
+// its loop has reached its end.
+TEST_F(MusicPlayerTest, IsPlayingOnlyWhileAPlayRuns) {
+    struct Case {
+        const char* name;
+        datakit::KmpLoop loop;
+        bool loopOff; // the loop switched off before the play
+        double seconds;
+        bool playingAfter;
+    };
+    const Case cases[] = {
+        {"once, part way", {}, false, 1.0, true},
+        {"once, past its end", {}, false, 3.5, false},
+        {"loop switched off, past its end", {MUSIC_LOOP_KIND_LOOP, 768}, true, 3.5, false},
+        {"looping, many times round", {MUSIC_LOOP_KIND_LOOP, 768}, false, 6.0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteTrack(10, ThreeNotes(), c.loop);
+        ASSERT_TRUE(musicPlayer.Load(dir.File("music/10.kmp").c_str()));
+        if (c.loopOff) musicPlayer.SetLoopMode(0);
+        EXPECT_FALSE(musicPlayer.IsPlaying()) << "loaded, not yet played";
+        musicPlayer.Play();
+        EXPECT_TRUE(musicPlayer.IsPlaying());
+        EXPECT_TRUE(platform::midi::IsPlaying());
+        Render(c.seconds, 1024);
+        EXPECT_EQ(musicPlayer.IsPlaying(), c.playingAfter);
+        EXPECT_EQ(platform::midi::IsPlaying(), c.playingAfter) << "the sequencer tells the end too";
+        musicPlayer.Stop();
+        EXPECT_FALSE(musicPlayer.IsPlaying()) << "stopped";
+        musicPlayer.Rewind();
+        EXPECT_FALSE(musicPlayer.IsPlaying()) << "stopped and rewound";
+        musicPlayer.Play();
+        EXPECT_TRUE(musicPlayer.IsPlaying()) << "played again from the start";
+        musicPlayer.Unload();
+        EXPECT_FALSE(musicPlayer.IsPlaying()) << "unloaded";
+    }
+}
+
 TEST_F(MusicPlayerTest, MalformedMidiIsRefused) {
     datakit::MidiBuilder midi;
     midi.Note(0, 0, 100, 0, 60, 100);
