@@ -16,6 +16,7 @@
 #include "gamedata/data_records.h"
 #include "gamedata/stats.h"
 #include "platform/crt.h"
+#include "platform/encoding.h"
 #include "screens/new_game.h"
 #include "screens/save_load_screen.h"
 #include "screens/title.h"
@@ -65,8 +66,9 @@ std::string Float(f32 v) {
     return text;
 }
 
+// The game's texts are CP932; a digest is read and compared as UTF-8.
 std::string Text(const char* s) {
-    return s ? std::string("\"") + s + "\"" : std::string("-");
+    return s ? "\"" + platform::Cp932ToUtf8(s) + "\"" : std::string("-");
 }
 
 void Scene(std::ostream& out) {
