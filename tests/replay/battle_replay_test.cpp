@@ -71,16 +71,16 @@ void WritePadSystemFile(const std::string& path) {
 }
 
 TEST(BattleReplay, TheSameBattleIsFoughtWithAGamepad) {
+    // The system file the replay starts from is stored beside it, so that
+    // the replay tool plays it alone; it is what the code above writes.
     test_support::TempDir dir;
     WritePadSystemFile(dir.path() + "pad.vls");
-    ReplayScript script;
-    ReplayOptions options;
-    std::string message;
-    ASSERT_TRUE(test_support::LoadTestReplay("replay", "demo_pad_battle", &script, &options, &message))
-        << message;
-    options.scriptFolder = dir.path();
-    ReplayResult pad = test_support::PlayReplay(script, options);
-    ASSERT_TRUE(pad.ok) << pad.error;
+    std::string bytes, message;
+    ASSERT_TRUE(test_support::ReadTextFile(dir.path() + "pad.vls", &bytes));
+    EXPECT_TRUE(test_support::MatchesStoredFixture("replay", "pad.vls", bytes, &message)) << message;
+
+    ReplayResult pad = Play("demo_pad_battle");
+    EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "demo_pad_battle", pad, &message)) << message;
     ReplayResult keys = Play("demo_menu_battle");
     // Every digest but the title's controller entry and the pad line agree.
     for (u32 tick : {525u, 535u, 585u, 600u, 910u, 940u, 1320u, 1370u}) {

@@ -3,6 +3,8 @@
 // digests and one stored frame trace.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -80,6 +82,9 @@ TEST(ReplayScriptFormat, RefusesWhatIsNotAScript) {
         {"digest 0\n", "line 1: bad digest tick \"0\""},
         {"end 0\n", "line 1: end counts ticks from 1"},
         {"data\n", "line 1: data needs a name"},
+        {"save 0\n", "line 1: save needs a slot below 15 and a file"},
+        {"save 15 a.vls\n", "line 1: save needs a slot below 15 and a file"},
+        {"save x a.vls\n", "line 1: save needs a slot below 15 and a file"},
     };
     for (const Case& c : cases) {
         ReplayScript script;
@@ -95,6 +100,7 @@ TEST(ReplayScriptFormat, WritesScriptsThatReadBackTheSame) {
     script.timeGiven = true;
     script.time = 1700000124;
     script.data = "demo";
+    script.saves = {{3, "slot three.vls"}, {0, "walk.vls"}};
     script.pad = true;
     script.padName = "Recorded Pad";
     ReplayInput a;
@@ -114,6 +120,9 @@ TEST(ReplayScriptFormat, WritesScriptsThatReadBackTheSame) {
     EXPECT_EQ(test_support::FormatReplayScript(back), text);
     EXPECT_TRUE(back.InputAt(5).SameHeld(a));
     EXPECT_TRUE(back.InputAt(12).close);
+    ASSERT_EQ(back.saves.size(), 2u);
+    EXPECT_EQ(back.saves[0].file, "slot three.vls");
+    EXPECT_EQ(back.saves[1].slot, 0u);
 }
 
 TEST(ReplayTraceFormat, StillPicturesTakeOneLineAndDamagedTracesAreRefused) {
@@ -276,6 +285,31 @@ TEST(ReplayRecording, AControllerOfAnEarlierReplayIsGoneFromTheNextGame) {
     game.Tick(3);
     ReplayScript recorded = recorder.Finish();
     EXPECT_FALSE(recorded.pad) << recorded.padName;
+}
+
+// Every stored replay, played from its file as the replay tool plays it
+// (its data, system file and saves named by the script and stored beside
+// it), gives its stored digests.
+TEST(StoredReplays, EachPlaysFromItsFileAloneAndGivesItsStoredDigests) {
+    platform::audio::SetPulledMode(true);
+    const std::filesystem::path folder = std::filesystem::path(VOSTRELANE_TEST_SOURCE_DIR) / "replay/replays";
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().extension() == ".replay") names.push_back(entry.path().stem().string());
+    std::sort(names.begin(), names.end());
+    ASSERT_GE(names.size(), 9u);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        ReplayScript script;
+        ReplayOptions options;
+        std::string message;
+        ASSERT_TRUE(
+            test_support::LoadReplayFile((folder / (name + ".replay")).string(), &script, &options, &message))
+            << message;
+        ReplayResult r = test_support::PlayReplay(script, options);
+        ASSERT_TRUE(r.ok) << r.error;
+        EXPECT_TRUE(test_support::MatchesStoredDigests("replay", name, r, &message)) << message;
+    }
 }
 
 class TitleReplay : public ::testing::Test {

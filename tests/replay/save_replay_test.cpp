@@ -71,16 +71,14 @@ WalkSave SaveAfterTheWalk() {
 TEST(SaveReplay, ContinueFromTheTitleLandsWhereTheWalkWasSaved) {
     WalkSave save = SaveAfterTheWalk();
     ASSERT_FALSE(save.bytes.empty());
+    // The replay names the save stored beside it, so that the replay tool
+    // plays it alone; it is the one the walk makes.
+    std::string message;
+    EXPECT_TRUE(test_support::MatchesStoredFixture("replay", "walk_save.vls", save.bytes, &message))
+        << message;
 
     ReplayOptions options;
-    options.prepare = [&](const std::string& folder) {
-        FILE* f = std::fopen((folder + "Vostrelane_data_0.vls").c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        std::fwrite(save.bytes.data(), 1, save.bytes.size(), f);
-        std::fclose(f);
-    };
     ReplayResult r = Play("continue_from_title", options);
-    std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "continue_from_title", r, &message)) << message;
 
     EXPECT_EQ(DigestLine(r.DigestAt(66), "scene"), "LoadFromTitleFrame");

@@ -172,14 +172,14 @@ bool PrepareReplayFolder(const ReplayScript& script, const std::string& scriptFo
             return false;
         }
     }
-    if (!script.system.empty()) {
-        fs::copy_file(Resolve(scriptFolder, script.system), folder + SYSTEM_FILE,
-                      fs::copy_options::overwrite_existing, ec);
-        if (ec) {
-            *error = "cannot read the system file " + script.system + ": " + ec.message();
-            return false;
-        }
-    }
+    auto bring = [&](const std::string& file, const std::string& as, const char* what) {
+        fs::copy_file(Resolve(scriptFolder, file), folder + as, fs::copy_options::overwrite_existing, ec);
+        if (ec) *error = std::string("cannot read the ") + what + " " + file + ": " + ec.message();
+        return !ec;
+    };
+    if (!script.system.empty() && !bring(script.system, SYSTEM_FILE, "system file")) return false;
+    for (const ReplayScript::Save& save : script.saves)
+        if (!bring(save.file, "Vostrelane_data_" + std::to_string(save.slot) + ".vls", "save")) return false;
     return true;
 }
 
@@ -288,7 +288,11 @@ bool WriteStored(const std::string& path, const std::string& text, std::string* 
 
 bool LoadTestReplay(const std::string& folder, const std::string& name, ReplayScript* script,
                     ReplayOptions* options, std::string* message) {
-    std::string path = StoredPath(folder, name, ".replay");
+    return LoadReplayFile(StoredPath(folder, name, ".replay"), script, options, message);
+}
+
+bool LoadReplayFile(const std::string& path, ReplayScript* script, ReplayOptions* options,
+                    std::string* message) {
     std::string text;
     if (!ReadTextFile(path, &text)) {
         *message = "cannot read " + path;
@@ -298,8 +302,23 @@ bool LoadTestReplay(const std::string& folder, const std::string& name, ReplaySc
         *message = path + ": " + *message;
         return false;
     }
-    options->scriptFolder = fs::path(path).parent_path().string();
+    options->scriptFolder = fs::absolute(path).parent_path().string();
     return true;
+}
+
+bool MatchesStoredFixture(const std::string& folder, const std::string& fileName, const std::string& bytes,
+                          std::string* message) {
+    std::string path = StoredPath(folder, fileName, "");
+    if (Updating()) return WriteStored(path, bytes, message);
+    std::string stored;
+    if (!ReadTextFile(path, &stored)) {
+        *message = "cannot read " + path + " (VOSTRELANE_UPDATE_GOLDENS=1 writes it)";
+        return false;
+    }
+    if (stored == bytes) return true;
+    *message =
+        path + " is not what the code that makes it writes now (VOSTRELANE_UPDATE_GOLDENS=1 writes it)";
+    return false;
 }
 
 bool MatchesStoredDigests(const std::string& folder, const std::string& name, const ReplayResult& result,

@@ -63,17 +63,27 @@ std::string FormatDigests(const ReplayResult& result);
 std::string DemoDataFolder();
 
 // Makes folder (ending with '/') the game's folder as the script starts
-// from: its data, the identity file, its system file.
+// from: its data, the identity file, its system file and its saves.
 bool PrepareReplayFolder(const ReplayScript& script, const std::string& scriptFolder,
                          const std::string& folder, std::string* error);
 
-// tests/<folder>/replays/<name>.replay, parsed; false with a message.
+// A replay script file, parsed, with the options it plays with as the
+// replay tool plays it (its paths from the script's folder); false with a
+// message.
+bool LoadReplayFile(const std::string& path, ReplayScript* script, ReplayOptions* options,
+                    std::string* message);
+// tests/<folder>/replays/<name>.replay, read by LoadReplayFile.
 bool LoadTestReplay(const std::string& folder, const std::string& name, ReplayScript* script,
                     ReplayOptions* options, std::string* message);
 // Compares FormatDigests(result) with tests/<folder>/replays/<name>.digest,
 // and a trace with <name>.trace; with VOSTRELANE_UPDATE_GOLDENS=1 the file
 // is written instead. The message names the first line or tick that differs.
 bool MatchesStoredDigests(const std::string& folder, const std::string& name, const ReplayResult& result,
+                          std::string* message);
+// Compares bytes with the fixture file tests/<folder>/replays/<fileName>
+// that a stored replay names (a system file, a save); with
+// VOSTRELANE_UPDATE_GOLDENS=1 the file is written instead.
+bool MatchesStoredFixture(const std::string& folder, const std::string& fileName, const std::string& bytes,
                           std::string* message);
 bool MatchesStoredTrace(const std::string& folder, const std::string& name,
                         const std::vector<FrameHash>& trace, std::string* message);

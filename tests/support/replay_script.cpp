@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "gamedata/save_files.h"
 #include "input/input_devices.h"
 #include "platform/input.h"
 
@@ -198,6 +199,17 @@ bool ParseReplayScript(const std::string& text, ReplayScript* script, std::strin
                 script->pad = true;
                 script->padName = rest;
             }
+        } else if (head == "save") {
+            u32 slot = 0;
+            std::string file;
+            if (words.size() >= 2) {
+                size_t at = rest.find(words[1]) + words[1].size();
+                size_t b = rest.find_first_not_of(" \t", at);
+                if (b != std::string::npos) file = rest.substr(b);
+            }
+            if (words.size() < 3 || !ParseNumber(words[1], &slot) || slot >= SAVE_FILE_LIMIT || file.empty())
+                return fail("save needs a slot below " + std::to_string(SAVE_FILE_LIMIT) + " and a file");
+            script->saves.push_back({slot, file});
         } else if (head == "digest") {
             if (words.size() < 2) return fail("digest needs ticks");
             for (size_t i = 1; i < words.size(); ++i) {
@@ -257,6 +269,8 @@ std::string FormatReplayScript(const ReplayScript& script) {
     if (script.timeGiven) out += "time " + std::to_string(script.time) + "\n";
     if (!script.data.empty()) out += "data " + script.data + "\n";
     if (!script.system.empty()) out += "system " + script.system + "\n";
+    for (const ReplayScript::Save& save : script.saves)
+        out += "save " + std::to_string(save.slot) + " " + save.file + "\n";
     if (script.pad) out += "pad " + script.padName + "\n";
     for (const ReplayChange& c : script.changes) {
         std::string tokens = FormatReplayInput(c.input);

@@ -6,6 +6,7 @@
 //     time 1700000000       the calendar second of the start (default: the seed)
 //     data demo             the demo data set; or a folder (relative to the script)
 //     system start.vls      the system file to start from (default: none)
+//     save 0 walk.vls       a save the game finds in slot 0 (0..14) at its start
 //     pad Test Pad          a controller attached before the start (B1..B32,
 //                           HatUp/HatDown/HatLeft/HatRight, X=-10..10, Y=-10..10)
 //     451 Right             from tick 451 on, Right is held ...
@@ -61,6 +62,11 @@ struct ReplayScript {
     u32 time = 0;
     std::string data;   // "" the test's own folder as it stands, "demo", or a folder
     std::string system; // a system file, "" for none
+    struct Save {
+        u32 slot = 0;
+        std::string file;
+    };
+    std::vector<Save> saves; // in the order given; a later one for a slot wins
     bool pad = false;
     std::string padName;
     std::vector<ReplayChange> changes; // in tick order, one per tick at most

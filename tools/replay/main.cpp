@@ -35,23 +35,14 @@ int Usage() {
     return 2;
 }
 
-std::string FolderOf(const std::string& path) {
-    return std::filesystem::absolute(path).parent_path().string();
-}
-
 int Play(const std::string& path, int argc, char** argv) {
-    std::string text, error;
+    std::string error;
     ReplayScript script;
-    if (!test_support::ReadTextFile(path, &text)) {
-        std::fprintf(stderr, "replay: cannot read %s\n", path.c_str());
-        return 1;
-    }
-    if (!test_support::ParseReplayScript(text, &script, &error)) {
-        std::fprintf(stderr, "replay: %s: %s\n", path.c_str(), error.c_str());
-        return 1;
-    }
     test_support::ReplayOptions options;
-    options.scriptFolder = FolderOf(path);
+    if (!test_support::LoadReplayFile(path, &script, &options, &error)) {
+        std::fprintf(stderr, "replay: %s\n", error.c_str());
+        return 1;
+    }
     for (int i = 0; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--drawing") {
