@@ -6,7 +6,6 @@
 #include "platform/encoding.h"
 #include "platform/window.h"
 #include "shell/file_stream.h"
-#include "shell/message_loop.h"
 #include "shell/string_util.h"
 
 namespace {
@@ -121,7 +120,7 @@ void ReportUnknownAbility(u8 id) {
         log.CloseWrite();
     }
     platform::MessageBeep(platform::MB_ICONHAND);
-    platform::SendMessage(mainWindow, platform::WM_CLOSE, 0, 0);
+    SystemHelper().CloseMainWindow();
 }
 
 } // namespace

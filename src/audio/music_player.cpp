@@ -4,7 +4,10 @@
 
 #include "platform/midi.h"
 #include "shell/game_globals.h"
+#include "shell/shell_globals.h"
 #include "shell/string_util.h"
+
+[[gnu::init_priority(global_order::MUSIC_PLAYER)]] MusicPlayer musicPlayer;
 
 u32 AlwaysZero() {
     return 0;

@@ -3,6 +3,9 @@
 #include <vector>
 
 #include "audio/sound_file.h"
+#include "shell/shell_globals.h"
+
+[[gnu::init_priority(global_order::SOUND_DEVICE)]] SoundDevice soundDevice;
 
 bool AlwaysFalse() {
     return false;

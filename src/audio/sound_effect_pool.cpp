@@ -1,6 +1,9 @@
 #include "audio/sound_effect_pool.h"
 
 #include "audio/sound_device.h"
+#include "shell/shell_globals.h"
+
+[[gnu::init_priority(global_order::SOUND_EFFECT_POOL)]] SoundEffectPool soundEffectPool;
 
 void SoundEffectPool::CreateChannels(u8 count) {
     if (!soundDevice) return;

@@ -25,7 +25,7 @@
 #include "input/pad_buttons.h"
 #include "platform/crt.h"
 #include "shell/game_globals.h"
-#include "shell/game_loop.h"
+#include "shell/shell_globals.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "input/menu_navigation.h"
 #include "input/pad_buttons.h"
 #include "platform/encoding.h"
-#include "shell/game_loop.h"
+#include "shell/shell_globals.h"
 
 namespace {
 

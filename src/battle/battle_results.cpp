@@ -17,7 +17,7 @@
 #include "graphics/screen.h"
 #include "screens/title.h"
 #include "shell/game_globals.h"
-#include "shell/game_loop.h"
+#include "shell/shell_globals.h"
 
 namespace {
 

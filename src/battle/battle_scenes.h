@@ -2,7 +2,7 @@
 // rules themselves. A scene left null is not switched to.
 #pragma once
 
-#include "shell/game_loop.h"
+#include "shell/shell_globals.h"
 
 struct BattleScenes {
     // Installed by ChangeHp when a transforming boss, or the last of the

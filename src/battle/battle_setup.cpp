@@ -14,7 +14,7 @@
 #include "graphics/screen.h"
 #include "platform/crt.h"
 #include "shell/game_globals.h"
-#include "shell/game_loop.h"
+#include "shell/shell_globals.h"
 #include "shell/string_util.h"
 
 void BattleIntroFrame();

@@ -16,7 +16,7 @@
 #include "gamedata/game_data_loader.h"
 #include "gamedata/stats.h"
 #include "graphics/graphics_device.h"
-#include "shell/game_loop.h"
+#include "shell/shell_globals.h"
 
 namespace {
 

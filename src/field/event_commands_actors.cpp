@@ -14,7 +14,7 @@
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
 #include "shell/game_globals.h"
-#include "shell/game_loop.h"
+#include "shell/shell_globals.h"
 
 namespace {
 

@@ -5,8 +5,10 @@
 #include "gamedata/game_data_loader.h"
 #include "input/pad_buttons.h"
 #include "shell/file_stream.h"
-#include "shell/message_loop.h"
+#include "shell/shell_globals.h"
 #include "shell/string_util.h"
+
+[[gnu::init_priority(global_order::EVENT_INTERPRETER)]] EventInterpreter eventInterpreter;
 
 const f32 PLACEMENT_FACINGS[8][2] = {{0, -1}, {-1, -1}, {-1, 0}, {-1, 1}, {0, 1}, {1, 1}, {1, 0}, {1, -1}};
 
@@ -194,7 +196,7 @@ bool EventInterpreter::RunScript(u8 script) {
     if (counter == 0) {
         // A script that never yields (a loop of jumps) would hang the game.
         platform::MessageBeep(platform::MB_ICONHAND);
-        platform::SendMessage(mainWindow, platform::WM_CLOSE, 0, 0);
+        SystemHelper().CloseMainWindow();
     }
     if ((r & EVENT_RESULT_MASK) == EVENT_RESULT_END || commandIndex >= s.commandCount) {
         lastResult = r;

@@ -5,7 +5,11 @@
 #include "gamedata/game_data_loader.h"
 #include "graphics/graphics_device.h"
 #include "graphics/packed_file.h"
+#include "shell/shell_globals.h"
 #include "shell/string_util.h"
+
+[[gnu::init_priority(global_order::FIELD_OBJECT_LAYER)]] FieldObjectLayer fieldObjectLayer;
+[[gnu::init_priority(global_order::SPARE_OBJECT_LAYER)]] FieldObjectLayer spareObjectLayer;
 
 FieldObjectLayer::FieldObjectLayer() {
     for (u32 i = 0; i < CELL_SHAPE_TYPES; ++i) {

@@ -20,7 +20,7 @@
 #include "input/controller.h"
 #include "input/pad_buttons.h"
 #include "shell/game_globals.h"
-#include "shell/game_loop.h"
+#include "shell/shell_globals.h"
 #include "shell/string_util.h"
 
 namespace {

@@ -6,7 +6,10 @@
 #include "gamedata/data_format.h"
 #include "graphics/running_key_xor.h"
 #include "shell/file_stream.h"
+#include "shell/shell_globals.h"
 #include "shell/string_util.h"
+
+[[gnu::init_priority(global_order::GAME_DATA_LOADER)]] GameDataLoader gameDataLoader;
 
 MapRecord fieldMap;
 

@@ -5,9 +5,10 @@
 
 #include "platform/encoding.h"
 #include "platform/files.h"
-#include "shell/game_loop.h"
-#include "shell/message_loop.h"
+#include "shell/shell_globals.h"
 #include "shell/string_util.h"
+
+[[gnu::init_priority(global_order::GRAPHICS_DEVICE)]] GraphicsDevice graphicsDevice;
 
 namespace {
 

@@ -1,7 +1,10 @@
 #include "graphics/screen.h"
 
 #include "gamedata/game_data_loader.h"
+#include "shell/shell_globals.h"
 #include "shell/string_util.h"
+
+[[gnu::init_priority(global_order::SCREEN)]] Screen screen;
 
 // The global screen is constructed during static initialisation, before the
 // platform layer's own state may exist, so the folders are left empty here:

@@ -1,6 +1,9 @@
 #include "input/controller.h"
 
+#include "shell/shell_globals.h"
 #include <cmath>
+
+[[gnu::init_priority(global_order::CONTROLLER)]] Controller controller;
 
 namespace {
 

@@ -2,7 +2,9 @@
 
 #include <cstring>
 
-#include "shell/message_loop.h"
+#include "shell/shell_globals.h"
+
+[[gnu::init_priority(global_order::INPUT_DEVICES)]] InputDevices inputDevices;
 
 namespace {
 

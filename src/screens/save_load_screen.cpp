@@ -16,7 +16,7 @@
 #include "screens/scene_graphics.h"
 #include "screens/screen_helpers.h"
 #include "screens/title.h"
-#include "shell/game_loop.h"
+#include "shell/shell_globals.h"
 
 namespace {
 

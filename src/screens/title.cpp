@@ -14,8 +14,8 @@
 #include "screens/menu_kit.h"
 #include "screens/new_game.h"
 #include "screens/save_load_screen.h"
-#include "shell/game_loop.h"
-#include "shell/message_loop.h"
+#include "shell/shell_globals.h"
+#include "shell/string_util.h"
 
 TitleState titleState;
 
@@ -198,7 +198,7 @@ void TitleMenuHandler() {
         if (c >= MENU_FADED_OUT) {
             u8 entry = titleState.RingEntry();
             if (entry == TITLE_QUIT)
-                platform::SendMessage(mainWindow, platform::WM_CLOSE, 0, 0);
+                SystemHelper().CloseMainWindow();
             else
                 gameLoop.currentScene = EntryScene(entry);
             return;

@@ -4,7 +4,6 @@
 #include "screens/title.h"
 #include "shell/startup.h"
 
-GameLoopConfig gameLoop;
 u32 nextTickTime = 0;
 u32 tickCarry = 0;
 

@@ -3,22 +3,9 @@
 #pragma once
 
 #include "shell/message_loop.h"
+#include "shell/shell_globals.h"
 #include "types.h"
 
-using SceneRoutine = void (*)();
-
-struct GameLoopConfig {
-    u8 fullScreen = 0;
-    u16 frameInterval = 0;
-    void (*initHook)() = nullptr;
-    SceneRoutine currentScene = nullptr;
-    void (*preFrameHook)() = nullptr;
-    void (*postFrameHook)() = nullptr;
-    void (*idleHook)() = nullptr;
-    MessageHandler keyDownHook = nullptr;
-};
-
-extern GameLoopConfig gameLoop;
 extern u32 nextTickTime;
 extern u32 tickCarry;
 

@@ -1,29 +1,8 @@
-// The game's global objects, defined in one place so that they are
-// constructed in this order before the entry runs and destroyed in the
-// reverse order after it returns.
-#include "audio/music_player.h"
-#include "audio/sound_device.h"
-#include "audio/sound_effect_pool.h"
-#include "field/event_interpreter.h"
-#include "field/field_object_layer.h"
-#include "gamedata/game_data_loader.h"
-#include "graphics/graphics_device.h"
-#include "graphics/screen.h"
-#include "input/controller.h"
-#include "input/input_devices.h"
+// The shell's own global objects. Every subsystem defines its own beside its
+// class, all in the order global_order gives.
 #include "shell/control_router.h"
 #include "shell/instance_guard.h"
+#include "shell/shell_globals.h"
 
-ControlRouter controlRouter;
-InstanceGuard instanceGuard;
-GraphicsDevice graphicsDevice;
-SoundDevice soundDevice;
-MusicPlayer musicPlayer;
-InputDevices inputDevices;
-GameDataLoader gameDataLoader;
-Screen screen;
-SoundEffectPool soundEffectPool;
-Controller controller;
-FieldObjectLayer fieldObjectLayer;
-FieldObjectLayer spareObjectLayer;
-EventInterpreter eventInterpreter;
+[[gnu::init_priority(global_order::CONTROL_ROUTER)]] ControlRouter controlRouter;
+[[gnu::init_priority(global_order::INSTANCE_GUARD)]] InstanceGuard instanceGuard;

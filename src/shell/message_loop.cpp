@@ -9,8 +9,6 @@
 
 char commandLine[COMMAND_LINE_SIZE];
 void* appInstance = nullptr;
-HWND mainWindow = nullptr;
-WindowSettings windowSettings;
 platform::WindowClass mainWindowClass;
 MessageHandler messageHandlers[MESSAGE_HANDLER_COUNT];
 LRESULT messageResult = 0;

@@ -2,25 +2,11 @@
 #pragma once
 
 #include "platform/window.h"
+#include "shell/shell_globals.h"
 #include "types.h"
-
-using platform::HWND;
-using platform::LPARAM;
-using platform::LRESULT;
-using platform::WPARAM;
-
-using MessageHandler = void (*)(HWND window, u32 message, WPARAM wParam, LPARAM lParam);
 
 constexpr u32 MESSAGE_HANDLER_COUNT = 912;
 constexpr u32 COMMAND_LINE_SIZE = 260;
-
-struct WindowSettings {
-    const char* title = nullptr;
-    u8 messageMode = 0; // 0 blocking loop, 1 polling loop with the idle handler
-    i16 x = 0, y = 0, width = 0, height = 0;
-    i32 showCommand = 0;
-    u32 style = 0;
-};
 
 struct ShellHooks {
     MessageHandler fallbackHandler = nullptr; // message ids above 911
@@ -31,8 +17,6 @@ struct ShellHooks {
 
 extern char commandLine[COMMAND_LINE_SIZE];
 extern void* appInstance;
-extern HWND mainWindow;
-extern WindowSettings windowSettings;
 extern platform::WindowClass mainWindowClass;
 extern MessageHandler messageHandlers[MESSAGE_HANDLER_COUNT];
 extern LRESULT messageResult;

@@ -75,7 +75,7 @@ void AbortStartup(StartEnd why) {
     // Without a window (no display at all) no close message could end the
     // loop, and the game would wait for ever: end it directly.
     if (!platform::IsWindow(mainWindow)) platform::PostQuitMessage(0);
-    else platform::SendMessage(mainWindow, platform::WM_CLOSE, 0, 0);
+    else SystemHelper().CloseMainWindow();
 }
 
 bool StartupAborted() { return (gameGlobals.startupAborted & STARTUP_ABORTED) != 0; }

@@ -7,7 +7,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "shell/file_stream.h"
-#include "shell/message_loop.h"
+#include "shell/shell_globals.h"
 
 bool StringUtil::Equals(const char* a, const char* b) {
     if (!a || !b) return a == b;

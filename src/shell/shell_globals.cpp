@@ -1,0 +1,5 @@
+#include "shell/shell_globals.h"
+
+HWND mainWindow = nullptr;
+WindowSettings windowSettings;
+GameLoopConfig gameLoop;
