@@ -218,7 +218,7 @@ struct MonsterStats {
     const char* name;
     u8 sheet;
     u32 hp;
-    u16 hpGrowth, strength, defence, speed, accuracy, evasion;
+    u16 hpGrowth, strength, strengthGrowth, defence, speed, accuracy, evasion;
     u8 weight, exp, money;
     std::vector<u8> drops;
 };
@@ -240,7 +240,7 @@ datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
     t.words[0] = s.hpGrowth;
     t.words[1] = 10;
     t.words[3] = s.strength;
-    t.words[4] = 2;
+    t.words[4] = s.strengthGrowth;
     t.words[5] = s.defence;
     t.words[6] = 1;
     t.words[7] = s.speed;
@@ -424,10 +424,15 @@ std::vector<u8> ComposeVictoryMidi() {
 } // namespace
 
 std::vector<DemoMonster> BuildDemoMonsters() {
+    // A new member (defence 28, evasion 31) takes about 13 from a slime's
+    // blow, 15 from a bat's and 22 from the beetle's, and a sure aim would
+    // make every other blow a double one: 164 HP last a dozen blows. The
+    // member's sword fells a slime in one or two strokes, a bat in two and
+    // the beetle in three or four.
     const MonsterStats stats[3] = {
-        {"Moss Slime", 0, 150, 30, 12, 14, 12000, 50, 20, 40, 6, 8, {ITEM_USABLE, 0, 30}},
-        {"Dusk Bat", 1, 110, 20, 16, 10, 22000, 70, 60, 20, 8, 12, {ITEM_USABLE, 0, 20, ITEM_USABLE, 1, 5}},
-        {"Stone Beetle", 2, 240, 40, 18, 24, 9000, 60, 15, 60, 12, 20, {ITEM_USABLE, 1, 15}},
+        {"Moss Slime", 0, 150, 30, 5, 1, 14, 12000, 25, 20, 40, 6, 8, {ITEM_USABLE, 0, 30}},
+        {"Dusk Bat", 1, 110, 20, 6, 1, 10, 22000, 35, 60, 20, 8, 12, {ITEM_USABLE, 0, 20, ITEM_USABLE, 1, 5}},
+        {"Stone Beetle", 2, 240, 40, 8, 2, 24, 9000, 30, 15, 60, 12, 20, {ITEM_USABLE, 1, 15}},
     };
     std::vector<DemoMonster> out;
     const char* files[3] = {"m_00", "m_01", "m_02"};

@@ -355,7 +355,10 @@ DemoMap Town() {
     // warns of.
     d.map.groundVariants = {"gnd_01", "gnd_00", "bg_00"};
     d.map.encounterGroups = {"p_000", "p_001"};
-    d.map.zones = {{{1, 1, 2}, 40, 90, 60}};
+    // At a walk of 8 a frame the walked distance passes 224 to 255 about
+    // every 1.2 seconds, and about one check in seventeen starts a battle: one
+    // every 20 seconds or so of walking in the grass.
+    d.map.zones = {{{1, 1, 2}, 224, 255, 6}};
     d.map.startEvent = 0;
     EventCondition firstVisit{CONDITION_VARIABLE_RANGE, {0, 0, 0, 0}};
     EventCondition metElder{CONDITION_FLAGS_SET, {21, 21, 0, 0}};
@@ -380,13 +383,14 @@ DemoMap Town() {
             s.Add(SetFlag(20));
             s.Add(Goto(END));
             s.Label("met");
-            s.Add(Say("s\"You met the elder? He worries about the wolves.\"rs\"He means well.\""));
+            s.Add(Say("s\"You met the elder? He worries about the slimes\"rs\"in the tall grass. He means "
+                      "well.\""));
             s.Add(SetFlag(20));
         }),
         Labelled([](ScriptBuilder& s) {
             s.Add(Say(
-                "s\"Ah, a new face. The road north leads to the meadows.\"rs\"Mind the wolves in the tall "
-                "grass.\""));
+                "s\"Ah, a new face. The road north leads to the meadows.\"rs\"Mind the slimes and bats in "
+                "the tall grass.\""));
             s.Add(SetFlag(21));
             s.Add(IfFewerItems(ITEM_USABLE, SALVE, 1, s.At("give"), END));
             s.Label("give");
@@ -498,13 +502,16 @@ DemoMap Meadow() {
     d.map.sheets = {"npc_00"};
     d.map.encounterGroups = {"p_000", "p_001", "p_002"};
     d.map.groundVariants = {"bg_00"};
-    d.map.zones = {{{1, 1, 2, 3}, 60, 120, 50}};
+    // As often as in the town's grass; the paths are safe.
+    d.map.zones = {{{1, 1, 2, 3}, 224, 255, 6}};
     d.map.events = {Person(1, 1), {}, {}, {}, {}, Touch(2), Touch(3), Touch(4)};
     d.scripts = {
         {0,
          {Say("s\"Lovely day for a walk. The shrine lies east,\"rs\"and the old cellar is up in the "
               "north-west.\""),
-          Say("s\"But the wolves are restless today. Tread carefully.\""), Encounters(30, 60, 70)}},
+          Say("s\"Slimes and bats hide in the grass, and a beetle or two.\"rs\"I have beaten the grass "
+              "about here: they will lie low\"rs\"while you are on the meadow.\""),
+          Encounters(255, 255, 2)}},
         {0, {Travel("dm_10_7", At(7), At(14), FACE_DOWN)}},
         {0, {Travel("dm_15", At(2), At(1), FACE_UP)}},
         {0, {Travel("dm_21", At(1), At(5), FACE_RIGHT)}},

@@ -1,0 +1,296 @@
+// The demo's battles as a new player meets them: every group an encounter
+// zone of the demo can send, fought by the party a new game starts with
+// through the whole game, headless, by a player who only presses Space (the
+// basic attack walks up to the marked enemy by itself) and never heals,
+// guards or runs. Most of them must be won, and none over in a moment.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "battle/battle_flow.h"
+#include "battle/battle_results.h"
+#include "battle/battle_setup.h"
+#include "battle/battle_state.h"
+#include "field/field_object_layer.h"
+#include "field/field_scenes.h"
+#include "field/field_state.h"
+#include "gamedata/actor.h"
+#include "mkdemo/field_world.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "shell/game_globals.h"
+#include "shell/game_loop.h"
+#include "shell/message_loop.h"
+#include "support/replay.h"
+
+namespace {
+
+// A group as a zone of a map sends it: its placement, the backdrop and
+// the monsters' level range of the cells that name the zone.
+struct Encounter {
+    std::string map, group, background;
+    u8 minLevel = 255, maxLevel = 0;
+};
+
+std::vector<Encounter> DemoEncounters() {
+    std::vector<Encounter> out;
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        const datakit::MapDesc& m = d.map;
+        for (size_t z = 0; z < m.zones.size(); ++z) {
+            Encounter cells;
+            cells.map = d.name;
+            for (const datakit::CellDesc& c : m.cells) {
+                if (c.noEncounter || c.zone != z) continue;
+                cells.minLevel = std::min(cells.minLevel, c.minLevel);
+                cells.maxLevel = std::max(cells.maxLevel, c.maxLevel);
+                if (c.background >= 1 && c.background <= m.groundVariants.size())
+                    cells.background = m.groundVariants[c.background - 1];
+            }
+            if (cells.maxLevel == 0) continue;
+            std::vector<u8> groups = m.zones[z].groups;
+            std::sort(groups.begin(), groups.end());
+            groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+            for (u8 g : groups) {
+                Encounter e = cells;
+                e.group = m.encounterGroups.at(g - 1);
+                out.push_back(e);
+            }
+        }
+    }
+    return out;
+}
+
+struct Outcome {
+    bool fought = false, won = false, lost = false;
+    f32 seconds = 0; // of the running battle, at its own frame rate
+    u32 hpLeft = 0, maxHp = 0;
+};
+
+const Encounter* fighting = nullptr;
+
+// The battle start of the field's encounter, with the group given instead
+// of one drawn from the zone.
+void StartGivenBattle() {
+    const Encounter& e = *fighting;
+    if (!StartBattle(e.group.c_str(), e.background.c_str(), e.minLevel, e.maxLevel, BATTLE_MUSIC)) {
+        gameLoop.currentScene = FieldFrame;
+        return;
+    }
+    battleState.escapeThreshold = ComputeEscapeThreshold();
+}
+
+// The nearest enemy still standing, null when none is.
+const EnemyActor* NearestEnemy(const PartyMember& m) {
+    const EnemyActor* nearest = nullptr;
+    f32 best = 1e9f;
+    for (const EnemyActor& e : battleState.enemies) {
+        if (e.presence == 0 || e.hp == 0) continue;
+        f32 dx = e.x - m.x, dz = e.z - m.z;
+        if (dx * dx + dz * dz < best) {
+            best = dx * dx + dz * dz;
+            nearest = &e;
+        }
+    }
+    return nearest;
+}
+
+// The simple player: on each press, Space when the nearest enemy is ahead
+// (the swing marks the nearest one ahead), else a tap of the arrow that
+// turns toward it. Between presses nothing is held.
+void PlayerPress(bool press) {
+    const PartyMember& m = partyBlock.members[battleState.controlledMember & 3];
+    const EnemyActor* e = press ? NearestEnemy(m) : nullptr;
+    bool behind = e && (e->x < m.x) != (m.facingX < 0);
+    platform::InjectKeyState(platform::DIK_SPACE, press && !behind);
+    platform::InjectKeyState(platform::DIK_LEFT, behind && e->x < m.x);
+    platform::InjectKeyState(platform::DIK_RIGHT, behind && e->x >= m.x);
+}
+
+// The new game's first field frame, from the title: the opening skipped and
+// new game chosen. The game closes itself once done says so; until then
+// step runs after every tick.
+void PlayNewGame(u32 seed, u32 ticks, const std::function<bool()>& step) {
+    test_support::ReplayScript script;
+    std::string error;
+    char text[96];
+    std::snprintf(text, sizeof text, "seed %u\ndata demo\n10 Space\n+1\n40 Space\n+1\nend %u\n", seed, ticks);
+    ASSERT_TRUE(test_support::ParseReplayScript(text, &script, &error)) << error;
+    bool started = false, done = false;
+    test_support::ReplayOptions options;
+    options.afterTick = [&](u32) {
+        started = started || gameLoop.currentScene == FieldFrame;
+        if (!started || done) return;
+        done = step();
+        if (done) platform::PostMessage(mainWindow, platform::WM_KEYDOWN, platform::VK_ESCAPE, 1);
+    };
+    test_support::ReplayResult r = test_support::PlayReplay(script, options);
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_TRUE(done) << "still going after " << ticks << " ticks";
+}
+
+// The encounter set off on the new game's first field frame, and the
+// battle fought by the player: pressing every eight frames of the battle,
+// or never.
+Outcome Fight(const Encounter& e, u32 seed, bool presses) {
+    Outcome out;
+    u32 mainFrames = 0;
+    bool transition = false;
+    fighting = &e;
+    PlayNewGame(seed, 9000, [&] {
+        SceneRoutine scene = gameLoop.currentScene;
+        if (!transition) {
+            transition = true;
+            gameGlobals.sceneCounter = 0;
+            gameGlobals.sceneState = 3;
+            gameGlobals.sceneFlag = 1;
+            gameLoop.currentScene = EncounterTransitionFrame;
+            return false;
+        }
+        if (scene == BattleStartFrame) gameLoop.currentScene = StartGivenBattle;
+        if (scene == BattleMainFrame) {
+            out.fought = true;
+            out.seconds += static_cast<f32>(gameLoop.frameInterval) / 1000.0f;
+            PlayerPress(presses && mainFrames % 8 == 0);
+            ++mainFrames;
+        }
+        out.won = scene == BattleVictoryFrame;
+        out.lost = scene == BattleDefeatFrame || scene == BattleEscapeFrame;
+        if (!out.won && !out.lost && scene != FieldFrame) return false;
+        out.hpLeft = partyBlock.members[0].hp;
+        out.maxHp = partyBlock.members[0].maxHp;
+        PlayerPress(false);
+        return true;
+    });
+    fighting = nullptr;
+    return out;
+}
+
+// Who fights, and what the demo promises them: the share of battles of each
+// group won at least, and how long a lost battle lasts at least.
+struct Player {
+    const char* name;
+    bool presses;
+    f32 leastWon, leastSecondsLost;
+};
+
+const Player PLAYERS[] = {
+    // Wins most battles and never loses in a moment.
+    {"presses Space", true, 0.8f, 10.0f},
+    // Never strikes back, yet has time to see what goes on.
+    {"stands still", false, 0.0f, 15.0f},
+};
+
+TEST(DemoBattles, ANewPlayerPressingSpaceWinsMostOfThemAndNoneIsLostInAMoment) {
+    if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
+    const std::vector<Encounter> encounters = DemoEncounters();
+    ASSERT_FALSE(encounters.empty());
+    const u32 seeds[] = {11, 2027, 31337, 404, 5150, 777, 8086, 90210, 123, 4242};
+    for (const Player& player : PLAYERS) {
+        u32 won = 0, fought = 0;
+        for (const Encounter& e : encounters) {
+            SCOPED_TRACE(std::string(player.name) + ", " + e.map + " " + e.group);
+            u32 groupWon = 0;
+            f32 shortest = 1e9f, longest = 0, total = 0, hpShare = 0;
+            for (u32 seed : seeds) {
+                Outcome o = Fight(e, seed, player.presses);
+                ASSERT_TRUE(o.fought) << "seed " << seed << ": no battle";
+                ASSERT_TRUE(o.won || o.lost) << "seed " << seed << ": undecided";
+                groupWon += o.won;
+                shortest = std::min(shortest, o.seconds);
+                longest = std::max(longest, o.seconds);
+                total += o.seconds;
+                if (o.won) hpShare += static_cast<f32>(o.hpLeft) / static_cast<f32>(o.maxHp);
+                if (o.lost) {
+                    EXPECT_GE(o.seconds, player.leastSecondsLost) << "seed " << seed << ": lost in a moment";
+                }
+            }
+            EXPECT_GE(groupWon, player.leastWon * std::size(seeds));
+            std::printf("%s, %s %s levels %u-%u: won %u of %zu, %.1f to %.1f s (mean %.1f)", player.name,
+                        e.map.c_str(), e.group.c_str(), e.minLevel, e.maxLevel, groupWon, std::size(seeds),
+                        shortest, longest, total / std::size(seeds));
+            if (groupWon) std::printf(", HP left %.0f%%", 100 * hpShare / groupWon);
+            std::printf("\n");
+            won += groupWon;
+            fought += static_cast<u32>(std::size(seeds));
+        }
+        std::printf("%s: won %u of %u\n", player.name, won, fought);
+    }
+}
+
+// The longest run of cells along x that name the zone, as (x, z, length),
+// of those whose ends lead to no exit (a walk overshooting its turn would
+// leave the map).
+std::array<u32, 3> LongestRun(const datakit::MapDesc& m, u8 zone) {
+    auto at = [&](u32 x, u32 z) -> const datakit::CellDesc& { return m.cells[x * m.sizeZ + z]; };
+    auto exit = [&](u32 x, u32 z) { return x < m.sizeX && !at(x, z).eventEntries.empty(); };
+    std::array<u32, 3> best{0, 0, 0};
+    for (u32 z = 0; z < m.sizeZ; ++z)
+        for (u32 x = 0, run = 0; x < m.sizeX; ++x) {
+            const datakit::CellDesc& c = at(x, z);
+            run = !c.noEncounter && c.zone == zone ? run + 1 : 0;
+            u32 first = x + 1 - run;
+            if (run > best[2] && !exit(x + 1, z) && (first == 0 || !exit(first - 1, z)))
+                best = {first, z, run};
+        }
+    return best;
+}
+
+// Half an hour of walking to and fro in the grass of each zone, every
+// encounter taken back before its battle starts: a battle comes every 15 to
+// 30 seconds of walking.
+TEST(DemoBattles, AWalkInTheGrassMeetsABattleEveryFifteenToThirtySeconds) {
+    if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
+    constexpr u32 WALK_TICKS = 45000;
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        for (size_t zone = 0; zone < d.map.zones.size(); ++zone) {
+            SCOPED_TRACE(d.name + " zone " + std::to_string(zone));
+            auto [x0, z, length] = LongestRun(d.map, static_cast<u8>(zone));
+            ASSERT_GE(length, 2u);
+            const u32 leg = (length - 1) * 32 / 8; // ticks from one end's centre to the other's
+            u32 walked = 0, battles = 0, tick = 0;
+            platform::Vec3 last{};
+            PlayNewGame(4321, WALK_TICKS + 500, [&] {
+                if (tick++ == 0) {
+                    EnterMap(d.name.c_str());
+                    f32 x = static_cast<f32>(x0 * 32 + 16), fz = static_cast<f32>(z * 32 + 16);
+                    gameGlobals.playerPosition = {x, fieldObjectLayer.GetFloorHeightAt(x, fz, 0), fz};
+                    fieldState.playerFloor = 0;
+                    // Where a script's transfer leaves the player once it ends.
+                    SelectMember(partyBlock.currentMember);
+                    fieldObjectLayer.SetPositionOnFloor(x, fz, 0, 0);
+                    StartMapMode();
+                    last = gameGlobals.playerPosition;
+                    return false;
+                }
+                if (gameLoop.currentScene == EncounterTransitionFrame) {
+                    ++battles;
+                    gameLoop.currentScene = FieldFrame;
+                }
+                const platform::Vec3& p = gameGlobals.playerPosition;
+                if (p.x != last.x || p.z != last.z) ++walked;
+                last = p;
+                bool right = (tick / leg) % 2 == 0;
+                platform::InjectKeyState(platform::DIK_RIGHT, right);
+                platform::InjectKeyState(platform::DIK_LEFT, !right);
+                if (tick < WALK_TICKS) return false;
+                platform::InjectKeyState(platform::DIK_RIGHT, false);
+                platform::InjectKeyState(platform::DIK_LEFT, false);
+                return true;
+            });
+            ASSERT_GT(battles, 0u);
+            f32 seconds = static_cast<f32>(walked) * 0.04f;
+            std::printf("%s zone %zu: %u battles in %.0f s of walking, one every %.1f s\n", d.name.c_str(),
+                        zone, battles, seconds, seconds / static_cast<f32>(battles));
+            EXPECT_GE(walked, WALK_TICKS * 9 / 10) << "the walk was held up";
+            EXPECT_GE(seconds / static_cast<f32>(battles), 15.0f);
+            EXPECT_LE(seconds / static_cast<f32>(battles), 30.0f);
+        }
+    }
+}
+
+} // namespace
