@@ -206,6 +206,14 @@ void KnockOut(Actor* target) {
     ReviveFromCharm(target);
 }
 
+bool FallsAsBoss(const Actor* actor) {
+    if (actor->slot < FIRST_ENEMY_SLOT || actor->slot >= COMBATANT_SLOTS) return false;
+    const EnemyActor& enemy = battleState.enemies[actor->slot - FIRST_ENEMY_SLOT];
+    if (&enemy != actor) return false;
+    return (actor->slot == FIRST_ENEMY_SLOT && IsTransformingBoss(enemy.behaviourType)) ||
+           IsTrioMember(enemy.behaviourType);
+}
+
 void ChangeHp(i32 amount, Actor* actor) {
     i64 hp = actor->hp;
     if (amount >= hp) {

@@ -29,6 +29,10 @@ void ApplyDirectDamage(i32 damage, Actor* target);
 
 // The knock-out abilities: HP 0 at once; only a revive charm saves it.
 void KnockOut(Actor* target);
+// Whether the actor is a boss whose fall ChangeHp turns into its
+// transformation (enemy 0 of a transforming kind, or one of the trio), which
+// KnockOut would skip.
+bool FallsAsBoss(const Actor* actor);
 
 // Positive amounts are damage, zero or negative ones recovery.
 void ChangeHp(i32 amount, Actor* actor);
