@@ -336,8 +336,9 @@ void StrikeTargets(Actor* actor, u8 mask, u8 side, const StrikeDesc& desc, const
         Actor* target = CombatantOfSideBit(side, bit);
         if (!target) continue;
         u16 defence = desc.defence == DEFENCE_PSYCHIC ? target->psychicPower : target->defence;
-        i32 raw =
-            ComputeDamage(AttackStat(actor, desc), defence, actor->actionAttributes, target->resistances);
+        const i8* elements =
+            desc.elements == ELEMENTS_WEAPON ? actor->attackAttributes : actor->actionAttributes;
+        i32 raw = ComputeDamage(AttackStat(actor, desc), defence, elements, target->resistances);
         i32 damage = desc.factor != 0 ? TruncateToInt(static_cast<f32>(raw) * desc.factor) : raw;
         u8 hitKind = desc.roll == ROLL_PLAIN ? HIT_NORMAL : RollHit(actor, target);
         if (desc.onTarget && desc.onTarget(actor, target, hitKind)) continue;
@@ -403,11 +404,13 @@ void DrawEffectMesh(u16 mesh, const EffectPlace& place, u8 mode, u16 stageTextur
     g.DrawMeshWithStageTexture(mesh);
 }
 
-void DrawEffectQuad(u16 quad, u16 screenQuad, const EffectPlace& place, UvRect uv, u8 mode) {
+void DrawEffectQuad(u16 quad, u16 screenQuad, const EffectPlace& place, UvRect uv, u8 mode,
+                    QuadFacing facing) {
     GraphicsDevice& g = graphicsDevice;
     g.SetDrawMode(mode);
     g.SetCulling(false);
     PlaceEffect(g, place);
+    if (facing == QUAD_FACES_CAMERA) g.SetBillboardRotation();
     g.UpdateWorldQuadMatrix(quad);
     g.SetWorldQuadRect(0, 0, 1, 1, quad);
     g.SetWorldQuadUV(uv.u, uv.v, uv.du, uv.dv, quad);

@@ -212,6 +212,9 @@ constexpr f32 PSYCHIC_ATTACK_SCALE = 0.8f;
 // StrikeDesc::defence: the target's stat.
 constexpr u8 DEFENCE_DEFENCE = 0;
 constexpr u8 DEFENCE_PSYCHIC = 1;
+// StrikeDesc::elements: the attack elements given to ComputeDamage.
+constexpr u8 ELEMENTS_ACTION = 0; // actionAttributes, the profile the action started with
+constexpr u8 ELEMENTS_WEAPON = 1; // attackAttributes, the weapon's own
 
 // StrikeDesc::direction: the direction ApplyHit is given.
 enum PushRule : u8 {
@@ -254,6 +257,7 @@ struct StrikeDesc {
     u8 attack = ATTACK_STRENGTH;
     u8 defence = DEFENCE_DEFENCE;
     u16 fixedAttack = 0;
+    u8 elements = ELEMENTS_ACTION;
     f32 factor = 0; // 0: none; the damage is truncated toward zero
     // The damage given to ApplyHit is shifted right by this after the factor
     // (toward minus infinity); the ailments keep the unshifted damage.
@@ -313,7 +317,11 @@ void DrawEffectMesh(u16 mesh, const EffectPlace& place, u8 mode, u16 stageTextur
 struct UvRect {
     f32 u, v, du, dv;
 };
-void DrawEffectQuad(u16 quad, u16 screenQuad, const EffectPlace& place, UvRect uv, u8 mode);
+// A quad facing the camera takes the camera's turn about the vertical axis
+// in place of the rotation its place gives.
+enum QuadFacing : u8 { QUAD_AS_PLACED, QUAD_FACES_CAMERA };
+void DrawEffectQuad(u16 quad, u16 screenQuad, const EffectPlace& place, UvRect uv, u8 mode,
+                    QuadFacing facing = QUAD_AS_PLACED);
 
 // ---- The routine ----
 

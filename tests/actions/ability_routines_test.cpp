@@ -32,13 +32,7 @@ TEST(AbilityRoutines, EachAnnouncesTheNameAndCostOfItsTableRowWhenItCommits) {
         caster->halfWidth = target->halfWidth = 4;
         // The enemies' routines that read their motion bytes find five: a
         // motion of 5 and a reach 5 ahead, 12 long, at height 14 for 8.
-        AbilityEntry entry{id, 0};
-        u8 motionBytes[] = {10, 5, 14, 12, 8};
-        caster->abilities = &entry;
-        caster->abilityCount = 1;
-        caster->abilitySlot = 0;
-        caster->motionTable = motionBytes;
-        caster->motionTableLength = sizeof motionBytes;
+        s.GiveAbility(caster, id, {10, 5, 14, 12, 8});
         AbilityStatus row;
         GetAbilityStatus(&row, id);
         ASSERT_EQ(s.Perform(caster, id), 1) << int(id);
@@ -49,10 +43,6 @@ TEST(AbilityRoutines, EachAnnouncesTheNameAndCostOfItsTableRowWhenItCommits) {
         EXPECT_STREQ(battleState.abilityBanner, row.name) << int(id);
         EXPECT_EQ(battleState.bannerTimer, 255) << int(id);
         EXPECT_EQ(caster->ap, 1000 - row.apCost) << int(id);
-        caster->abilities = nullptr;
-        caster->abilityCount = 0;
-        caster->motionTable = nullptr;
-        caster->motionTableLength = 0;
     }
     EXPECT_GT(routines, 0u);
 }

@@ -108,6 +108,19 @@ ActionSandbox::ActionSandbox(u32 seed) {
 
 ActionSandbox::~ActionSandbox() {
     battleState.objectLayer = nullptr;
+    // The actors' ability lists and motion tables given here are the
+    // sandbox's own.
+    for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot) {
+        Actor* a = CombatantOfSlot(slot);
+        if (a->abilities == &entries[slot]) {
+            a->abilities = nullptr;
+            a->abilityCount = 0;
+        }
+        if (!motionBytes[slot].empty() && a->motionTable == motionBytes[slot].data()) {
+            a->motionTable = nullptr;
+            a->motionTableLength = 0;
+        }
+    }
     layer.FreeAllObjects();
     layer.FreeAllSheets();
     ClearBattleState();
@@ -166,6 +179,18 @@ EnemyActor* ActionSandbox::Enemy(u8 i, f32 x, f32 z) {
     e->presence = 25;
     placed |= static_cast<u16>(1u << e->slot);
     return e;
+}
+
+void ActionSandbox::GiveAbility(Actor* actor, u8 id, std::initializer_list<u8> bytes) {
+    u8 slot = actor->slot;
+    if (slot >= COMBATANT_SLOTS) return;
+    entries[slot] = {id, 0};
+    motionBytes[slot] = bytes;
+    actor->abilities = &entries[slot];
+    actor->abilityCount = 1;
+    actor->abilitySlot = 0;
+    actor->motionTable = motionBytes[slot].empty() ? nullptr : motionBytes[slot].data();
+    actor->motionTableLength = static_cast<u8>(motionBytes[slot].size());
 }
 
 u8 ActionSandbox::Perform(Actor* actor, u8 action) {

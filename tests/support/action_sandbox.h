@@ -40,6 +40,12 @@ class ActionSandbox {
     // Steps of the given durations.
     static std::vector<AnimationStep> Steps(std::initializer_list<u8> durations);
 
+    // Gives the actor one ability entry, id, running as its abilitySlot,
+    // with motion bytes from the entry's motion index 0 on (an enemy's
+    // casting motion + 5, its launch height, ...). The sandbox keeps the
+    // arrays.
+    void GiveAbility(Actor* actor, u8 id, std::initializer_list<u8> motionBytes);
+
     // The battle's PerformAction.
     u8 Perform(Actor* actor, u8 action);
     // One frame of the battle.
@@ -66,6 +72,8 @@ class ActionSandbox {
     std::vector<AnimationStep> motions[COMBATANT_SLOTS][SANDBOX_MOTIONS];
     u8 loops[COMBATANT_SLOTS][SANDBOX_MOTIONS] = {};
     std::vector<u16> sounds;
+    AbilityEntry entries[COMBATANT_SLOTS] = {};
+    std::vector<u8> motionBytes[COMBATANT_SLOTS];
 };
 
 } // namespace test_support
