@@ -84,6 +84,14 @@ u8 MotionByte(const Actor* actor, u8 k) {
     return index < actor->motionTableLength ? actor->motionTable[index] : 0;
 }
 
+u8 CastingMotion(const Actor* actor, u8 motion) {
+    return motion == MOTION_FROM_TABLE ? static_cast<u8>(MotionByte(actor, 0) - 5) : motion;
+}
+
+u8 SideOfAbility(u8 id) {
+    return id < FIRST_ENEMY_ABILITY ? SIDE_ENEMIES : SIDE_PARTY;
+}
+
 // ---- Boxes ----
 
 f32 SideSign(f32 value) {

@@ -69,6 +69,15 @@ const AbilityEntry* RunningAbilityEntry(const Actor* actor);
 bool HasMotionBytes(const Actor* actor, u8 count);
 // motionTable[m + k], 0 when it is missing.
 u8 MotionByte(const Actor* actor, u8 k);
+// A routine's motion that an enemy's motion bytes give: byte 0 of the
+// running entry holds it + 5.
+constexpr u8 MOTION_FROM_TABLE = 0xFF;
+// motion, or for MOTION_FROM_TABLE the motion the bytes give.
+u8 CastingMotion(const Actor* actor, u8 motion);
+
+// The side an ability hits: the party's abilities hit the enemies, the
+// enemies' the party.
+u8 SideOfAbility(u8 id);
 
 // ---- Boxes ----
 

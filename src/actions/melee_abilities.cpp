@@ -202,11 +202,6 @@ MeleeWords MeleeWordsOf(Actor* actor) {
 // The motion bytes ability 43 reads: its motion and its reach.
 constexpr u8 MOTION_BYTES = 5;
 
-// The party's abilities hit the enemies, the enemies' the party.
-u8 SideOfAbility(u8 id) {
-    return id < FIRST_ENEMY_ABILITY ? SIDE_ENEMIES : SIDE_PARTY;
-}
-
 bool UsesMotionBytes(const MeleeAbilityRow& row) {
     return row.motion == MOTION_FROM_TABLE;
 }
@@ -225,7 +220,7 @@ u8 MeleeStart(Actor* actor, const MeleeAbilityRow& row, ActionRoutine self) {
 
 void MeleeApproach(Actor* actor, const MeleeAbilityRow& row) {
     u8 side = SideOfAbility(row.id);
-    u8 motion = UsesMotionBytes(row) ? static_cast<u8>(MotionByte(actor, 0) - 5) : row.motion;
+    u8 motion = CastingMotion(actor, row.motion);
     f32 ownSpeed = actor->walkSpeed;
     if (row.approachWalkSpeed != 0) actor->walkSpeed = row.approachWalkSpeed;
     ApproachStep(actor, side, APPROACH_WALK, AbilityCommit(row.id, motion), [&] {

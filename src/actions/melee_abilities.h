@@ -50,8 +50,6 @@ struct MeleeStrikeFrame {
 
 constexpr u8 MELEE_STRIKE_FRAMES = 8;
 constexpr u8 MELEE_BLOWS = 4;
-// MeleeAbilityRow::motion: the running entry's first motion byte, less 5.
-constexpr u8 MOTION_FROM_TABLE = 0xFF;
 
 // MeleeAbilityRow::hitRule
 enum MeleeHitRule : u8 {

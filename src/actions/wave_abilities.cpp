@@ -114,9 +114,9 @@ constexpr WaveRow WAVE_ROWS[] = {
     // The enemies' ice fang binds whom it hits; it spends a shot although it
     // is no weapon technique.
     {39,
-     {FROM_MOTION_TABLE, {0, 0, 0, 100, 0, 0, 0, 0, 0}, true, 2, -2.4f, 4.0f},
+     {MOTION_FROM_TABLE, {0, 0, 0, 100, 0, 0, 0, 0, 0}, true, 2, -2.4f, 4.0f},
      {},
-     {1, 1, LAUNCH_AT_HALF_WIDTH, FROM_MOTION_TABLE, 0, {1, 0, 1, 1}, 12},
+     {1, 1, LAUNCH_AT_HALF_WIDTH, HEIGHT_FROM_TABLE, 0, {1, 0, 1, 1}, 12},
      {{.halfX = 12, .halfXFromState = false, .yLow = -2.4f, .yHigh = 4.0f, .zHalf = 3},
       {.attack = ATTACK_PSYCHIC,
        .stagger = 1.0f,
@@ -129,9 +129,9 @@ constexpr WaveRow WAVE_ROWS[] = {
     // The enemies' fist wave: psychic power against psychic power, heard on
     // every frame it meets somebody new, and gone at the arena's edge.
     {44,
-     {FROM_MOTION_TABLE, {0, 0, 0, 0, 0, 0, 100, 0, 0}, false, 0, -8, 8},
+     {MOTION_FROM_TABLE, {0, 0, 0, 0, 0, 0, 100, 0, 0}, false, 0, -8, 8},
      {},
-     {3, 3, LAUNCH_PAST_HALF_WIDTH_BY_16, FROM_MOTION_TABLE, 0, {1, 1, 8, 1}, 16},
+     {3, 3, LAUNCH_PAST_HALF_WIDTH_BY_16, HEIGHT_FROM_TABLE, 0, {1, 1, 8, 1}, 16},
      {{.halfX = 16, .halfXFromState = false, .yLow = -5, .yHigh = 5, .zHalf = 0},
       {.attack = ATTACK_PSYCHIC,
        .defence = DEFENCE_PSYCHIC,
@@ -145,17 +145,13 @@ constexpr WaveRow WAVE_ROWS[] = {
      {LOOK_TWO_ROWS, EFFECT_IMAGE_FIST_WAVE, false}},
 };
 
-u8 SideOfAbility(u8 id) {
-    return id < FIRST_ENEMY_ABILITY ? SIDE_ENEMIES : SIDE_PARTY;
-}
-
 bool ReadsMotionTable(const WaveRow& row) {
-    return row.casting.motion == FROM_MOTION_TABLE || row.launch.y == FROM_MOTION_TABLE;
+    return row.casting.motion == MOTION_FROM_TABLE || row.launch.y == HEIGHT_FROM_TABLE;
 }
 
 // The launch height above the caster's y.
 u8 LaunchHeight(const Actor* actor, const WaveRow& row) {
-    return row.launch.y == FROM_MOTION_TABLE ? MotionByte(actor, 1) : row.launch.y;
+    return row.launch.y == HEIGHT_FROM_TABLE ? MotionByte(actor, 1) : row.launch.y;
 }
 
 bool IsLive(u32 state) {
@@ -184,8 +180,7 @@ u8 WaveStart(Actor* actor, const WaveRow& row, ActionRoutine self) {
 
 void WaveApproach(Actor* actor, const WaveRow& row) {
     u8 side = SideOfAbility(row.id);
-    u8 motion = row.casting.motion == FROM_MOTION_TABLE ? static_cast<u8>(MotionByte(actor, 0) - 5)
-                                                        : row.casting.motion;
+    u8 motion = CastingMotion(actor, row.casting.motion);
     u8 flags = COMMIT_ABILITY | (row.casting.spendsAmmo ? COMMIT_AMMO : 0);
     CommitDesc commit{flags, motion, row.id};
     ApproachStep(
@@ -193,7 +188,7 @@ void WaveApproach(Actor* actor, const WaveRow& row) {
         [&] {
             // An enemy's lane is taken about its launch height.
             f32 base =
-                actor->y + static_cast<f32>(row.launch.y == FROM_MOTION_TABLE ? LaunchHeight(actor, row) : 0);
+                actor->y + static_cast<f32>(row.launch.y == HEIGHT_FROM_TABLE ? LaunchHeight(actor, row) : 0);
             f32 zHalf = row.casting.approachZHalf != 0 ? row.casting.approachZHalf : ApproachHalfDepth(actor);
             HitBox lane{actor->z - zHalf,
                         actor->z + zHalf,

@@ -33,9 +33,9 @@ constexpr u32 WAVE_SPENT = 65535;
 constexpr u32 WAVE_NEAR_X = 64;
 constexpr u32 WAVE_FAR_X = 1216;
 
-// A motion number or height read from the caster's motion table: byte 0 of
-// the running ability's entry is its motion + 5, byte 1 its launch height.
-constexpr u8 FROM_MOTION_TABLE = 0xFF;
+// A launch height read from the caster's motion table: byte 1 of the
+// running ability's entry (byte 0 gives its motion, MOTION_FROM_TABLE).
+constexpr u8 HEIGHT_FROM_TABLE = 0xFF;
 
 // How far from the caster's x the wave starts.
 enum WaveLaunchX : u8 {
@@ -77,7 +77,7 @@ enum WaveLook : u8 {
 // y from y + a to y + b (about the launch height for a height read from the
 // motion table).
 struct WaveCasting {
-    u8 motion; // or FROM_MOTION_TABLE
+    u8 motion; // or MOTION_FROM_TABLE
     i8 profile[ELEMENT_COUNT];
     // Whether the commit spends a shot as well, whatever the table says.
     bool spendsAmmo;
@@ -100,7 +100,7 @@ struct WaveCloseStrike {
 struct WaveLaunch {
     u8 firstKey, lastKey;
     WaveLaunchX x;
-    u8 y;      // above y; or FROM_MOTION_TABLE
+    u8 y;      // above y; or HEIGHT_FROM_TABLE
     u16 sound; // 0: none, else heard after the close strike's
     WaveAnimation animation;
     u32 speed;

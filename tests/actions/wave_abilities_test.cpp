@@ -87,7 +87,7 @@ TEST(WaveAbilities, EachWaveLeavesFromItsPointAndGrowsAndMovesByItsRow) {
         ASSERT_EQ(t.s.Perform(t.caster, c.id), 1) << int(c.id);
         ASSERT_TRUE(t.RunToLaunch()) << int(c.id);
         const WaveRow& row = RowOf(c.id);
-        EXPECT_EQ(t.caster->motion, row.casting.motion == FROM_MOTION_TABLE ? ENEMY_MOTION : row.casting.motion) << int(c.id);
+        EXPECT_EQ(t.caster->motion, row.casting.motion == MOTION_FROM_TABLE ? ENEMY_MOTION : row.casting.motion) << int(c.id);
         EXPECT_EQ(t.Wave().x, 200 + c.dx) << int(c.id) << ": the wave does not move in its launch frame";
         EXPECT_EQ(t.Wave().y, c.dy) << int(c.id);
         EXPECT_EQ(t.Wave().z, 500u) << int(c.id);
@@ -209,7 +209,7 @@ TEST(WaveAbilities, AMotionWithoutItsLaunchFrameEndsTheActionAtItsEnd) {
     for (u8 id : {u8{4}, u8{11}, u8{32}, u8{39}, u8{44}}) {
         Cast t(id, 200, {1100});
         const WaveRow& row = RowOf(id);
-        u8 motion = row.casting.motion == FROM_MOTION_TABLE ? ENEMY_MOTION : row.casting.motion;
+        u8 motion = row.casting.motion == MOTION_FROM_TABLE ? ENEMY_MOTION : row.casting.motion;
         // Key frames 0 .. firstKey - 1 only.
         std::vector<AnimationStep> steps(row.launch.firstKey, AnimationStep{0, 1});
         t.s.SetMotion(t.caster->slot, motion, steps);
