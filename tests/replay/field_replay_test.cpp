@@ -64,8 +64,8 @@ TEST(FieldReplay, NewGameWalksTheTownTalksAndReachesTheGate) {
     EXPECT_EQ(DigestLine(r.finalDigest, "scene"), "FieldFrame");
     EXPECT_EQ(DigestLine(r.finalDigest, "field").substr(0, 15), "map \"dm_10_7\" s");
     // The party's names as UTF-8, as every text of a digest.
-    EXPECT_EQ(DigestLine(r.finalDigest, "member0").substr(0, 17), "\"アルト\" level");
-    EXPECT_EQ(DigestLine(r.finalDigest, "member3").substr(0, 11), "\"ミレイ\"");
+    EXPECT_EQ(DigestLine(r.finalDigest, "member0").substr(0, 13), "\"Alden\" level");
+    EXPECT_EQ(DigestLine(r.finalDigest, "member3").substr(0, 6), "\"Mira\"");
 }
 
 TEST(FieldReplay, FirstFieldFramesMatchTheStoredTraceAndDrawingChangesNothing) {

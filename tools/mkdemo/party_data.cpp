@@ -44,7 +44,7 @@ struct CharacterPlan {
 // its own weapon; the beam cannon has few of its own, so its bearer learns
 // the ones every weapon may use.
 const CharacterPlan CHARACTERS[4] = {
-    {.name = "アルト", // the swordsman: hardy and strong
+    {.name = "Alden", // the swordsman: hardy and strong
      .hp = {150, 14},
      .ap = {24, 3},
      .strength = {32, 3},
@@ -58,7 +58,7 @@ const CharacterPlan CHARACTERS[4] = {
      .fistReach = 14,
      .bladeReach = {6, 12, 30, 14},
      .abilities = {8, 1, 1, 3, 9, 5, 2, 8, 4, 12, 14, 18}},
-    {.name = "セツナ", // the quick blade: light and hard to hit
+    {.name = "Sera", // the quick blade: light and hard to hit
      .hp = {120, 11},
      .ap = {28, 3},
      .strength = {26, 3},
@@ -72,7 +72,7 @@ const CharacterPlan CHARACTERS[4] = {
      .fistReach = 14,
      .bladeReach = {6, 12, 36, 16},
      .abilities = {18, 1, 20, 4, 10, 7, 28, 11, 32, 15}},
-    {.name = "ロウガ", // the gunner: a sure aim, AP for the costly shots
+    {.name = "Rowan", // the gunner: a sure aim, AP for the costly shots
      .hp = {130, 12},
      .ap = {40, 5},
      .strength = {22, 2},
@@ -86,7 +86,7 @@ const CharacterPlan CHARACTERS[4] = {
      .fistReach = 12,
      .bladeReach = {6, 12, 26, 12},
      .abilities = {27, 1, 21, 3, 7, 6, 30, 10, 12, 14, 15, 20}},
-    {.name = "ミレイ", // the cannoneer: frail, the strongest mind
+    {.name = "Mira", // the cannoneer: frail, the strongest mind
      .hp = {100, 9},
      .ap = {46, 6},
      .strength = {16, 2},
@@ -147,13 +147,13 @@ constexpr u8 KIND_BEAM = 3;
 // Elements by index: 0 fire, 2 thunder, 5 light, 8 a plain blow.
 constexpr u32 FIRE = 0, THUNDER = 2, LIGHT = 5, BLOW = 8;
 
-DemoItem Item(u8 category, u8 id, const char* name, const char* reading, const char* description,
+DemoItem Item(u8 category, u8 id, const char* name, const char* sortKey, const char* description,
               std::vector<u8> bytes, std::vector<u16> words, u32 buy) {
     DemoItem item;
     item.category = category;
     item.id = id;
     item.desc.name = Text(name);
-    item.desc.sortKey = Text(reading);
+    item.desc.sortKey = Text(sortKey);
     item.desc.description = Text(description);
     item.desc.category = category;
     item.desc.bytes = std::move(bytes);
@@ -174,7 +174,7 @@ std::vector<u8> Elements(std::initializer_list<std::pair<u32, u8>> set, size_t t
 // kind and wielders, ammunition; the bonuses to strength and accuracy. The
 // party's weapons fire without ammunition: a new game starts with the
 // ammunition gauges empty and the demo has no supply station.
-DemoItem Weapon(u8 id, const char* name, const char* reading, const char* description,
+DemoItem Weapon(u8 id, const char* name, const char* sortKey, const char* description,
                 std::initializer_list<std::pair<u32, u8>> elements, u8 strengthPercent, u8 psychicPercent,
                 u8 weight, u8 kind, u8 wielders, u16 strength, u16 accuracy, u32 buy) {
     std::vector<u8> b = Elements(elements, 14);
@@ -183,20 +183,20 @@ DemoItem Weapon(u8 id, const char* name, const char* reading, const char* descri
     b[11] = weight;
     b[12] = static_cast<u8>(kind | wielders);
     b[13] = 0;
-    return Item(ITEM_WEAPON, id, name, reading, description, b, {strength, accuracy}, buy);
+    return Item(ITEM_WEAPON, id, name, sortKey, description, b, {strength, accuracy}, buy);
 }
 
-DemoItem Armour(u8 id, const char* name, const char* reading, const char* description,
+DemoItem Armour(u8 id, const char* name, const char* sortKey, const char* description,
                 std::initializer_list<std::pair<u32, u8>> resistances, u8 weight, u16 defence, u32 buy) {
     std::vector<u8> b = Elements(resistances, 12);
     b[10] = weight;
     b[11] = FOR_ALL;
-    return Item(ITEM_SHIELD, id, name, reading, description, b, {defence}, buy);
+    return Item(ITEM_SHIELD, id, name, sortKey, description, b, {defence}, buy);
 }
 
 // Bonuses in percent: strength, defence, speed, psychic power, accuracy,
 // evasion; then the effect bits (1 EN, 2 HP, 0x10 AP regeneration).
-DemoItem Accessory(u8 id, const char* name, const char* reading, const char* description,
+DemoItem Accessory(u8 id, const char* name, const char* sortKey, const char* description,
                    std::initializer_list<std::pair<u32, u8>> resistances, std::array<u8, 6> bonuses,
                    u8 effects, u32 buy) {
     std::vector<u8> b = Elements(resistances, 17);
@@ -204,12 +204,12 @@ DemoItem Accessory(u8 id, const char* name, const char* reading, const char* des
         b[9 + k] = bonuses[k];
     b[15] = effects;
     b[16] = FOR_ALL;
-    return Item(ITEM_ACCESSORY, id, name, reading, description, b, {}, buy);
+    return Item(ITEM_ACCESSORY, id, name, sortKey, description, b, {}, buy);
 }
 
-DemoItem Usable(u8 id, const char* name, const char* reading, const char* description, u8 effects, u8 percent,
+DemoItem Usable(u8 id, const char* name, const char* sortKey, const char* description, u8 effects, u8 percent,
                 u32 buy) {
-    return Item(ITEM_USABLE, id, name, reading, description, {effects, percent}, {}, buy);
+    return Item(ITEM_USABLE, id, name, sortKey, description, {effects, percent}, {}, buy);
 }
 
 } // namespace
@@ -225,27 +225,28 @@ std::vector<DemoItem> BuildDemoItems() {
     return {
         // What a new game equips: the swordsmen's sword, the gunner's gun,
         // the beam cannon, and everyone's clothes.
-        Weapon(0, "鉄の剣", "てつのけん", "鍛えた鉄の片手剣。", {{BLOW, 100}}, 100, 0, 6, KIND_SWORD,
-               FOR_SWORDSMEN, 8, 4, 120),
-        Weapon(1, "ハンドガン", "はんどがん", "扱いやすい小型の銃。", {{BLOW, 100}}, 100, 0, 5, KIND_GUN,
+        Weapon(0, "Iron Sword", "iron sword", "A one-handed blade of forged iron.", {{BLOW, 100}}, 100, 0, 6,
+               KIND_SWORD, FOR_SWORDSMEN, 8, 4, 120),
+        Weapon(1, "Handgun", "handgun", "A small gun, easy to handle.", {{BLOW, 100}}, 100, 0, 5, KIND_GUN,
                FOR_GUNNER, 6, 12, 150),
-        Weapon(2, "光線砲", "こうせんほう", "念動力を光に変えて撃ち出す砲。", {{LIGHT, 70}, {THUNDER, 30}},
-               80, 60, 9, KIND_BEAM, FOR_CANNONEER, 4, 6, 200),
-        Weapon(3, "鋼の長刀", "はがねのながたな", "よく切れるが少し重い鋼の長刀。", {{BLOW, 100}}, 110, 0, 8,
+        Weapon(2, "Beam Cannon", "beam cannon", "Turns the mind's power into a bolt of light.",
+               {{LIGHT, 70}, {THUNDER, 30}}, 80, 60, 9, KIND_BEAM, FOR_CANNONEER, 4, 6, 200),
+        Weapon(3, "Steel Longsword", "steel longsword", "Keen, and a little heavy.", {{BLOW, 100}}, 110, 0, 8,
                KIND_SWORD, FOR_SWORDSMEN, 20, 6, 480),
-        Armour(0, "旅人の服", "たびびとのふく", "丈夫な布の服。", {{BLOW, 5}}, 3, 6, 60),
-        Armour(1, "革の鎧", "かわのよろい", "なめし革の鎧。火にも少し強い。", {{BLOW, 15}, {FIRE, 5}}, 7, 16,
-               320),
-        Accessory(0, "疾風のお守り", "しっぷうのおまもり", "素早さと回避が上がるお守り。", {},
-                  {0, 0, 15, 0, 0, 10}, 0, 250),
-        Accessory(1, "癒しの指輪", "いやしのゆびわ", "戦いの間、体力が少しずつ回復する。", {},
+        Armour(0, "Travelling Clothes", "travelling clothes", "Clothes of stout cloth.", {{BLOW, 5}}, 3, 6,
+               60),
+        Armour(1, "Leather Armour", "leather armour", "Tanned leather; it keeps a little fire off.",
+               {{BLOW, 15}, {FIRE, 5}}, 7, 16, 320),
+        Accessory(0, "Gale Charm", "gale charm", "Quickens the step and the dodge.", {}, {0, 0, 15, 0, 0, 10},
+                  0, 250),
+        Accessory(1, "Mending Ring", "mending ring", "Heals its wearer little by little in battle.", {},
                   {0, 0, 0, 0, 0, 0}, 0x02, 600),
         // A new game gives four each of items 0 and 8.
-        Usable(0, "傷薬", "きずぐすり", "体力を３割回復する。", ITEM_HEAL_HP, 30, 8),
-        Usable(1, "特製傷薬", "とくせいきずぐすり", "体力を７割回復する。", ITEM_HEAL_HP, 70, 40),
-        Usable(2, "気付け薬", "きつけぐすり", "ＡＰを４割回復する。", ITEM_HEAL_AP, 40, 30),
-        Usable(8, "清めの水", "きよめのみず", "毒としびれを治す。", ITEM_CURE_POISON | ITEM_CURE_PARALYSIS, 0,
-               12),
+        Usable(0, "Salve", "salve", "Restores three tenths of HP.", ITEM_HEAL_HP, 30, 8),
+        Usable(1, "Strong Salve", "strong salve", "Restores seven tenths of HP.", ITEM_HEAL_HP, 70, 40),
+        Usable(2, "Tonic", "tonic", "Restores four tenths of AP.", ITEM_HEAL_AP, 40, 30),
+        Usable(8, "Clear Water", "clear water", "Cures poison and paralysis.",
+               ITEM_CURE_POISON | ITEM_CURE_PARALYSIS, 0, 12),
     };
 }
 
