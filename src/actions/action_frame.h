@@ -318,6 +318,13 @@ struct EffectPlace {
     f32 scaleX, scaleY, scaleZ;
 };
 constexpr u16 NO_STAGE_TEXTURE = 0xFFFF;
+// The battle loads effect image n ("ablt_%02u") into screen quad 5 + n and
+// effect model n into mesh slot n; world quad 7 is the one quad every effect
+// borrows an image for.
+constexpr u16 EffectImageQuad(u16 n) {
+    return 5 + n;
+}
+constexpr u16 EFFECT_WORLD_QUAD = 7;
 // An effect model in mode, with its own materials or, given a screen quad,
 // with that quad's texture on stage 0.
 void DrawEffectMesh(u16 mesh, const EffectPlace& place, u8 mode, u16 stageTexture = NO_STAGE_TEXTURE);

@@ -2,6 +2,7 @@
 
 #include "actions/ability_table.h"
 #include "actions/basic_attacks.h"
+#include "actions/beam_abilities.h"
 #include "actions/melee_abilities.h"
 #include "actions/wave_abilities.h"
 #include "battle/action_dispatch.h"
@@ -11,7 +12,7 @@ void InstallActionRoutines() {
     for (auto list : {WeaponAttackRoutines(), EnemyBlowRoutines()})
         for (const RoutineEntry& e : list)
             d.basicAttacks[e.id] = e.routine;
-    for (auto list : {MeleeAbilityRoutines(), WaveAbilityRoutines()})
+    for (auto list : {MeleeAbilityRoutines(), WaveAbilityRoutines(), BeamAbilityRoutines()})
         for (const RoutineEntry& e : list)
             d.abilities[e.id] = e.routine;
     d.abilityCost = AbilityCostOf;

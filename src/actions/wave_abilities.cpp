@@ -12,13 +12,11 @@ constexpr u16 SOUND_CUT = 3;
 constexpr u16 SOUND_BLAST = 4;
 constexpr u16 SOUND_FIST_WAVE = 12;
 
-// The one world quad every effect borrows an image for, and the effect
-// images (screen quads 5 + n) and model the waves show.
-constexpr u16 EFFECT_WORLD_QUAD = 7;
-constexpr u16 EFFECT_IMAGE_WAVE = 5;
-constexpr u16 EFFECT_IMAGE_BLAST = 6;
-constexpr u16 EFFECT_IMAGE_KUNAI = 7;
-constexpr u16 EFFECT_IMAGE_FIST_WAVE = 14;
+// The effect images and model the waves show.
+constexpr u16 EFFECT_IMAGE_WAVE = EffectImageQuad(0);
+constexpr u16 EFFECT_IMAGE_BLAST = EffectImageQuad(1);
+constexpr u16 EFFECT_IMAGE_KUNAI = EffectImageQuad(2);
+constexpr u16 EFFECT_IMAGE_FIST_WAVE = EffectImageQuad(9);
 constexpr u16 EFFECT_MODEL_ICE_FANG = 3;
 
 constexpr f32 WAVE_QUAD_SIZE = 32;

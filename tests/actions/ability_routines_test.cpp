@@ -16,6 +16,12 @@ namespace {
 
 using test_support::ActionSandbox;
 
+// The abilities that charge or wait for a key frame after their commit
+// announce (and pay) only when they fire.
+bool AnnouncesWhenItFires(u8 id) {
+    return id == 75 || id == 78;
+}
+
 TEST(AbilityRoutines, EachAnnouncesTheNameAndCostOfItsTableRowWhenItCommits) {
     u32 routines = 0;
     for (u8 id = 0; id < ABILITY_COUNT; ++id) {
@@ -40,6 +46,12 @@ TEST(AbilityRoutines, EachAnnouncesTheNameAndCostOfItsTableRowWhenItCommits) {
         while (caster->actionPhase == 0 && (caster->actionFlags & ACTION_STARTED) && s.frames < 300)
             s.Frame();
         ASSERT_NE(caster->actionPhase, 0) << int(id) << " commits";
+        if (AnnouncesWhenItFires(id)) {
+            EXPECT_EQ(battleState.bannerTimer, 0) << int(id) << " announces nothing before it fires";
+            while (!(caster->actionFlags & ACTION_DETACHED) && (caster->actionFlags & ACTION_STARTED) &&
+                   s.frames < 300)
+                s.Frame();
+        }
         EXPECT_STREQ(battleState.abilityBanner, row.name) << int(id);
         EXPECT_EQ(battleState.bannerTimer, 255) << int(id);
         EXPECT_EQ(caster->ap, 1000 - row.apCost) << int(id);
