@@ -51,10 +51,13 @@ void BattleFrameWithDrawing(benchmark::State& state) {
         a->hp = a->maxHp = 1000000000;
     }
     u32 frame = 0, acting = 0, measured = 0;
+    bench::FrameCounts counts;
     for (auto _ : state) {
         fx.HoldKey(platform::DIK_SPACE, frame % 8 == 0);
         double start = ThreadSeconds();
+        counts.Begin();
         fx.Tick(1);
+        counts.End();
         double spent = ThreadSeconds() - start;
         state.SetIterationTime(spent);
         ++frame;
@@ -67,10 +70,12 @@ void BattleFrameWithDrawing(benchmark::State& state) {
         }
     }
     state.counters["actions_running"] = measured ? static_cast<double>(acting) / measured : 0.0;
+    counts.Report(state, measured);
     fx.HoldKey(platform::DIK_SPACE, false);
     fx.Stop();
 }
 BENCHMARK(BattleFrameWithDrawing)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+const bench::Drawn drawn{"BattleFrameWithDrawing"};
 
 void WholeBattleLogicOnly(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);

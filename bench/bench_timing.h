@@ -6,6 +6,7 @@
 
 #include <chrono>
 
+#include "bench_drawing.h"
 #include "support/replay.h"
 #include "types.h"
 
@@ -30,12 +31,17 @@ inline void TimeReplay(benchmark::State& state, const test_support::ReplayScript
     using Clock = std::chrono::steady_clock;
     double seconds = 0;
     u64 ticks = 0;
+    FrameCounts counts;
     for (auto _ : state) {
         Clock::time_point first;
         test_support::ReplayOptions options;
         options.drawing = drawing;
-        options.afterTick = [&first, clockAfterTick](u32 tick) {
-            if (tick == clockAfterTick) first = Clock::now();
+        options.afterTick = [&first, &counts, &script, clockAfterTick](u32 tick) {
+            if (tick == clockAfterTick) {
+                first = Clock::now();
+                counts.Begin();
+            }
+            if (tick == script.end) counts.End();
         };
         test_support::ReplayResult result = test_support::PlayReplay(script, options);
         Clock::time_point last = Clock::now();
@@ -52,6 +58,7 @@ inline void TimeReplay(benchmark::State& state, const test_support::ReplayScript
     state.counters["ticks_per_s"] = perSecond;
     state.counters["x_real_time"] = perSecond / TICKS_PER_SECOND;
     state.counters["us_per_tick"] = 1e6 / perSecond;
+    if (drawing) counts.Report(state, ticks);
 }
 
 } // namespace bench

@@ -58,6 +58,7 @@ void FieldFrameWithDrawing(benchmark::State& state) {
     const test_support::ReplayScript script = WalkTheTown(FIELD_TICKS);
     double cpu = 0, wall = 0;
     u64 frames = 0;
+    bench::FrameCounts counts;
     for (auto _ : state) {
         double cpuStart = 0;
         std::chrono::steady_clock::time_point wallStart;
@@ -67,7 +68,9 @@ void FieldFrameWithDrawing(benchmark::State& state) {
             if (tick == FIELD_START - 1) {
                 cpuStart = ThreadSeconds();
                 wallStart = std::chrono::steady_clock::now();
+                counts.Begin();
             }
+            if (tick == script.end) counts.End();
         };
         test_support::ReplayResult result = test_support::PlayReplay(script, options);
         double cpuRun = ThreadSeconds() - cpuStart;
@@ -83,9 +86,12 @@ void FieldFrameWithDrawing(benchmark::State& state) {
     }
     state.counters["cpu_ms_per_frame"] = cpu * 1e3 / static_cast<double>(frames);
     state.counters["wall_ms_per_frame"] = wall * 1e3 / static_cast<double>(frames);
+    counts.Report(state, frames);
 }
 
 BENCHMARK(FieldLogicOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(FieldFrameWithDrawing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+const bench::Drawn drawn{"FieldFrameWithDrawing"};
 
 } // namespace

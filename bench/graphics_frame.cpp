@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_drawing.h"
 #include "graphics/graphics_device.h"
 #include "platform/encoding.h"
 #include "platform/window.h"
@@ -136,8 +137,12 @@ void BM_GraphicsFrame(benchmark::State& state) {
     }
     u32 frame = 0;
     DrawFrame(frame++); // glyphs are rasterised on first use
+    bench::FrameCounts counts;
+    counts.Begin();
     for (auto _ : state)
         DrawFrame(frame++);
+    counts.End();
+    counts.Report(state, frame - 1);
 }
 BENCHMARK(BM_GraphicsFrame)->Unit(benchmark::kMillisecond);
 
@@ -150,7 +155,11 @@ void BM_ManyMeshDraws(benchmark::State& state) {
         return;
     }
     GraphicsDevice& g = graphicsDevice;
+    bench::FrameCounts counts;
+    counts.Begin();
+    u64 frames = 0;
     for (auto _ : state) {
+        ++frames;
         g.BeginScene();
         g.SetCamera(0, 600, -900, 0, 0, 0);
         g.ApplyCamera();
@@ -167,11 +176,15 @@ void BM_ManyMeshDraws(benchmark::State& state) {
         g.EndScene();
         g.PresentFrame();
     }
+    counts.End();
+    counts.Report(state, frames);
 }
 BENCHMARK(BM_ManyMeshDraws)->Arg(3969)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GraphicsFrame)
     ->Unit(benchmark::kMillisecond)
     ->MeasureProcessCPUTime()
     ->Name("BM_GraphicsFrame/all_threads");
+
+const bench::Drawn drawn{"BM_GraphicsFrame", "BM_ManyMeshDraws"};
 
 } // namespace

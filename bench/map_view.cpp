@@ -1,14 +1,16 @@
-// Field frames of the map view, headless: the camera, every cell of a
-// 64 x 64 ordinary map drawn in rings, and the world map's 63 x 63 square,
-// each with the ground box, then present. The map's files are made before
-// the loop, as map entry loads them.
+// Field frames of the map view, headless: the camera, the cells of ordinary
+// maps of 16 to 255 cells a side drawn in rings, and the world map's 63 x 63
+// square, each with the ground box, then present. The map's files are made
+// before the loop, as map entry loads them.
 #include <benchmark/benchmark.h>
 
 #include <vector>
 
+#include "bench_drawing.h"
 #include "datakit/gamedata_writer.h"
 #include "datakit/model_writer.h"
 #include "datakit/packed_files.h"
+#include "field/map_view.h"
 #include "gamedata/game_data_loader.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
@@ -22,19 +24,19 @@ namespace {
 
 // Floor tiles everywhere, a wall ring, and every seventh cell a block on
 // its tile, turned by its position.
-datakit::MapDesc BigMap(u8 cellShift) {
+datakit::MapDesc BigMap(u8 cellShift, u8 size) {
     datakit::MapDesc desc;
-    desc.sizeX = desc.sizeZ = 64;
+    desc.sizeX = desc.sizeZ = size;
     desc.cellShift = cellShift;
     desc.cameraType = 2;
     desc.cameraValues = {0, 160, static_cast<u16>(-200), 0, 0, 0};
     desc.groundTexture = "gnd_00";
     desc.textures = {"tex_00", "tex_01"};
     desc.models = {"mdl_00", "mdl_01"};
-    for (u32 x = 0; x < 64; ++x)
-        for (u32 z = 0; z < 64; ++z) {
+    for (u32 x = 0; x < size; ++x)
+        for (u32 z = 0; z < size; ++z) {
             datakit::CellDesc cell;
-            bool border = x == 0 || z == 0 || x == 63 || z == 63;
+            bool border = x == 0 || z == 0 || x + 1 == size || z + 1 == size;
             cell.layers.push_back(border ? std::array<u8, 4>{2, 0, 2, 0} : std::array<u8, 4>{1, 0, 1, 0});
             if (!border && (x * 64 + z) % 7 == 0)
                 cell.layers.push_back({2, 0, 2, static_cast<u8>((x + z) & 3)});
@@ -74,14 +76,14 @@ struct MapScene {
         ready = true;
     }
 
-    void Enter(u8 cellShift) {
+    void Enter(u8 cellShift, u8 size) {
         GraphicsDevice& g = graphicsDevice;
         view.SetMapRecord(nullptr);
         gameDataLoader.FreeMapRecord(&map);
         g.ReleaseQuads();
         g.ReleaseWorldQuads();
         g.ReleaseMeshSlots();
-        map = datakit::MakeMapRecord(BigMap(cellShift));
+        map = datakit::MakeMapRecord(BigMap(cellShift, size));
         view.SetMapRecord(&map);
         g.AllocQuads(16);
         view.LoadMapTextures();
@@ -112,32 +114,40 @@ MapScene& Scene() {
     return scene;
 }
 
+// The player walks across the middle of the map, so the rings' centre
+// moves; a small map is crossed back and forth, a large one in its middle.
 void RunFrames(benchmark::State& state, u8 cellShift) {
+    const u8 size = static_cast<u8>(state.range(0));
     MapScene& scene = Scene();
     if (!scene.ready) {
         state.SkipWithError("no OpenGL device");
         return;
     }
-    scene.Enter(cellShift);
-    u32 start = platform::GpuDrawCalls();
+    scene.Enter(cellShift, size);
+    const f32 across = static_cast<f32>(size) * MAP_CELL_SIZE;
+    const f32 walk = across / 2 < 1200 ? across / 2 : 1200;
+    bench::FrameCounts counts;
+    counts.Begin();
     u32 frame = 0;
     for (auto _ : state) {
-        // The player walks across the map, so the rings' centre moves.
-        scene.Frame(static_cast<f32>(400 + (frame * 8) % 1200), static_cast<f32>(600 + (frame * 4) % 800));
+        const f32 t = static_cast<f32>(frame % 150) / 150.0f;
+        scene.Frame(across / 2 - walk / 2 + walk * t, across / 2 - walk / 4 + walk / 2 * t);
         ++frame;
     }
-    state.counters["draw calls"] = benchmark::Counter(static_cast<double>(platform::GpuDrawCalls() - start) /
-                                                      static_cast<double>(frame ? frame : 1));
+    counts.End();
+    counts.Report(state, frame);
 }
 
 void BM_OrdinaryMapFrame(benchmark::State& state) {
     RunFrames(state, 0);
 }
-BENCHMARK(BM_OrdinaryMapFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OrdinaryMapFrame)->Arg(16)->Arg(32)->Arg(64)->Arg(255)->Unit(benchmark::kMillisecond);
 
 void BM_WorldMapFrame(benchmark::State& state) {
     RunFrames(state, 1);
 }
-BENCHMARK(BM_WorldMapFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WorldMapFrame)->Arg(64)->Unit(benchmark::kMillisecond);
+
+const bench::Drawn drawn{"BM_OrdinaryMapFrame", "BM_WorldMapFrame"};
 
 } // namespace

@@ -52,4 +52,6 @@ void ReplayWithDrawing(benchmark::State& state) {
 BENCHMARK(ReplayLogicOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(ReplayWithDrawing)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
+const bench::Drawn drawn{"ReplayWithDrawing"};
+
 } // namespace

@@ -1,5 +1,6 @@
 #include "field/map_view.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "gamedata/data_records.h"
@@ -160,4 +161,79 @@ void LayOutGroundBox(const MapRecord& map, f32 centreX, f32 centreZ, GroundBoxQu
         q.y = places[i][1];
         q.z = places[i][2];
     }
+}
+
+ViewVolume ViewVolumeOf(const platform::Matrix& view, const platform::Matrix& projection) {
+    ViewVolume v;
+    const platform::Matrix viewProjection = platform::MatrixMultiply(view, projection);
+    platform::Matrix inverse;
+    if (!platform::MatrixInverse(viewProjection, &inverse)) return v;
+    platform::ViewVolumePlanes(viewProjection, v.planes);
+    for (int i = 0; i < 8; ++i) {
+        const platform::Vec3 clip = {i & 1 ? 1.0f : -1.0f, i & 2 ? 1.0f : -1.0f, i & 4 ? 1.0f : 0.0f};
+        v.corners[i] = platform::Vec3TransformCoord(clip, inverse);
+        if (!std::isfinite(v.corners[i].x) || !std::isfinite(v.corners[i].y) ||
+            !std::isfinite(v.corners[i].z))
+            return ViewVolume{};
+    }
+    v.known = true;
+    return v;
+}
+
+// A unit of slack on every side: the device and this arithmetic round
+// differently, and a cell kept by mistake costs only its draw.
+constexpr f32 VIEW_SLACK = 1.0f;
+
+bool BoxMayShow(const ViewVolume& volume, const platform::Vec3& low, const platform::Vec3& high) {
+    if (!volume.known) return true;
+    for (const platform::Vec4& p : volume.planes) {
+        // The corner farthest along the plane's normal.
+        const f32 x = p.x >= 0 ? high.x : low.x, y = p.y >= 0 ? high.y : low.y, z = p.z >= 0 ? high.z : low.z;
+        if (p.x * x + p.y * y + p.z * z + p.w < -VIEW_SLACK) return false;
+    }
+    return true;
+}
+
+CellRect OrdinaryCellsInView(const ViewVolume& volume, f32 reach, f32 low, f32 high, i32 w, i32 h) {
+    const CellRect whole{0, 0, w, h};
+    if (!volume.known || !(low <= high)) return whole;
+    // The part of the volume between the lowest and highest content: its
+    // corners inside that slab and where its edges cross the slab's faces.
+    static constexpr int EDGES[12][2] = {{0, 1}, {2, 3}, {4, 5}, {6, 7}, {0, 2}, {1, 3},
+                                         {4, 6}, {5, 7}, {0, 4}, {1, 5}, {2, 6}, {3, 7}};
+    f32 minX = INFINITY, maxX = -INFINITY, minZ = INFINITY, maxZ = -INFINITY;
+    auto take = [&](f32 x, f32 z) {
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minZ = std::min(minZ, z);
+        maxZ = std::max(maxZ, z);
+    };
+    for (const platform::Vec3& c : volume.corners)
+        if (c.y >= low && c.y <= high) take(c.x, c.z);
+    for (const auto& e : EDGES) {
+        const platform::Vec3& a = volume.corners[e[0]];
+        const platform::Vec3& b = volume.corners[e[1]];
+        for (f32 y : {low, high}) {
+            if ((a.y - y) * (b.y - y) > 0 || a.y == b.y) continue;
+            const f32 t = (y - a.y) / (b.y - a.y);
+            take(a.x + (b.x - a.x) * t, a.z + (b.z - a.z) * t);
+        }
+    }
+    if (!(minX <= maxX) || !(minZ <= maxZ)) return CellRect{};
+    // Cell i holds what stands within reach of 32 i + 16; map z is device -z.
+    reach += VIEW_SLACK;
+    auto first = [&](f32 from) {
+        f64 c = std::ceil((static_cast<f64>(from) - reach - MAP_CELL_SIZE / 2) / MAP_CELL_SIZE);
+        return static_cast<i32>(std::clamp(c, -1.0, 256.0));
+    };
+    auto end = [&](f32 to) {
+        f64 c = std::floor((static_cast<f64>(to) + reach - MAP_CELL_SIZE / 2) / MAP_CELL_SIZE) + 1;
+        return static_cast<i32>(std::clamp(c, -1.0, 256.0));
+    };
+    CellRect r{first(minX), first(-maxZ), end(maxX), end(-minZ)};
+    r.x0 = std::max(r.x0, 0);
+    r.z0 = std::max(r.z0, 0);
+    r.x1 = std::min(r.x1, w);
+    r.z1 = std::min(r.z1, h);
+    return r;
 }

@@ -4,6 +4,7 @@
 // ground box that closes the map in. Screen turns these into device calls.
 #pragma once
 
+#include "platform/math.h"
 #include "types.h"
 
 struct MapRecord;
@@ -55,55 +56,69 @@ MapAxisCell LocateEyeCell(f32 eye, u8 size, u8 cellShift);
 // and values beyond the range held at its ends.
 i32 TruncateToInt(f32 value);
 
+// A rectangle of cells, x0 <= x < x1 and z0 <= z < z1.
+struct CellRect {
+    i32 x0 = 0, z0 = 0, x1 = 0, z1 = 0;
+};
+
 // Every cell of a w x h map once, from (cx, cz) outward in rings: each ring
 // its two rows with their corners, then its two columns without them.
 // visit(x, z) gets cell indices. An empty map visits nothing; a centre
-// outside the map starts from the nearest cell inside it.
-template <class Visit> void ForEachRingCell(i32 cx, i32 cz, i32 w, i32 h, Visit&& visit) {
+// outside the map starts from the nearest cell inside it. With a rectangle,
+// only its cells, in the same order as the whole map's.
+template <class Visit> void ForEachRingCell(i32 cx, i32 cz, i32 w, i32 h, CellRect only, Visit&& visit) {
     if (w <= 0 || h <= 0) return;
     cx = cx < 0 ? 0 : (cx >= w ? w - 1 : cx);
     cz = cz < 0 ? 0 : (cz >= h ? h - 1 : cz);
-    visit(cx, cz);
-    bool farZ = true, nearZ = true, farX = true, nearX = true;
-    for (i32 r = 1; farZ || nearZ || farX || nearX; ++r) {
+    const i32 x0 = only.x0 > 0 ? only.x0 : 0, x1 = only.x1 < w ? only.x1 : w;
+    const i32 z0 = only.z0 > 0 ? only.z0 : 0, z1 = only.z1 < h ? only.z1 : h;
+    if (x0 >= x1 || z0 >= z1) return;
+    if (cx >= x0 && cx < x1 && cz >= z0 && cz < z1) visit(cx, cz);
+    // The last ring reaches the rectangle's farthest side.
+    i32 last = cx - x0;
+    for (i32 d : {x1 - 1 - cx, cz - z0, z1 - 1 - cz})
+        last = d > last ? d : last;
+    for (i32 r = 1; r <= last; ++r) {
+        const bool farZ = cz + r >= z0 && cz + r < z1, nearZ = cz - r >= z0 && cz - r < z1;
         if (farZ || nearZ) {
-            i32 first = cx - r > 0 ? cx - r : 0;
-            i32 end = cx + r + 1 < w ? cx + r + 1 : w;
+            const i32 first = cx - r > x0 ? cx - r : x0;
+            const i32 end = cx + r + 1 < x1 ? cx + r + 1 : x1;
             for (i32 x = first; x < end; ++x) {
-                if (farZ) {
-                    if (cz + r < h)
-                        visit(x, cz + r);
-                    else
-                        farZ = false;
-                }
-                if (nearZ) {
-                    if (cz - r >= 0)
-                        visit(x, cz - r);
-                    else
-                        nearZ = false;
-                }
+                if (farZ) visit(x, cz + r);
+                if (nearZ) visit(x, cz - r);
             }
         }
+        const bool farX = cx + r >= x0 && cx + r < x1, nearX = cx - r >= x0 && cx - r < x1;
         if (farX || nearX) {
-            i32 first = cz - r + 1 > 0 ? cz - r + 1 : 0;
-            i32 end = cz + r < h ? cz + r : h;
+            const i32 first = cz - r + 1 > z0 ? cz - r + 1 : z0;
+            const i32 end = cz + r < z1 ? cz + r : z1;
             for (i32 z = first; z < end; ++z) {
-                if (farX) {
-                    if (cx + r < w)
-                        visit(cx + r, z);
-                    else
-                        farX = false;
-                }
-                if (nearX) {
-                    if (cx - r >= 0)
-                        visit(cx - r, z);
-                    else
-                        nearX = false;
-                }
+                if (farX) visit(cx + r, z);
+                if (nearX) visit(cx - r, z);
             }
         }
     }
 }
+
+template <class Visit> void ForEachRingCell(i32 cx, i32 cz, i32 w, i32 h, Visit&& visit) {
+    ForEachRingCell(cx, cz, w, h, CellRect{0, 0, w, h}, visit);
+}
+
+// What the camera can show, as the planes of its view volume in device
+// coordinates (map z drawn as -z). Without planes (a view or projection that
+// gives none) everything counts as shown.
+struct ViewVolume {
+    bool known = false;
+    platform::Vec4 planes[6];
+    platform::Vec3 corners[8];
+};
+ViewVolume ViewVolumeOf(const platform::Matrix& view, const platform::Matrix& projection);
+// False only for a box in device coordinates wholly outside the volume.
+bool BoxMayShow(const ViewVolume& volume, const platform::Vec3& low, const platform::Vec3& high);
+// The cells of an ordinary w x h map whose contents, reaching up to reach
+// units from the cell's centre across and from low to high up, can be in
+// the volume: the whole map when the volume is not known.
+CellRect OrdinaryCellsInView(const ViewVolume& volume, f32 reach, f32 low, f32 high, i32 w, i32 h);
 
 // The wrapping map's 63 x 63 square of 64-unit cells around the camera's
 // cell, nearest ring first. visit(cellX, cellZ, x, z) gets the map cell that

@@ -1,5 +1,6 @@
 #include "graphics/graphics_device.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -984,6 +985,27 @@ void GraphicsDevice::DrawMeshWithStageTexture(u16 mesh) {
         platform::SetMaterial(slot->materials[i]);
         platform::DrawMeshSubset(slot->mesh, i);
     }
+}
+
+bool GraphicsDevice::GetMeshExtent(u16 mesh, MeshExtent* out) {
+    MeshSlot* slot = LoadedMesh(mesh);
+    if (!slot || slot->mesh->vertices.empty()) return false;
+    // Measured once for each mesh a slot holds; meshes are not changed after
+    // they are loaded or made.
+    if (slot->extentOf != slot->mesh) {
+        MeshExtent e;
+        e.low = e.high = slot->mesh->vertices[0].position;
+        for (const platform::MeshVertex& v : slot->mesh->vertices) {
+            const platform::Vec3& p = v.position;
+            e.low = {std::min(e.low.x, p.x), std::min(e.low.y, p.y), std::min(e.low.z, p.z)};
+            e.high = {std::max(e.high.x, p.x), std::max(e.high.y, p.y), std::max(e.high.z, p.z)};
+            e.reach = std::max(e.reach, std::sqrt(p.x * p.x + p.z * p.z));
+        }
+        slot->extent = e;
+        slot->extentOf = slot->mesh;
+    }
+    *out = slot->extent;
+    return true;
 }
 
 u8 GraphicsDevice::GetMeshMaterialCount(u16 mesh) {

@@ -104,7 +104,16 @@ struct WorldQuad {
     platform::Texture* texture = nullptr;           // borrowed from a screen quad
 };
 
+// Where a mesh's vertices lie in its own space: their box, and the farthest
+// any of them stands from the upright axis (what a turn about it can reach).
+struct MeshExtent {
+    platform::Vec3 low, high;
+    f32 reach = 0;
+};
+
 struct MeshSlot {
+    MeshExtent extent;
+    const platform::Mesh* extentOf = nullptr; // the mesh extent was measured for
     u8* materialOwned = nullptr;
     platform::Matrix world;
     platform::Mesh* mesh = nullptr; // null: empty
@@ -237,6 +246,8 @@ class GraphicsDevice {
     void DrawMesh(u16 mesh);
     void DrawMeshWithStageTexture(u16 mesh);
     u8 GetMeshMaterialCount(u16 mesh);
+    // False for a slot without a mesh or a mesh without vertices.
+    bool GetMeshExtent(u16 mesh, MeshExtent* out);
     void SetMeshMaterialTexture(u8 material, u16 screenQuad, u16 mesh);
     void SetMeshMaterialTargetTexture(u8 material, u16 targetQuad, u16 mesh);
     void ReleaseMesh(u16 mesh);

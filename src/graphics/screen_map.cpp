@@ -2,6 +2,7 @@
 // and ground box, the field camera, and the map's cells drawn around it.
 // The arithmetic (camera, current cell, drawing order, box layout) is the
 // field's map view; this is where it meets the device.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -175,12 +176,47 @@ void Screen::DrawMap() {
         DrawMapRings();
 }
 
+// Only the cells the view can show are drawn, in the order the whole map's
+// rings give them: a large map costs what its view holds, and the picture is
+// the one every cell drawn would give (the rotation and texture caches hold
+// per layer what the layer itself sets).
 void Screen::DrawMapRings() {
     if (device == nullptr || mapRecord == nullptr || mapRecord->cells == nullptr) return;
     const MapRecord& m = *mapRecord;
-    ForEachRingCell(cellX, cellZ, m.sizeX, m.sizeZ, [&](i32 x, i32 z) {
-        DrawCell(static_cast<i16>(MAP_CELL_SIZE * x + MAP_CELL_SIZE / 2),
-                 static_cast<i16>(MAP_CELL_SIZE * z + MAP_CELL_SIZE / 2), m.cells[x][z]);
+    // How far across and how high any map model reaches from its cell's
+    // centre, for the rectangle of cells to look at.
+    f32 reach = 0, low = 0, high = -1;
+    for (u32 model = 1; model <= 255; ++model) {
+        MeshExtent e;
+        if (!device->GetMeshExtent(static_cast<u16>(mapMeshBase + model - 1), &e)) continue;
+        reach = std::max(reach, e.reach);
+        low = high < low ? e.low.y : std::min(low, e.low.y);
+        high = std::max(high, 255.0f + e.high.y);
+    }
+    if (high < low) return; // no model to draw
+    const ViewVolume volume = ViewVolumeOf(device->view, device->projection);
+    const CellRect cells = OrdinaryCellsInView(volume, reach, low, high, m.sizeX, m.sizeZ);
+    ForEachRingCell(cellX, cellZ, m.sizeX, m.sizeZ, cells, [&](i32 x, i32 z) {
+        const MapCell& cell = m.cells[x][z];
+        const f32 px = static_cast<f32>(MAP_CELL_SIZE * x + MAP_CELL_SIZE / 2);
+        const f32 pz = static_cast<f32>(MAP_CELL_SIZE * z + MAP_CELL_SIZE / 2);
+        f32 cellReach = 0, cellLow = 0, cellHigh = -1;
+        for (u32 i = 0; i < cell.layerCount; ++i) {
+            MeshExtent e;
+            if (cell.layerMeshes[i] == 0 ||
+                !device->GetMeshExtent(static_cast<u16>(mapMeshBase + cell.layerMeshes[i] - 1), &e))
+                continue;
+            const f32 height = cell.layerHeights[i];
+            cellReach = std::max(cellReach, e.reach);
+            cellLow = cellHigh < cellLow ? height + e.low.y : std::min(cellLow, height + e.low.y);
+            cellHigh = std::max(cellHigh, height + e.high.y);
+        }
+        if (cellHigh < cellLow) return; // nothing of it is drawn
+        // Map z is drawn as device -z.
+        if (!BoxMayShow(volume, {px - cellReach, cellLow, -(pz + cellReach)},
+                        {px + cellReach, cellHigh, -(pz - cellReach)}))
+            return;
+        DrawCell(static_cast<i16>(px), static_cast<i16>(pz), cell);
     });
 }
 

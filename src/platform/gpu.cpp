@@ -128,6 +128,8 @@ struct Device {
 
 Device* dev = nullptr;
 u32 drawCalls = 0;
+u64 verticesDrawn = 0;
+u64 textureUploads = 0;
 bool logicOnlyRequested = false;
 
 bool LogicOnly() {
@@ -138,7 +140,8 @@ bool LogicOnly() {
 // (and with it the context's surface) may be gone before the resources are.
 // A logic-only device never is: it has no context.
 bool Live() {
-    return dev && !dev->logicOnly && SDL_WasInit(SDL_INIT_VIDEO) && SDL_GL_GetCurrentContext() == dev->context;
+    return dev && !dev->logicOnly && SDL_WasInit(SDL_INIT_VIDEO) &&
+           SDL_GL_GetCurrentContext() == dev->context;
 }
 
 const char* VERTEX_SHADER = R"(#version 330 core
@@ -479,6 +482,7 @@ void Flush() {
     glBindVertexArray(dev->vao);
     glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(dev->batch.size()));
     ++drawCalls;
+    verticesDrawn += dev->batch.size();
     dev->batch.clear();
     dev->batchTextureCount = 0;
 }
@@ -520,6 +524,7 @@ GLuint NewTexture(GLenum internalFormat, u32 width, u32 height, GLenum format, c
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(internalFormat), static_cast<GLsizei>(width),
                  static_cast<GLsizei>(height), 0, format, GL_UNSIGNED_BYTE, pixels);
+    if (pixels) ++textureUploads;
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
@@ -820,6 +825,7 @@ void UpdateCoverageTexture(Texture* texture, u32 x, u32 y, u32 width, u32 height
     glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y),
                     static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RED, GL_UNSIGNED_BYTE,
                     coverage);
+    ++textureUploads;
 }
 
 void ReleaseTexture(Texture* texture) {
@@ -1120,6 +1126,7 @@ void DrawSpriteTriangles(Texture* texture, const GpuVertex* vertices, u32 count)
     glBindVertexArray(dev->vao);
     glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(count));
     ++drawCalls;
+    verticesDrawn += count;
     dev->state = saved;
 }
 
@@ -1153,24 +1160,7 @@ bool OutsideView(const MeshGpu& gpu, const Matrix& world) {
                                           world.m[i][2] * world.m[i][2]));
     f32 radius = gpu.radius * scale;
     if (!dev->planesKnown) {
-        Matrix m = MatrixMultiply(s.view, s.projection);
-        // Planes of the clip volume: -w <= x, y <= w and 0 <= z <= w, each
-        // with a unit normal (a degenerate one stays zero and rejects nothing).
-        auto column = [&](int j) { return Vec4{m.m[0][j], m.m[1][j], m.m[2][j], m.m[3][j]}; };
-        Vec4 x = column(0), y = column(1), z = column(2), w = column(3);
-        const Vec4 planes[6] = {{w.x + x.x, w.y + x.y, w.z + x.z, w.w + x.w},
-                                {w.x - x.x, w.y - x.y, w.z - x.z, w.w - x.w},
-                                {w.x + y.x, w.y + y.y, w.z + y.z, w.w + y.w},
-                                {w.x - y.x, w.y - y.y, w.z - y.z, w.w - y.w},
-                                z,
-                                {w.x - z.x, w.y - z.y, w.z - z.z, w.w - z.w}};
-        for (int i = 0; i < 6; ++i) {
-            const Vec4& plane = planes[i];
-            f32 length = std::sqrt(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z);
-            dev->planes[i] =
-                length > 0 ? Vec4{plane.x / length, plane.y / length, plane.z / length, plane.w / length}
-                           : Vec4{0, 0, 0, 0};
-        }
+        ViewVolumePlanes(MatrixMultiply(s.view, s.projection), dev->planes);
         dev->planesKnown = true;
     }
     for (const Vec4& plane : dev->planes) {
@@ -1243,9 +1233,13 @@ void AppendMeshTriangles(const Mesh& mesh, const MeshSubset& range, const Matrix
 }
 
 u32 GpuDrawCalls() {
+    return GpuCounters().drawCalls;
+}
+
+GpuCounts GpuCounters() {
     // Draws still waiting in the batch count once they are sent.
     if (Live()) Flush();
-    return drawCalls;
+    return {drawCalls, verticesDrawn, textureUploads};
 }
 
 void DrawMeshSubset(Mesh* mesh, u32 subset) {
@@ -1300,6 +1294,7 @@ void DrawMeshSubset(Mesh* mesh, u32 subset) {
     ApplyState(MODE_WORLD, true, dev->state.world);
     glBindVertexArray(mesh->gpu->vao);
     ++drawCalls;
+    verticesDrawn += range.indexCount;
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.indexCount), GL_UNSIGNED_SHORT,
                    reinterpret_cast<void*>(static_cast<uintptr_t>(range.firstIndex) * sizeof(u16)));
 }

@@ -139,6 +139,15 @@ void DrawMeshSubset(Mesh* mesh, u32 subset);
 // Draw calls sent to OpenGL since start-up (tests and benchmarks); a
 // pending batch is sent first.
 u32 GpuDrawCalls();
+// What reached OpenGL since start-up, for benchmarks: draw calls, the
+// vertices they drew (an indexed draw counts its indices) and the texture
+// images uploaded (a new texture's pixels or a part of one replaced).
+struct GpuCounts {
+    u32 drawCalls = 0;
+    u64 vertices = 0;
+    u64 textureUploads = 0;
+};
+GpuCounts GpuCounters();
 
 // Shows the canvas in the window: scaled to fit with its aspect kept.
 bool Present();

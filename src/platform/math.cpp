@@ -117,6 +117,24 @@ Matrix MatrixTranspose(const Matrix& a) {
     return r;
 }
 
+void ViewVolumePlanes(const Matrix& viewProjection, Vec4 planes[6]) {
+    const Matrix& m = viewProjection;
+    auto column = [&](int j) { return Vec4{m.m[0][j], m.m[1][j], m.m[2][j], m.m[3][j]}; };
+    const Vec4 x = column(0), y = column(1), z = column(2), w = column(3);
+    const Vec4 raw[6] = {{w.x + x.x, w.y + x.y, w.z + x.z, w.w + x.w},
+                         {w.x - x.x, w.y - x.y, w.z - x.z, w.w - x.w},
+                         {w.x + y.x, w.y + y.y, w.z + y.z, w.w + y.w},
+                         {w.x - y.x, w.y - y.y, w.z - y.z, w.w - y.w},
+                         z,
+                         {w.x - z.x, w.y - z.y, w.z - z.z, w.w - z.w}};
+    for (int i = 0; i < 6; ++i) {
+        const Vec4& plane = raw[i];
+        f32 length = std::sqrt(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z);
+        planes[i] = length > 0 ? Vec4{plane.x / length, plane.y / length, plane.z / length, plane.w / length}
+                               : Vec4{0, 0, 0, 0};
+    }
+}
+
 bool MatrixInverse(const Matrix& a, Matrix* out) {
     // Gauss-Jordan with partial pivoting, in double for a stable result.
     double w[4][8];

@@ -34,6 +34,11 @@ Matrix MatrixTranspose(const Matrix& a);
 // False (and the identity) when the matrix is singular.
 bool MatrixInverse(const Matrix& a, Matrix* out);
 
+// The six planes of the clip volume of a view and projection in world
+// space (-w <= x, y <= w and 0 <= z <= w), as a x + b y + c z + d >= 0 inside,
+// each with a unit normal; a degenerate one is all zero and keeps everything.
+void ViewVolumePlanes(const Matrix& viewProjection, Vec4 planes[6]);
+
 // A zero vector stays zero.
 Vec3 Vec3Normalize(const Vec3& v);
 f32 Vec3Dot(const Vec3& a, const Vec3& b);

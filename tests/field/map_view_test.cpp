@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
@@ -161,6 +162,75 @@ TEST(MapDrawing, RingsDrawEveryCellOnceNearestFirst) {
     auto order = Rings(200, 200, 3, 2);
     ASSERT_EQ(order.size(), 6u);
     EXPECT_EQ(order[0], std::make_pair(2, 1));
+}
+
+// Cut to a rectangle, the rings give the rectangle's cells in the order
+// the whole map's rings give them.
+TEST(MapDrawing, RingsInsideARectangleKeepTheWholeMapsOrder) {
+    std::mt19937 random(20261218);
+    auto below = [&](i32 n) { return static_cast<i32>(random() % static_cast<u32>(n)); };
+    for (int round = 0; round < 300; ++round) {
+        const i32 w = 1 + below(40), h = 1 + below(40);
+        const i32 cx = below(w + 6) - 3, cz = below(h + 6) - 3; // sometimes outside
+        const CellRect rect{below(w + 4) - 2, below(h + 4) - 2, below(w + 4) - 2, below(h + 4) - 2};
+        std::vector<std::pair<i32, i32>> expected;
+        for (auto cell : Rings(cx, cz, w, h))
+            if (cell.first >= rect.x0 && cell.first < rect.x1 && cell.second >= rect.z0 &&
+                cell.second < rect.z1)
+                expected.push_back(cell);
+        std::vector<std::pair<i32, i32>> got;
+        ForEachRingCell(cx, cz, w, h, rect, [&](i32 x, i32 z) { got.emplace_back(x, z); });
+        EXPECT_EQ(got, expected) << w << "x" << h << " from " << cx << "," << cz << " in " << rect.x0 << ","
+                                 << rect.z0 << " to " << rect.x1 << "," << rect.z1;
+    }
+}
+
+// Every cell whose contents some point of the picture shows is kept by the
+// rectangle and by its own box; a view into a corner of a large map keeps
+// only a small part of it.
+TEST(MapDrawing, TheViewKeepsEveryCellItCanShowAndLittleElse) {
+    std::mt19937 random(77);
+    auto between = [&](f32 a, f32 b) { return a + (b - a) * static_cast<f32>(random() % 10001) / 10000.0f; };
+    constexpr i32 W = 40, H = 30;
+    const f32 reach = 20, low = -4, high = 70;
+    for (int round = 0; round < 40; ++round) {
+        const platform::Vec3 eye = {between(-200, 1500), between(20, 600), -between(-200, 1100)};
+        const platform::Vec3 at = {between(0, 1280), between(0, 40), -between(0, 960)};
+        const platform::Matrix view = platform::MatrixLookAtLH(eye, at, {0, 1, 0});
+        const platform::Matrix projection = platform::MatrixPerspectiveFovLH(
+            between(0.4f, 1.2f), 4.0f / 3.0f, 1.0f, round % 2 ? 1000.0f : 3000.0f);
+        const platform::Matrix clip = platform::MatrixMultiply(view, projection);
+        const ViewVolume volume = ViewVolumeOf(view, projection);
+        ASSERT_TRUE(volume.known);
+        const CellRect rect = OrdinaryCellsInView(volume, reach, low, high, W, H);
+        for (i32 x = 0; x < W; ++x)
+            for (i32 z = 0; z < H; ++z) {
+                const f32 px = 32.0f * x + 16, pz = 32.0f * z + 16;
+                bool shown = false;
+                for (int i = 0; i < 5 && !shown; ++i)
+                    for (int j = 0; j < 5 && !shown; ++j)
+                        for (int k = 0; k < 5 && !shown; ++k) {
+                            const platform::Vec3 p = {px - reach + reach * i / 2, low + (high - low) * j / 4,
+                                                      -(pz - reach + reach * k / 2)};
+                            const platform::Vec4 c = platform::Vec3Transform(p, clip);
+                            shown = c.w > 0 && std::abs(c.x) <= c.w && std::abs(c.y) <= c.w && c.z >= 0 &&
+                                    c.z <= c.w;
+                        }
+                if (!shown) continue;
+                EXPECT_TRUE(x >= rect.x0 && x < rect.x1 && z >= rect.z0 && z < rect.z1)
+                    << "round " << round << ": cell " << x << "," << z;
+                EXPECT_TRUE(
+                    BoxMayShow(volume, {px - reach, low, -(pz + reach)}, {px + reach, high, -(pz - reach)}))
+                    << "round " << round << ": cell " << x << "," << z;
+            }
+    }
+    // The field's camera over a corner of a 255 x 255 map.
+    const platform::Matrix view = platform::MatrixLookAtLH({400, 176, -400}, {400, 16, -600}, {0, 1, 0});
+    const platform::Matrix projection =
+        platform::MatrixPerspectiveFovLH(3.14159265f / 3, 4.0f / 3.0f, 1, 3000);
+    const CellRect rect = OrdinaryCellsInView(ViewVolumeOf(view, projection), 40, 0, 255 + 40, 255, 255);
+    EXPECT_LT((rect.x1 - rect.x0) * (rect.z1 - rect.z0), 255 * 255 / 20);
+    EXPECT_GT((rect.x1 - rect.x0) * (rect.z1 - rect.z0), 0);
 }
 
 TEST(MapDrawing, WrappingSquareRepeatsTheMapAroundTheCamera) {
