@@ -119,22 +119,38 @@ void AnnounceAbility(Actor* actor, u16 cost, const char* name) {
     if (cost != 0) AdjustGauges(actor, GAUGE_AP, -static_cast<i32>(cost));
 }
 
-void ConsumeAmmo(Actor* actor) {
+namespace {
+
+// Adds sign shots of the weapon's ammunition to its gauge.
+void ChangeAmmo(Actor* actor, i32 sign) {
     switch (actor->ammoKind & 0xC0) {
     case 0x40:
-        AdjustGauges(actor, GAUGE_GB, -1);
+        AdjustGauges(actor, GAUGE_GB, sign);
         break;
     case 0x80:
-        AdjustGauges(actor, GAUGE_RB, -1);
+        AdjustGauges(actor, GAUGE_RB, sign);
         break;
     case 0xC0:
         // An EN weapon of cost 0 spends nothing; passing 0 on would empty
         // the gauge.
-        if (actor->ammoKind & 0x3F) AdjustGauges(actor, GAUGE_EN, -static_cast<i32>(actor->ammoKind & 0x3F));
+        if (actor->ammoKind & 0x3F)
+            AdjustGauges(actor, GAUGE_EN, sign * static_cast<i32>(actor->ammoKind & 0x3F));
         break;
     default:
         break;
     }
+}
+
+} // namespace
+
+void ConsumeAmmo(Actor* actor) {
+    ChangeAmmo(actor, -1);
+}
+
+void RefundCommit(Actor* actor, u8 id) {
+    u16 cost = AbilityCostOf(id).apCost;
+    if (cost != 0) AdjustGauges(actor, GAUGE_AP, static_cast<i32>(cost));
+    if (IsWeaponTechniqueId(id)) ChangeAmmo(actor, 1);
 }
 
 u8 AttackAilmentMask(u8 traits) {

@@ -109,6 +109,9 @@ inline f32 StrikeHalfDepth(const Actor* actor) {
 void AnnounceAbility(Actor* actor, u16 cost, const char* name);
 // Spends one shot of the weapon's ammunition.
 void ConsumeAmmo(Actor* actor);
+// Gives back what the commit of ability id spent: its AP and, for a weapon
+// technique, its shot. For an action that ends before it could fire.
+void RefundCommit(Actor* actor, u8 id);
 // The ailments the attacker's blows pass on.
 u8 AttackAilmentMask(u8 traits);
 void InflictAilments(i32 damage, u8 hitKind, Actor* target, u8 mask);

@@ -3,6 +3,7 @@
 #include "actions/ability_table.h"
 #include "actions/basic_attacks.h"
 #include "actions/beam_abilities.h"
+#include "actions/gun_abilities.h"
 #include "actions/melee_abilities.h"
 #include "actions/wave_abilities.h"
 #include "battle/action_dispatch.h"
@@ -12,7 +13,8 @@ void InstallActionRoutines() {
     for (auto list : {WeaponAttackRoutines(), EnemyBlowRoutines()})
         for (const RoutineEntry& e : list)
             d.basicAttacks[e.id] = e.routine;
-    for (auto list : {MeleeAbilityRoutines(), WaveAbilityRoutines(), BeamAbilityRoutines()})
+    for (auto list :
+         {MeleeAbilityRoutines(), WaveAbilityRoutines(), BeamAbilityRoutines(), GunAbilityRoutines()})
         for (const RoutineEntry& e : list)
             d.abilities[e.id] = e.routine;
     d.abilityCost = AbilityCostOf;

@@ -39,6 +39,9 @@ TEST(AbilityRoutines, EachAnnouncesTheNameAndCostOfItsTableRowWhenItCommits) {
         // The enemies' routines that read their motion bytes find five: a
         // motion of 5 and a reach 5 ahead, 12 long, at height 14 for 8.
         s.GiveAbility(caster, id, {10, 5, 14, 12, 8});
+        // A gun's muzzle 5 ahead at height 14.
+        caster->reach[0] = 5;
+        caster->reach[1] = 14;
         AbilityStatus row;
         GetAbilityStatus(&row, id);
         ASSERT_EQ(s.Perform(caster, id), 1) << int(id);

@@ -1,0 +1,50 @@
+// The gun abilities. Four of the party's gun techniques fire a bullet along
+// the line of fire at the first enemy in its way and, when it strikes, grow
+// a blast at the locked target for nine frames; they are rows of one
+// engine. The sniper's shot from a side wall of the arena and the enemies'
+// unseen dash and shot are routines of their own on the shared steps.
+#pragma once
+
+#include <span>
+
+#include "actions/action_frame.h"
+#include "gamedata/actor.h"
+#include "types.h"
+
+// The blast's words: its radius (0 before the blast, 5..50 while it grows,
+// 50 and above once it is over) and its centre in whole units.
+struct BlastWords {
+    u32& radius;
+    u32& x;
+    u32& y;
+    u32& z;
+};
+BlastWords BlastWordsOf(Actor* actor);
+
+constexpr u32 BLAST_START_RADIUS = 5;
+constexpr u32 BLAST_GROWTH = 5;
+constexpr u32 BLAST_END_RADIUS = 50;
+
+// The shot-and-blast's phases after the approach.
+constexpr i32 GUN_PHASE_AIMING = 1;
+constexpr i32 GUN_PHASE_BLAST = 2;
+constexpr i32 GUN_PHASE_OVER = 3;
+
+// A firing key frame that is the weapon's own hit key frame.
+constexpr u8 FIRE_ON_HIT_KEY_FRAME = 0xFF;
+
+struct ShotBlastRow {
+    u8 id;
+    u8 motion;
+    u8 fireKey; // or FIRE_ON_HIT_KEY_FRAME
+    i8 profile[ELEMENT_COUNT];
+    u16 hitSound; // when the bullet strikes
+    StrikeDesc blast;
+    bool plainBurst; // the burst is drawn without its image
+};
+
+// The install list of the gun abilities.
+std::span<const RoutineEntry> GunAbilityRoutines();
+
+// The shot-and-blast rows, for the table tests.
+std::span<const ShotBlastRow> ShotBlastRows();
