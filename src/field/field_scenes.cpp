@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/menu_sound.h"
 #include "audio/music_player.h"
-#include "audio/sound_effect_pool.h"
 #include "battle/battle_flow.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
@@ -23,11 +23,9 @@
 #include "shell/shell_globals.h"
 #include "shell/string_util.h"
 
-namespace {
+FieldScenes fieldScenes;
 
-// The scene the field hands over to for the camp menu. Until it is there,
-// the menu button does nothing.
-constexpr SceneRoutine CAMP_SCENE = nullptr;
+namespace {
 
 constexpr u8 POISON = 0x01;
 constexpr u8 POISON_STEP_LIMIT = 16;
@@ -125,10 +123,10 @@ void FieldFrame() {
         partyBlock.poisonSteps = 0;
         gameLoop.currentScene = EncounterTransitionFrame;
         return;
-    } else if ((pressed & PAD_MENU) && CAMP_SCENE) {
-        soundEffectPool.Play(0, 0);
+    } else if ((pressed & PAD_MENU) && fieldScenes.camp) {
+        menu_sound::Play(menu_sound::CONFIRM);
         gameGlobals.sceneCounter = 0;
-        gameLoop.currentScene = CAMP_SCENE;
+        gameLoop.currentScene = fieldScenes.camp;
         return;
     }
 

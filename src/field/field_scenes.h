@@ -2,7 +2,16 @@
 // run event scripts on it, and entering and leaving a map.
 #pragma once
 
+#include "shell/game_loop.h"
 #include "types.h"
+
+// The scenes of the layers above that the field hands over to, installed
+// at start-up. A scene left null is not switched to.
+struct FieldScenes {
+    // The menu button on the walk: the camp menu.
+    SceneRoutine camp;
+};
+extern FieldScenes fieldScenes;
 
 // The scene routines.
 void FieldFrame();

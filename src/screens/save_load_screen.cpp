@@ -360,14 +360,12 @@ void SetupLoadFromTitle() {
 
     graphicsDevice.AllocFontSlots(FONT_COUNT);
     graphicsDevice.ResetFontSettings();
-    graphicsDevice.SetFontSize(8, 16, 25);
-    graphicsDevice.CreateFontSlotWithColor(255, 255, 255, 255, FONT_TEXT);
+    CreateWhiteFont(FONT_TEXT, 8, 16);
 
     graphicsDevice.AllocQuads(QUAD_COUNT);
     LoadMemberSheets(QUAD_SHEETS, SHEET_COUNT);
 
-    screen.SetWindowSkinQuad(QUAD_SKIN);
-    screen.LoadWindowSkin("mt_01.kgf");
+    LoadWindowSkinInto(QUAD_SKIN);
     LoadKgfToQuad("mt_06", QUAD_MARKS);
     LoadKgfToQuad("mt_07", QUAD_GAUGES);
 

@@ -2,6 +2,7 @@
 
 #include "field/field_object_layer.h"
 #include "graphics/graphics_device.h"
+#include "graphics/screen.h"
 
 void ReleaseSceneGraphics() {
     graphicsDevice.ReleaseFontSlots();
@@ -9,6 +10,18 @@ void ReleaseSceneGraphics() {
     graphicsDevice.ReleaseTargetQuads();
     graphicsDevice.ReleaseWorldQuads();
     graphicsDevice.ReleaseMeshSlots();
+}
+
+void CreateWhiteFont(u16 slot, u16 width, u16 height) {
+    graphicsDevice.SetFontSize(width, height, 25);
+    graphicsDevice.CreateFontSlotWithColor(255, 255, 255, 255, slot);
+}
+
+void LoadWindowSkinInto(u16 quad) {
+    // The skin's quad is the screen's own setting: set before the load,
+    // which releases the quad it names.
+    screen.SetWindowSkinQuad(quad);
+    screen.LoadWindowSkin("mt_01.kgf");
 }
 
 void LoadMemberSheets(u16 firstQuad, u8 sheetCount) {

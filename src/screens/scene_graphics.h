@@ -7,6 +7,11 @@
 // Every font, quad, render-target quad, world quad and mesh slot.
 void ReleaseSceneGraphics();
 
+// A white font of width x height, weight 25, in slot.
+void CreateWhiteFont(u16 slot, u16 width, u16 height);
+// The window skin "mt_01.kgf" into quad, which the window frames then use.
+void LoadWindowSkinInto(u16 quad);
+
 // The members' sprite sheets "pc_0".."pc_3" into sheets 0..3 of the object
 // layer, with sheetCount sheet records, their textures in quads firstQuad
 // to firstQuad + 3.

@@ -117,6 +117,10 @@ void DrawProgressMarkIcons(f32 x, f32 y, u8 marks, u16 quad) {
                          {static_cast<f32>(i % 4) / 4.0f, static_cast<f32>(i / 4) / 2.0f, 0.25f, 0.5f});
 }
 
+void DrawCurrentProgressMarks(f32 x, f32 y) {
+    DrawProgressMarkIcons(x, y, ComputeProgressMarks(), camp_slot::QUAD_MARKS);
+}
+
 u8 ComputeProgressMarks() {
     const EventInterpreter& e = eventInterpreter;
     u8 marks = 0;

@@ -6,10 +6,19 @@
 #include "gamedata/actor.h"
 #include "types.h"
 
-// The camp's state record; the camp menu adds its own fields after the
-// blink counter, which every screen showing member icons steps.
+// The camp's state record, zeroed each time the camp opens. The blink
+// counter is stepped by every screen showing member icons, the shop's
+// included.
 struct CampState {
     u8 blinkCounter;
+    u8 mainCursor; // the main menu's entry 0..5
+    // The battle submenu's (0..1) and the system submenu's (0..2) cursor;
+    // while the member choice runs, the camp state it leads to.
+    u8 subCursor;
+    u8 member; // shown by the equipment, status and tactics screens
+    // The current camp screen's working values, all 0 whenever the camp
+    // state changes.
+    u16 screenWords[8];
 };
 extern CampState campState;
 
@@ -27,6 +36,8 @@ void DrawProgressGauge(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, 
 void DrawStatusIcons(f32 x, f32 y, f32 size, u8 pitch, const Actor* actor, u16 quad);
 void DrawAttributeIcons(f32 x, f32 y, f32 size, u8 pitch, const i8 values[9], u8 withMarkers, u16 quad);
 void DrawProgressMarkIcons(f32 x, f32 y, u8 marks, u16 quad);
+// The running game's marks from the camp's mark quad.
+void DrawCurrentProgressMarks(f32 x, f32 y);
 // The story-progress marks (bits 0..6) of the current game, from its event
 // flags and variables; a save keeps them in its header.
 u8 ComputeProgressMarks();

@@ -14,6 +14,7 @@
 #include "screens/menu_kit.h"
 #include "screens/new_game.h"
 #include "screens/save_load_screen.h"
+#include "screens/scene_graphics.h"
 #include "shell/shell_globals.h"
 #include "shell/string_util.h"
 
@@ -107,8 +108,7 @@ void SetupTitleScene() {
 
     graphicsDevice.AllocFontSlots(FONT_COUNT);
     graphicsDevice.ResetFontSettings();
-    graphicsDevice.SetFontSize(8, 16, 25);
-    graphicsDevice.CreateFontSlotWithColor(255, 255, 255, 255, FONT_TEXT);
+    CreateWhiteFont(FONT_TEXT, 8, 16);
 
     graphicsDevice.AllocQuads(QUAD_COUNT);
     LoadKgfToQuad("bg_01", QUAD_BACKGROUND);

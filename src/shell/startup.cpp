@@ -26,6 +26,7 @@
 #include "platform/crt.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "screens/camp_menu.h"
 #include "shell/game_globals.h"
 #include "shell/instance_guard.h"
 #include "shell/string_util.h"
@@ -74,11 +75,15 @@ void AbortStartup(StartEnd why) {
     gameGlobals.startupAborted |= STARTUP_ABORTED;
     // Without a window (no display at all) no close message could end the
     // loop, and the game would wait for ever: end it directly.
-    if (!platform::IsWindow(mainWindow)) platform::PostQuitMessage(0);
-    else SystemHelper().CloseMainWindow();
+    if (!platform::IsWindow(mainWindow))
+        platform::PostQuitMessage(0);
+    else
+        SystemHelper().CloseMainWindow();
 }
 
-bool StartupAborted() { return (gameGlobals.startupAborted & STARTUP_ABORTED) != 0; }
+bool StartupAborted() {
+    return (gameGlobals.startupAborted & STARTUP_ABORTED) != 0;
+}
 
 // A data folder beside the game, e.g. "%s\\item".
 void DataFolder(char* out, const char* directory, const char* folder) {
@@ -87,9 +92,13 @@ void DataFolder(char* out, const char* directory, const char* folder) {
 
 } // namespace
 
-StartEnd HowStartEnded() { return startEnd; }
+StartEnd HowStartEnded() {
+    return startEnd;
+}
 
-i32 StartExitCode() { return startEnd == StartEnd::Started || startEnd == StartEnd::AnotherCopy ? 0 : 1; }
+i32 StartExitCode() {
+    return startEnd == StartEnd::Started || startEnd == StartEnd::AnotherCopy ? 0 : 1;
+}
 
 void InitGame() {
     startEnd = StartEnd::Started;
@@ -119,6 +128,7 @@ void InitGame() {
     ClearPartyBlock();
     InstallActionRoutines();
     InstallBattleScenes();
+    InstallCampScene();
     ClearMapRecord(&fieldMap);
     ClearGameGlobals();
     ClearFieldState();
@@ -155,7 +165,8 @@ void InitGame() {
     soundDevice.CreateSources(SOUND_EFFECT_COUNT);
     for (u16 n = 0; n < SOUND_EFFECT_COUNT; ++n) {
         char path[PATH_BUFFER_SIZE];
-        if (FormatPath(path, sizeof(path), "%s\\sound\\sd_%03u.kvs", directory, n)) soundDevice.LoadSource(path, n);
+        if (FormatPath(path, sizeof(path), "%s\\sound\\sd_%03u.kvs", directory, n))
+            soundDevice.LoadSource(path, n);
     }
     soundEffectPool.SetSoundDevice(&soundDevice);
     soundEffectPool.CreateChannels(SOUND_CHANNEL_COUNT);
@@ -212,7 +223,9 @@ void InitGame() {
     SetUpNpcRandom();
 }
 
-void ReadFrameInput() { controller.Update(&gameGlobals.padDirection, &gameGlobals.padButtons); }
+void ReadFrameInput() {
+    controller.Update(&gameGlobals.padDirection, &gameGlobals.padButtons);
+}
 
 void FinishFrame() {
     graphicsDevice.PresentFrame();
@@ -220,7 +233,9 @@ void FinishFrame() {
     AdvanceFrameCounters();
 }
 
-void PollInput() { inputDevices.Poll(); }
+void PollInput() {
+    inputDevices.Poll();
+}
 
 void HandleClose(HWND window, u32, WPARAM, LPARAM) {
     // Another window of the process stays open: the message counts as handled.

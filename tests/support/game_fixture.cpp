@@ -6,9 +6,11 @@
 
 #include "audio/music_player.h"
 #include "audio/sound_device.h"
+#include "audio/sound_effect_pool.h"
 #include "datakit/packed_files.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
+#include "field/field_scenes.h"
 #include "field/field_state.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
@@ -109,6 +111,8 @@ void GameFixture::Stop() {
     fieldObjectLayer.ClearEncounterOverride();
     soundDevice.DestroyVoices();
     soundDevice.DestroySources();
+    soundEffectPool = SoundEffectPool{}; // its voices went with the device's
+
     graphicsDevice.Destroy();
     inputDevices.CloseJoystick();
     // The controller list outlives a close (an enumeration that finds none
@@ -127,6 +131,7 @@ void GameFixture::Stop() {
     instanceGuard.CloseMutex();
     instanceGuard.flags = 0;
     ClearGameGlobals();
+    fieldScenes = FieldScenes{};
     titleState = TitleState{};
     eventInterpreter = EventInterpreter{}; // the story state of a fresh process
     ClearFieldState();
