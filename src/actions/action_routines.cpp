@@ -3,6 +3,7 @@
 #include "actions/ability_table.h"
 #include "actions/basic_attacks.h"
 #include "actions/beam_abilities.h"
+#include "actions/cannon_abilities.h"
 #include "actions/gun_abilities.h"
 #include "actions/melee_abilities.h"
 #include "actions/wave_abilities.h"
@@ -13,8 +14,8 @@ void InstallActionRoutines() {
     for (auto list : {WeaponAttackRoutines(), EnemyBlowRoutines()})
         for (const RoutineEntry& e : list)
             d.basicAttacks[e.id] = e.routine;
-    for (auto list :
-         {MeleeAbilityRoutines(), WaveAbilityRoutines(), BeamAbilityRoutines(), GunAbilityRoutines()})
+    for (auto list : {MeleeAbilityRoutines(), WaveAbilityRoutines(), BeamAbilityRoutines(),
+                      GunAbilityRoutines(), CannonAbilityRoutines()})
         for (const RoutineEntry& e : list)
             d.abilities[e.id] = e.routine;
     d.abilityCost = AbilityCostOf;

@@ -3,7 +3,6 @@
 #include "actions/beam_engine.h"
 #include "battle/area_tests.h"
 #include "battle/arena_movement.h"
-#include "battle/battle_drawing.h"
 #include "battle/battle_state.h"
 #include "field/map_view.h"
 #include "graphics/graphics_device.h"
@@ -33,10 +32,6 @@ i8 FacingSign(const Actor* actor) {
 
 f32 Whole(u32 w) {
     return static_cast<f32>(static_cast<i32>(w));
-}
-
-u32 WholeWord(f32 v) {
-    return static_cast<u32>(TruncateToInt(v));
 }
 
 // The bullet of every gun technique: strength with the weapon's own
@@ -123,11 +118,9 @@ void FireShot(Actor* actor, const ShotBlastRow& row) {
     // need not be the enemy the bullet struck, at the height of the line of
     // fire and the shooter's own depth.
     const Actor* t = TargetOnSide(actor, SIDE_ENEMIES);
-    i32 face = 0;
-    if (t) face = TruncateToInt(t->x) + (actor->facingX > 0 ? -t->halfWidth : t->halfWidth);
-    w.x = static_cast<u32>(face);
-    w.y = WholeWord(actor->y + actor->reach[1]);
-    w.z = WholeWord(actor->z);
+    w.x = t ? FaceTowardShooter(t, actor->facingX > 0) : 0;
+    w.y = BlastWord(actor->y + actor->reach[1]);
+    w.z = BlastWord(actor->z);
 }
 
 void GrowBlast(Actor* actor, const ShotBlastRow& row) {
@@ -139,14 +132,7 @@ void GrowBlast(Actor* actor, const ShotBlastRow& row) {
     }
     if (w.radius == 0) return;
     w.radius += BLAST_GROWTH;
-    const f32 centre[3] = {Whole(w.x), Whole(w.y), Whole(w.z)};
-    u8 mask = HitTestBlast(centre, static_cast<f32>(w.radius), SIDE_ENEMIES, actor);
-    for (u8 bit = 0; bit < ENEMY_SLOTS; ++bit) {
-        const Actor* e = CombatantOfSideBit(SIDE_ENEMIES, bit);
-        if (!(mask & (1u << bit)) || !e) continue;
-        const f32 away[3] = {e->x - centre[0], e->y - centre[1], e->z - centre[2]};
-        StrikeTargets(actor, static_cast<u8>(1u << bit), SIDE_ENEMIES, row.blast, away);
-    }
+    StrikeBlast(actor, BlastWordsOf(static_cast<const Actor*>(actor)), SIDE_ENEMIES, row.blast);
 }
 
 void ShotBlastStrike(Actor* actor, const ShotBlastRow& row) {
@@ -170,11 +156,8 @@ void ShotBlastStrike(Actor* actor, const ShotBlastRow& row) {
 }
 
 void ShotBlastDraw(const Actor* actor, const ShotBlastRow& row) {
-    const u32* s = actor->actionScratch;
-    if (s[0] == 0 || actor->actionPhase != GUN_PHASE_BLAST) return;
-    graphicsDevice.SetDrawMode(DRAW_MODE_3D_LIT);
-    auto draw = row.plainBurst ? DrawPlainBurstEffect : DrawBurstEffect;
-    draw(Whole(s[1]), Whole(s[2]), Whole(s[3]), static_cast<f32>(s[0]));
+    BlastReadWords w = BlastWordsOf(actor);
+    if (w.radius != 0 && actor->actionPhase == GUN_PHASE_BLAST) DrawBlast(w, row.plainBurst);
 }
 
 constexpr Routine<ShotBlastRow> SHOT_BLAST_ROUTINE{
@@ -220,8 +203,8 @@ void SnipeAim(Actor* actor, const SingleRow& row) {
     CommitMove(actor, AbilityCommit(row.id, SNIPE_MOTION));
     SnipeWords w = SnipeWordsOf(actor);
     w.wall = (platform::Random() & 1) ? WEST_WALL : EAST_WALL;
-    w.y = WholeWord(t->y + static_cast<f32>(t->height >> 1));
-    w.z = WholeWord(t->z);
+    w.y = BlastWord(t->y + static_cast<f32>(t->height >> 1));
+    w.z = BlastWord(t->z);
 }
 
 BeamWords SnipeBeamWords(SnipeWords w, u32& westWall) {
@@ -305,11 +288,6 @@ constexpr RoutineEntry GUN_ROUTINES[] = {SHOT_BLAST_ROUTINES[0], SHOT_BLAST_ROUT
                                          SNIPE_ROUTINES[0],      DASH_SHOT_ROUTINES[0]};
 
 } // namespace
-
-BlastWords BlastWordsOf(Actor* actor) {
-    u32* s = actor->actionScratch;
-    return {s[0], s[1], s[2], s[3]};
-}
 
 std::span<const RoutineEntry> GunAbilityRoutines() {
     return GUN_ROUTINES;

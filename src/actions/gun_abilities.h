@@ -8,22 +8,9 @@
 #include <span>
 
 #include "actions/action_frame.h"
+#include "actions/blast_engine.h"
 #include "gamedata/actor.h"
 #include "types.h"
-
-// The blast's words: its radius (0 before the blast, 5..50 while it grows,
-// 50 and above once it is over) and its centre in whole units.
-struct BlastWords {
-    u32& radius;
-    u32& x;
-    u32& y;
-    u32& z;
-};
-BlastWords BlastWordsOf(Actor* actor);
-
-constexpr u32 BLAST_START_RADIUS = 5;
-constexpr u32 BLAST_GROWTH = 5;
-constexpr u32 BLAST_END_RADIUS = 50;
 
 // The shot-and-blast's phases after the approach.
 constexpr i32 GUN_PHASE_AIMING = 1;

@@ -19,7 +19,7 @@ using test_support::ActionSandbox;
 // The abilities that charge or wait for a key frame after their commit
 // announce (and pay) only when they fire.
 bool AnnouncesWhenItFires(u8 id) {
-    return id == 75 || id == 78;
+    return id == 64 || id == 66 || id == 75 || id == 78;
 }
 
 TEST(AbilityRoutines, EachAnnouncesTheNameAndCostOfItsTableRowWhenItCommits) {
