@@ -186,7 +186,7 @@ Canvas MonsterFrame(const MonsterLook& m, bool right, u32 pose) {
 }
 
 // Animations: two facings (right, left) of standing, walking, attacking,
-// guarding, hurt and down.
+// guarding, hurt and the ability motion.
 bool WriteMonsterSheet(const std::string& path, const MonsterLook& m) {
     datakit::SpriteSheetBuilder b(m.width, m.width);
     for (u8 facing = 0; facing < 2; ++facing) {
@@ -195,14 +195,15 @@ bool WriteMonsterSheet(const std::string& path, const MonsterLook& m) {
         u8 f1 = b.AddFrame(Pixels(MonsterFrame(m, right, 1)));
         u8 f2 = b.AddFrame(Pixels(MonsterFrame(m, right, 2)));
         u8 hurt = b.AddFrame(Pixels(Tinted(MonsterFrame(m, right, 1), Rgb(0xFFFFFF), 0.5f)));
-        Canvas flat = MonsterFrame(m, right, 1);
-        u8 down = b.AddFrame(Pixels(Tinted(flat, Rgb(0x404040), 0.5f)));
         b.SetAnimation(static_cast<u8>(0 + facing), {{f0, 6}, {f1, 6}});
         b.SetAnimation(static_cast<u8>(2 + facing), {{f1, 2}, {f0, 2}, {f2, 2}, {f0, 2}});
         b.SetAnimation(static_cast<u8>(4 + facing), {{f1, 3}, {f0, 1}, {f2, 4}, {f0, 2}});
         b.SetAnimation(static_cast<u8>(6 + facing), {{f1, 15}});
         b.SetAnimation(static_cast<u8>(8 + facing), {{hurt, 15}});
-        b.SetAnimation(static_cast<u8>(10 + facing), {{down, 15}});
+        // Motion 5 is the monsters' own ability motion (a fallen monster
+        // shows its hurt pose): a long wind-up, the lunge on key frame 1 where
+        // their melee abilities strike, and the recovery.
+        b.SetAnimation(static_cast<u8>(10 + facing), {{f1, 5}, {f2, 4}, {f0, 3}});
     }
     datakit::SpriteSheetDesc desc;
     return b.Build(&desc) && datakit::WriteSpriteSheet(path, desc);
@@ -221,6 +222,8 @@ struct MonsterStats {
     u16 hpGrowth, strength, strengthGrowth, defence, speed, accuracy, evasion;
     u8 weight, exp, money;
     std::vector<u8> drops;
+    std::vector<u8> abilities; // {ability id, learnt at level, motion byte}
+    u16 ap = 10;
 };
 
 datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
@@ -238,7 +241,7 @@ datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
     t.bytes[32] = s.sheet;
     t.words.assign(15, 0);
     t.words[0] = s.hpGrowth;
-    t.words[1] = 10;
+    t.words[1] = s.ap;
     t.words[3] = s.strength;
     t.words[4] = s.strengthGrowth;
     t.words[5] = s.defence;
@@ -247,7 +250,7 @@ datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
     t.words[11] = s.accuracy;
     t.words[13] = s.evasion;
     t.dwords = {s.hp};
-    t.byteLists = {{}, {}, s.drops};
+    t.byteLists = {s.abilities, {}, s.drops};
     datakit::MonsterDesc m;
     m.names = {s.name};
     m.tables = {t};
@@ -428,12 +431,15 @@ std::vector<DemoMonster> BuildDemoMonsters() {
     // blow, 15 from a bat's and 22 from the beetle's, and a sure aim would
     // make every other blow a double one: 164 HP last a dozen blows. The
     // member's sword fells a slime in one or two strokes, a bat in two and
-    // the beetle in three or four.
-    const MonsterStats stats[3] = {
+    // the beetle in three or four. Once in a battle the bat may bite, half as
+    // hard again as its blow: its AP pay for one bite.
+    MonsterStats stats[3] = {
         {"Moss Slime", 0, 150, 30, 5, 1, 14, 12000, 25, 20, 40, 6, 8, {ITEM_USABLE, 0, 30}},
         {"Dusk Bat", 1, 110, 20, 6, 1, 10, 22000, 35, 60, 20, 8, 12, {ITEM_USABLE, 0, 20, ITEM_USABLE, 1, 5}},
         {"Stone Beetle", 2, 240, 40, 8, 2, 24, 9000, 30, 15, 60, 12, 20, {ITEM_USABLE, 1, 15}},
     };
+    stats[1].abilities = {36, 0, 0};
+    stats[1].ap = 4;
     std::vector<DemoMonster> out;
     const char* files[3] = {"m_00", "m_01", "m_02"};
     for (u32 i = 0; i < 3; ++i)
