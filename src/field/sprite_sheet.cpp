@@ -1,7 +1,7 @@
 #include "field/sprite_sheet.h"
 
-#include "graphics/running_key_xor.h"
 #include "shell/file_stream.h"
+#include "shell/running_key_xor.h"
 #include "shell/string_util.h"
 
 namespace {

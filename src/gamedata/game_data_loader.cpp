@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "gamedata/data_format.h"
-#include "graphics/running_key_xor.h"
 #include "shell/file_stream.h"
+#include "shell/running_key_xor.h"
 #include "shell/shell_globals.h"
 #include "shell/string_util.h"
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "graphics/running_key_xor.h"
+#include "shell/running_key_xor.h"
 #include "shell/string_util.h"
 
 namespace {

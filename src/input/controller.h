@@ -4,9 +4,9 @@
 // gameGlobals), never the keys or joystick buttons themselves.
 #pragma once
 
-#include "input/controller_config.h"
 #include "input/input_devices.h"
 #include "input/pad_buttons.h"
+#include "shell/controller_config.h"
 #include "shell/game_globals.h"
 #include "types.h"
 

@@ -3,7 +3,7 @@
 #include "audio/music_file.h"
 #include "audio_test_util.h"
 #include "datakit/sound_writer.h"
-#include "graphics/running_key_xor.h"
+#include "shell/running_key_xor.h"
 #include "support/temp_dir.h"
 
 using namespace audio_test;

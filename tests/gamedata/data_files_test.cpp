@@ -8,8 +8,8 @@
 
 #include "datakit/gamedata_writer.h"
 #include "gamedata/game_data_loader.h"
-#include "graphics/running_key_xor.h"
 #include "shell/file_stream.h"
+#include "shell/running_key_xor.h"
 #include "support/temp_dir.h"
 
 namespace {

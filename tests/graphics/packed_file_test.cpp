@@ -6,7 +6,7 @@
 
 #include "datakit/packed_files.h"
 #include "graphics/packed_file.h"
-#include "graphics/running_key_xor.h"
+#include "shell/running_key_xor.h"
 #include "support/temp_dir.h"
 
 namespace {

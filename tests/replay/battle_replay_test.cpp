@@ -5,7 +5,7 @@
 #include <string>
 
 #include "gamedata/actor.h"
-#include "input/controller_config.h"
+#include "shell/controller_config.h"
 #include "shell/file_stream.h"
 #include "shell/game_globals.h"
 #include "stored_replay.h"

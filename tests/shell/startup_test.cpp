@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "input/controller_config.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "shell/controller_config.h"
 #include "shell/game_globals.h"
-#include "shell/message_loop.h"
 #include "shell/instance_guard.h"
+#include "shell/message_loop.h"
 #include "shell/startup.h"
 #include "support/game_fixture.h"
 #include "support/temp_dir.h"

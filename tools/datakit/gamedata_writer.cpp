@@ -6,8 +6,8 @@
 
 #include "gamedata/data_format.h"
 #include "gamedata/game_data_loader.h"
-#include "graphics/running_key_xor.h"
 #include "shell/file_stream.h"
+#include "shell/running_key_xor.h"
 #include "shell/string_util.h"
 
 namespace datakit {

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "graphics/running_key_xor.h"
 #include "platform/image.h"
+#include "shell/running_key_xor.h"
 
 namespace datakit {
 
