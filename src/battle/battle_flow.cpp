@@ -122,6 +122,10 @@ void EncounterTransitionFrame() {
         gameLoop.currentScene = BattleStartFrame;
 }
 
+void RegisterEncounterScene() {
+    fieldScenes.encounter = EncounterTransitionFrame;
+}
+
 void BattleStartFrame() {
     char group[ENCOUNTER_NAME_SIZE];
     char background[ENCOUNTER_NAME_SIZE];

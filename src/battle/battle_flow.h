@@ -6,6 +6,8 @@
 #include "types.h"
 
 void EncounterTransitionFrame();
+// Hands the field's encounters to EncounterTransitionFrame.
+void RegisterEncounterScene();
 void BattleStartFrame();
 void BattleIntroFrame();
 void BattleMainFrame();

@@ -6,7 +6,6 @@
 
 #include "audio/menu_sound.h"
 #include "audio/music_player.h"
-#include "battle/battle_flow.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "field/field_state.h"
@@ -117,11 +116,12 @@ void FieldFrame() {
     }
 
     if (fieldObjectLayer.StepEncounterCounter(applied, &partyBlock.encounterSteps, 0)) {
+        if (!fieldScenes.encounter) return;
         gameGlobals.sceneCounter = 0;
         gameGlobals.sceneState = 3;
         gameGlobals.sceneFlag = 1;
         partyBlock.poisonSteps = 0;
-        gameLoop.currentScene = EncounterTransitionFrame;
+        gameLoop.currentScene = fieldScenes.encounter;
         return;
     } else if ((pressed & PAD_MENU) && fieldScenes.camp) {
         menu_sound::Play(menu_sound::CONFIRM);

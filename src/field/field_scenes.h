@@ -2,7 +2,7 @@
 // run event scripts on it, and entering and leaving a map.
 #pragma once
 
-#include "shell/game_loop.h"
+#include "shell/shell_globals.h"
 #include "types.h"
 
 // The scenes of the layers above that the field hands over to, installed
@@ -10,6 +10,9 @@
 struct FieldScenes {
     // The menu button on the walk: the camp menu.
     SceneRoutine camp;
+    // An encounter: the battle's transition. Without it the encounter is
+    // passed over.
+    SceneRoutine encounter;
 };
 extern FieldScenes fieldScenes;
 

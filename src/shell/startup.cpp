@@ -6,6 +6,7 @@
 #include "audio/music_player.h"
 #include "audio/sound_device.h"
 #include "audio/sound_effect_pool.h"
+#include "battle/battle_flow.h"
 #include "battle/battle_setup.h"
 #include "battle/event_battle.h"
 #include "battle/screen_attack.h"
@@ -212,6 +213,7 @@ void InitGame() {
     eventInterpreter.SetObjectLayer(&fieldObjectLayer);
     RegisterEventCommands(&eventInterpreter);
     RegisterEventBattleCommand(&eventInterpreter);
+    RegisterEncounterScene();
 
     inputDevices.EnumJoysticks();
     if (SelectControllerByName(gameGlobals.controllerName)) {
