@@ -10,7 +10,7 @@
 #include "input/controller.h"
 #include "screens/title.h"
 #include "shell/game_globals.h"
-#include "shell/game_loop.h"
+#include "shell/shell_globals.h"
 #include "shell/string_util.h"
 
 namespace {

@@ -1,0 +1,88 @@
+# Run as: cmake -DROOT=<source dir> -P check_includes.cmake
+#
+# Two rules the compiler cannot see, because every library header sits in
+# /usr/include and every subsystem header under src/ is on every include path:
+#  - only src/platform includes SDL2, OpenGL, FluidSynth, FreeType,
+#    fontconfig, iconv, libspng or libjpeg-turbo (the test harness included:
+#    it drives the platform layer through the layer's own test hooks);
+#  - a subsystem under src/ includes only its own headers and those of the
+#    layers below it.
+cmake_minimum_required(VERSION 3.25)
+if(NOT ROOT)
+  message(FATAL_ERROR "ROOT is not set")
+endif()
+
+set(LIBRARY_HEADER
+    "^[ \t]*#[ \t]*include[ \t]*([<\"](SDL|GL/|GLES|EGL/|KHR/|fluidsynth|ft2build|freetype|fontconfig|iconv|spng|png\\.h|turbojpeg|jpeglib)|FT_)")
+
+# Bottom to top. The shell's low part is named unit by unit; the rest of
+# the shell is its start-up, at the top.
+set(LAYERS platform shell_core graphics input audio gamedata field battle actions screens shell_app)
+set(SHELL_CORE file_stream string_util scratch_files system_file game_globals shell_globals slot_table
+               running_key_xor controller_config)
+
+function(layer_of out path)
+  string(REGEX MATCH "^([a-z_]+)/([a-z_0-9]+)\\.[a-z]+$" matched "${path}")
+  set(sub "${CMAKE_MATCH_1}")
+  set(unit "${CMAKE_MATCH_2}")
+  if(sub STREQUAL "shell")
+    if(unit IN_LIST SHELL_CORE)
+      set(sub shell_core)
+    else()
+      set(sub shell_app)
+    endif()
+  endif()
+  list(FIND LAYERS "${sub}" rank)
+  set(${out} ${rank} PARENT_SCOPE)
+endfunction()
+
+# Back-references not cut yet, as "file -> included header"; nothing may
+# join them.
+set(NOT_YET_CUT
+    "src/battle/battle_drawing.cpp -> screens/screen_helpers.h"
+    "src/battle/battle_menu.cpp -> actions/ability_table.h"
+    "src/battle/battle_results.cpp -> screens/title.h"
+    "src/battle/party_control.cpp -> actions/ability_table.h"
+    "src/battle/result_phases.cpp -> actions/ability_table.h"
+    "src/gamedata/save_files.cpp -> field/event_interpreter.h"
+    "src/gamedata/save_files.cpp -> field/field_object_layer.h"
+    "src/gamedata/save_files.cpp -> field/field_scenes.h"
+    "src/gamedata/save_files.cpp -> screens/screen_helpers.h"
+    "src/graphics/screen.cpp -> gamedata/game_data_loader.h"
+    "src/graphics/screen_drawing.cpp -> gamedata/game_data_loader.h"
+    "src/graphics/screen_map.cpp -> field/map_view.h"
+    "src/graphics/screen_map.cpp -> gamedata/data_records.h"
+    "src/input/controller_field.cpp -> gamedata/data_records.h")
+
+set(failures 0)
+file(GLOB_RECURSE files RELATIVE ${ROOT}
+     ${ROOT}/src/*.h ${ROOT}/src/*.cpp ${ROOT}/tools/*.h ${ROOT}/tools/*.cpp
+     ${ROOT}/tests/*.h ${ROOT}/tests/*.cpp ${ROOT}/bench/*.h ${ROOT}/bench/*.cpp)
+foreach(file IN LISTS files)
+  if(file MATCHES "^src/platform/")
+    continue()
+  endif()
+  file(STRINGS ${ROOT}/${file} includes REGEX "^[ \t]*#[ \t]*include")
+  set(own -1)
+  if(file MATCHES "^src/")
+    string(REGEX REPLACE "^src/" "" inner "${file}")
+    layer_of(own "${inner}")
+  endif()
+  foreach(line IN LISTS includes)
+    if(line MATCHES "${LIBRARY_HEADER}")
+      message(SEND_ERROR "${file}: a platform library header outside src/platform: ${line}")
+      math(EXPR failures "${failures} + 1")
+    elseif(own GREATER_EQUAL 0 AND line MATCHES "\"([a-z_]+/[a-z_0-9]+\\.h)\"")
+      set(target "${CMAKE_MATCH_1}")
+      layer_of(rank "${target}")
+      if(rank GREATER own AND NOT "${file} -> ${target}" IN_LIST NOT_YET_CUT)
+        message(SEND_ERROR "${file}: includes ${target}, which is in a layer above it")
+        math(EXPR failures "${failures} + 1")
+      endif()
+    endif()
+  endforeach()
+endforeach()
+
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} include(s) break the layers")
+endif()
