@@ -15,7 +15,7 @@
 #include "screens/menu_kit.h"
 #include "screens/scene_graphics.h"
 #include "screens/screen_helpers.h"
-#include "shell/game_loop.h"
+#include "shell/shell_globals.h"
 
 namespace {
 

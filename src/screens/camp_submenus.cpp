@@ -11,7 +11,7 @@
 #include "screens/save_load_screen.h"
 #include "screens/screen_helpers.h"
 #include "screens/title.h"
-#include "shell/game_loop.h"
+#include "shell/shell_globals.h"
 
 namespace {
 
