@@ -207,6 +207,10 @@ bool InCannonReach(Actor* actor, u8 side) {
 
 u8 StartAction(Actor* actor, ActionRoutine self, u8 side, const i8* profile) {
     if (!TargetOnSide(actor, side)) return 0;
+    return BeginAction(actor, self, profile);
+}
+
+u8 BeginAction(Actor* actor, ActionRoutine self, const i8* profile) {
     actor->actionFlags |= ACTION_STARTED;
     actor->actionPhase = 0;
     actor->actionFrames = 0;

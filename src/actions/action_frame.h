@@ -129,6 +129,9 @@ bool InCannonReach(Actor* actor, u8 side);
 // action fields are set up for self and the result is 1. profile, when
 // given, replaces the copy of the actor's own element profile.
 u8 StartAction(Actor* actor, ActionRoutine self, u8 side, const i8* profile);
+// The start without the target test, for the abilities that act on a whole
+// side: always 1.
+u8 BeginAction(Actor* actor, ActionRoutine self, const i8* profile);
 
 // The motion's current animation step (key frame) and tick.
 struct KeyFrame {

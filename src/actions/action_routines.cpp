@@ -6,6 +6,7 @@
 #include "actions/cannon_abilities.h"
 #include "actions/gun_abilities.h"
 #include "actions/melee_abilities.h"
+#include "actions/party_wide_abilities.h"
 #include "actions/wave_abilities.h"
 #include "battle/action_dispatch.h"
 
@@ -15,7 +16,7 @@ void InstallActionRoutines() {
         for (const RoutineEntry& e : list)
             d.basicAttacks[e.id] = e.routine;
     for (auto list : {MeleeAbilityRoutines(), WaveAbilityRoutines(), BeamAbilityRoutines(),
-                      GunAbilityRoutines(), CannonAbilityRoutines()})
+                      GunAbilityRoutines(), CannonAbilityRoutines(), PartyWideAbilityRoutines()})
         for (const RoutineEntry& e : list)
             d.abilities[e.id] = e.routine;
     d.abilityCost = AbilityCostOf;

@@ -16,10 +16,12 @@ namespace {
 
 using test_support::ActionSandbox;
 
-// The abilities that charge or wait for a key frame after their commit
-// announce (and pay) only when they fire.
+// The abilities that charge, play a casting motion or wait for a key frame
+// after their commit announce (and pay) only when they act.
 bool AnnouncesWhenItFires(u8 id) {
-    return id == 64 || id == 66 || id == 75 || id == 78;
+    for (u8 late : {49, 50, 51, 64, 65, 66, 75, 78})
+        if (id == late) return true;
+    return false;
 }
 
 TEST(AbilityRoutines, EachAnnouncesTheNameAndCostOfItsTableRowWhenItCommits) {
