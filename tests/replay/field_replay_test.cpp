@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "field/field_object_layer.h"
+#include "field/field_scenes.h"
 #include "shell/game_globals.h"
 #include "stored_replay.h"
 #include "support/game_digest.h"
@@ -79,12 +81,18 @@ TEST(FieldReplay, FirstFieldFramesMatchTheStoredTraceAndDrawingChangesNothing) {
 }
 
 // The lamplighter by the road: his message, his question answered yes, the
-// town dimmed to dusk and back, then the gate's transfer to the meadows.
+// town dimmed to dusk with its lamps lit, both staying, then the gate's
+// transfer to the meadows.
 TEST(FieldReplay, TheLamplighterAsksDimsTheTownToDuskAndTheGateLeadsToTheMeadows) {
     std::vector<u32> fade(231, 0);
+    std::vector<u16> lamp(231, 0);
     ReplayOptions options;
     options.afterTick = [&](u32 tick) {
-        if (tick < fade.size()) fade[tick] = gameGlobals.fadeColour;
+        if (tick >= fade.size()) return;
+        fade[tick] = gameGlobals.fadeColour;
+        // The first of the town's lamps: person 4.
+        if (fieldObjectLayer.objectCount > FIELD_MAP_OBJECTS + 4)
+            lamp[tick] = fieldObjectLayer.objects[FIELD_MAP_OBJECTS + 4].sheet;
     };
     ReplayResult r = Play("town_lamplighter", options);
     std::string message;
@@ -94,15 +102,20 @@ TEST(FieldReplay, TheLamplighterAsksDimsTheTownToDuskAndTheGateLeadsToTheMeadows
     const std::string talk = DigestLine(r.DigestAt(76), "field");
     EXPECT_EQ(talk.substr(talk.size() - 7), "event 6");
     EXPECT_EQ(DigestLine(r.DigestAt(86), "scene"), "FieldEventFrame");
-    // Yes: the tint darkens the town in the steps its mix of bits gives,
-    // holds while he speaks and lifts again before the script ends.
+    // Yes: the tint darkens the town in the steps its mix of bits gives and
+    // stays when the script has ended; the lamps light when it ends.
     EXPECT_EQ(fade[89], 0u) << "the choice is confirmed here";
     EXPECT_EQ(fade[94], 0x40080828u);
     EXPECT_EQ(fade[98], 0x80080828u);
     EXPECT_EQ(fade[130], 0xC0080828u);
     for (u32 t = 90; t < 130; ++t)
         EXPECT_LE(fade[t], fade[t + 1]) << "tick " << t << ": the dusk only deepens";
-    EXPECT_EQ(fade[157] >> 24, 0u);
+    for (u32 t = 130; t < 200; ++t)
+        EXPECT_EQ(fade[t], 0xC0080828u) << "tick " << t << ": the dusk stays";
+    const u16 dark = FIELD_MAP_SHEETS + 3, lit = FIELD_MAP_SHEETS + 4;
+    EXPECT_EQ(lamp[80], dark);
+    EXPECT_EQ(lamp[157], lit);
+    EXPECT_EQ(lamp[200], lit);
     EXPECT_EQ(DigestLine(r.DigestAt(157), "scene"), "FieldFrame");
     // The gate's transfer fades, then the meadows.
     const std::string gate = DigestLine(r.DigestAt(208), "field");

@@ -264,6 +264,32 @@ bool BuildCharacterSheet(const Outfit& outfit, datakit::SpriteSheetDesc* out) {
     return builder.Build(out);
 }
 
+// A lamp post of the town, dark or lit: an iron post on a foot and a
+// lantern at the top, all in one frame that every animation shows.
+Canvas LampFrame(bool lit) {
+    Canvas c(FRAME_W, FRAME_H);
+    Colour iron = Rgb(0x2A2A32);
+    FillShape(c, RoundedRect(5.0f, 28.0f, 11.0f, 31.5f, 1.0f), Solid(iron));
+    FillShape(c, RoundedRect(7.0f, 10.0f, 9.0f, 29.0f, 0.5f), Solid(iron));
+    FillShape(c, Polygon({{3.5f, 3.0f}, {12.5f, 3.0f}, {8.0f, 0.5f}}), Solid(iron));
+    if (lit) {
+        FillShape(c, Circle(8.0f, 7.0f, 7.5f),
+                  RadialGradient({8, 7}, 7.5f, {{0.0f, Rgb(0xFFF4C0, 0.9f)}, {1.0f, Rgb(0xFFC040, 0.0f)}}));
+    }
+    FillShape(c, RoundedRect(4.5f, 3.0f, 11.5f, 11.0f, 1.0f), Solid(iron));
+    FillShape(c, RoundedRect(5.5f, 4.0f, 10.5f, 10.0f, 0.5f), Solid(lit ? Rgb(0xFFE070) : Rgb(0x404858)));
+    return c;
+}
+
+bool WriteLampSheet(const std::string& path, bool lit) {
+    datakit::SpriteSheetBuilder builder(FRAME_W, FRAME_H);
+    u8 frame = builder.AddFrame(Pixels(LampFrame(lit)));
+    for (u8 a = 0; a < 16; ++a)
+        builder.SetAnimation(a, {{frame, 15}});
+    datakit::SpriteSheetDesc desc;
+    return builder.Build(&desc) && datakit::WriteSpriteSheet(path, desc);
+}
+
 struct NamedOutfit {
     const char* name;
     Outfit outfit;
@@ -361,6 +387,8 @@ bool WriteFieldArt(const std::string& gameDir) {
         ok = WriteImageFile(gameDir + "grp/" + p.name + ".kgf", p.paint()) && ok;
     for (const NamedOutfit& o : OUTFITS)
         ok = WriteCharacterSheet(gameDir + "chara/" + o.name + ".krc", o.outfit) && ok;
+    ok = WriteLampSheet(gameDir + "chara/lamp_00.krc", false) && ok;
+    ok = WriteLampSheet(gameDir + "chara/lamp_01.krc", true) && ok;
     return WriteModels(gameDir) && ok;
 }
 

@@ -36,6 +36,9 @@ CommandDesc Say(const std::string& text) {
 CommandDesc SetFlag(u8 n) {
     return {Code(CMD_FLAGS, 0), EventBlock({}, {n, n})};
 }
+CommandDesc ClearFlag(u8 n) {
+    return {Code(CMD_FLAGS, 1), EventBlock({}, {n, n})};
+}
 CommandDesc SetVariable(u8 n, u32 value) {
     return {Code(CMD_VARIABLE, 0), EventBlock({}, {n}, {}, {value})};
 }
@@ -172,6 +175,14 @@ class ScriptBuilder {
     std::map<std::string, u8> found, known;
 };
 
+constexpr u8 END = 255;
+
+// A last word: the message, then the script's end.
+void SayAndEnd(ScriptBuilder& s, const std::string& text) {
+    s.Add(Say(text));
+    s.Add(Goto(END));
+}
+
 template <class Build> ScriptDesc Labelled(Build&& build) {
     ScriptBuilder first;
     build(first);
@@ -181,9 +192,15 @@ template <class Build> ScriptDesc Labelled(Build&& build) {
     return {0, second.commands};
 }
 
-constexpr u8 END = 255;
 // The salve of the party data: the elder gives and sells it.
 constexpr u8 SALVE = 0;
+// Set while the lamplighter's lamps burn.
+constexpr u8 DUSK = 22;
+
+// The town at dusk: darker, in a warm low light under the night sky.
+std::vector<CommandDesc> DuskFalls() {
+    return {Tint(192, 8, 8, 40), Light({80, 72, 96, 255, 200, 140, 64, 0x90, 64}), Ground(0)};
+}
 
 // Placement facings: 0 down the screen, 2 left, 4 up, 6 right.
 constexpr u8 FACE_DOWN = 0, FACE_LEFT = 2, FACE_UP = 4, FACE_RIGHT = 6;
@@ -349,7 +366,7 @@ DemoMap Town() {
         "nnnnnnnnnnnnnnnn",
     }, '.');
     // clang-format on
-    d.map.sheets = {"npc_00", "npc_01", "npc_02"};
+    d.map.sheets = {"npc_00", "npc_01", "npc_02", "lamp_00", "lamp_01"};
     // The ground boxes the scenery switches between, then the arena's
     // backdrop of the tall grass in the southern corners, that the elder
     // warns of.
@@ -362,15 +379,20 @@ DemoMap Town() {
     d.map.startEvent = 0;
     EventCondition firstVisit{CONDITION_VARIABLE_RANGE, {0, 0, 0, 0}};
     EventCondition metElder{CONDITION_FLAGS_SET, {21, 21, 0, 0}};
+    EventCondition dusk{CONDITION_FLAGS_SET, {DUSK, DUSK, 0, 0}};
     d.map.events = {
         // The map's start on a new game: the story begins, and the player
-        // is shown where the game put it.
-        {{1, 0, 0, {firstVisit}}},
+        // is shown where the game put it. Once the lamps are lit, every
+        // start of the town (after a battle, on coming back) brings the
+        // dusk back, as entering a map gives it daylight.
+        {{1, 0, 0, {firstVisit}}, {8, 0, 0, {dusk}}},
         Person(2, 1),
         {{3, 2, FACE_DOWN, {}}, {4, 2, FACE_DOWN, {metElder}}},
         Person(5, 3),
         Touch(6),
         Person(7, 2),
+        // The lamps: dark by day, lit at dusk; nothing to say.
+        {{0, 4, FACE_DOWN, {}}, {0, 5, FACE_DOWN, {dusk}}},
     };
     d.scripts = {
         {0, {SetVariable(0, 1)}},
@@ -413,11 +435,9 @@ DemoMap Town() {
             s.Add(IfCannotPay(10, s.At("poor")));
             s.Add(GiveMoney(-10));
             s.Add(GiveItem(ITEM_USABLE, SALVE, 1));
-            s.Add(Say("s\"Here you are. Use it well.\""));
-            s.Add(Goto(END));
+            SayAndEnd(s, "s\"Here you are. Use it well.\"");
             s.Label("poor");
-            s.Add(Say("s\"Not enough coins, I'm afraid.\""));
-            s.Add(Goto(END));
+            SayAndEnd(s, "s\"Not enough coins, I'm afraid.\"");
             s.Label("bye");
             s.Add(Say("s\"Then go and ask my neighbour what she knows.\""));
             s.Add(HandOverTo(0, 0));
@@ -440,30 +460,45 @@ DemoMap Town() {
         }),
         {0, {Travel("dm_01_0", At(10), At(1), FACE_UP)}},
         Labelled([](ScriptBuilder& s) {
+            s.Add(IfFlag(DUSK, s.At("lit"), s.At("day")));
+            s.Label("day");
             s.Add(Say("s\"Evening comes early in Aldermere.\"rs\"Shall I light the lamps?\""));
             s.Add(Ask("Yes, please\nNot yet", {s.At("yes"), s.At("no")}));
             s.Label("yes");
             s.Add(Sound(3));
-            s.Add(Tint(192, 8, 8, 40));
-            s.Add(Light({80, 72, 96, 255, 200, 140, 64, 0x90, 64}));
-            s.Add(Ground(0));
-            s.Add(Wait(8));
-            s.Add(Say("s\"There. The lamps are lit.\"rs\"Now the houses glow all night.\""));
+            s.Add(SetFlag(DUSK));
+            for (const CommandDesc& c : DuskFalls())
+                s.Add(c);
+            SayAndEnd(s, "s\"There. The lamps are lit.\"rs\"Now the houses glow all night.\"");
+            s.Label("no");
+            SayAndEnd(s, "s\"As you like. Come back when the sun is low.\"");
+            s.Label("lit");
+            s.Add(Say("s\"A fine evening, isn't it?\"rs\"Shall I put the lamps out?\""));
+            s.Add(Ask("Yes, please\nNo, leave them", {s.At("out"), s.At("keep")}));
+            s.Label("out");
+            s.Add(ClearFlag(DUSK));
             s.Add(Tint(0, 8, 8, 40));
             s.Add(Light({48, 48, 48, 255, 255, 255, 1, 0xFF, 1}));
             s.Add(Ground(1));
-            s.Add(Goto(END));
-            s.Label("no");
-            s.Add(Say("s\"As you like. Come back when the sun is low.\""));
+            SayAndEnd(s, "s\"Out they go. Good morning!\"");
+            s.Label("keep");
+            s.Add(Say("s\"They will burn till you say so.\""));
         }),
+        // The town's start once the lamps are lit.
+        {0, DuskFalls()},
     };
     // The villager in the square, the elder by the houses, a child running
     // about between them, the lamplighter by the road from the south.
+    // Four lamps stand about the square.
     d.map.npcs = {
         {At(7), 0, At(7), 0, {}, 1},
         {At(12), 0, At(10), 0, {}, 2},
         {At(5), 0, At(12), 3, {0x1E, 64, 320, 224, 96}, 3},
         {At(9), 0, At(6), 0, {}, 5},
+        {At(4), 0, At(7), 0, {}, 6},
+        {At(11), 0, At(7), 0, {}, 6},
+        {At(4), 0, At(10), 0, {}, 6},
+        {At(11), 0, At(10), 0, {}, 6},
     };
     d.entrances = {{9, 4}, {7, 14}};
     NameScripts(&d, "e_town");
