@@ -398,6 +398,11 @@ template <const auto& ROWS, const auto& ROUTINE, u8 ID> u8 RowRoutine(Actor* act
     return RunRoutine(actor, ROWS[i], ROUTINE, RowRoutine<ROWS, ROUTINE, ID>);
 }
 
+// The row of a routine written on its own, on the shared steps: its id.
+struct IdRow {
+    u8 id;
+};
+
 // One entry of an install list: the routine of an ability id (or of an
 // attack kind).
 struct RoutineEntry {

@@ -5,6 +5,7 @@
 #include "actions/beam_abilities.h"
 #include "actions/cannon_abilities.h"
 #include "actions/gun_abilities.h"
+#include "actions/leap_abilities.h"
 #include "actions/melee_abilities.h"
 #include "actions/party_wide_abilities.h"
 #include "actions/wave_abilities.h"
@@ -15,8 +16,9 @@ void InstallActionRoutines() {
     for (auto list : {WeaponAttackRoutines(), EnemyBlowRoutines()})
         for (const RoutineEntry& e : list)
             d.basicAttacks[e.id] = e.routine;
-    for (auto list : {MeleeAbilityRoutines(), WaveAbilityRoutines(), BeamAbilityRoutines(),
-                      GunAbilityRoutines(), CannonAbilityRoutines(), PartyWideAbilityRoutines()})
+    for (auto list :
+         {MeleeAbilityRoutines(), WaveAbilityRoutines(), BeamAbilityRoutines(), GunAbilityRoutines(),
+          CannonAbilityRoutines(), PartyWideAbilityRoutines(), LeapAbilityRoutines()})
         for (const RoutineEntry& e : list)
             d.abilities[e.id] = e.routine;
     d.abilityCost = AbilityCostOf;

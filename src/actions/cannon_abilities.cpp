@@ -26,10 +26,6 @@ constexpr u16 EFFECT_IMAGE_FLAME = EffectImageQuad(16);
 
 constexpr f32 DEGREE = 0.017453292f;
 
-struct CannonRow {
-    u8 id;
-};
-
 // The explosions of the cannon and the missile free their victims from a
 // bind.
 constexpr StrikeDesc MachineBlast(u16 attack, f32 knockBack, f32 stagger) {
@@ -69,7 +65,7 @@ void CannonApproach(Actor* actor, u8 id, u8 motion, bool announces) {
 
 // ---- The cannon ----
 
-constexpr CannonRow CANNON_ROW[] = {{46}};
+constexpr IdRow CANNON_ROW[] = {{46}};
 constexpr i8 CANNON_PROFILE[ELEMENT_COUNT] = {70, 0, 0, 0, 0, 5, 25, 0, 0};
 constexpr StrikeDesc CANNON_SHELL{.attack = ATTACK_FIXED,
                                   .fixedAttack = 22000,
@@ -83,12 +79,12 @@ constexpr i32 CANNON_AIMING = 1;
 constexpr i32 CANNON_BLAST_RUNNING = 2;
 constexpr i32 CANNON_BLAST_OVER = 3;
 
-u8 CannonStart(Actor* actor, const CannonRow&, ActionRoutine self) {
+u8 CannonStart(Actor* actor, const IdRow&, ActionRoutine self) {
     if (!HasMotionBytes(actor, 1)) return 0;
     return StartAboveMuzzle(actor, self, CANNON_PROFILE);
 }
 
-void CannonAim(Actor* actor, const CannonRow& row) {
+void CannonAim(Actor* actor, const IdRow& row) {
     CannonApproach(actor, row.id, CastingMotion(actor, MOTION_FROM_TABLE), true);
 }
 
@@ -115,7 +111,7 @@ void FireShell(Actor* actor) {
     w.z = BlastWord(struck->z);
 }
 
-void CannonStrike(Actor* actor, const CannonRow&) {
+void CannonStrike(Actor* actor, const IdRow&) {
     u32& linger = LingerWord(actor);
     if (linger != 0) {
         LingerStep(actor, linger, CANNON_LINGER);
@@ -138,16 +134,16 @@ void CannonStrike(Actor* actor, const CannonRow&) {
     }
 }
 
-void CannonDraw(const Actor* actor, const CannonRow&) {
+void CannonDraw(const Actor* actor, const IdRow&) {
     BlastReadWords w = BlastWordsOf(actor);
     if (w.radius != 0 && actor->actionPhase == CANNON_BLAST_RUNNING) DrawBlast(w, false);
 }
 
-constexpr Routine<CannonRow> CANNON_ROUTINE{CannonStart, CannonDraw, {CannonAim, CannonStrike}};
+constexpr Routine<IdRow> CANNON_ROUTINE{CannonStart, CannonDraw, {CannonAim, CannonStrike}};
 
 // ---- The vulcan ----
 
-constexpr CannonRow VULCAN_ROW[] = {{45}};
+constexpr IdRow VULCAN_ROW[] = {{45}};
 constexpr i8 VULCAN_PROFILE[ELEMENT_COUNT] = {0, 0, 0, 0, 0, 0, 0, 0, 100};
 constexpr StrikeDesc VULCAN_SHOT{
     .attack = ATTACK_FIXED, .fixedAttack = 10000, .knockBack = 0.5f, .stagger = 1.0f};
@@ -155,16 +151,16 @@ constexpr u32 VULCAN_SHOTS = 5;
 // The shot count counts on after the last shot: the action ends at this.
 constexpr u32 VULCAN_END_COUNT = 75;
 
-u8 VulcanStart(Actor* actor, const CannonRow&, ActionRoutine self) {
+u8 VulcanStart(Actor* actor, const IdRow&, ActionRoutine self) {
     if (!HasMotionBytes(actor, 1)) return 0;
     return StartAction(actor, self, SIDE_PARTY, VULCAN_PROFILE);
 }
 
-void VulcanAim(Actor* actor, const CannonRow& row) {
+void VulcanAim(Actor* actor, const IdRow& row) {
     CannonApproach(actor, row.id, CastingMotion(actor, MOTION_FROM_TABLE), true);
 }
 
-void VulcanFire(Actor* actor, const CannonRow&) {
+void VulcanFire(Actor* actor, const IdRow&) {
     u32& shots = actor->actionScratch[0];
     if (actor->actionFlags & ACTION_DETACHED) {
         LingerStep(actor, shots, VULCAN_END_COUNT);
@@ -184,11 +180,11 @@ void VulcanFire(Actor* actor, const CannonRow&) {
     if (MotionRanOnce(&actor->lastKeyFrame, f) && shots >= VULCAN_SHOTS) Detach(actor, DETACH_STANDS);
 }
 
-constexpr Routine<CannonRow> VULCAN_ROUTINE{VulcanStart, nullptr, {VulcanAim, VulcanFire}};
+constexpr Routine<IdRow> VULCAN_ROUTINE{VulcanStart, nullptr, {VulcanAim, VulcanFire}};
 
 // ---- The photon cannon ----
 
-constexpr CannonRow PHOTON_ROW[] = {{64}};
+constexpr IdRow PHOTON_ROW[] = {{64}};
 constexpr i8 PHOTON_PROFILE[ELEMENT_COUNT] = {0, 0, 0, 0, 0, 100, 0, 0, 0};
 constexpr u8 PHOTON_MOTION = 5;
 constexpr StrikeDesc PHOTON_BLAST{.attack = ATTACK_PSYCHIC,
@@ -205,17 +201,17 @@ constexpr i32 PHOTON_CHARGING = 1;
 constexpr i32 PHOTON_BLAST_RUNNING = 2;
 constexpr i32 PHOTON_LINGERING = 3;
 
-u8 PhotonStart(Actor* actor, const CannonRow&, ActionRoutine self) {
+u8 PhotonStart(Actor* actor, const IdRow&, ActionRoutine self) {
     return StartAboveMuzzle(actor, self, PHOTON_PROFILE);
 }
 
-void PhotonAim(Actor* actor, const CannonRow& row) {
+void PhotonAim(Actor* actor, const IdRow& row) {
     CannonApproach(actor, row.id, PHOTON_MOTION, false);
 }
 
 // The charge, and its release once the motion has run once: the cost is
 // paid then; the shot itself does no damage, its blast does.
-void PhotonCharge(Actor* actor, const CannonRow& row) {
+void PhotonCharge(Actor* actor, const IdRow& row) {
     if (!MotionRanOnce(&actor->lastKeyFrame, ReadKeyFrame(actor))) return;
     AnnounceAbilityOf(actor, row.id);
     u8 mask = FindNearestInFront(actor, FacingSign(actor), SIDE_PARTY);
@@ -238,7 +234,7 @@ void PhotonCharge(Actor* actor, const CannonRow& row) {
     Detach(actor, DETACH_STANDS);
 }
 
-void PhotonBlast(Actor* actor, const CannonRow&) {
+void PhotonBlast(Actor* actor, const IdRow&) {
     BlastWords w = BlastWordsOf(actor);
     if (w.radius >= PHOTON_GROWS_BELOW) {
         actor->actionPhase = PHOTON_LINGERING;
@@ -248,21 +244,21 @@ void PhotonBlast(Actor* actor, const CannonRow&) {
     StrikeBlast(actor, BlastWordsOf(static_cast<const Actor*>(actor)), SIDE_PARTY, PHOTON_BLAST);
 }
 
-void PhotonLinger(Actor* actor, const CannonRow&) {
+void PhotonLinger(Actor* actor, const IdRow&) {
     LingerStep(actor, LingerWord(actor), PHOTON_LINGER);
 }
 
-void PhotonDraw(const Actor* actor, const CannonRow&) {
+void PhotonDraw(const Actor* actor, const IdRow&) {
     BlastReadWords w = BlastWordsOf(actor);
     if (w.radius != 0 && actor->actionPhase == PHOTON_BLAST_RUNNING) DrawBlast(w, true);
 }
 
-constexpr Routine<CannonRow> PHOTON_ROUTINE{
+constexpr Routine<IdRow> PHOTON_ROUTINE{
     PhotonStart, PhotonDraw, {PhotonAim, PhotonCharge, PhotonBlast, PhotonLinger}};
 
 // ---- The missile ----
 
-constexpr CannonRow MISSILE_ROW[] = {{66}};
+constexpr IdRow MISSILE_ROW[] = {{66}};
 constexpr i8 MISSILE_PROFILE[ELEMENT_COUNT] = {0, 0, 0, 0, 0, 0, 0, 0, 100};
 constexpr i8 MISSILE_BLAST_PROFILE[ELEMENT_COUNT] = {70, 0, 0, 0, 0, 10, 20, 0, 0};
 constexpr u8 MISSILE_MOTION = 7;
@@ -293,13 +289,13 @@ u32& FlameStep(Actor* actor) {
     return actor->actionFrames;
 }
 
-u8 MissileStart(Actor* actor, const CannonRow&, ActionRoutine self) {
+u8 MissileStart(Actor* actor, const IdRow&, ActionRoutine self) {
     // Its launch height is the second motion byte.
     if (!HasMotionBytes(actor, 2)) return 0;
     return StartAction(actor, self, SIDE_PARTY, MISSILE_PROFILE);
 }
 
-void MissileAim(Actor* actor, const CannonRow& row) {
+void MissileAim(Actor* actor, const IdRow& row) {
     ApproachStep(
         actor, SIDE_PARTY, APPROACH_ALONG_X, CommitDesc{0, MISSILE_MOTION, row.id},
         [&] {
@@ -313,7 +309,7 @@ void MissileAim(Actor* actor, const CannonRow& row) {
     if (actor->actionPhase == MISSILE_LAUNCHING) actor->actionFrames = 0;
 }
 
-void Launch(Actor* actor, const CannonRow& row) {
+void Launch(Actor* actor, const IdRow& row) {
     const Actor* t = TargetOnSide(actor, SIDE_PARTY);
     bool right = actor->facingX > 0;
     MissileFlight m{right ? actor->x - MISSILE_BEHIND : actor->x + MISSILE_BEHIND, actor->y + MISSILE_HEIGHT,
@@ -333,14 +329,14 @@ void Launch(Actor* actor, const CannonRow& row) {
     Detach(actor, DETACH_STANDS);
 }
 
-void MissileLaunching(Actor* actor, const CannonRow& row) {
+void MissileLaunching(Actor* actor, const IdRow& row) {
     KeyFrame f = ReadKeyFrame(actor);
     // The launcher keeps turning to its target.
     if (const Actor* t = TargetOnSide(actor, SIDE_PARTY)) actor->facingX = t->x - actor->x;
     if (MotionRanOnce(&actor->actionFrames, f)) Launch(actor, row);
 }
 
-void MissileFly(Actor* actor, const CannonRow&) {
+void MissileFly(Actor* actor, const IdRow&) {
     u32& flame = FlameStep(actor);
     flame = flame < FLAME_STEPS ? flame + 1 : 0;
     MissileFlight m = LoadMissile(actor);
@@ -367,7 +363,7 @@ void MissileFly(Actor* actor, const CannonRow&) {
     std::memcpy(actor->actionAttributes, MISSILE_BLAST_PROFILE, sizeof actor->actionAttributes);
 }
 
-void MissileBlast(Actor* actor, const CannonRow&) {
+void MissileBlast(Actor* actor, const IdRow&) {
     u32& radius = actor->actionFrames;
     if (radius >= BLAST_END_RADIUS) {
         actor->actionPhase = MISSILE_LINGER;
@@ -380,11 +376,11 @@ void MissileBlast(Actor* actor, const CannonRow&) {
     StrikeBlast(actor, centre, static_cast<f32>(radius), SIDE_PARTY, MISSILE_EXPLOSION);
 }
 
-void MissileLinger(Actor* actor, const CannonRow&) {
+void MissileLinger(Actor* actor, const IdRow&) {
     LingerStep(actor, actor->lastKeyFrame, MISSILE_LINGER);
 }
 
-void MissileDraw(const Actor* actor, const CannonRow&) {
+void MissileDraw(const Actor* actor, const IdRow&) {
     MissileFlight m = LoadMissile(actor);
     if (actor->actionPhase == MISSILE_BLAST) {
         graphicsDevice.SetDrawMode(DRAW_MODE_3D_LIT);
@@ -403,7 +399,7 @@ void MissileDraw(const Actor* actor, const CannonRow&) {
                    DRAW_MODE_3D_LIT, EFFECT_IMAGE_FLAME);
 }
 
-constexpr Routine<CannonRow> MISSILE_ROUTINE{
+constexpr Routine<IdRow> MISSILE_ROUTINE{
     MissileStart, MissileDraw, {MissileAim, MissileLaunching, MissileFly, MissileBlast, MissileLinger}};
 
 constexpr auto CANNON_ROUTINES = RoutineList<CANNON_ROW, CANNON_ROUTINE>();

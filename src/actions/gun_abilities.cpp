@@ -178,21 +178,18 @@ SnipeWords SnipeWordsOf(Actor* actor) {
     return {s[0], s[1], s[2], s[3]};
 }
 
-struct SingleRow {
-    u8 id;
-};
-constexpr SingleRow SNIPE_ROW[] = {{30}};
+constexpr IdRow SNIPE_ROW[] = {{30}};
 constexpr u8 SNIPE_MOTION = 9;
 constexpr StrikeDesc SNIPE_BULLET = Bullet(0.5f, 1.2f, ELEMENTS_ACTION, PUSH_GIVEN);
 constexpr BeamDesc SNIPE_BEAM{1, Bullet(0, 1.0f, ELEMENTS_ACTION)};
 
-u8 SnipeStart(Actor* actor, const SingleRow&, ActionRoutine self) {
+u8 SnipeStart(Actor* actor, const IdRow&, ActionRoutine self) {
     return StartAction(actor, self, SIDE_ENEMIES, nullptr);
 }
 
 // It waits for a living target, and takes its aim from it. A target already
 // down would hold the sniper for good: it gives up as an approach does.
-void SnipeAim(Actor* actor, const SingleRow& row) {
+void SnipeAim(Actor* actor, const IdRow& row) {
     if (actor->actionFrames >= APPROACH_FRAME_LIMIT) {
         actor->actionFlags = 0;
         return;
@@ -211,7 +208,7 @@ BeamWords SnipeBeamWords(SnipeWords w, u32& westWall) {
     return {w.beamFrame, westWall, w.y, w.z};
 }
 
-void SnipeFire(Actor* actor, const SingleRow&) {
+void SnipeFire(Actor* actor, const IdRow&) {
     if (!(actor->actionFlags & ACTION_DETACHED)) {
         RunEndTest(actor, ReadKeyFrame(actor), END_DETACHES);
         return;
@@ -231,33 +228,33 @@ void SnipeFire(Actor* actor, const SingleRow&) {
     if (!BeamStep(actor, SnipeBeamWords(w, westWall), true, SIDE_ENEMIES, SNIPE_BEAM)) actor->actionFlags = 0;
 }
 
-void SnipeDraw(const Actor* actor, const SingleRow&) {
+void SnipeDraw(const Actor* actor, const IdRow&) {
     const u32* s = actor->actionScratch;
     const u32 westWall = WEST_WALL;
     DrawBeamRod({s[3], westWall, s[1], s[2]}, true, SNIPE_BEAM.thickness,
                 {QUARTER_TURN, QUARTER_TURN, 0, DRAW_MODE_3D_LIT, NO_STAGE_TEXTURE});
 }
 
-constexpr Routine<SingleRow> SNIPE_ROUTINE{SnipeStart, SnipeDraw, {SnipeAim, SnipeFire}};
+constexpr Routine<IdRow> SNIPE_ROUTINE{SnipeStart, SnipeDraw, {SnipeAim, SnipeFire}};
 
 // ---- The unseen dash and shot ----
 
-constexpr SingleRow DASH_SHOT_ROW[] = {{58}};
+constexpr IdRow DASH_SHOT_ROW[] = {{58}};
 constexpr u8 DASH_SHOT_MOTION = 5;
 constexpr u8 DASH_SHOT_FIRE_KEY = 3;
 constexpr f32 DASH_STEP = 4.0f;
 constexpr StrikeDesc DASH_SHOT_BULLET = Bullet(1.2f, 1.3f, ELEMENTS_ACTION);
 
-u8 DashShotStart(Actor* actor, const SingleRow&, ActionRoutine self) {
+u8 DashShotStart(Actor* actor, const IdRow&, ActionRoutine self) {
     return StartAtTargetAboveMuzzle(actor, self, SIDE_PARTY, nullptr);
 }
 
-void DashShotApproach(Actor* actor, const SingleRow& row) {
+void DashShotApproach(Actor* actor, const IdRow& row) {
     ApproachStep(actor, SIDE_PARTY, APPROACH_ALONG_X, AbilityCommit(row.id, DASH_SHOT_MOTION),
                  [&] { return InGunReach(actor, SIDE_PARTY); });
 }
 
-void DashShotStrike(Actor* actor, const SingleRow&) {
+void DashShotStrike(Actor* actor, const IdRow&) {
     KeyFrame f = ReadKeyFrame(actor);
     u32& fired = actor->actionScratch[0];
     if (f.key < DASH_SHOT_FIRE_KEY) {
@@ -278,7 +275,7 @@ void DashShotStrike(Actor* actor, const SingleRow&) {
     RunEndTest(actor, f);
 }
 
-constexpr Routine<SingleRow> DASH_SHOT_ROUTINE{DashShotStart, nullptr, {DashShotApproach, DashShotStrike}};
+constexpr Routine<IdRow> DASH_SHOT_ROUTINE{DashShotStart, nullptr, {DashShotApproach, DashShotStrike}};
 
 constexpr auto SHOT_BLAST_ROUTINES = RoutineList<SHOT_BLAST_ROWS, SHOT_BLAST_ROUTINE>();
 constexpr auto SNIPE_ROUTINES = RoutineList<SNIPE_ROW, SNIPE_ROUTINE>();
