@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors and runs every test, then runs
-# them again under AddressSanitizer and UndefinedBehaviorSanitizer, then the
-# fuzz targets for a short, bounded time, then cross-builds the window
+# Builds everything with warnings as errors, checks the formatting of the
+# files the change touches and the small clang-tidy set, and runs every test,
+# then runs them again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then the fuzz targets for a short, bounded time, then cross-builds the window
 # framework for Windows and runs its tests under Wine. CMAKE_BUILD_PARALLEL_LEVEL
 # limits the parallel jobs of the builds and the tests (every core unset).
 set -euo pipefail
@@ -26,6 +27,7 @@ shuffled() {
 
 cmake --preset ci
 cmake --build --preset ci -j "$jobs"
+scripts/check-style.sh "$jobs"
 ctest --preset ci -j "$jobs"
 shuffled ci
 
