@@ -4,6 +4,7 @@
 #include "actions/basic_attacks.h"
 #include "actions/beam_abilities.h"
 #include "actions/cannon_abilities.h"
+#include "actions/dash_abilities.h"
 #include "actions/gun_abilities.h"
 #include "actions/leap_abilities.h"
 #include "actions/melee_abilities.h"
@@ -18,7 +19,7 @@ void InstallActionRoutines() {
             d.basicAttacks[e.id] = e.routine;
     for (auto list :
          {MeleeAbilityRoutines(), WaveAbilityRoutines(), BeamAbilityRoutines(), GunAbilityRoutines(),
-          CannonAbilityRoutines(), PartyWideAbilityRoutines(), LeapAbilityRoutines()})
+          CannonAbilityRoutines(), PartyWideAbilityRoutines(), LeapAbilityRoutines(), DashAbilityRoutines()})
         for (const RoutineEntry& e : list)
             d.abilities[e.id] = e.routine;
     d.abilityCost = AbilityCostOf;

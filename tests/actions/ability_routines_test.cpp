@@ -38,9 +38,10 @@ TEST(AbilityRoutines, EachAnnouncesTheNameAndCostOfItsTableRowWhenItCommits) {
         // Narrow enough for the shortest reach (3 units, 5 ahead) once
         // they stand face to face.
         caster->halfWidth = target->halfWidth = 4;
-        // The enemies' routines that read their motion bytes find five: a
-        // motion of 5 and a reach 5 ahead, 12 long, at height 14 for 8.
-        s.GiveAbility(caster, id, {10, 5, 14, 12, 8});
+        // The enemies' routines that read their motion bytes find seven: a
+        // motion of 5 and a reach 5 ahead, 12 long, at height 14 for 8 (for
+        // the fire combo, heights 5, 14 and 12 for 8 each).
+        s.GiveAbility(caster, id, {10, 5, 14, 12, 8, 8, 8});
         // A gun's muzzle 5 ahead at height 14.
         caster->reach[0] = 5;
         caster->reach[1] = 14;
