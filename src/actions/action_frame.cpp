@@ -271,6 +271,19 @@ bool LingerStep(Actor* actor, u32& counter, u32 until) {
     return false;
 }
 
+void ShowStep(const Actor* actor, u8 step) {
+    if (battleState.objectLayer) battleState.objectLayer->SetAnimationStep(step, actor->slot);
+}
+
+void RecoverHolding(Actor* actor, u32& calls, u32 until, u8 step) {
+    if (calls >= until) {
+        EndAction(actor);
+        return;
+    }
+    ShowStep(actor, step);
+    ++calls;
+}
+
 void AnnounceAbilityOf(Actor* actor, u8 id) {
     AnnounceAbility(actor, AbilityCostOf(id).apCost, AbilityNameOf(id));
 }

@@ -164,6 +164,13 @@ void Detach(Actor* actor, u8 rule);
 // One call of a linger: the call that finds counter at until ends the action
 // (true), every call before counts it up by 1.
 bool LingerStep(Actor* actor, u32& counter, u32 until);
+// Shows animation step step of the actor's motion (held there while the
+// routine calls it on every frame).
+void ShowStep(const Actor* actor, u8 step);
+// One call of a recovery holding animation step step: the call that finds
+// calls at until stands the actor and ends the action, every call before
+// holds the step and counts up.
+void RecoverHolding(Actor* actor, u32& calls, u32 until, u8 step);
 
 // What committing the move does.
 // COMMIT_ABILITY: the banner and the AP of the ability table's row, then

@@ -276,10 +276,6 @@ constexpr i32 CHARGE_WARMING = 1;
 constexpr i32 CHARGE_FLIGHT = 2;
 constexpr i32 CHARGE_RECOVERING = 3;
 
-void ShowStep(const Actor* actor, u8 step) {
-    if (battleState.objectLayer) battleState.objectLayer->SetAnimationStep(step, actor->slot);
-}
-
 // The billboard of the actor's sheet, which the battle leaves as this
 // routine colours it while it runs; every actor of that sheet shares it.
 void TintSprite(const Actor* actor, u8 red, u8 green, u8 blue) {
@@ -376,13 +372,7 @@ void ChargeFly(Actor* actor, const IdRow&) {
 }
 
 void ChargeRecover(Actor* actor, const IdRow&) {
-    u32& calls = actor->lastKeyFrame;
-    if (calls < CHARGE_RECOVERY) {
-        ShowStep(actor, 3);
-        ++calls;
-    } else {
-        EndAction(actor);
-    }
+    RecoverHolding(actor, actor->lastKeyFrame, CHARGE_RECOVERY, 3);
 }
 
 constexpr Routine<IdRow> CHARGE_ROUTINE{

@@ -34,10 +34,6 @@ constexpr StrikeDesc FallBlow(f32 factor, f32 knockBack, f32 stagger, AilmentDes
 }
 constexpr AilmentDesc TRAITS{.rule = AILMENTS_TRAITS};
 
-void ShowStep(const Actor* actor, u8 step) {
-    if (battleState.objectLayer) battleState.objectLayer->SetAnimationStep(step, actor->slot);
-}
-
 // The box of the 30 units the actor is about to fall through.
 HitBox FallBox(const Actor* actor) {
     f32 hw = actor->halfWidth, hd = actor->halfDepth;
@@ -125,12 +121,7 @@ void DropWindUp(Actor* actor, const DropRow& row) {
 void DropFall(Actor* actor, const DropRow& row) {
     u32& recovery = actor->actionFrames;
     if (recovery != 0) {
-        if (recovery < RECOVERY_CALLS) {
-            ShowStep(actor, 3);
-            ++recovery;
-        } else {
-            EndAction(actor);
-        }
+        RecoverHolding(actor, recovery, RECOVERY_CALLS, 3);
         return;
     }
     bool struck = StrikeFromAbove(actor, FallBox(actor), row.blow, row.sound);
@@ -223,13 +214,7 @@ void RisingCutFall(Actor* actor, const IdRow&) {
 }
 
 void RisingCutRecover(Actor* actor, const IdRow&) {
-    u32& calls = actor->lastKeyFrame;
-    if (calls < RECOVERY_CALLS) {
-        ShowStep(actor, 6);
-        ++calls;
-    } else {
-        EndAction(actor);
-    }
+    RecoverHolding(actor, actor->lastKeyFrame, RECOVERY_CALLS, 6);
 }
 
 void RisingCutDraw(const Actor* actor, const IdRow&) {
