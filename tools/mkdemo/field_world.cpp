@@ -414,7 +414,8 @@ DemoMap Town() {
                 "s\"Ah, a new face. The road north leads to the meadows.\"rs\"Mind the slimes and bats in "
                 "the tall grass.\""));
             s.Add(SetFlag(21));
-            s.Add(IfFewerItems(ITEM_USABLE, SALVE, 1, s.At("give"), END));
+            // A new game holds four: the gift comes while there is room for two.
+            s.Add(IfFewerItems(ITEM_USABLE, SALVE, 14, s.At("give"), END));
             s.Label("give");
             s.Add(GiveItem(ITEM_USABLE, SALVE, 2));
             s.Add(GiveMoney(50));
