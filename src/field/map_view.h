@@ -4,6 +4,8 @@
 // ground box that closes the map in. Screen turns these into device calls.
 #pragma once
 
+#include <initializer_list>
+
 #include "platform/math.h"
 #include "types.h"
 
