@@ -22,6 +22,7 @@
 #include "graphics/packed_file.h"
 #include "mkdemo/demo.h"
 #include "mkdemo/music.h"
+#include "mkdemo/screen_images.h"
 #include "mkdemo/sounds.h"
 #include "mkdemo/title_images.h"
 #include "platform/audio.h"
@@ -440,6 +441,39 @@ u32 Coverage(const platform::Image& image, u32 x0, u32 y0, u32 x1, u32 y1) {
         for (u32 x = x0; x < x1; ++x)
             count += AlphaAt(image, x, y) > 16 ? 1 : 0;
     return count;
+}
+
+// The screens' atlases hold a picture in every cell the camp, the save list
+// and the status icons draw, and the value markers, drawn over an emblem,
+// leave most of their cell clear.
+TEST_F(DemoData, TheScreensAtlasesHoldEveryCellTheyAreDrawnFrom) {
+    ASSERT_TRUE(mkdemo::WriteScreenImages(folder->path()));
+    struct Cell {
+        const char* image;
+        u32 columns, rows, column, row;
+        bool overlay;
+    };
+    std::vector<Cell> cells = {{"mt_02", 2, 1, 0, 0, false}, {"mt_02", 2, 1, 1, 0, false}};
+    for (u32 i = 0; i < 9; ++i)
+        cells.push_back({"mt_05", 4, 4, i & 3, i / 4, false});
+    for (auto [column, row] : {std::pair{1u, 2u}, {2u, 2u}, {3u, 2u}, {0u, 3u}})
+        cells.push_back({"mt_05", 4, 4, column, row, true});
+    for (u32 i = 0; i < 7; ++i)
+        cells.push_back({"mt_06", 4, 2, i % 4, i / 4, false});
+    for (u32 row = 1; row <= 2; ++row)
+        for (u32 column = 0; column < 5; ++column)
+            cells.push_back({"mt_07", 16, 16, column, row, false});
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(::testing::Message() << c.image << " cell " << c.column << ", " << c.row);
+        platform::Image image = LoadPicture(Path(std::string("grp/") + c.image + ".kgf"));
+        ASSERT_TRUE(IsPowerOfTwo(image.width) && IsPowerOfTwo(image.height));
+        u32 w = image.width / c.columns, h = image.height / c.rows;
+        u32 inked = Coverage(image, c.column * w, c.row * h, (c.column + 1) * w, (c.row + 1) * h);
+        EXPECT_GT(inked, w * h / 10);
+        if (c.overlay) {
+            EXPECT_LT(inked, w * h / 4);
+        }
+    }
 }
 
 TEST_F(DemoData, TheAtlasHoldsTheLogoAndOneLabelPerRingEntry) {

@@ -3,18 +3,31 @@
 // of a map reaches its people and its exits.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "datakit/gamedata_writer.h"
 #include "field/event_commands.h"
 #include "field/event_interpreter.h"
+#include "field/field_object_layer.h"
 #include "gamedata/game_data_loader.h"
 #include "mkdemo/field_art.h"
 #include "mkdemo/field_world.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+// The demo's maps and scripts written into dir, read by loader.
+bool WriteWorld(test_support::TempDir& dir, GameDataLoader& loader) {
+    for (const char* sub : {"map", "event", "music", "item"})
+        if (!dir.Write(std::string(sub) + "/.keep", "")) return false;
+    loader.SetMapDir(dir.File("map").c_str());
+    loader.SetEventDir(dir.File("event").c_str());
+    return mkdemo::WriteFieldWorld(dir.path());
+}
 
 TEST(DemoWorld, EveryEntranceReachesThePeopleAndTheExitsOfItsMap) {
     for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
@@ -25,12 +38,8 @@ TEST(DemoWorld, EveryEntranceReachesThePeopleAndTheExitsOfItsMap) {
 
 TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
     test_support::TempDir dir;
-    for (const char* sub : {"map", "event", "music", "item"})
-        ASSERT_TRUE(dir.Write(std::string(sub) + "/.keep", ""));
-    ASSERT_TRUE(mkdemo::WriteFieldWorld(dir.path()));
     GameDataLoader loader;
-    loader.SetMapDir(dir.File("map").c_str());
-    loader.SetEventDir(dir.File("event").c_str());
+    ASSERT_TRUE(WriteWorld(dir, loader));
 
     std::set<std::string> names;
     for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld())
@@ -67,6 +76,39 @@ TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
         loader.FreeMapRecord(&map);
     }
     EXPECT_EQ(transfers, 7u);
+}
+
+// The camp saves on the town's and the shrine's waystones, by the game's own
+// rule, and nowhere else on those maps; the other maps have none.
+TEST(DemoWorld, TheTownAndTheShrineHaveOneSavePointEach) {
+    test_support::TempDir dir;
+    GameDataLoader loader;
+    ASSERT_TRUE(WriteWorld(dir, loader));
+    const std::map<std::string, std::pair<u32, u32>> waystones = {{"dm_10_7", {12, 4}}, {"dm_21", {3, 4}}};
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        SCOPED_TRACE(d.name);
+        MapRecord map{};
+        ASSERT_TRUE(loader.LoadMapFile(d.name.c_str(), &map));
+        FieldObjectLayer layer;
+        layer.SetMap(&map);
+        layer.AllocObjects(1);
+        EventInterpreter interpreter;
+        interpreter.SetMap(&map);
+        interpreter.SetObjectLayer(&layer);
+        std::vector<std::pair<u32, u32>> found;
+        for (u32 x = 0; x < map.sizeX; ++x) {
+            for (u32 z = 0; z < map.sizeZ; ++z) {
+                if (map.cells[x][z].shapeCount == 0) continue;
+                layer.SetPositionOnFloor(32.0f * x + 16.0f, 32.0f * z + 16.0f, 0, 0);
+                if (interpreter.IsSavePoint(0)) found.push_back({x, z});
+            }
+        }
+        using Cells = std::vector<std::pair<u32, u32>>;
+        auto it = waystones.find(d.name);
+        EXPECT_EQ(found, it == waystones.end() ? Cells{} : Cells{it->second});
+        layer.FreeAllObjects();
+        loader.FreeMapRecord(&map);
+    }
 }
 
 // Whoever plays the demo through meets every command the game carries out.

@@ -22,25 +22,6 @@ using test_support::ReplayOptions;
 using test_support::ReplayResult;
 using test_support::ReplayScript;
 
-// The bytes of save file n of the game playing now.
-std::string ReadSave(u8 number) {
-    char path[PATH_BUFFER_SIZE];
-    if (!SaveFilePath(number, path, sizeof path)) return "";
-    // The game's paths use its own separator.
-    std::string p = path;
-    for (char& c : p)
-        if (c == '\\') c = '/';
-    std::string text;
-    FILE* f = std::fopen(p.c_str(), "rb");
-    if (!f) return "";
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        text.append(buffer, n);
-    std::fclose(f);
-    return text;
-}
-
 // A save made at the end of the new game's walk, as the camp's save would
 // make it: the new-file row of the save list, one step per frame.
 struct WalkSave {
@@ -61,7 +42,7 @@ WalkSave SaveAfterTheWalk() {
             RunSaveFileStep();
         EXPECT_EQ(saveLoadState.subState, SAVE_DONE);
         ReleaseSaveSession();
-        save.bytes = ReadSave(0);
+        save.bytes = replay_test::ReadSave(0);
         save.digest = test_support::GameDigest();
     };
     Play("new_game_walk", options);

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+
+#include "gamedata/save_files.h"
 
 #include "support/replay.h"
 
@@ -17,6 +20,25 @@ inline test_support::ReplayResult Play(const std::string& name, test_support::Re
     test_support::ReplayResult result = test_support::PlayReplay(script, options);
     EXPECT_TRUE(result.ok) << result.error;
     return result;
+}
+
+// The bytes of save file n of the game playing now; "" when it has none.
+inline std::string ReadSave(u8 number) {
+    char path[PATH_BUFFER_SIZE];
+    if (!SaveFilePath(number, path, sizeof path)) return "";
+    // The game's paths use its own separator.
+    std::string p = path;
+    for (char& c : p)
+        if (c == '\\') c = '/';
+    std::string text;
+    FILE* f = std::fopen(p.c_str(), "rb");
+    if (!f) return "";
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        text.append(buffer, n);
+    std::fclose(f);
+    return text;
 }
 
 } // namespace replay_test

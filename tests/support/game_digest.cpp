@@ -17,6 +17,7 @@
 #include "gamedata/stats.h"
 #include "platform/crt.h"
 #include "platform/encoding.h"
+#include "screens/camp_menu.h"
 #include "screens/new_game.h"
 #include "screens/save_load_screen.h"
 #include "screens/title.h"
@@ -54,6 +55,8 @@ const SceneName SCENE_NAMES[] = {
     {BattleMemberSelectFrame, "BattleMemberSelectFrame"},
     {ScreenAttackFrame, "ScreenAttackFrame"},
     {BossTransformFrame, "BossTransformFrame"},
+    {CampEntryFrame, "CampEntryFrame"},
+    {CampMenuFrame, "CampMenuFrame"},
 };
 
 // Floats as their exact bits after a readable value: a digest must tell

@@ -342,6 +342,26 @@ void NameScripts(DemoMap* d, const char* prefix) {
     }
 }
 
+// The flag the waystones raise on the first visit to any of them.
+constexpr u8 FLAG_WAYSTONE_SEEN = 30;
+
+// A waystone: a save point at cell (x, z), a floor of its own texture. Its
+// touch says, the first time only, that the camp can save the game here.
+void AddWaystone(DemoMap* d, u8 x, u8 z, u8 texture) {
+    datakit::CellDesc& cell = d->map.cells[x * d->map.sizeZ + z];
+    cell = Floor(texture);
+    u8 event = static_cast<u8>(d->map.events.size());
+    cell.eventEntries = {{event, 0, 255}};
+    u8 first = static_cast<u8>(d->scripts.size() + 1);
+    EventCondition seen{CONDITION_FLAGS_SET, {FLAG_WAYSTONE_SEEN, FLAG_WAYSTONE_SEEN, 0, 0}};
+    d->map.events.push_back({{first, 0, 0, {}}, {static_cast<u8>(first + 1), 0, 0, {seen}}});
+    d->scripts.push_back({SCRIPT_SAVE_POINT,
+                          {Say("s\"A waystone hums under your feet.\"rs\"Open the camp with the menu button "
+                               "to save here.\""),
+                           SetFlag(FLAG_WAYSTONE_SEEN)}});
+    d->scripts.push_back({SCRIPT_SAVE_POINT, {SetFlag(FLAG_WAYSTONE_SEEN)}});
+}
+
 DemoMap Town() {
     DemoMap d;
     d.name = "dm_10_7";
@@ -502,6 +522,9 @@ DemoMap Town() {
         {At(11), 0, At(10), 0, {}, 6},
     };
     d.entrances = {{9, 4}, {7, 14}};
+    // A few steps east of where the story starts, off the ways to the
+    // square and the gates.
+    AddWaystone(&d, 12, 4, 7);
     NameScripts(&d, "e_town");
     return d;
 }
@@ -641,6 +664,8 @@ DemoMap Shrine() {
     };
     d.map.npcs = {{At(7), 0, At(8), 0, {}, 0}};
     d.entrances = {{11, 5}, {1, 5}};
+    // Beside the priest, before the road back.
+    AddWaystone(&d, 3, 4, 5);
     NameScripts(&d, "e_shri");
     return d;
 }

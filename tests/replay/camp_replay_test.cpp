@@ -1,0 +1,58 @@
+// The camp played on the demo as a player plays it: a new game walks onto
+// the town's waystone, opens the camp, saves from the system submenu onto a
+// new file and walks on; each step lands on its frame, the file is written
+// and the camp counts it.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "gamedata/save_files.h"
+#include "screens/camp_menu.h"
+#include "shell/game_globals.h"
+#include "stored_replay.h"
+#include "support/game_digest.h"
+#include "support/replay.h"
+
+namespace {
+
+using test_support::DigestLine;
+
+TEST(CampReplay, AWaystoneSaveFromTheCampWritesTheFileAndTheWalkGoesOn) {
+    struct Seen {
+        u8 state = 255, saveFiles = 255, subState = 255;
+        bool loadMode = true;
+    };
+    std::vector<Seen> seen(206);
+    std::string saved;
+    test_support::ReplayOptions options;
+    options.afterTick = [&](u32 tick) {
+        if (tick >= seen.size()) return;
+        seen[tick] = {gameGlobals.sceneState, gameGlobals.saveFileCount, saveLoadState.subState,
+                      saveLoadState.LoadMode()};
+        if (tick == 160) saved = replay_test::ReadSave(0);
+    };
+    test_support::ReplayResult r = replay_test::Play("camp_save", options);
+    ASSERT_TRUE(r.ok);
+
+    EXPECT_EQ(DigestLine(r.DigestAt(108), "scene"), "CampMenuFrame");
+    EXPECT_EQ(seen[108].state, CAMP_MAIN_MENU);
+    EXPECT_EQ(seen[108].saveFiles, 0) << "counted as the camp opened";
+    EXPECT_EQ(seen[120].state, CAMP_SYSTEM_MENU) << "the save's fade runs";
+    EXPECT_EQ(seen[135].state, CAMP_SYSTEM_MENU);
+    EXPECT_EQ(seen[136].state, CAMP_SAVE) << "the fade ends in its sixteenth frame";
+    EXPECT_FALSE(seen[136].loadMode);
+    EXPECT_EQ(seen[156].subState, SAVE_PROCESSING);
+    EXPECT_EQ(seen[157].subState, SAVE_DONE);
+    EXPECT_FALSE(saved.empty()) << "the save file is written";
+    EXPECT_EQ(seen[176].state, CAMP_SAVE);
+    EXPECT_EQ(seen[177].state, CAMP_MAIN_MENU);
+    EXPECT_EQ(seen[177].saveFiles, 1) << "counted again after the save";
+    EXPECT_EQ(DigestLine(r.DigestAt(199), "scene"), "FieldFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(199), "field"), DigestLine(r.DigestAt(108), "field"))
+        << "the walk goes on where it stopped";
+
+    std::string message;
+    EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "camp_save", r, &message)) << message;
+}
+
+} // namespace
