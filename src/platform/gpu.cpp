@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/files.h"
@@ -567,6 +569,28 @@ bool IsLogicOnly() {
     return dev ? dev->logicOnly : logicOnlyRequested;
 }
 
+namespace {
+
+// Mesa's software rasteriser starts a thread for each processor and wakes
+// them all for every picture; the game's 640 x 480 canvas at 25 frames a
+// second is small work for them, and a player without a graphics card
+// would see half a core spent on the idle title. Measured under Xvfb, see
+// the constant's value.
+constexpr const char* RASTERISER_THREADS = "2";
+bool rasteriserThreadsChosen = false;
+std::string rendererName;
+
+bool SoftwareRenderer(const char* renderer) {
+    return renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
+}
+
+} // namespace
+
+void ChooseRasteriserThreads() {
+    if (std::getenv("LP_NUM_THREADS")) return;
+    rasteriserThreadsChosen = setenv("LP_NUM_THREADS", RASTERISER_THREADS, 0) == 0;
+}
+
 bool CreateDevice(HWND window) {
     if (dev) return true;
     SDL_Window* sdl = SdlWindowOf(window);
@@ -586,6 +610,12 @@ bool CreateDevice(HWND window) {
     }
     SDL_GL_MakeCurrent(sdl, context);
     SDL_GL_SetSwapInterval(0); // the game paces itself
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    rendererName = renderer ? renderer : "";
+    if (rasteriserThreadsChosen && !SoftwareRenderer(renderer)) {
+        unsetenv("LP_NUM_THREADS");
+        rasteriserThreadsChosen = false;
+    }
 
     GLuint vs = CompileShader(GL_VERTEX_SHADER, VERTEX_SHADER);
     GLuint fs = CompileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
@@ -1234,6 +1264,10 @@ void AppendMeshTriangles(const Mesh& mesh, const MeshSubset& range, const Matrix
 
 u32 GpuDrawCalls() {
     return GpuCounters().drawCalls;
+}
+
+const char* GpuRendererName() {
+    return rendererName.c_str();
 }
 
 GpuCounts GpuCounters() {

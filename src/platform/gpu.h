@@ -148,6 +148,8 @@ struct GpuCounts {
     u64 textureUploads = 0;
 };
 GpuCounts GpuCounters();
+// The OpenGL renderer of the last device made, "" before one (or logic-only).
+const char* GpuRendererName();
 
 // Shows the canvas in the window: scaled to fit with its aspect kept.
 bool Present();

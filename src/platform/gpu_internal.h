@@ -27,4 +27,11 @@ void DrawSpriteTriangles(Texture* texture, const GpuVertex* vertices, u32 count)
 
 void ReleaseMeshGpu(MeshGpu* gpu);
 
+// Before the display is opened: the software rasteriser's thread count for
+// the game's small picture, unless whoever started the game chose one. Mesa
+// reads it once, when it first opens the display; a hardware renderer
+// ignores it, and CreateDevice takes it back out when the renderer is not
+// the software one.
+void ChooseRasteriserThreads();
+
 } // namespace platform

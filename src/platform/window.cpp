@@ -13,6 +13,7 @@
 
 #include "platform/encoding.h"
 #include "platform/gpu.h"
+#include "platform/gpu_internal.h"
 #include "platform/window_internal.h"
 
 namespace platform {
@@ -64,18 +65,33 @@ u32 VirtualKeyOf(SDL_Keycode key) {
     if (key >= SDLK_0 && key <= SDLK_9) return static_cast<u32>('0' + (key - SDLK_0));
     if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + static_cast<u32>(key - SDLK_F1);
     switch (key) {
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_RETURN: case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_LSHIFT: case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_LCTRL: case SDLK_RCTRL: return VK_CONTROL;
-    default: return 0;
+    case SDLK_ESCAPE:
+        return VK_ESCAPE;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER:
+        return VK_RETURN;
+    case SDLK_SPACE:
+        return VK_SPACE;
+    case SDLK_BACKSPACE:
+        return VK_BACK;
+    case SDLK_TAB:
+        return VK_TAB;
+    case SDLK_LEFT:
+        return VK_LEFT;
+    case SDLK_UP:
+        return VK_UP;
+    case SDLK_RIGHT:
+        return VK_RIGHT;
+    case SDLK_DOWN:
+        return VK_DOWN;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT:
+        return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL:
+        return VK_CONTROL;
+    default:
+        return 0;
     }
 }
 
@@ -103,10 +119,14 @@ void PumpSystemEvents() {
         case SDL_WINDOWEVENT: {
             HWND w = FindBySdlId(e.window.windowID);
             if (!w) break;
-            if (e.window.event == SDL_WINDOWEVENT_CLOSE) queue.push_back({w, WM_CLOSE, 0, 0});
-            else if (e.window.event == SDL_WINDOWEVENT_ENTER) queue.push_back({w, WM_SETCURSOR, 0, 0});
-            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) queue.push_back({w, WM_ACTIVATE, 1, 0});
-            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) queue.push_back({w, WM_ACTIVATE, 0, 0});
+            if (e.window.event == SDL_WINDOWEVENT_CLOSE)
+                queue.push_back({w, WM_CLOSE, 0, 0});
+            else if (e.window.event == SDL_WINDOWEVENT_ENTER)
+                queue.push_back({w, WM_SETCURSOR, 0, 0});
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED)
+                queue.push_back({w, WM_ACTIVATE, 1, 0});
+            else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+                queue.push_back({w, WM_ACTIVATE, 0, 0});
             break;
         }
         case SDL_KEYDOWN: {
@@ -152,6 +172,7 @@ bool InitVideo() {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
     }
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    ChooseRasteriserThreads();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         videoFailure = std::string("no display could be opened: ") + SDL_GetError();
         return false;
@@ -161,7 +182,9 @@ bool InitVideo() {
     return true;
 }
 
-const char* VideoFailure() { return videoFailure.c_str(); }
+const char* VideoFailure() {
+    return videoFailure.c_str();
+}
 
 void ShutDownVideo() {
     for (auto& w : windows) {
@@ -207,8 +230,8 @@ HWND CreateWindowEx(u32, const char* className, const char* title, u32 style, i3
     std::string utf8 = Cp932ToUtf8(title ? title : "");
     // A logic-only device draws nothing: its window needs no OpenGL either.
     u32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI | (IsLogicOnly() ? 0u : u32{SDL_WINDOW_OPENGL});
-    w->sdl = SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, width),
-                              std::max(1, height), flags);
+    w->sdl = SDL_CreateWindow(utf8.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                              std::max(1, width), std::max(1, height), flags);
     if (!w->sdl) {
         videoFailure = std::string("the window could not be made: ") + SDL_GetError();
         return nullptr;
@@ -227,12 +250,15 @@ bool DestroyWindow(HWND window) {
     if (window->sdl) SDL_DestroyWindow(window->sdl);
     window->sdl = nullptr;
     // Messages still queued for it are dropped.
-    queue.erase(std::remove_if(queue.begin(), queue.end(), [window](const Msg& m) { return m.window == window; }),
-                queue.end());
+    queue.erase(
+        std::remove_if(queue.begin(), queue.end(), [window](const Msg& m) { return m.window == window; }),
+        queue.end());
     return true;
 }
 
-bool IsWindow(HWND window) { return Alive(window); }
+bool IsWindow(HWND window) {
+    return Alive(window);
+}
 
 bool ShowWindow(HWND window, i32 showCommand) {
     if (!Alive(window) || !window->sdl) return false;
@@ -250,8 +276,12 @@ bool ShowWindow(HWND window, i32 showCommand) {
     return was;
 }
 
-bool UpdateWindow(HWND window) { return Alive(window); }
-bool IsWindowVisible(HWND window) { return Alive(window) && window->visible; }
+bool UpdateWindow(HWND window) {
+    return Alive(window);
+}
+bool IsWindowVisible(HWND window) {
+    return Alive(window) && window->visible;
+}
 
 bool HasFocus(HWND window) {
     if (!Alive(window) || !window->sdl) return false;
@@ -265,7 +295,9 @@ void SetWindowStyle(HWND window, u32 style) {
     if (window->visible) ApplyPresentation(window);
 }
 
-u32 GetWindowStyle(HWND window) { return Alive(window) ? window->style : 0; }
+u32 GetWindowStyle(HWND window) {
+    return Alive(window) ? window->style : 0;
+}
 
 bool MoveWindow(HWND window, i32 x, i32 y, i32 width, i32 height, bool) {
     if (!Alive(window)) return false;
@@ -319,7 +351,8 @@ void PostQuitMessage(i32 exitCode) {
 
 bool PeekMessage(Msg* msg, bool remove) {
     PumpSystemEvents();
-    while (!queue.empty() && queue.front().window && !Alive(queue.front().window)) queue.pop_front();
+    while (!queue.empty() && queue.front().window && !Alive(queue.front().window))
+        queue.pop_front();
     if (!queue.empty()) {
         if (msg) *msg = queue.front();
         if (remove) queue.pop_front();
@@ -351,8 +384,10 @@ LRESULT DefWindowProc(HWND window, u32 message, WPARAM, LPARAM) {
 }
 
 void WaitForEvents(u32 ms) {
-    if (videoReady && !headless) SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
-    else if (ms) SDL_Delay(ms);
+    if (videoReady && !headless)
+        SDL_WaitEventTimeout(nullptr, static_cast<int>(ms));
+    else if (ms)
+        SDL_Delay(ms);
 }
 
 void ResetMessageQueue() {
@@ -366,7 +401,9 @@ void ShowCursor(bool visible) {
     if (videoReady) SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
 }
 
-bool IsCursorVisible() { return cursorVisible; }
+bool IsCursorVisible() {
+    return cursorVisible;
+}
 
 i32 MessageBox(HWND owner, const char* text, const char* caption, u32 flags) {
     lastBoxText = text ? text : "";
@@ -388,15 +425,24 @@ i32 MessageBox(HWND owner, const char* text, const char* caption, u32 flags) {
     return 1;
 }
 
-const char* LastMessageBoxText() { return lastBoxText.c_str(); }
-const char* LastMessageBoxCaption() { return lastBoxCaption.c_str(); }
-u32 LastMessageBoxFlags() { return lastBoxFlags; }
+const char* LastMessageBoxText() {
+    return lastBoxText.c_str();
+}
+const char* LastMessageBoxCaption() {
+    return lastBoxCaption.c_str();
+}
+u32 LastMessageBoxFlags() {
+    return lastBoxFlags;
+}
 
 MessageBoxIcon MessageBoxIconOf(u32 flags) {
     switch (flags & MB_ICONMASK) {
-    case MB_ICONHAND: return MessageBoxIcon::Error;
-    case MB_ICONEXCLAMATION: return MessageBoxIcon::Warning;
-    default: return MessageBoxIcon::Information;
+    case MB_ICONHAND:
+        return MessageBoxIcon::Error;
+    case MB_ICONEXCLAMATION:
+        return MessageBoxIcon::Warning;
+    default:
+        return MessageBoxIcon::Information;
     }
 }
 
@@ -405,13 +451,19 @@ void MessageBeep(u32) {}
 void SetScreenSaverEnabled(bool enabled) {
     screenSaverEnabled = enabled;
     if (!videoReady) return;
-    if (enabled) SDL_EnableScreenSaver();
-    else SDL_DisableScreenSaver();
+    if (enabled)
+        SDL_EnableScreenSaver();
+    else
+        SDL_DisableScreenSaver();
 }
 
-bool IsScreenSaverEnabled() { return screenSaverEnabled; }
+bool IsScreenSaverEnabled() {
+    return screenSaverEnabled;
+}
 
-SDL_Window* SdlWindowOf(HWND window) { return Alive(window) ? window->sdl : nullptr; }
+SDL_Window* SdlWindowOf(HWND window) {
+    return Alive(window) ? window->sdl : nullptr;
+}
 
 HWND PrimaryWindow() {
     for (auto& w : windows)

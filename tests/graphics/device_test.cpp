@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "graphics_fixture.h"
 #include "platform/encoding.h"
@@ -576,6 +578,29 @@ TEST_F(DeviceTest, PresentClearsTheCanvasAndCanKeepWhatItShowed) {
     EXPECT_EQ(PixelAt(shown, 320, 240), 0xFFFFFFu);
     EXPECT_EQ(PixelAt(shown, 0, 0), 0x000050u);
     platform::KeepPresentedFrame(false);
+}
+
+} // namespace
+
+namespace {
+
+// Read before any test makes a device, which may set it.
+const bool rasteriserThreadsGiven = std::getenv("LP_NUM_THREADS") != nullptr;
+
+// Without a choice of the user's, the software renderer gets the few
+// rasteriser threads the game's small picture wants (not one a processor),
+// and a hardware renderer no variable at all.
+TEST(RasteriserThreads, TheSoftwareRendererGetsAFewUnlessTheUserChose) {
+    if (!graphics_test::EnsureDevice()) GTEST_SKIP() << "no OpenGL";
+    if (rasteriserThreadsGiven) GTEST_SKIP() << "LP_NUM_THREADS was set for this run";
+    const std::string renderer = platform::GpuRendererName();
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    if (renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos) {
+        ASSERT_NE(threads, nullptr) << renderer;
+        EXPECT_STREQ(threads, "2") << renderer;
+    } else {
+        EXPECT_EQ(threads, nullptr) << renderer;
+    }
 }
 
 } // namespace
