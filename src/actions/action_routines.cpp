@@ -9,6 +9,7 @@
 #include "actions/leap_abilities.h"
 #include "actions/melee_abilities.h"
 #include "actions/party_wide_abilities.h"
+#include "actions/target_strike_abilities.h"
 #include "actions/thrown_abilities.h"
 #include "actions/wave_abilities.h"
 #include "battle/action_dispatch.h"
@@ -18,9 +19,10 @@ void InstallActionRoutines() {
     for (auto list : {WeaponAttackRoutines(), EnemyBlowRoutines()})
         for (const RoutineEntry& e : list)
             d.basicAttacks[e.id] = e.routine;
-    for (auto list : {MeleeAbilityRoutines(), WaveAbilityRoutines(), BeamAbilityRoutines(),
-                      GunAbilityRoutines(), CannonAbilityRoutines(), PartyWideAbilityRoutines(),
-                      LeapAbilityRoutines(), DashAbilityRoutines(), ThrownAbilityRoutines()})
+    for (auto list :
+         {MeleeAbilityRoutines(), WaveAbilityRoutines(), BeamAbilityRoutines(), GunAbilityRoutines(),
+          CannonAbilityRoutines(), PartyWideAbilityRoutines(), LeapAbilityRoutines(), DashAbilityRoutines(),
+          ThrownAbilityRoutines(), TargetStrikeAbilityRoutines()})
         for (const RoutineEntry& e : list)
             d.abilities[e.id] = e.routine;
     d.abilityCost = AbilityCostOf;
