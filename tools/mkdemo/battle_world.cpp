@@ -222,7 +222,8 @@ struct MonsterStats {
     u16 hpGrowth, strength, strengthGrowth, defence, speed, accuracy, evasion;
     u8 weight, exp, money;
     std::vector<u8> drops;
-    std::vector<u8> abilities; // {ability id, learnt at level, motion byte}
+    std::vector<u8> abilities; // {ability id, learnt at level, its first motion byte}
+    std::vector<u8> motions;   // the motion bytes the abilities index
     u16 ap = 10;
 };
 
@@ -250,7 +251,7 @@ datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
     t.words[11] = s.accuracy;
     t.words[13] = s.evasion;
     t.dwords = {s.hp};
-    t.byteLists = {s.abilities, {}, s.drops};
+    t.byteLists = {s.abilities, s.motions, s.drops};
     datakit::MonsterDesc m;
     m.names = {s.name};
     m.tables = {t};
@@ -302,8 +303,9 @@ bool WriteArenaMap(const std::string& gameDir) {
 
 // ---- Effects ---------------------------------------------------------------------------
 
-// Glows, sparks and rings in 64 x 64, one hue per image.
-Canvas EffectImage(u32 i) {
+// Glows, sparks and rings in 64 x 64, one hue per image, for the effects
+// that have no picture of their own.
+Canvas GlowImage(u32 i) {
     Canvas c(64, 64);
     const u32 hues[7] = {0xFFE070, 0xFF8040, 0x80D0FF, 0xB080FF, 0x80FF90, 0xFF60A0, 0xFFFFFF};
     Colour hue = Rgb(hues[i % 7]);
@@ -330,35 +332,273 @@ Canvas EffectImage(u32 i) {
     return c;
 }
 
-// A ball of latitude rings for the bursts, a rod for the beams, and simple
-// shapes for the others, each with its texture coordinates around it.
-datakit::ModelDesc EffectModel(u32 i) {
-    datakit::ModelDesc m;
-    const u32 rings = 6, segments = 10;
-    bool rod = i == 6;
-    for (u32 r = 0; r <= rings; ++r) {
-        f32 v = static_cast<f32>(r) / rings;
+// The sword's wave: four 32 x 32 cells side by side of a crescent leading to
+// the left (a wave going right shows them mirrored), swelling and fading.
+Canvas WaveCells() {
+    Canvas c(128, 32);
+    for (u32 k = 0; k < 4; ++k) {
+        f32 ox = static_cast<f32>(k * 32), grow = static_cast<f32>(k);
+        Shape crescent =
+            Subtract(Circle(ox + 16, 16, 13 + grow * 0.5f), Circle(ox + 21 + grow * 0.5f, 16, 12));
+        FillShape(c, Grow(crescent, 1.5f), Solid(Rgb(0x60A0FF, 0.45f)));
+        FillShape(c, crescent,
+                  LinearGradient({ox + 3, 0}, {ox + 18, 0}, {{0, Rgb(0xFFFFFF)}, {1, Rgb(0x80C8FF, 0.3f)}}));
+    }
+    return c;
+}
+
+// The widening blast: a band of fire in the image's top quarter, which is
+// all it shows, above a faint glow.
+Canvas BlastBand() {
+    Canvas c(64, 64);
+    for (u32 y = 0; y < 16; ++y)
+        for (u32 x = 0; x < 64; ++x) {
+            f32 fy = std::fabs((static_cast<f32>(y) + 0.5f) / 8.0f - 1.0f);
+            f32 flicker =
+                0.5f + 0.5f * FractalNoise1D(static_cast<f32>(x) * 1.7f + static_cast<f32>(y) * 9, 3, 3, 256);
+            f32 heat = std::fmax(0.0f, 1.0f - fy * (1.2f - 0.4f * flicker));
+            Colour col = Mix(Rgb(0xFF4010), Rgb(0xFFF0A0), heat);
+            col.a = std::fmin(1.0f, heat * 1.6f);
+            c.Set(x, y, col);
+        }
+    FillShape(c, Circle(32, 40, 20),
+              RadialGradient({32, 40}, 20, {{0, Rgb(0xFFA040, 0.5f)}, {1, Rgb(0xFF4010, 0)}}));
+    return c;
+}
+
+// The kunai of light: four cells of a blade pointing left with its trail,
+// its glow pulsing.
+Canvas KunaiCells() {
+    Canvas c(128, 32);
+    for (u32 k = 0; k < 4; ++k) {
+        f32 ox = static_cast<f32>(k * 32), pulse = 0.6f + 0.1f * static_cast<f32>(k);
+        FillShape(
+            c, Box(ox + 14, 14.5f, ox + 31, 17.5f),
+            LinearGradient({ox + 14, 0}, {ox + 31, 0}, {{0, Rgb(0xFFF8C0, 0.8f)}, {1, Rgb(0xFFE070, 0)}}));
+        FillShape(c, Circle(ox + 11, 16, 7),
+                  RadialGradient({ox + 11, 16}, 7, {{0, Rgb(0xFFFFE0, pulse)}, {1, Rgb(0xFFE070, 0)}}));
+        FillShape(c, Polygon({{ox + 3, 16}, {ox + 12, 13}, {ox + 16, 16}, {ox + 12, 19}}),
+                  Solid(Rgb(0xFFFFF0)));
+        FillShape(c, Box(ox + 16, 15, ox + 21, 17), Solid(Rgb(0xD0B060)));
+        FillShape(c, Subtract(Circle(ox + 23, 16, 2.2f), Circle(ox + 23, 16, 1.1f)), Solid(Rgb(0xD0B060)));
+    }
+    return c;
+}
+
+// The fist wave: two rows of a fist of force leading to the left, its rings
+// spread further in the second.
+Canvas FistWaveRows() {
+    Canvas c(64, 64);
+    for (u32 r = 0; r < 2; ++r) {
+        f32 oy = static_cast<f32>(r * 32), spread = static_cast<f32>(r) * 4;
+        for (u32 ring = 0; ring < 3; ++ring) {
+            f32 x = 30 + static_cast<f32>(ring) * (9 + spread);
+            FillShape(c,
+                      Subtract(Circle(x, oy + 16, 12 - static_cast<f32>(ring) * 2),
+                               Circle(x + 3, oy + 16, 10 - static_cast<f32>(ring) * 2)),
+                      Solid(Rgb(0xFFC080, 0.8f - 0.2f * static_cast<f32>(ring))));
+        }
+        Shape fist = RoundedRect(8, oy + 9, 26, oy + 23, 5);
+        FillShape(c, Grow(fist, 2), Solid(Rgb(0xFF8030, 0.5f)));
+        FillShape(c, fist, LinearGradient({8, 0}, {26, 0}, {{0, Rgb(0xFFFFFF)}, {1, Rgb(0xFFB060)}}));
+        for (f32 y : {13.0f, 16.5f, 20.0f})
+            FillShape(c, Strokes({{{10, oy + y}, {15, oy + y}}}, 0.5f), Solid(Rgb(0xC06020)));
+    }
+    return c;
+}
+
+// A beam rod's skin: the rod's texture runs round it across u, so a band
+// bright in the middle and dark at the edges reads as a glowing core.
+Canvas RodImage(u32 edge, u32 core, u32 stripes) {
+    Canvas c(64, 64);
+    for (u32 y = 0; y < 64; ++y)
+        for (u32 x = 0; x < 64; ++x) {
+            f32 u = (static_cast<f32>(x) + 0.5f) / 64.0f;
+            f32 t = 0.5f + 0.5f * std::cos(u * 4 * PI);
+            if (stripes)
+                t *= 0.6f +
+                     0.4f * std::sin((u * static_cast<f32>(stripes) + static_cast<f32>(y) / 32.0f) * 2 * PI);
+            Colour col = Mix(Rgb(edge), Rgb(core), t);
+            col.a = 0.5f + 0.5f * t;
+            c.Set(x, y, col);
+        }
+    return c;
+}
+
+// The poison: a sickly green and purple blot.
+Canvas PoisonImage() {
+    Canvas c(64, 64);
+    for (u32 y = 0; y < 64; ++y)
+        for (u32 x = 0; x < 64; ++x) {
+            f32 n = FractalNoise1D(static_cast<f32>(x) * 0.9f + static_cast<f32>(y) * 23.0f, 11, 4, 4096);
+            c.Set(x, y, Mix(Rgb(0x70C030), Rgb(0x602080), 0.5f + 0.5f * n));
+        }
+    return c;
+}
+
+// The scroll's paper: parchment with lines of writing and red seals.
+Canvas ScrollImage() {
+    Canvas c(64, 64, Rgb(0xE8D8A8));
+    for (u32 line = 0; line < 6; ++line) {
+        f32 y = 8 + static_cast<f32>(line) * 9;
+        FillShape(c, Strokes({{{6, y}, {58 - static_cast<f32>(line % 3) * 8, y}}}, 1.0f),
+                  Solid(Rgb(0x302010)));
+    }
+    FillShape(c, Box(0, 0, 64, 3), Solid(Rgb(0x8A2020)));
+    FillShape(c, Box(0, 61, 64, 64), Solid(Rgb(0x8A2020)));
+    return c;
+}
+
+// The mark a landing leaves: a ring scorched into the grass.
+Canvas FloorMarkImage() {
+    Canvas c(64, 64);
+    FillShape(c, Subtract(Circle(32, 32, 30), Circle(32, 32, 18)),
+              RadialGradient({32, 32}, 30, {{0.6f, Rgb(0x402010, 0.9f)}, {1, Rgb(0x201008, 0)}}));
+    FillShape(c, Circle(32, 32, 18),
+              RadialGradient({32, 32}, 18, {{0, Rgb(0xFFC060, 0.7f)}, {1, Rgb(0x603010, 0.5f)}}));
+    return c;
+}
+
+// A flame's skin: yellow at the root, red toward the tip (v runs along it).
+Canvas FlameImage() {
+    Canvas c(64, 64);
+    FillShape(c, Box(0, 0, 64, 64),
+              LinearGradient({0, 0}, {0, 64},
+                             {{0, Rgb(0xFFF0A0)}, {0.5f, Rgb(0xFF8020)}, {1, Rgb(0xC02000, 0.2f)}}));
+    return c;
+}
+
+Canvas EffectImage(u32 i) {
+    switch (i) {
+    case 0:
+        return WaveCells();
+    case 1:
+        return BlastBand();
+    case 2:
+        return KunaiCells();
+    case 7:
+        return PoisonImage();
+    case 8:
+        return ScrollImage();
+    case 9:
+        return FistWaveRows();
+    case 10: // the dark rod
+        return RodImage(0x200030, 0xC080FF, 0);
+    case 11:
+        return FloorMarkImage();
+    case 15: // the flare
+        return RodImage(0xFF8020, 0xFFFFE0, 0);
+    case 16:
+        return FlameImage();
+    case 20: // the spinning rod
+        return RodImage(0x104080, 0xC0F0FF, 3);
+    default:
+        return GlowImage(i);
+    }
+}
+
+// A surface turned about one axis from a profile of {place along the axis,
+// radius} running from its top end down, with texture coordinates round it
+// (u) and along it (v). The axis is 0 x, 1 y, 2 z.
+struct ProfilePoint {
+    f32 along, radius;
+};
+void AddLathe(datakit::ModelDesc* m, const std::vector<ProfilePoint>& profile, u32 axis, u32 segments) {
+    u16 first = static_cast<u16>(m->corners.size());
+    for (size_t r = 0; r < profile.size(); ++r) {
+        f32 v = static_cast<f32>(r) / static_cast<f32>(profile.size() - 1);
         for (u32 s = 0; s <= segments; ++s) {
-            f32 u = static_cast<f32>(s) / segments;
+            f32 u = static_cast<f32>(s) / static_cast<f32>(segments);
             f32 a = u * 2 * PI;
-            if (rod) {
-                m.corners.push_back({v - 0.5f, std::cos(a) * 0.5f, std::sin(a) * 0.5f});
-            } else {
-                f32 p = v * PI;
-                f32 radius = std::sin(p) * 0.5f * (i == 3 ? 0.6f : 1.0f);
-                m.corners.push_back({std::cos(a) * radius, std::cos(p) * 0.5f, std::sin(a) * radius});
-            }
-            m.uvs.push_back({u, v});
+            f32 c = std::cos(a) * profile[r].radius, sn = std::sin(a) * profile[r].radius,
+                t = profile[r].along;
+            // Turned as a whole so that every axis keeps the same winding.
+            if (axis == 0)
+                m->corners.push_back({t, sn, c});
+            else if (axis == 1)
+                m->corners.push_back({c, t, sn});
+            else
+                m->corners.push_back({sn, c, t});
+            m->uvs.push_back({u, v});
         }
     }
-    for (u32 r = 0; r < rings; ++r)
+    for (size_t r = 0; r + 1 < profile.size(); ++r)
         for (u32 s = 0; s < segments; ++s) {
-            u16 a = static_cast<u16>(r * (segments + 1) + s), b = static_cast<u16>(a + segments + 1);
-            m.faces.push_back({a, static_cast<u16>(a + 1), static_cast<u16>(b + 1), b});
+            u16 a = static_cast<u16>(first + r * (segments + 1) + s), b = static_cast<u16>(a + segments + 1);
+            m->faces.push_back({a, static_cast<u16>(a + 1), static_cast<u16>(b + 1), b});
         }
+}
+
+// A five-pointed throwing star lying flat, four units to its points, seen
+// from above and below.
+void AddStar(datakit::ModelDesc* m) {
+    u16 top = static_cast<u16>(m->corners.size());
+    for (f32 y : {0.4f, -0.4f}) {
+        m->corners.push_back({0, y, 0});
+        m->uvs.push_back({0.5f, 0.5f});
+        for (u32 k = 0; k < 10; ++k) {
+            f32 a = static_cast<f32>(k) * PI / 5, r = k % 2 ? 1.6f : 4.0f;
+            m->corners.push_back({std::cos(a) * r, y, std::sin(a) * r});
+            m->uvs.push_back({0.5f + std::cos(a) * r / 8, 0.5f + std::sin(a) * r / 8});
+        }
+    }
+    for (u16 side = 0; side < 2; ++side) {
+        u16 centre = static_cast<u16>(top + side * 11);
+        for (u16 k = 0; k < 10; ++k) {
+            u16 p = static_cast<u16>(centre + 1 + k), q = static_cast<u16>(centre + 1 + (k + 1) % 10);
+            if (side == 0)
+                m->faces.push_back({centre, q, p});
+            else
+                m->faces.push_back({centre, p, q});
+        }
+    }
+}
+
+// The effects' models: a ball of radius 0.5 for the bursts, a rod one unit
+// long and one across for the beams (both scaled where they are drawn), and
+// the others in the arena's own units: an ice fang, a star, a scroll, a
+// flame, a missile.
+datakit::ModelDesc EffectModel(u32 i) {
+    datakit::ModelDesc m;
     datakit::ModelMaterialDesc mat;
     mat.diffuse = {1, 1, 1, 0.8f};
     mat.emissive = {0.6f, 0.6f, 0.6f};
+    switch (i) {
+    case 3: // the fang points along z, turned to fly along x
+        AddLathe(&m, {{12, 0}, {6, 2.0f}, {-4, 3.0f}, {-8, 2.0f}, {-10, 0}}, 2, 6);
+        mat.diffuse = {0.75f, 0.9f, 1, 0.85f};
+        break;
+    case 4:
+        AddStar(&m);
+        mat.diffuse = {0.75f, 0.78f, 0.85f, 1};
+        mat.emissive = {0.3f, 0.3f, 0.3f};
+        break;
+    case 5: // rolled paper along x
+        AddLathe(&m, {{6, 0}, {6, 1.5f}, {-6, 1.5f}, {-6, 0}}, 0, 10);
+        mat.diffuse = {1, 1, 1, 1};
+        break;
+    case 6:
+        AddLathe(&m, {{0.5f, 0.5f}, {0.25f, 0.5f}, {0, 0.5f}, {-0.25f, 0.5f}, {-0.5f, 0.5f}}, 1, 10);
+        break;
+    case 7: // wide at its root, forty long up y (drawn a fifth as long)
+        AddLathe(&m, {{40, 0}, {15, 0.4f}, {0, 0.5f}}, 1, 8);
+        mat.diffuse = {1, 1, 1, 0.9f};
+        break;
+    case 8: // nose toward -z, where it flies once turned
+        AddLathe(&m, {{8, 0}, {8, 2.0f}, {-5, 2.0f}, {-7, 1.4f}, {-9, 0}}, 2, 8);
+        mat.diffuse = {0.6f, 0.65f, 0.7f, 1};
+        mat.emissive = {0.2f, 0.2f, 0.2f};
+        break;
+    default: {
+        std::vector<ProfilePoint> ball;
+        for (u32 r = 0; r <= 6; ++r) {
+            f32 p = static_cast<f32>(r) / 6 * PI;
+            ball.push_back({std::cos(p) * 0.5f, std::sin(p) * 0.5f});
+        }
+        AddLathe(&m, ball, 1, 10);
+        break;
+    }
+    }
     m.materials = {mat};
     return m;
 }
@@ -425,6 +665,21 @@ std::vector<u8> ComposeVictoryMidi() {
 }
 
 } // namespace
+
+bool WriteEffectPreviews(const std::string& dir) {
+    bool ok = true;
+    for (u32 i = 0; i <= 20; ++i) {
+        Canvas small = EffectImage(i);
+        Canvas large(small.Width() * 4, small.Height() * 4, Rgb(0x203020));
+        for (u32 y = 0; y < large.Height(); ++y)
+            for (u32 x = 0; x < large.Width(); ++x)
+                large.Blend(x, y, small.At(x / 4, y / 4), 1.0f);
+        char name[32];
+        std::snprintf(name, sizeof name, "ablt_%02u.png", i);
+        ok = WritePreviewPng(dir + name, large) && ok;
+    }
+    return ok;
+}
 
 std::vector<DemoMonster> BuildDemoMonsters() {
     // A new member (defence 28, evasion 31) takes about 13 from a slime's

@@ -20,4 +20,8 @@ std::vector<DemoMonster> BuildDemoMonsters();
 // Writes everything above. gameDir ends with '/'.
 bool WriteBattleWorld(const std::string& gameDir);
 
+// The effect images as plain PNG files, four times their size over a dark
+// ground, to judge them. dir ends with '/'.
+bool WriteEffectPreviews(const std::string& dir);
+
 } // namespace mkdemo

@@ -81,7 +81,8 @@ bool WriteDemoData(const std::string& gameDir) {
         ok = false;
     }
     if (!WriteBattleWorld(dir)) {
-        std::fprintf(stderr, "mkdemo: the battles' arena, sheets, monsters, effects or music could not be written\n");
+        std::fprintf(stderr,
+                     "mkdemo: the battles' arena, sheets, monsters, effects or music could not be written\n");
         ok = false;
     }
     if (!WriteFieldWorld(dir)) {
@@ -157,6 +158,7 @@ bool WritePreviews(const std::string& folder) {
     DrawQuad(music, pictures[1], 0.0f, 0.25f, 0.625f, 0.25f, 160, 16, 320, 64);
     ok = WritePreviewPng(dir + "music_room_header.png", music) && ok;
     ok = WriteFieldPreviews(dir) && ok;
+    ok = WriteEffectPreviews(dir) && ok;
     return ok;
 }
 

@@ -123,7 +123,8 @@ u32 NoteLine(datakit::MidiBuilder& midi, u32 track, u8 channel, u32 start, const
     return Line(midi, track, channel, start, text, velocity, transpose);
 }
 
-void SetUpChannel(datakit::MidiBuilder& midi, u32 track, u8 channel, u8 program, u8 volume, u8 pan, u8 reverb) {
+void SetUpChannel(datakit::MidiBuilder& midi, u32 track, u8 channel, u8 program, u8 volume, u8 pan,
+                  u8 reverb) {
     Setup(midi, track, channel, program, volume, pan, reverb);
 }
 

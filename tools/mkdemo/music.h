@@ -28,7 +28,8 @@ std::vector<u8> ComposeTitleMidi();
 u32 NoteLine(datakit::MidiBuilder& midi, u32 track, u8 channel, u32 start, const char* text, u8 velocity,
              i32 transpose = 0);
 // Program, volume, pan and reverb of a channel at tick 0.
-void SetUpChannel(datakit::MidiBuilder& midi, u32 track, u8 channel, u8 program, u8 volume, u8 pan, u8 reverb);
+void SetUpChannel(datakit::MidiBuilder& midi, u32 track, u8 channel, u8 program, u8 volume, u8 pan,
+                  u8 reverb);
 // Writes "music/00.kmp". gameDir ends with '/'.
 bool WriteTitleMusic(const std::string& gameDir);
 

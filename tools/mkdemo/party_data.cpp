@@ -40,9 +40,9 @@ struct CharacterPlan {
 
 // Two swordsmen (the hardy one and the quick one, who learns the long
 // sword's arts), a gunner and the one who fires the beam cannon by psychic
-// power. Each learns the techniques of
-// its own weapon; the beam cannon has few of its own, so its bearer learns
-// the ones every weapon may use.
+// power. Each learns the techniques of its own weapon, the cheap ones
+// early and the costly waves and shells late; the beam cannon has few of its
+// own, so its bearer learns the ones every weapon may use.
 const CharacterPlan CHARACTERS[4] = {
     {.name = "Alden", // the swordsman: hardy and strong
      .hp = {150, 14},
@@ -57,7 +57,7 @@ const CharacterPlan CHARACTERS[4] = {
      .fistKeyFrame = 2,
      .fistReach = 14,
      .bladeReach = {6, 12, 30, 14},
-     .abilities = {8, 1, 1, 3, 9, 5, 2, 8, 4, 12, 14, 18}},
+     .abilities = {8, 1, 1, 3, 4, 5, 9, 7, 2, 10, 11, 22, 6, 26}},
     {.name = "Sera", // the quick blade: light and hard to hit
      .hp = {120, 11},
      .ap = {28, 3},
@@ -71,7 +71,7 @@ const CharacterPlan CHARACTERS[4] = {
      .fistKeyFrame = 2,
      .fistReach = 14,
      .bladeReach = {6, 12, 36, 16},
-     .abilities = {18, 1, 20, 4, 10, 7, 5, 9, 28, 11, 32, 15}},
+     .abilities = {18, 1, 20, 4, 32, 6, 10, 8, 5, 11, 28, 14, 14, 28}},
     {.name = "Rowan", // the gunner: a sure aim, AP for the costly shots
      .hp = {130, 12},
      .ap = {40, 5},
