@@ -43,6 +43,9 @@ struct Mixer {
     std::vector<Voice> voices;
     MusicRenderer music = nullptr;
     float outputGain = 1.0f;
+    // The limiter's gain: below 1 while a loud moment is being held under
+    // the ceiling, easing back afterwards.
+    float limiterGain = 1.0f;
     std::vector<float> mix;
     bool pulled = false;
     bool silent = false;
@@ -122,6 +125,26 @@ void AdvanceVoice(Voice& v, u32 frames) {
     }
 }
 
+// Many voices at once (a battle's blows over its music) add up past full
+// scale, and clipped samples crackle. A frame that would pass the ceiling
+// brings the gain down at once to hold it there; the gain then climbs back
+// to full over at most a quarter of a second, too slowly to be heard as a
+// pumping, and is exactly full again once the loud moment has passed.
+constexpr float LIMIT_CEILING = 0.89125f; // -1 dB of full scale
+constexpr float LIMIT_RECOVERY = 1.0f / (0.25f * static_cast<float>(OUTPUT_RATE));
+
+void Limit(float& gain, float* out, u32 frames) {
+    for (u32 f = 0; f < frames; ++f) {
+        float peak = std::max(std::fabs(out[2 * f]), std::fabs(out[2 * f + 1]));
+        // A NaN from a damaged voice must not stick in the gain.
+        if (std::isnan(peak)) peak = 0.0f;
+        gain = std::min(1.0f, gain + LIMIT_RECOVERY);
+        if (peak * gain > LIMIT_CEILING) gain = LIMIT_CEILING / peak;
+        out[2 * f] *= gain;
+        out[2 * f + 1] *= gain;
+    }
+}
+
 void AdvanceLocked(Mixer& m, u32 frames) {
     if (m.music) m.music(nullptr, frames);
     for (Voice& v : m.voices)
@@ -141,6 +164,7 @@ void MixLocked(Mixer& m, float* out, u32 frames) {
     if (m.outputGain != 1.0f)
         for (u32 i = 0; i < 2 * frames; ++i)
             out[i] *= m.outputGain;
+    Limit(m.limiterGain, out, frames);
 }
 
 constexpr u32 MIX_BLOCK = 1024;
@@ -230,6 +254,8 @@ bool Open() {
     Mixer& m = State();
     {
         std::lock_guard<std::mutex> guard(m.lock);
+        // A fresh output starts at full gain, whatever the last one held.
+        if (m.openCount == 0) m.limiterGain = 1.0f;
         if (m.openCount > 0 || m.pulled) {
             ++m.openCount;
             return true;

@@ -13,7 +13,7 @@ namespace mkdemo {
 constexpr u32 SOUND_EFFECT_COUNT = 27;
 constexpr u32 SOUND_RATE = 22050;
 // Peak level of every effect after normalising (full scale is 32767).
-constexpr i32 SOUND_PEAK = 29000;
+constexpr i32 SOUND_PEAK = 10300;
 
 struct EffectInfo {
     const char* what; // for people reading the data set
