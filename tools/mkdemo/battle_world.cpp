@@ -1,5 +1,6 @@
 #include "mkdemo/battle_world.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -260,41 +261,62 @@ datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
 
 // ---- The arena ----------------------------------------------------------------------
 
-// The meadow's arena: 3 x 2 faces of 256 x 256 in a 1024 x 512 sheet (the
-// faces are cut at thirds): the sky above, the hills on the four sides, the
-// grass underfoot.
+} // namespace
+
+// The meadow's arena: 3 x 2 faces in a 2048 x 1024 sheet cut at thirds: the
+// sky above, the hills on the four sides, the grass underfoot. The faces
+// meet without seams: the hills' ridge runs on round the corners, the walls'
+// sky at their top is the colour of the sky's rim and their foot the colour
+// of the grass's rim. Thirds fall inside a texel; each texel belongs to the
+// face that holds its centre, and the sheet is large enough that the sliver
+// of a neighbour at a face's edge stays below a pixel.
 Canvas MeadowArena() {
-    Canvas c(1024, 512);
-    Noise noise(77);
-    for (u32 y = 0; y < 512; ++y)
-        for (u32 x = 0; x < 1024; ++x) {
-            u32 face = (y / 256) * 3 + std::min<u32>(2, x * 3 / 1024);
-            f32 fx = static_cast<f32>(x % 341) / 341.0f, fy = static_cast<f32>(y % 256) / 256.0f;
+    constexpr u32 W = 2048, H = 1024;
+    Canvas c(W, H);
+    const Colour rimSky = Rgb(0xB8D8F0), zenith = Rgb(0x6A9AD8);
+    const Colour grassEdge = Mix(Rgb(0x4A8A38), Rgb(0x2E6A2A), 0.5f);
+    // The walls' places on the walk round the arena: the quads of faces 4,
+    // 2, 1 and 5 stand end to end in that order, each with its texture's
+    // left edge where the one before ends.
+    const u32 WALK[6] = {0, 2, 1, 0, 0, 3};
+    for (u32 y = 0; y < H; ++y)
+        for (u32 x = 0; x < W; ++x) {
+            f32 u = (static_cast<f32>(x) + 0.5f) / W * 3.0f, v = (static_cast<f32>(y) + 0.5f) / H * 2.0f;
+            u32 column = std::min<u32>(2, static_cast<u32>(u)), row = std::min<u32>(1, static_cast<u32>(v));
+            u32 face = row * 3 + column;
+            f32 fx = u - static_cast<f32>(column), fy = v - static_cast<f32>(row);
+            f32 rim = 2.0f * std::max(std::fabs(fx - 0.5f), std::fabs(fy - 0.5f));
             Colour col;
             if (face == 0) {
-                col = Mix(Rgb(0x6A9AD8), Rgb(0xB8D8F0), fy * 0.5f);
+                col = Mix(zenith, rimSky, rim * rim);
             } else if (face == 3) {
-                f32 g = FractalNoise1D(static_cast<f32>(x) * 0.7f + static_cast<f32>(y) * 13.0f, 5, 3, 4096);
-                col = Mix(Rgb(0x4A8A38), Rgb(0x2E6A2A), 0.5f + 0.4f * g);
+                f32 g = FractalNoise1D(static_cast<f32>(x) * 0.35f + static_cast<f32>(y) * 13.0f, 5, 3, 4096);
+                col = Mix(Mix(Rgb(0x4A8A38), Rgb(0x2E6A2A), 0.5f + 0.4f * g), grassEdge,
+                          std::clamp((rim - 0.9f) / 0.1f, 0.0f, 1.0f));
             } else {
-                f32 ridge =
-                    0.45f + 0.12f * FractalNoise1D(fx * 9.0f + static_cast<f32>(face) * 3.1f, face, 3, 64);
-                if (fy < ridge)
-                    col = Mix(Rgb(0xB8D8F0), Rgb(0xE0EEF8), fy / ridge);
-                else
+                f32 walk = static_cast<f32>(WALK[face]) + fx;
+                f32 ridge = 0.45f + 0.12f * FractalNoise1D(walk * 9.0f, 64, 3, 36);
+                if (fy < ridge) {
+                    col = Mix(rimSky, Rgb(0xE0EEF8), fy / ridge);
+                } else {
                     col = Mix(Rgb(0x5A8A48), Rgb(0x3A6A30), (fy - ridge) / (1 - ridge));
+                    col = Mix(col, grassEdge, std::clamp((fy - 0.85f) / 0.15f, 0.0f, 1.0f));
+                }
             }
             c.Set(x, y, col);
         }
-    (void)noise;
     return c;
 }
+
+namespace {
 
 bool WriteArenaMap(const std::string& gameDir) {
     datakit::MapDesc d;
     d.sizeX = d.sizeZ = 40;
     d.cameraType = 3;
-    d.cameraValues = {0, 250, 640, 0, 0, 0};
+    // The eye's height and distance the opening sweep starts from: its own,
+    // so the sweep looks round from inside the arena's backdrop.
+    d.cameraValues = {0, 80, 180, 0, 0, 0};
     d.cells.resize(1600);
     for (datakit::CellDesc& c : d.cells)
         c.shapes = {CellShape{0, {0, 0, 0, 0}}};

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datakit/gamedata_writer.h"
+#include "mkdemo/painter.h"
 
 namespace mkdemo {
 
@@ -16,6 +17,10 @@ struct DemoMonster {
     datakit::MonsterDesc desc;
 };
 std::vector<DemoMonster> BuildDemoMonsters();
+
+// The arena's backdrop: sky, four walls of hills and the grass, as the
+// 3 x 2 sheet of faces the arena's quads cut it into.
+Canvas MeadowArena();
 
 // Writes everything above. gameDir ends with '/'.
 bool WriteBattleWorld(const std::string& gameDir);
