@@ -1,5 +1,6 @@
 #include "datakit/sprite_sheet_writer.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/image.h"
@@ -69,7 +70,15 @@ u8 SpriteSheetBuilder::AddFrame(const SpritePicture& picture) {
         picture.rgba.size() != static_cast<size_t>(picture.width) * picture.height * 4)
         return 255;
     pictures_.push_back(picture);
+    placed_.push_back(SpriteFrame{});
     return static_cast<u8>(pictures_.size() - 1);
+}
+
+u8 SpriteSheetBuilder::AddFrameAt(const SpritePicture& picture, u16 x, u16 y) {
+    u8 index = AddFrame(picture);
+    if (index == 255) return 255;
+    placed_[index] = SpriteFrame{x, y, static_cast<u8>(picture.width), static_cast<u8>(picture.height)};
+    return index;
 }
 
 void SpriteSheetBuilder::SetAnimation(u8 animation, std::vector<AnimationStep> steps, u8 loopStep) {
@@ -83,6 +92,20 @@ bool SpriteSheetBuilder::Build(SpriteSheetDesc* out) const {
     out->cellHeight = cellHeight_;
     out->animations = animations_;
     if (pictures_.empty()) return true;
+    size_t placedCount = 0;
+    for (const SpriteFrame& f : placed_)
+        placedCount += f.width ? 1 : 0;
+    if (placedCount != 0 && placedCount != pictures_.size()) return false;
+    if (placedCount) {
+        // The image holds every frame where it was put.
+        u32 right = 0, bottom = 0;
+        for (const SpriteFrame& f : placed_) {
+            right = std::max<u32>(right, f.u + f.width);
+            bottom = std::max<u32>(bottom, f.v + f.height);
+        }
+        out->frames = placed_;
+        return ComposeImage(platform::NextPowerOfTwo(right), platform::NextPowerOfTwo(bottom), out);
+    }
     // Rows of frames left to right; the width is the smallest power of two
     // that holds the widest frame and keeps the sheet roughly square.
     u32 area = 0, widest = 0;
@@ -105,7 +128,11 @@ bool SpriteSheetBuilder::Build(SpriteSheetDesc* out) const {
         x += p.width;
         if (p.height > rowHeight) rowHeight = p.height;
     }
-    u32 height = platform::NextPowerOfTwo(y + rowHeight);
+    return ComposeImage(width, platform::NextPowerOfTwo(y + rowHeight), out);
+}
+
+// The sheet image of the frames laid out in out->frames.
+bool SpriteSheetBuilder::ComposeImage(u32 width, u32 height, SpriteSheetDesc* out) const {
     if (width > 0xFFFF || height > 0xFFFF) return false;
     std::vector<u8> rgba(static_cast<size_t>(width) * height * 4, 0);
     for (size_t i = 0; i < pictures_.size(); ++i) {

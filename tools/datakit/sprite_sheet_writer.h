@@ -42,6 +42,10 @@ class SpriteSheetBuilder {
     // The frame's index; 255 for a picture over 255 pixels on a side or a
     // sheet already full.
     u8 AddFrame(const SpritePicture& picture);
+    // A frame at a place of its own choosing in the sheet image, for sheets
+    // whose cells the screens also read by their place in a grid. A sheet
+    // holds either placed frames or packed ones; mixing them fails the build.
+    u8 AddFrameAt(const SpritePicture& picture, u16 x, u16 y);
     // Animation number `animation`; the numbers between stay empty.
     void SetAnimation(u8 animation, std::vector<AnimationStep> steps, u8 loopStep = 0);
     // Packs the pictures and encodes the sheet image. False when they cannot
@@ -49,8 +53,11 @@ class SpriteSheetBuilder {
     bool Build(SpriteSheetDesc* out) const;
 
   private:
+    bool ComposeImage(u32 width, u32 height, SpriteSheetDesc* out) const;
+
     u8 cellWidth_, cellHeight_;
     std::vector<SpritePicture> pictures_;
+    std::vector<SpriteFrame> placed_; // per picture; width 0 for a packed one
     std::vector<SpriteAnimationDesc> animations_;
 };
 

@@ -1,5 +1,7 @@
 #include "mkdemo/field_art.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <vector>
 
@@ -247,12 +249,34 @@ Canvas CharacterFrame(const Outfit& o, SpriteView view, u32 pose) {
     return c;
 }
 
+// The screens draw a character from its sheet by place, as a grid of 16 x 4
+// square cells: a column of three poses (standing, then the two steps) walks
+// in place. The load list takes column 6, the camp column 0, the status
+// column 2; columns 0 to 7 hold the front view, so each shows the face, and
+// 8, 9 and 10 the right, back and left views the field's walk uses.
+constexpr u32 GRID_CELL = 32;
+u32 GridColumnOf(SpriteView view) {
+    return view == FRONT ? 0 : (view == RIGHT ? 8 : (view == BACK ? 9 : 10));
+}
+
 bool BuildCharacterSheet(const Outfit& outfit, datakit::SpriteSheetDesc* out) {
     datakit::SpriteSheetBuilder builder(16, 32);
     u8 frames[4][3];
-    for (u32 v = 0; v < 4; ++v)
-        for (u32 p = 0; p < 3; ++p)
-            frames[v][p] = builder.AddFrame(Pixels(CharacterFrame(outfit, static_cast<SpriteView>(v), p)));
+    for (u32 p = 0; p < 3; ++p) {
+        auto place = [&](u32 column, SpriteView view) {
+            // A cell's last row stays clear: a portrait drawn from the cell
+            // below would show it as a line over the head.
+            datakit::SpritePicture picture = Pixels(CharacterFrame(outfit, view, p));
+            std::fill(picture.rgba.end() - picture.width * 4, picture.rgba.end(), 0);
+            return builder.AddFrameAt(picture,
+                                      static_cast<u16>(column * GRID_CELL + (GRID_CELL - FRAME_W) / 2),
+                                      static_cast<u16>(p * GRID_CELL));
+        };
+        for (u32 v = 0; v < 4; ++v)
+            frames[v][p] = place(GridColumnOf(static_cast<SpriteView>(v)), static_cast<SpriteView>(v));
+        for (u32 column = 1; column < 8; ++column)
+            place(column, FRONT);
+    }
     // Directions as seen from the camera: 0 towards it, 2 to the right of
     // the screen, 4 away, 6 to the left; the diagonals show the side.
     const SpriteView views[8] = {FRONT, RIGHT, RIGHT, RIGHT, BACK, LEFT, LEFT, LEFT};
@@ -323,8 +347,10 @@ Canvas Tex02() {
 Canvas Tex03() {
     return Cobbles(0x9A7A52, 0x7A6040, 14, 8);
 }
+// The cellar's floor: worn sandstone flags, light against its dark walls, so
+// the way through reads even by lantern light.
 Canvas Tex04() {
-    return Cobbles(0x5A5A66, 0x2A2A30, 15, 4);
+    return Cobbles(0xA89072, 0x4A3C2E, 15, 4);
 }
 Canvas Tex05() {
     return Bricks(0x4A4656, 0x1E1C24, 16);
@@ -362,6 +388,8 @@ bool WriteModels(const std::string& dir) {
     ok = datakit::WriteModel(dir + "polygon/mdl_02.kpf", datakit::BlockModel(32.0f, 48.0f, 32.0f, white)) &&
          ok;
     ok = datakit::WriteModel(dir + "polygon/mdl_03.kpf", datakit::BlockModel(24.0f, 56.0f, 24.0f, white)) &&
+         ok;
+    ok = datakit::WriteModel(dir + "polygon/mdl_04.kpf", datakit::BlockModel(32.0f, 24.0f, 32.0f, white)) &&
          ok;
     return ok;
 }

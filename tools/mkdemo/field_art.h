@@ -17,7 +17,9 @@ struct Outfit {
 
 // A sheet of 16 x 32 frames: four views (front, back, left, right), each
 // standing and in two steps; animations 0..7 stand and 8..15 walk in the
-// eight directions seen from the camera.
+// eight directions seen from the camera. The frames sit in a grid of 16 x 4
+// square cells, a view's poses down a column, which the screens read by
+// place.
 bool WriteCharacterSheet(const std::string& path, const Outfit& outfit);
 
 // One 16 x 32 frame of a character: view 0 front, 1 back, 2 left, 3 right;

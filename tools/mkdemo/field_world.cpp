@@ -210,10 +210,10 @@ constexpr u8 FACE_DOWN = 0, FACE_LEFT = 2, FACE_UP = 4, FACE_RIGHT = 6;
 // Every map lists the same textures and models, so a cell kind means the
 // same everywhere. Textures (1-based): cobbles, light brick, grass, path,
 // cellar floor, cellar wall, planks, roof, foliage. Models: tile, wall,
-// house, pillar.
+// house, pillar, low wall.
 const std::vector<std::string> TEXTURES = {"tex_00", "tex_01", "tex_02", "tex_03", "tex_04",
                                            "tex_05", "tex_06", "tex_07", "tex_08"};
-const std::vector<std::string> MODELS = {"mdl_00", "mdl_01", "mdl_02", "mdl_03"};
+const std::vector<std::string> MODELS = {"mdl_00", "mdl_01", "mdl_02", "mdl_03", "mdl_04"};
 
 CellDesc Floor(u8 texture) {
     CellDesc c;
@@ -269,6 +269,10 @@ CellDesc CellOf(char kind) {
         return Solid({{1, 0, 3, 0}, {4, 0, 9, 0}});
     case 'W':
         return Solid({{2, 0, 6, 0}});
+    // The cellar's blocks between its corridors: low, or the block on the
+    // near side of a corridor one cell wide would hide whoever walks in it.
+    case 'V':
+        return Solid({{5, 0, 6, 0}});
     // The near edges are low: the camera stands behind and above the player,
     // and a full wall there would hide whoever walks along it.
     case 'n':
@@ -311,9 +315,12 @@ datakit::MapDesc BaseMap(const char* music, const char* ground) {
     datakit::MapDesc m;
     m.startEvent = 255;
     m.cameraType = 2;
-    // Behind and above the player; the point looked at stays 160 from the
-    // near and far edges, so the view never runs off the map's near side.
-    m.cameraValues = {0, 160, 0xFF38, 0, 0, 160};
+    // Above and 150 behind the player, looking down at 50 degrees: the
+    // point looked at stays 150 from the near and far edges, so the eye
+    // never leaves the map's sky box and the hills close every view, even
+    // from the corners, and a player walking along the near side stays in
+    // view.
+    m.cameraValues = {0, 180, 0xFF6A, 0, 0, 150};
     m.musicNumber = music;
     m.groundTexture = ground;
     m.textures = TEXTURES;
@@ -586,17 +593,21 @@ DemoMap Cellar() {
     DemoMap d;
     d.name = "dm_15";
     d.map = BaseMap("03", "gnd_01");
+    // Steeper than outside: the corridors are one cell wide between walls,
+    // and from lower down the wall on the near side would hide whoever walks
+    // behind it.
+    d.map.cameraValues = {0, 208, 0xFF84, 0, 0, 124};
     // clang-format off
     LayCells(&d.map, {
         "WWWWWWWWWWWWWWWW",
         "WddddddddddddddW",
-        "WdWWdddWWdddWWdW",
-        "WdWWdddWWdddWWdW",
+        "WdVVdddVVdddVVdW",
+        "WdVVdddVVdddVVdW",
         "WddddddddddddddW",
-        "WWWWddWWWWddWWWW",
+        "WVVVddVVVVddVVVW",
         "WddddddddddddddW",
-        "WdWWdddWWdddWWdW",
-        "WdWWdddWWdddWWdW",
+        "WdVVdddVVdddVVdW",
+        "WdVVdddVVdddVVdW",
         "WddddddddddddddW",
         "WddddddddddddddW",
         "w88wwwwwwwwwwwww",
@@ -607,7 +618,7 @@ DemoMap Cellar() {
     d.scripts = {
         {0,
          {Say("s\"I came down for the old lantern and lost my way.\"rs\"Is the way out behind you?\""),
-          SetCamera(2, {0, 112, 0xFF60, 0, 0, 0}),
+          SetCamera(2, {0, 144, 0xFFA8, 0, 0, 88}),
           Say("s\"Let me hold the light closer. There, now we can see.\"")}},
         {0, {Travel("dm_01_0", At(3), At(18), FACE_DOWN)}},
     };
