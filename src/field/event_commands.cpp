@@ -390,14 +390,14 @@ u8 SetEncounterMode(const u8* rawBlock) {
 }
 
 // By command id; an id left empty is skipped by the runner with result 0.
-// The shop and supply station (5) and the ending (19) stay empty until
-// their scenes exist; the battle registers the event battle (8) itself.
+// The ending (19) stays empty until its scene exists; the battle registers
+// the event battle (8) and the screens the shop and supply station (5).
 const EventCommandHandler COMMAND_HANDLERS[EVENT_HANDLER_COUNT] = {
     ShowEventMessage, // 0
     nullptr,          // 1: flags, built into the interpreter
     nullptr,          // 2: variables, built into the interpreter
     BranchOnCondition, TransferPlayer,
-    nullptr, // 5: shop and supply station
+    nullptr, // 5: the shop and supply station, registered by the screens
     GiveOrTakeItems,   GiveOrTakeMoney,
     nullptr, // 8: the event battle, registered by the battle
     ChangeParty,       ControlNpcActors, SetFieldCamera, WaitFrames,       WalkActorsTo,

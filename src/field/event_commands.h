@@ -6,8 +6,8 @@
 #include "gamedata/data_records.h"
 
 // Stores the handler of every command id that has one (ids 1 and 2 are
-// run by the interpreter itself; 14 has no command; the battle registers
-// its own; the shop and the ending come with their scenes).
+// run by the interpreter itself; 14 has no command; the battle and the
+// screens register their own; the ending comes with its scene).
 void RegisterEventCommands(EventInterpreter* interpreter);
 
 // The event battle (8) is the battle's own (battle/event_battle.h).

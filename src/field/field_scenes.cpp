@@ -273,12 +273,16 @@ void SetUpFieldGraphics() {
     gameGlobals.fadeColour = 0;
 }
 
-void RebuildFieldLayers() {
+void ReleaseFieldLayers() {
     graphicsDevice.ReleaseFontSlots();
     graphicsDevice.ReleaseQuads();
     graphicsDevice.ReleaseWorldQuads();
     graphicsDevice.ReleaseMeshSlots();
     fieldObjectLayer.FreeAllSheets();
+}
+
+void RebuildFieldLayers() {
+    ReleaseFieldLayers();
     SetUpFieldGraphics();
 }
 

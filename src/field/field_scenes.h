@@ -31,6 +31,10 @@ bool EnterMap(const char* mapName);
 // sprite sheets and objects.
 void LeaveMap();
 void SetUpFieldGraphics();
+// Before a screen takes the graphics slots: every font, quad, world quad,
+// mesh and sprite sheet goes; the map and the render targets stay, for the
+// screen's bars and fades and for the field's return.
+void ReleaseFieldLayers();
 // After a screen that used the graphics slots: the map's graphics again.
 void RebuildFieldLayers();
 // The map's music and the first scene: its start script, else the field.

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "field/field_object_layer.h"
 #include "field/field_scenes.h"
 #include "gamedata/actor.h"
 #include "gamedata/data_records.h"
@@ -43,11 +42,7 @@ const char* const ENTRY_LABELS[CAMP_ENTRY_COUNT] = {"アイテム", "装　備",
                                                     "戦　闘",   "移　動", "システム"};
 
 void LoadCampGraphics() {
-    graphicsDevice.ReleaseFontSlots();
-    graphicsDevice.ReleaseQuads();
-    graphicsDevice.ReleaseWorldQuads();
-    graphicsDevice.ReleaseMeshSlots();
-    fieldObjectLayer.FreeAllSheets();
+    ReleaseFieldLayers();
 
     graphicsDevice.AllocFontSlots(FONT_COUNT);
     graphicsDevice.ResetFontSettings();

@@ -40,3 +40,10 @@
 // the frame the phase wraps back to 0, the frame in which the screen makes
 // its switch.
 bool StepClosingFade(u8& phase, u8& alpha);
+
+// The end of a screen's frame: its fade when alpha is not 0, else, while a
+// panel is open, the screen dimmed under the panel and the panel itself:
+// its frames and bars, then its texts in text mode, the font slot white
+// again after them.
+constexpr u8 PANEL_DIM = 96;
+void DrawFadeOrPanel(u8 alpha, bool panelOpen, void (*drawFrames)(), void (*drawTexts)(), u16 font);

@@ -1,8 +1,10 @@
 #include "screens/scene_graphics.h"
 
 #include "field/field_object_layer.h"
+#include "field/field_scenes.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
+#include "screens/menu_kit.h"
 
 void ReleaseSceneGraphics() {
     graphicsDevice.ReleaseFontSlots();
@@ -30,4 +32,27 @@ void LoadMemberSheets(u16 firstQuad, u8 sheetCount) {
     fieldObjectLayer.AllocSheets(sheetCount);
     for (u8 m = 0; m < 4; ++m)
         fieldObjectLayer.LoadSheet(NAMES[m], m);
+}
+
+bool FadeOutField(u8& phase) {
+    u8 alpha = 0;
+    bool done = StepClosingFade(phase, alpha);
+    graphicsDevice.BeginScene();
+    if (!done) {
+        DrawFieldFrame();
+        graphicsDevice.SetDrawMode(DRAW_MODE_2D);
+        DrawFadeOverlay(alpha);
+    }
+    graphicsDevice.EndScene();
+    return done;
+}
+
+void SetUpFieldScreen(u16 quadCount, u16 skinQuad, u16 sheetQuad, u8 sheetCount) {
+    ReleaseFieldLayers();
+    graphicsDevice.AllocFontSlots(1);
+    graphicsDevice.ResetFontSettings();
+    CreateWhiteFont(0, 8, 16);
+    graphicsDevice.AllocQuads(quadCount);
+    LoadMemberSheets(sheetQuad, sheetCount);
+    LoadWindowSkinInto(skinQuad);
 }

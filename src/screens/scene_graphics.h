@@ -16,3 +16,14 @@ void LoadWindowSkinInto(u16 quad);
 // layer, with sheetCount sheet records, their textures in quads firstQuad
 // to firstQuad + 3.
 void LoadMemberSheets(u16 firstQuad, u8 sheetCount);
+
+// One frame of the field fading to black under a screen an event opens:
+// the field with the black over it, or nothing in the frame the fade ends,
+// the frame in which the screen sets itself up. True then.
+bool FadeOutField(u8& phase);
+
+// A screen opened from the field: the field's fonts, quads, world quads,
+// meshes and sheets released (its render targets stay for the bar and the
+// fade), one white 8 x 16 font in slot 0, quadCount quads, the window skin
+// in skinQuad and the members' sheets from sheetQuad.
+void SetUpFieldScreen(u16 quadCount, u16 skinQuad, u16 sheetQuad, u8 sheetCount);

@@ -64,3 +64,28 @@ constexpr u16 TARGET_FADE = 3;
 constexpr SaveScreenSlots SAVE_SCREEN = {QUAD_MARKS, QUAD_SHEETS, QUAD_GAUGES,
                                          TARGET_BAR, TARGET_FADE, FONT_SMALL};
 } // namespace camp_slot
+
+// The shop. The two render-target quads are the field's, kept while it runs.
+namespace shop_slot {
+constexpr u16 FONT_COUNT = 1;
+constexpr u16 FONT_TEXT = 0;
+constexpr u16 QUAD_COUNT = 6;
+constexpr u16 QUAD_SKIN = 0;     // "mt_01.kgf"
+constexpr u16 QUAD_ELEMENTS = 1; // "mt_05": elements and resistance markers
+constexpr u16 QUAD_SHEETS = 2;   // "pc_0".."pc_3", member m in QUAD_SHEETS + m
+constexpr u8 SHEET_COUNT = 4;
+constexpr u16 TARGET_BAR = 2;
+constexpr u16 TARGET_FADE = 3;
+} // namespace shop_slot
+
+// The supply station, on the field's render-target quads as the shop.
+namespace supply_slot {
+constexpr u16 FONT_COUNT = 1;
+constexpr u16 FONT_TEXT = 0;
+constexpr u16 QUAD_COUNT = 5;
+constexpr u16 QUAD_SKIN = 0;   // "mt_01.kgf"
+constexpr u16 QUAD_SHEETS = 1; // "pc_0".."pc_3", member m in QUAD_SHEETS + m
+constexpr u8 SHEET_COUNT = 4;
+constexpr u16 TARGET_BAR = 2;
+constexpr u16 TARGET_FADE = 3;
+} // namespace supply_slot

@@ -34,9 +34,13 @@ void StepBlinkCounter() {
     campState.blinkCounter = campState.blinkCounter >= 20 ? 0 : static_cast<u8>(campState.blinkCounter + 1);
 }
 
+f32 WalkRowOfBlink(u8 blinkCounter) {
+    u8 p = blinkCounter / 2;
+    return (p == 0 || p == 5) ? 0.0f : (p < 5 ? 0.25f : 0.5f);
+}
+
 void DrawMemberIcon(f32 x, f32 y, f32 width, f32 height, u8 tinted, u8 column, u8 quad) {
-    u8 p = campState.blinkCounter / 2;
-    f32 v = (p == 0 || p == 5) ? 0.0f : (p < 5 ? 0.25f : 0.5f);
+    f32 v = WalkRowOfBlink(campState.blinkCounter);
     bool tint = tinted && quad >= camp_slot::QUAD_SHEETS && quad < camp_slot::QUAD_SHEETS + PARTY_SIZE;
     if (tint) {
         const PartyMember& m = partyBlock.members[quad - camp_slot::QUAD_SHEETS];

@@ -27,6 +27,9 @@ extern CampState campState;
 u8 StepPulse(u8* phase);
 // A 21-frame cycle 0..20.
 void StepBlinkCounter();
+// The sheet row (v) of a member's walk at a blink counter 0..20: rows 0,
+// 1, 0, 2 of the sheet.
+f32 WalkRowOfBlink(u8 blinkCounter);
 
 void DrawMemberIcon(f32 x, f32 y, f32 width, f32 height, u8 tinted, u8 column, u8 quad);
 // x is the bar's left end, y its centre line; max 0 draws it full.

@@ -28,6 +28,8 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "screens/camp_menu.h"
+#include "screens/shop_screen.h"
+#include "screens/supply_station.h"
 #include "shell/game_globals.h"
 #include "shell/instance_guard.h"
 #include "shell/string_util.h"
@@ -213,6 +215,7 @@ void InitGame() {
     eventInterpreter.SetObjectLayer(&fieldObjectLayer);
     RegisterEventCommands(&eventInterpreter);
     RegisterEventBattleCommand(&eventInterpreter);
+    RegisterShopCommand(&eventInterpreter);
     RegisterEncounterScene();
 
     inputDevices.EnumJoysticks();
@@ -256,6 +259,8 @@ void ShutDownGame() {
     // music started.
     ReleaseBattle();
     ReleaseSaveSession();
+    FreeShopData();
+    supplyState = SupplyState{};
     ResetParty();
     ResetEventCommandSlots();
     LeaveMap();

@@ -12,12 +12,8 @@
 #include <vector>
 
 #include "audio/sound_device.h"
-#include "audio/sound_effect_pool.h"
 #include "datakit/gamedata_writer.h"
-#include "datakit/packed_files.h"
 #include "datakit/save_file_writer.h"
-#include "datakit/sound_writer.h"
-#include "datakit/sprite_sheet_writer.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
@@ -35,6 +31,7 @@
 #include "shell/game_loop.h"
 #include "shell/string_util.h"
 #include "support/game_fixture.h"
+#include "support/screen_driver.h"
 
 namespace {
 
@@ -46,7 +43,8 @@ using platform::DIK_SPACE;
 using platform::DIK_UP;
 using platform::DIK_X;
 
-constexpr u16 CONFIRM = 0, CURSOR = 1, CANCEL = 5, SILENT = 255;
+constexpr u16 CONFIRM = test_support::SOUND_CONFIRM, CURSOR = test_support::SOUND_CURSOR,
+              CANCEL = test_support::SOUND_CANCEL, SILENT = test_support::SOUND_NONE;
 // The player's cell (1, 1) is none; cell (2, 1) holds the save point.
 constexpr f32 PLAIN_X = 48.0f, SAVE_POINT_X = 80.0f, CELL_Z = 48.0f;
 
@@ -82,37 +80,13 @@ class CampMenu : public ::testing::Test {
             root, "c_save",
             {SCRIPT_SAVE_POINT, {{static_cast<u16>(EVCMD_FLAGS << 8), datakit::EventBlock({}, {40, 40})}}}));
         ASSERT_TRUE(datakit::WriteMapInto(root, "c_map", CampMap()));
-        game->dir.Write("chara/.keep", "");
-        game->dir.Write("grp/.keep", "");
-        game->dir.Write("sound/.keep", "");
-        const u32 sheetColours[4] = {0xE06040FF, 0x40A0E0FF, 0x60C060FF, 0xC0A040FF};
-        for (u32 m = 0; m < 4; ++m) {
-            datakit::SpriteSheetDesc sheet;
-            sheet.image = test_support::Picture(256, 128, 16, sheetColours[m], 0x202020FF);
-            ASSERT_TRUE(datakit::WriteSpriteSheet(root + "chara/pc_" + std::to_string(m) + ".krc", sheet));
-        }
-        datakit::WritePackedFile(root + "grp/mt_01.kgf",
-                                 test_support::Picture(64, 64, 16, 0x3050A0FF, 0x6080C0FF));
-        datakit::WritePackedFile(root + "grp/mt_02.kgf",
-                                 test_support::Picture(32, 16, 16, 0xFFE040FF, 0x40FF80FF));
-        datakit::WritePackedFile(root + "grp/mt_05.kgf",
-                                 test_support::Picture(64, 64, 16, 0xA0A0FFFF, 0xFFA0A0FF));
-        datakit::WritePackedFile(root + "grp/mt_06.kgf",
-                                 test_support::Picture(64, 32, 16, 0xFF8040FF, 0x80FF40FF));
-        datakit::WritePackedFile(root + "grp/mt_07.kgf",
-                                 test_support::Picture(256, 256, 16, 0x40E060FF, 0x303030FF));
-        // Effect n lasts n + 1 frames, so a voice's length says which it is.
-        for (u16 n : {CONFIRM, CURSOR, CANCEL}) {
-            char name[32];
-            std::snprintf(name, sizeof name, "sound/sd_%03u.kvs", static_cast<unsigned>(n));
-            ASSERT_TRUE(datakit::WriteKvsFile(root + name, std::vector<u8>(2u * (n + 1), 0), 22050, 16));
-        }
+        ASSERT_TRUE(test_support::WriteScreenFiles(root));
         platform::SetInputInjection(true);
         game->Start();
         ASSERT_FALSE(game->shell.Ended());
         game->Tick(1);
         ASSERT_TRUE(soundDevice.IsInitialized());
-        seenVoice = soundEffectPool.nextVoice;
+        keys.Listen();
     }
     void TearDown() override {
         game.reset();
@@ -157,39 +131,9 @@ class CampMenu : public ::testing::Test {
         Sounds();
     }
 
-    // One frame; the effects it played, in order.
-    std::vector<u16> Tick(u32 frames = 1) {
-        std::vector<u16> heard;
-        for (u32 i = 0; i < frames; ++i) {
-            game->Tick(1);
-            for (u16 s : Sounds())
-                heard.push_back(s);
-        }
-        return heard;
-    }
-    std::vector<u16> Sounds() {
-        std::vector<u16> heard;
-        for (u8 v = seenVoice; v != soundEffectPool.nextVoice;
-             v = static_cast<u8>((v + 1) % SOUND_EFFECT_VOICE_COUNT))
-            heard.push_back(static_cast<u16>(soundDevice.GetVoiceLength(v) / 2 - 1));
-        seenVoice = soundEffectPool.nextVoice;
-        // Stopped at once, so every play finds a free voice.
-        for (u8 v = 0; v < SOUND_EFFECT_VOICE_COUNT; ++v)
-            soundDevice.StopVoice(v);
-        return heard;
-    }
-    // A key pressed for one frame, and the two frames until its release is
-    // seen, so the next press is one of its own; the effect of the press,
-    // SILENT for none.
-    u16 Press(u8 key) {
-        game->HoldKey(key, true);
-        std::vector<u16> heard = Tick(1);
-        game->HoldKey(key, false);
-        for (u16 s : Tick(2))
-            heard.push_back(s);
-        EXPECT_LE(heard.size(), 1u);
-        return heard.empty() ? SILENT : heard[0];
-    }
+    std::vector<u16> Tick(u32 frames = 1) { return keys.Tick(frames); }
+    std::vector<u16> Sounds() { return keys.Sounds(); }
+    u16 Press(u8 key) { return keys.Press(key); }
     void OpenCamp() {
         EXPECT_EQ(Press(DIK_RETURN), CONFIRM);
         ASSERT_EQ(gameLoop.currentScene, fieldScenes.camp);
@@ -208,8 +152,8 @@ class CampMenu : public ::testing::Test {
     }
 
     std::unique_ptr<test_support::GameFixture> game = std::make_unique<test_support::GameFixture>();
+    test_support::ScreenDriver keys{*game};
     bool pulled = false;
-    u8 seenVoice = 0;
 };
 
 TEST_F(CampMenu, TheMenuButtonFadesTheFieldIntoTheCampAndCancelFadesBack) {

@@ -20,6 +20,8 @@
 #include "screens/camp_menu.h"
 #include "screens/new_game.h"
 #include "screens/save_load_screen.h"
+#include "screens/shop_screen.h"
+#include "screens/supply_station.h"
 #include "screens/title.h"
 #include "shell/game_globals.h"
 #include "shell/game_loop.h"
@@ -57,6 +59,10 @@ const SceneName SCENE_NAMES[] = {
     {BossTransformFrame, "BossTransformFrame"},
     {CampEntryFrame, "CampEntryFrame"},
     {CampMenuFrame, "CampMenuFrame"},
+    {ShopEntryFrame, "ShopEntryFrame"},
+    {ShopFrame, "ShopFrame"},
+    {SupplyEntryFrame, "SupplyEntryFrame"},
+    {SupplyFrame, "SupplyFrame"},
 };
 
 // Floats as their exact bits after a readable value: a digest must tell
