@@ -85,7 +85,7 @@ Canvas Tinted(Canvas c, Colour tint, f32 amount) {
 
 // Animations: 0..3 standing and 4..7 walking in the four sectors (toward
 // -z, +x, +z, -x), then two facings (right, left) of attack, guard, hurt,
-// down, casting and the victory pose.
+// down, casting, the victory pose and the techniques' motions 8 to 11.
 bool WriteMemberSheet(const std::string& path, u8 member, u8 kind) {
     const Outfit& o = CharacterOutfit(member);
     datakit::SpriteSheetBuilder b(16, 32);
@@ -131,6 +131,22 @@ bool WriteMemberSheet(const std::string& path, u8 member, u8 kind) {
         b.SetAnimation(static_cast<u8>(16 + f),
                        {{castFrame, 2}, {attack[1], 2}, {attack[2], 3}, {castFrame, 2}});
         b.SetAnimation(static_cast<u8>(18 + f), {{cheerFrame, 15}});
+        // The techniques' motions: the gun's aimed shot fires on key frame 4
+        // (and 2 for the quick ones), the sword's wave leaves on key frame 2
+        // and the kunai on 1; each goes on a step past its last key frame, so
+        // it ends when it comes round.
+        b.SetAnimation(static_cast<u8>(20 + f), {{castFrame, 2},
+                                                 {attack[0], 2},
+                                                 {attack[2], 2},
+                                                 {attack[0], 2},
+                                                 {attack[2], 3},
+                                                 {attack[1], 2},
+                                                 {castFrame, 2}});
+        b.SetAnimation(static_cast<u8>(22 + f),
+                       {{castFrame, 3}, {attack[0], 2}, {attack[1], 1}, {attack[2], 3}, {attack[0], 2}});
+        b.SetAnimation(static_cast<u8>(24 + f), {{castFrame, 3}, {attack[2], 3}, {castFrame, 2}});
+        b.SetAnimation(static_cast<u8>(26 + f),
+                       {{attack[0], 2}, {attack[2], 3}, {attack[0], 2}, {castFrame, 2}});
     }
     datakit::SpriteSheetDesc desc;
     return b.Build(&desc) && datakit::WriteSpriteSheet(path, desc);
@@ -715,8 +731,15 @@ std::vector<DemoMonster> BuildDemoMonsters() {
         {"Dusk Bat", 1, 110, 20, 6, 1, 10, 22000, 35, 60, 20, 8, 12, {ITEM_USABLE, 0, 20, ITEM_USABLE, 1, 5}},
         {"Stone Beetle", 2, 240, 40, 8, 2, 24, 9000, 30, 15, 60, 12, 20, {ITEM_USABLE, 1, 15}},
     };
-    stats[1].abilities = {36, 0, 0};
-    stats[1].ap = 4;
+    // Each enemy ability plays motion 5; the monsters' motion bytes give it
+    // and the height the fang and the shell leave from. A bat bites once
+    // and throws one fang a battle, and the beetle fires its cannon once.
+    stats[1].abilities = {36, 0, 0, 39, 0, 0};
+    stats[1].motions = {5 + 5, 12};
+    stats[1].ap = 37;
+    stats[2].abilities = {46, 0, 0};
+    stats[2].motions = {5 + 5, 14};
+    stats[2].ap = 25;
     std::vector<DemoMonster> out;
     const char* files[3] = {"m_00", "m_01", "m_02"};
     for (u32 i = 0; i < 3; ++i)

@@ -46,7 +46,7 @@ struct CharacterPlan {
 const CharacterPlan CHARACTERS[4] = {
     {.name = "Alden", // the swordsman: hardy and strong
      .hp = {150, 14},
-     .ap = {24, 3},
+     .ap = {24, 6},
      .strength = {32, 3},
      .defence = {20, 2},
      .speed = {16000, 60},
@@ -60,7 +60,7 @@ const CharacterPlan CHARACTERS[4] = {
      .abilities = {8, 1, 1, 3, 4, 5, 9, 7, 2, 10, 11, 22, 6, 26}},
     {.name = "Sera", // the quick blade: light and hard to hit
      .hp = {120, 11},
-     .ap = {28, 3},
+     .ap = {28, 6},
      .strength = {26, 3},
      .defence = {15, 2},
      .speed = {20000, 80},
