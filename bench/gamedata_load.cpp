@@ -129,19 +129,17 @@ BENCHMARK(BM_LoadMapWithScripts)->Unit(benchmark::kMicrosecond);
 void BM_LoadBattleData(benchmark::State& state) {
     Folder();
     for (auto _ : state) {
-        PlacementRecord placement{};
-        MonsterFileRecord* monsters = nullptr;
+        PlacementRecord placement;
+        OwnedArray<MonsterFileRecord> monsters;
         bool ok = gameDataLoader.LoadPlacementFile("grp_a", &placement, &monsters);
         if (!ok) state.SkipWithError("the placement did not load");
-        for (u32 m = 0; ok && m < placement.nameCount; ++m) {
-            const DataTable& t = monsters[m].tables[0];
-            for (u32 k = 0; k + 2 < t.byteListLengths[2]; k += 3) {
-                ItemFileRecord item = LoadItemRecord(t.byteLists[2][k], t.byteLists[2][k + 1]);
-                benchmark::DoNotOptimize(item.name);
-                gameDataLoader.FreeItemRecord(&item);
+        for (const MonsterFileRecord& monster : monsters) {
+            const OwnedArray<u8>& drops = monster.tables[0].byteLists[2];
+            for (u32 k = 0; k + 2 < drops.Count(); k += 3) {
+                ItemFileRecord item = LoadItemRecord(drops[k], drops[k + 1]);
+                benchmark::DoNotOptimize(item.name.Get());
             }
         }
-        gameDataLoader.FreePlacementRecord(&placement, &monsters);
     }
 }
 BENCHMARK(BM_LoadBattleData)->Unit(benchmark::kMicrosecond);

@@ -169,10 +169,10 @@ u8 UsableItemCount() {
 }
 
 void LoadItemEffects(u8 n) {
-    RecordOwner<ItemFileRecord> item(GetNthItemRecord(ITEM_USABLE, n));
+    ItemFileRecord item = GetNthItemRecord(ITEM_USABLE, n);
     // A record too short to say what it does shows as having no effect.
-    battleState.menu.itemEffects = item->byteCount > 0 ? item->bytes[0] : 0;
-    battleState.menu.itemPercent = item->byteCount > 1 ? item->bytes[1] : 0;
+    battleState.menu.itemEffects = item.bytes.ValueAt(0);
+    battleState.menu.itemPercent = item.bytes.ValueAt(1);
 }
 
 u8 GetShortcut(const PartyMember* member, u8 slot) {
@@ -291,8 +291,8 @@ void DrawItemTexts(const BattleMenuState& m, u8 n) {
     char line[96];
     for (u16 k = m.subCursor; k < n && k < m.subCursor + 2 * ITEM_ROWS_SHOWN; ++k) {
         u16 shown = k - m.subCursor;
-        RecordOwner<ItemFileRecord> item(GetNthItemRecord(ITEM_USABLE, static_cast<u8>(k)));
-        std::snprintf(line, sizeof line, "%-32s%2u", DataNameOrEmpty(item->name),
+        ItemFileRecord item = GetNthItemRecord(ITEM_USABLE, static_cast<u8>(k));
+        std::snprintf(line, sizeof line, "%-32s%2u", DataNameOrEmpty(item.name.Get()),
                       static_cast<u32>(GetNthItemQuantity(ITEM_USABLE, static_cast<u8>(k))));
         i32 x = 12 + 308 * (k & 1), y = 336 + 24 * (shown >> 1);
         Text(line, {x, y, x + 300, y + 16}, k == m.cursor ? COLOR_SELECTED : COLOR_NORMAL);

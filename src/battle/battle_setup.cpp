@@ -42,28 +42,11 @@ const ArenaFace ARENA_FACES[6] = {
     {1280, 256, 0.66667f, 0.5f, 0.33333f, 0.5f, 0, 128, -640, 0, -PI / 2, 0},
 };
 
-// The monster's sheet number: byte 32 of its first table.
-u8 MonsterSheetNumber(const MonsterFileRecord& monster) {
-    return monster.tableCount && monster.tables[0].byteCount > 32 ? monster.tables[0].bytes[32] : 0;
-}
-
-void BuildDropTables(const PlacementRecord& placement, const MonsterFileRecord* monsters) {
-    battleState.dropKindCount = placement.nameCount;
-    battleState.dropTables = placement.nameCount ? new DropTable[placement.nameCount]() : nullptr;
-    for (u32 k = 0; k < placement.nameCount; ++k) {
-        const DataTable& t = monsters[k].tables[0];
-        u32 n = t.byteListCount > 2 ? t.byteListLengths[2] : 0;
-        DropTable& d = battleState.dropTables[k];
-        if (n / 3 == 0) continue;
-        d.count = static_cast<u8>(n / 3);
-        d.categories = new u8[d.count];
-        d.ids = new u8[d.count];
-        d.obtained = new u8[d.count]();
-        for (u32 j = 0; j < d.count; ++j) {
-            d.categories[j] = t.byteLists[2][3 * j];
-            d.ids[j] = t.byteLists[2][3 * j + 1];
-        }
-    }
+void BuildDropTables(const OwnedArray<MonsterFileRecord>& monsters) {
+    battleState.dropKindCount = static_cast<u8>(monsters.Count());
+    battleState.dropTables = monsters.Empty() ? nullptr : new DropTable[monsters.Count()]();
+    for (u32 k = 0; k < monsters.Count(); ++k)
+        battleState.dropTables[k] = DropTableOf(monsters[k]);
 }
 
 void BuildArenaBox() {
@@ -144,11 +127,33 @@ void ClearActionFields(Actor* a) {
 
 } // namespace
 
+DropTable DropTableOf(const MonsterFileRecord& monster) {
+    DropTable d{};
+    if (monster.tables.Empty()) return d;
+    const DataTable& t = monster.tables[0];
+    u32 n = t.byteLists.Count() > 2 ? t.byteLists[2].Count() / 3u : 0;
+    if (!n) return d;
+    const OwnedArray<u8>& drops = t.byteLists[2];
+    d.count = static_cast<u8>(n);
+    d.categories = new u8[n];
+    d.ids = new u8[n];
+    d.obtained = new u8[n]();
+    for (u32 j = 0; j < n; ++j) {
+        d.categories[j] = drops[3 * j];
+        d.ids[j] = drops[3 * j + 1];
+    }
+    return d;
+}
+
+u8 MonsterSheetNumber(const MonsterFileRecord& monster) {
+    return monster.tables.Empty() ? 0 : monster.tables[0].bytes.ValueAt(32);
+}
+
 bool StartBattle(const char* placementName, const char* background, u8 minLevel, u8 maxLevel, u8 music) {
     // Everything that can fail is read before the field lets go of anything.
     MapRecord* arena = new MapRecord{};
-    PlacementRecord placement{};
-    MonsterFileRecord* monsters = nullptr;
+    PlacementRecord placement;
+    OwnedArray<MonsterFileRecord> monsters;
     if (!placementName || !gameDataLoader.LoadMapFile("btl_base", arena) ||
         !gameDataLoader.LoadPlacementFile(placementName, &placement, &monsters)) {
         gameDataLoader.FreeMapRecord(arena);
@@ -187,12 +192,13 @@ bool StartBattle(const char* placementName, const char* background, u8 minLevel,
     battleState.controlledMember = partyBlock.currentMember & 3;
     screen.SetMapRecord(arena);
 
-    u8 enemyCount = placement.entryCount < ENEMY_SLOTS ? placement.entryCount : ENEMY_SLOTS;
+    u8 enemyCount =
+        static_cast<u8>(placement.entries.Count() < ENEMY_SLOTS ? placement.entries.Count() : ENEMY_SLOTS);
     for (u8 i = 0; i < enemyCount; ++i) {
         u8 level = static_cast<u8>(minLevel + platform::Random() % (maxLevel - minLevel + 1));
         battleState.enemies[i] = BuildEnemyActor(&monsters[placement.entries[i].kind], level);
     }
-    BuildDropTables(placement, monsters);
+    BuildDropTables(monsters);
 
     graphicsDevice.AllocQuads(BATTLE_QUAD_COUNT);
     graphicsDevice.AllocWorldQuads(BATTLE_WORLD_QUAD_COUNT);
@@ -206,7 +212,7 @@ bool StartBattle(const char* placementName, const char* background, u8 minLevel,
     BuildArenaBox();
     CreateBattleFonts();
 
-    layer->AllocSheets(static_cast<u16>(placement.nameCount + BATTLE_MONSTER_SHEETS));
+    layer->AllocSheets(static_cast<u16>(monsters.Count() + BATTLE_MONSTER_SHEETS));
     layer->AllocObjects(COMBATANT_SLOTS);
     // A member who sits this battle out keeps no action of an earlier one:
     // its routine would otherwise still be called in the draw pass.
@@ -216,7 +222,7 @@ bool StartBattle(const char* placementName, const char* background, u8 minLevel,
         if (IsActingMember(m)) PlaceMember(m, placement);
 
     char sheet[16];
-    for (u8 k = 0; k < placement.nameCount; ++k) {
+    for (u8 k = 0; k < monsters.Count(); ++k) {
         FormatPath(sheet, sizeof sheet, "b_%02u.krc", MonsterSheetNumber(monsters[k]));
         layer->LoadSheet(sheet, static_cast<u16>(k + BATTLE_MONSTER_SHEETS));
     }
@@ -238,7 +244,6 @@ bool StartBattle(const char* placementName, const char* background, u8 minLevel,
     for (u8 m = 0; m < PARTY_SIZE; ++m)
         partyBlock.members[m].slot = m;
 
-    gameDataLoader.FreePlacementRecord(&placement, &monsters);
     PlayMusic(music);
 
     // Only while the party is united: a split party's other members were

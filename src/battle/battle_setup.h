@@ -7,6 +7,9 @@
 #include "gamedata/actor.h"
 #include "types.h"
 
+struct DropTable;
+struct MonsterFileRecord;
+
 // The battle's graphics slots.
 constexpr u16 BATTLE_QUAD_BACKGROUND = 0;
 constexpr u16 BATTLE_QUAD_WINDOW_SKIN = 1;
@@ -45,6 +48,12 @@ void EndBattle();
 // state cleared, with no field rebuilt and no music started (the game's
 // shut-down).
 void ReleaseBattle();
+
+// What a monster kind drops, from its file's drop list (new[] arrays, freed
+// with the battle's drop tables).
+DropTable DropTableOf(const MonsterFileRecord& monster);
+// The monster's battle sprite sheet number "b_%02u.krc".
+u8 MonsterSheetNumber(const MonsterFileRecord& monster);
 
 void SetEnemyPosition(f32 x, f32 y, f32 z, u16 enemy);
 // Box and walk speed of enemy i from its object's sprite sheet.

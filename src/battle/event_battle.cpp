@@ -11,14 +11,6 @@
 #include "shell/game_globals.h"
 #include "shell/string_util.h"
 
-namespace {
-
-u8 ByteOf(const EventCommandRecord& r, u8 i) {
-    return i < r.byteCount ? r.bytes[i] : 0;
-}
-
-} // namespace
-
 u8 StartEventBattle(const u8* rawBlock) {
     if (eventInterpreter.IsFirstCall()) {
         gameGlobals.sceneCounter = 0;
@@ -28,11 +20,11 @@ u8 StartEventBattle(const u8* rawBlock) {
     if (!PlayEncounterTransition(&gameGlobals.sceneCounter, &gameGlobals.sceneState, &gameGlobals.sceneFlag))
         return EVENT_RESULT_REPEAT | EVENT_RESULT_YIELD;
 
-    RecordOwner<EventCommandRecord> owner;
-    EventCommandRecord& params = *owner;
+    EventCommandRecord params;
     eventInterpreter.ParseCommandParams(&params, rawBlock);
-    u8 mayLose = ByteOf(params, 0), defeatLabel = ByteOf(params, 1), placement = ByteOf(params, 2);
-    u8 level = ByteOf(params, 3), music = ByteOf(params, 5);
+    u8 mayLose = params.bytes.ValueAt(0), defeatLabel = params.bytes.ValueAt(1),
+       placement = params.bytes.ValueAt(2);
+    u8 level = params.bytes.ValueAt(3), music = params.bytes.ValueAt(5);
 
     char background[ENCOUNTER_NAME_SIZE];
     fieldObjectLayer.GetEncounterInfo(nullptr, background, nullptr, nullptr, 0);

@@ -116,14 +116,15 @@ LearnWork learnWork;
 bool AppendLearnedAbilities(const MonsterFileRecord& file, const PartyMember& m, u8 member, u32 from,
                             bool continued) {
     learnWork.pending = false;
-    if (!file.tableCount) return true;
+    if (file.tables.Empty()) return true;
     const DataTable& t = file.tables[0];
-    if (!t.byteListCount || !t.byteLists[0]) return true;
-    u32 pairs = t.byteListLengths[0] / 2u;
+    if (t.byteLists.Empty()) return true;
+    const OwnedArray<u8>& list = t.byteLists[0];
+    u32 pairs = list.Count() / 2u;
     for (u32 k = from; k < pairs; ++k) {
-        if (t.byteLists[0][k * 2 + 1] > m.level) continue;
+        if (list[k * 2 + 1] > m.level) continue;
         AbilityStatus status;
-        GetAbilityStatus(&status, t.byteLists[0][k * 2]);
+        GetAbilityStatus(&status, list[k * 2]);
         bool first = continued && !Text()[0];
         if (!AppendText(Text(), TEXT_SIZE, first ? "%s" : "r%s", status.name) ||
             !AppendText(Text(), TEXT_SIZE, "%s", Sjis("を思いついた！"))) {
@@ -144,10 +145,10 @@ bool LoadCharacter(u8 member, MonsterFileRecord* file) {
 
 // The rest of a level-up message that did not fit.
 bool ComposeLearnContinuation() {
-    RecordOwner<MonsterFileRecord> file;
-    LoadCharacter(learnWork.member, file.get());
+    MonsterFileRecord file;
+    LoadCharacter(learnWork.member, &file);
     Text()[0] = 0;
-    AppendLearnedAbilities(*file, partyBlock.members[learnWork.member], learnWork.member,
+    AppendLearnedAbilities(file, partyBlock.members[learnWork.member], learnWork.member,
                            learnWork.nextAbility, true);
     return Text()[0] != 0;
 }
@@ -165,10 +166,10 @@ bool ComposeNextLevelUp() {
         u32 gained = m.level > old ? static_cast<u32>(m.level - old) : 0;
         if (!gained) continue;
         battleState.resultCounter = static_cast<u8>(i + 1);
-        RecordOwner<MonsterFileRecord> file;
-        bool loaded = LoadCharacter(i, file.get());
+        MonsterFileRecord file;
+        bool loaded = LoadCharacter(i, &file);
         const char* name =
-            loaded && file->nameCount ? DataNameOrEmpty(file->names[0]) : DataNameOrEmpty(m.name);
+            loaded && !file.names.Empty() ? DataNameOrEmpty(file.names[0].Get()) : DataNameOrEmpty(m.name);
         Text()[0] = 0;
         if (!AppendText(Text(), TEXT_SIZE, Sjis("%sはs\"%u\"レベル上がった！"), name, gained)) {
             char cut[TEXT_SIZE];
@@ -177,7 +178,7 @@ bool ComposeNextLevelUp() {
             cut[n] = 0;
             AppendText(Text(), TEXT_SIZE, Sjis("%sはs\"%u\"レベル上がった！"), cut, gained);
         }
-        AppendLearnedAbilities(*file, m, i, m.abilityCount, false);
+        AppendLearnedAbilities(file, m, i, m.abilityCount, false);
         return true;
     }
     battleState.resultCounter = PARTY_SIZE;
@@ -199,8 +200,8 @@ bool ComposeDropMessage() {
     if (drops.empty()) return false;
     Text()[0] = 0;
     for (const DropPair& d : drops) {
-        RecordOwner<ItemFileRecord> item(LoadItemRecord(d.category, d.id));
-        const char* name = DataNameOrEmpty(item->name);
+        ItemFileRecord item = LoadItemRecord(d.category, d.id);
+        const char* name = DataNameOrEmpty(item.name.Get());
         bool first = !Text()[0];
         const char* format = first ? Sjis("%sをs\"%u\"個手に入れた") : Sjis("r%sをs\"%u\"個手に入れた");
         // Item names hold at most 255 bytes, so the first line always fits.

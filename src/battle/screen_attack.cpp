@@ -75,23 +75,6 @@ void AnimateEveryone() {
         if (e.presence) UpdateEnemyAnimation(&e);
 }
 
-DropTable DropTableOf(const MonsterFileRecord& monster) {
-    DropTable d{};
-    if (!monster.tableCount) return d;
-    const DataTable& t = monster.tables[0];
-    u32 n = t.byteListCount > 2 && t.byteLists[2] ? t.byteListLengths[2] / 3u : 0;
-    if (!n) return d;
-    d.count = static_cast<u8>(n);
-    d.categories = new u8[n];
-    d.ids = new u8[n];
-    d.obtained = new u8[n]();
-    for (u32 j = 0; j < n; ++j) {
-        d.categories[j] = t.byteLists[2][3 * j];
-        d.ids[j] = t.byteLists[2][3 * j + 1];
-    }
-    return d;
-}
-
 // The new form lives on the boss's sheet, so that sheet's kind now drops
 // what the new form drops; what the first form's kind had already dropped
 // moves to a table of its own and is still handed out at the victory.
@@ -108,22 +91,17 @@ void GiveBossSheetItsDrops(const MonsterFileRecord& form) {
     battleState.dropKindCount = static_cast<u8>(count ? count + 1 : 1);
 }
 
-u8 SheetNumberOf(const MonsterFileRecord& monster) {
-    return monster.tableCount && monster.tables[0].byteCount > 32 ? monster.tables[0].bytes[32] : 0;
-}
-
 // Builds the form into enemy 0 on the boss's sheet; false when its monster
 // file is missing or lacks what an enemy is built from.
 bool BuildBossForm(const char* name, u8 level, f32 x, f32 y, f32 z, f32 facingX, f32 facingZ, bool place) {
-    RecordOwner<MonsterFileRecord> owner;
-    MonsterFileRecord& form = *owner;
+    MonsterFileRecord form;
     if (!gameDataLoader.LoadMonsterFile(name, &form) || !IsUsableMonster(form)) return false;
     EnemyActor& boss = battleState.enemies[0];
     ResetEnemyActor(&boss);
     boss = BuildEnemyActor(&form, level);
     if (FieldObjectLayer* layer = battleState.objectLayer) {
         char sheet[16];
-        std::snprintf(sheet, sizeof sheet, "b_%02u.krc", static_cast<unsigned>(SheetNumberOf(form)));
+        std::snprintf(sheet, sizeof sheet, "b_%02u.krc", static_cast<unsigned>(MonsterSheetNumber(form)));
         layer->FreeSheet(BOSS_SHEET);
         layer->LoadSheet(sheet, BOSS_SHEET);
         if (place) layer->PlaceObject(BOSS_SHEET, FIRST_ENEMY_SLOT);

@@ -30,40 +30,36 @@ CommandOperands::CommandOperands(const u8* rawBlock) {
     eventInterpreter.ParseCommandParams(&record, rawBlock);
 }
 
-CommandOperands::~CommandOperands() {
-    gameDataLoader.FreeEventCommand(&record);
-}
-
 u8 CommandOperands::Byte(u32 i) {
-    if (i < record.byteCount) return record.bytes[i];
+    if (i < record.bytes.Count()) return record.bytes[i];
     missing = true;
     return 0;
 }
 
 u16 CommandOperands::Word(u32 i) {
-    if (i < record.wordCount) return record.words[i];
+    if (i < record.words.Count()) return record.words[i];
     missing = true;
     return 0;
 }
 
 u32 CommandOperands::Dword(u32 i) {
-    if (i < record.dwordCount) return record.dwords[i];
+    if (i < record.dwords.Count()) return record.dwords[i];
     missing = true;
     return 0;
 }
 
 const char* CommandOperands::String(u32 i) {
-    if (i < record.stringCount && record.strings[i]) return record.strings[i];
+    if (i < record.strings.Count() && record.strings[i]) return record.strings[i].Get();
     missing = true;
     return "";
 }
 
 void CommandOperands::NeedBytes(u32 n) {
-    if (record.byteCount < n) missing = true;
+    if (record.bytes.Count() < n) missing = true;
 }
 
 void CommandOperands::NeedWords(u32 n) {
-    if (record.wordCount < n) missing = true;
+    if (record.words.Count() < n) missing = true;
 }
 
 namespace {

@@ -28,16 +28,13 @@ extern const f32 ACTOR_FACINGS[8][2];
 class CommandOperands {
   public:
     explicit CommandOperands(const u8* rawBlock);
-    ~CommandOperands();
-    CommandOperands(const CommandOperands&) = delete;
-    CommandOperands& operator=(const CommandOperands&) = delete;
 
     u8 Byte(u32 i);
     u16 Word(u32 i);
     u32 Dword(u32 i);
     const char* String(u32 i);
-    u8 ByteCount() const { return record.byteCount; }
-    u8 WordCount() const { return record.wordCount; }
+    u8 ByteCount() const { return static_cast<u8>(record.bytes.Count()); }
+    u8 WordCount() const { return static_cast<u8>(record.words.Count()); }
     // Marks the reader short unless the block holds at least n of each.
     void NeedBytes(u32 n);
     void NeedWords(u32 n);

@@ -27,14 +27,6 @@ u32 VariableAt(const u32* variables, u64 n) {
 // Stands in for the block of a command stored without one.
 const u8 EMPTY_BLOCK[EVENT_BLOCK_PADDING] = {};
 
-u8 ListByte(const EventCommandRecord& r, u8 i) {
-    return i < r.byteCount ? r.bytes[i] : 0;
-}
-
-u32 ListDword(const EventCommandRecord& r, u8 i) {
-    return i < r.dwordCount ? r.dwords[i] : 0;
-}
-
 } // namespace
 
 EventInterpreter::EventInterpreter()
@@ -273,44 +265,33 @@ void EventInterpreter::ParseCommandParams(EventCommandRecord* out, const u8* raw
         starts[found] = at;
         at = static_cast<u32>(static_cast<const u8*>(end) - rawBlock) + 1;
     }
-    if (strings) {
-        out->strings = new char*[strings];
-        for (u32 i = 0; i < strings; ++i) {
-            out->strings[i] = StringUtil::CopyText(reinterpret_cast<const char*>(rawBlock + starts[i]));
-        }
-        out->stringCount = strings;
-    }
-    auto counted = [&](u32 size, u8& count) -> bool {
+    out->strings = OwnedArray<OwnedText>(strings);
+    for (u32 i = 0; i < strings; ++i)
+        out->strings[i] = OwnedText::CopyOf(reinterpret_cast<const char*>(rawBlock + starts[i]));
+    auto counted = [&](u32 size, u32& count) -> bool {
         if (at >= length) return false;
         u32 n = rawBlock[at];
         if (static_cast<u64>(n) * size > length - at - 1) return false;
         ++at;
-        count = static_cast<u8>(n);
+        count = n;
         return true;
     };
-    u8 n = 0;
+    u32 n = 0;
     if (!counted(1, n)) return;
-    if (n) {
-        out->bytes = new u8[n];
-        std::memcpy(out->bytes, rawBlock + at, n);
-        out->byteCount = n;
-        at += n;
-    }
+    out->bytes = OwnedArray<u8>::CopyOf(rawBlock + at, n);
+    at += n;
     if (!counted(2, n)) return;
-    if (n) {
-        out->words = new u16[n];
-        for (u32 i = 0; i < n; ++i, at += 2)
-            out->words[i] = static_cast<u16>(rawBlock[at] | (rawBlock[at + 1] << 8));
-        out->wordCount = n;
+    out->words = OwnedArray<u16>(n);
+    for (u16& w : out->words) {
+        w = static_cast<u16>(rawBlock[at] | (rawBlock[at + 1] << 8));
+        at += 2;
     }
     if (!counted(4, n)) return;
-    if (n) {
-        out->dwords = new u32[n];
-        for (u32 i = 0; i < n; ++i, at += 4)
-            out->dwords[i] = static_cast<u32>(rawBlock[at]) | (static_cast<u32>(rawBlock[at + 1]) << 8) |
-                             (static_cast<u32>(rawBlock[at + 2]) << 16) |
-                             (static_cast<u32>(rawBlock[at + 3]) << 24);
-        out->dwordCount = n;
+    out->dwords = OwnedArray<u32>(n);
+    for (u32& d : out->dwords) {
+        d = static_cast<u32>(rawBlock[at]) | (static_cast<u32>(rawBlock[at + 1]) << 8) |
+            (static_cast<u32>(rawBlock[at + 2]) << 16) | (static_cast<u32>(rawBlock[at + 3]) << 24);
+        at += 4;
     }
 }
 
@@ -322,13 +303,12 @@ u8 EventInterpreter::RunFlagCommand(const u8* rawBlock) {
 }
 
 u8 EventInterpreter::RunVariableCommand(const u8* rawBlock) {
-    RecordOwner<EventCommandRecord> owner;
-    EventCommandRecord& params = *owner;
+    EventCommandRecord params;
     ParseCommandParams(&params, rawBlock);
-    u32& target = variables[ListByte(params, 0)];
+    u32& target = variables[params.bytes.ValueAt(0)];
     u8 sub = GetSubCode();
     if (sub <= 9) {
-        u32 operand = sub <= 4 ? ListDword(params, 0) : variables[ListByte(params, 1)];
+        u32 operand = sub <= 4 ? params.dwords.ValueAt(0) : variables[params.bytes.ValueAt(1)];
         switch (sub % 5) {
         case 0:
             target = operand;

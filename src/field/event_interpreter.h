@@ -109,8 +109,8 @@ class EventInterpreter {
     u16 SyncWorkSlot(const u16* value, u8* slot);
     u8 NextFadeLevel(u8* slot);
     u8 SwitchToNpcPage(const u8* rawBlock);
-    // Copies the four parameter lists of the block into out, which the
-    // handler frees with GameDataLoader::FreeEventCommand. The block of the
+    // Copies the four parameter lists of the block into out, which owns
+    // them. The block of the
     // running command is read within its kept length; lists it does not hold
     // are empty.
     void ParseCommandParams(EventCommandRecord* out, const u8* rawBlock) const;

@@ -13,7 +13,10 @@
 //                                fit in the rest of the file
 //   Alloc (T*& p, u32 n)         a reader allocates n cleared elements
 //                                (null for 0); a writer checks p is set
-//   ShortScrambled, Scrambled, Plain (char*&)
+//   Alloc (OwnedArray<T>& a, u32 n)
+//                                a reader makes a n cleared elements; a
+//                                writer checks a holds n
+//   ShortScrambled, Scrambled, Plain (char*& or OwnedText&)
 //                                the three string forms
 //   Block (u8*& data, u32& n)    a u32 length and that many raw bytes
 #pragma once
@@ -41,59 +44,62 @@ template <class Io, class T> bool CountedArray(Io& io, u8& n, T*& data) {
     return true;
 }
 
+// u8 n, then n elements of at least minBytes each, read by each (Io&, T&).
+template <class Io, class T, class Each>
+bool CountedOwned(Io& io, OwnedArray<T>& items, u32 minBytes, Each each) {
+    // A writer writes the count it holds; one past 255 does not fit the byte
+    // and is refused by its Alloc.
+    u8 n = static_cast<u8>(items.Count());
+    if (!io.Count(n, minBytes) || !io.Alloc(items, n)) return false;
+    for (T& item : items)
+        if (!each(io, item)) return false;
+    return true;
+}
+
+template <class Io, class T> bool CountedArray(Io& io, OwnedArray<T>& data) {
+    return CountedOwned(io, data, sizeof(T), [](Io& i, T& v) { return Scalar(i, v); });
+}
+
 // ---- Item file (.kri) ----------------------------------------------------
 
 template <class Io> bool TransferItem(Io& io, ItemFileRecord& r) {
     return io.ShortScrambled(r.name) && io.ShortScrambled(r.sortKey) && io.ShortScrambled(r.description) &&
-           io.U8(r.category) && CountedArray(io, r.byteCount, r.bytes) &&
-           CountedArray(io, r.wordCount, r.words) && CountedArray(io, r.dwordCount, r.dwords);
+           io.U8(r.category) && CountedArray(io, r.bytes) && CountedArray(io, r.words) &&
+           CountedArray(io, r.dwords);
 }
 
 // ---- Monster file (.krm) -------------------------------------------------
 
 // u8 listCount, then per list u8 length and that many numbers.
-template <class Io, class T> bool CountedLists(Io& io, u8& listCount, u8*& lengths, T**& lists) {
-    if (!io.Count(listCount, 1) || !io.Alloc(lengths, listCount) || !io.Alloc(lists, listCount)) return false;
-    for (u32 i = 0; i < listCount; ++i)
-        if (!CountedArray(io, lengths[i], lists[i])) return false;
-    return true;
+template <class Io, class T> bool CountedLists(Io& io, OwnedArray<OwnedArray<T>>& lists) {
+    return CountedOwned(io, lists, 1, [](Io& i, OwnedArray<T>& list) { return CountedArray(i, list); });
 }
 
 template <class Io> bool TransferTable(Io& io, DataTable& t) {
-    return CountedArray(io, t.byteCount, t.bytes) && CountedArray(io, t.wordCount, t.words) &&
-           CountedArray(io, t.dwordCount, t.dwords) &&
-           CountedLists(io, t.byteListCount, t.byteListLengths, t.byteLists) &&
-           CountedLists(io, t.wordListCount, t.wordListLengths, t.wordLists) &&
-           CountedLists(io, t.dwordListCount, t.dwordListLengths, t.dwordLists);
+    return CountedArray(io, t.bytes) && CountedArray(io, t.words) && CountedArray(io, t.dwords) &&
+           CountedLists(io, t.byteLists) && CountedLists(io, t.wordLists) && CountedLists(io, t.dwordLists);
 }
 
 constexpr u32 TABLE_MIN_BYTES = 6;
 
+template <class Io> bool ScrambledNames(Io& io, OwnedArray<OwnedText>& names) {
+    return CountedOwned(io, names, 1, [](Io& i, OwnedText& name) { return i.Scrambled(name); });
+}
+
 template <class Io> bool TransferMonster(Io& io, MonsterFileRecord& r) {
-    if (!io.Count(r.nameCount, 1) || !io.Alloc(r.names, r.nameCount)) return false;
-    for (u32 i = 0; i < r.nameCount; ++i)
-        if (!io.Scrambled(r.names[i])) return false;
-    if (!io.Count(r.tableCount, TABLE_MIN_BYTES) || !io.Alloc(r.tables, r.tableCount)) return false;
-    for (u32 i = 0; i < r.tableCount; ++i)
-        if (!TransferTable(io, r.tables[i])) return false;
-    return true;
+    return ScrambledNames(io, r.names) &&
+           CountedOwned(io, r.tables, TABLE_MIN_BYTES,
+                        [](Io& i, DataTable& t) { return TransferTable(i, t); });
 }
 
 // ---- Placement file (.krp) -----------------------------------------------
 
 template <class Io> bool TransferPlacement(Io& io, PlacementRecord& r) {
-    if (!io.U8(r.partyCellZ) || !io.U8(r.partyCellX)) return false;
-    if (!io.Count(r.nameCount, 1) || !io.Alloc(r.monsterNames, r.nameCount)) return false;
-    for (u32 i = 0; i < r.nameCount; ++i)
-        if (!io.Scrambled(r.monsterNames[i])) return false;
-    if (!io.Count(r.entryCount, 6) || !io.Alloc(r.entries, r.entryCount)) return false;
-    for (u32 i = 0; i < r.entryCount; ++i) {
-        PlacementEntry& e = r.entries[i];
-        if (!io.U8(e.kind) || !io.U8(e.cellZ) || !io.U8(e.cellX) || !io.U8(e.offsetX) || !io.U8(e.reserved) ||
-            !io.U8(e.offsetZ))
-            return false;
-    }
-    return true;
+    if (!io.U8(r.partyCellZ) || !io.U8(r.partyCellX) || !ScrambledNames(io, r.monsterNames)) return false;
+    return CountedOwned(io, r.entries, 6, [](Io& i, PlacementEntry& e) {
+        return i.U8(e.kind) && i.U8(e.cellZ) && i.U8(e.cellX) && i.U8(e.offsetX) && i.U8(e.reserved) &&
+               i.U8(e.offsetZ);
+    });
 }
 
 // ---- Map file (.rmd) -----------------------------------------------------

@@ -1,8 +1,11 @@
-// The records the data files are read into. Every pointer is owned by its
-// record (arrays from new[], strings NUL-terminated); a count of 0 goes with
-// a null pointer. The records are filled and freed by GameDataLoader.
+// The records the data files are read into. The item, monster, placement and
+// event-command records own their arrays and texts: they move, never copy,
+// and an emptied record (r = {}) has freed them. The map's records still hold
+// raw pointers from new[] (a count of 0 with a null pointer), freed by
+// GameDataLoader.
 #pragma once
 
+#include "gamedata/owned_array.h"
 #include "types.h"
 
 // Item categories and their ids: ids 0..254, 255 = no item.
@@ -15,37 +18,27 @@ constexpr u8 NO_ITEM = 255;
 using ItemCategory = u8;
 
 struct ItemFileRecord {
-    char* name;
-    char* sortKey;
-    char* description;
-    u8 category;
-    u8 byteCount;
-    u8* bytes;
-    u8 wordCount;
-    u16* words;
-    u8 dwordCount;
-    u32* dwords; // [0] buy price, [1] sell price
+    OwnedText name;
+    OwnedText sortKey;
+    OwnedText description;
+    u8 category = 0;
+    OwnedArray<u8> bytes;
+    OwnedArray<u16> words;
+    OwnedArray<u32> dwords; // [0] buy price, [1] sell price
 };
 
 struct DataTable {
-    u8 byteCount, wordCount, dwordCount;
-    u8* bytes;
-    u16* words;
-    u32* dwords;
-    u8 byteListCount, wordListCount, dwordListCount;
-    u8* byteListLengths;
-    u8* wordListLengths;
-    u8* dwordListLengths;
-    u8** byteLists; // a list of length 0 is null
-    u16** wordLists;
-    u32** dwordLists;
+    OwnedArray<u8> bytes;
+    OwnedArray<u16> words;
+    OwnedArray<u32> dwords;
+    OwnedArray<OwnedArray<u8>> byteLists;
+    OwnedArray<OwnedArray<u16>> wordLists;
+    OwnedArray<OwnedArray<u32>> dwordLists;
 };
 
 struct MonsterFileRecord {
-    u8 nameCount;
-    char** names;
-    u8 tableCount;
-    DataTable* tables;
+    OwnedArray<OwnedText> names;
+    OwnedArray<DataTable> tables;
 };
 
 struct PlacementEntry {
@@ -58,12 +51,10 @@ struct PlacementEntry {
 };
 
 struct PlacementRecord {
-    char** monsterNames;
-    PlacementEntry* entries;
-    u8 nameCount;
-    u8 entryCount;
-    u8 partyCellZ;
-    u8 partyCellX;
+    OwnedArray<OwnedText> monsterNames;
+    OwnedArray<PlacementEntry> entries;
+    u8 partyCellZ = 0;
+    u8 partyCellX = 0;
 };
 
 // A battle places at most this many enemies.
@@ -140,14 +131,10 @@ struct EventScript {
 constexpr u32 EVENT_BLOCK_PADDING = 8;
 
 struct EventCommandRecord {
-    u8 stringCount;
-    char** strings;
-    u8 byteCount;
-    u8* bytes;
-    u8 wordCount;
-    u16* words;
-    u8 dwordCount;
-    u32* dwords;
+    OwnedArray<OwnedText> strings;
+    OwnedArray<u8> bytes;
+    OwnedArray<u16> words;
+    OwnedArray<u32> dwords;
 };
 
 struct MapRecord {
@@ -186,7 +173,9 @@ extern MapRecord fieldMap;
 
 // A name from a record as its users read it: a name stored with length 0 is
 // loaded as null, and is an empty text to everyone who reads it.
-inline const char* DataNameOrEmpty(const char* name) { return name ? name : ""; }
+inline const char* DataNameOrEmpty(const char* name) {
+    return name ? name : "";
+}
 
 // Clears a map record as a byte fill would, freeing nothing (the start-up
 // state; GameDataLoader::FreeMapRecord frees what a loaded record owns).

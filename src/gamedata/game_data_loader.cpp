@@ -70,56 +70,6 @@ void FreeNames(char**& names, u8 count) {
     FreeArray(names);
 }
 
-template <class T> void FreeLists(T**& lists, u8*& lengths, u8 count) {
-    if (lists)
-        for (u32 i = 0; i < count; ++i)
-            delete[] lists[i];
-    FreeArray(lists);
-    FreeArray(lengths);
-}
-
-void FreeTable(DataTable* t) {
-    delete[] t->bytes;
-    delete[] t->words;
-    delete[] t->dwords;
-    FreeLists(t->byteLists, t->byteListLengths, t->byteListCount);
-    FreeLists(t->wordLists, t->wordListLengths, t->wordListCount);
-    FreeLists(t->dwordLists, t->dwordListLengths, t->dwordListCount);
-    *t = DataTable{};
-}
-
-void FreeItem(ItemFileRecord* r) {
-    delete[] r->name;
-    delete[] r->sortKey;
-    delete[] r->description;
-    delete[] r->bytes;
-    delete[] r->words;
-    delete[] r->dwords;
-    *r = ItemFileRecord{};
-}
-
-void FreeMonster(MonsterFileRecord* r) {
-    FreeNames(r->names, r->nameCount);
-    if (r->tables)
-        for (u32 i = 0; i < r->tableCount; ++i)
-            FreeTable(&r->tables[i]);
-    delete[] r->tables;
-    *r = MonsterFileRecord{};
-}
-
-void FreePlacement(PlacementRecord* r) {
-    FreeNames(r->monsterNames, r->nameCount);
-    delete[] r->entries;
-    *r = PlacementRecord{};
-}
-
-void FreeMonsterArray(MonsterFileRecord*& monsters, u8 count) {
-    if (monsters)
-        for (u32 i = 0; i < count; ++i)
-            FreeMonster(&monsters[i]);
-    FreeArray(monsters);
-}
-
 void FreeCell(MapCell* c) {
     delete[] c->layerMeshes;
     delete[] c->layerHeights;
@@ -209,6 +159,12 @@ bool NamesAreSafe(char* const* names, u8 count) {
     return true;
 }
 
+bool NamesAreSafe(const OwnedArray<OwnedText>& names) {
+    for (const OwnedText& name : names)
+        if (!IsSafeDataName(name.Get())) return false;
+    return true;
+}
+
 // Every index the field and the battle read from the map must lie inside
 // the list it names; None when all do.
 LoadFailure MapIndexProblem(const MapRecord& m) {
@@ -272,38 +228,41 @@ bool DataReader::Fits(u64 bytes) const {
     return bytes <= static_cast<u64>(file.RemainingRead());
 }
 
-bool DataReader::String(char*& s, u32 n, bool scrambled) {
-    s = nullptr;
+bool DataReader::String(OwnedText& s, u32 n, bool scrambled) {
+    s = {};
     if (n == 0) return true;
     // Checked before n + 1 is formed, so a length near 2^32 cannot wrap.
     if (!Fits(n)) return false;
-    char* text = new char[static_cast<size_t>(n) + 1];
-    if (file.ReadBytes(text, n) != n) {
-        delete[] text;
-        return false;
-    }
-    if (scrambled) RunningKeyXor(n).UnscrambleInPlace(reinterpret_cast<u8*>(text), n);
-    text[n] = 0;
-    s = text;
+    OwnedText text = OwnedText::OfLength(n);
+    if (file.ReadBytes(text.Data(), n) != n) return false;
+    if (scrambled) RunningKeyXor(n).UnscrambleInPlace(reinterpret_cast<u8*>(text.Data()), n);
+    s = std::move(text);
     return true;
 }
 
-bool DataReader::ShortScrambled(char*& s) {
+bool DataReader::ShortScrambled(OwnedText& s) {
     u8 n;
-    s = nullptr;
+    s = {};
     return U8(n) && String(s, n, true);
 }
 
-bool DataReader::Scrambled(char*& s) {
+bool DataReader::Scrambled(OwnedText& s) {
     u32 n;
-    s = nullptr;
+    s = {};
     return file.ReadVarU32(&n) && String(s, n, true);
 }
 
-bool DataReader::Plain(char*& s) {
+bool DataReader::Plain(OwnedText& s) {
     u32 n;
-    s = nullptr;
+    s = {};
     return file.ReadVarU32(&n) && String(s, n, false);
+}
+
+bool DataReader::Plain(char*& s) {
+    OwnedText text;
+    bool ok = Plain(text);
+    s = text.Release();
+    return ok;
 }
 
 bool DataReader::Block(u8*& data, u32& length) {
@@ -326,7 +285,7 @@ bool DataReader::Block(u8*& data, u32& length) {
 // ---- Parsing ---------------------------------------------------------------
 
 bool ParseItemFile(FileStream& stream, ItemFileRecord* out) {
-    FreeItem(out);
+    *out = {};
     DataReader reader(stream);
     LoadFailure why = LoadFailure::None;
     if (!gamedata_format::TransferItem(reader, *out))
@@ -334,32 +293,32 @@ bool ParseItemFile(FileStream& stream, ItemFileRecord* out) {
     else if (out->category >= ITEM_CATEGORY_COUNT)
         why = LoadFailure::BadCategory;
     if (why == LoadFailure::None) return Succeed();
-    FreeItem(out);
+    *out = {};
     return Fail(why);
 }
 
 bool ParseMonsterFile(FileStream& stream, MonsterFileRecord* out) {
-    FreeMonster(out);
+    *out = {};
     DataReader reader(stream);
     if (gamedata_format::TransferMonster(reader, *out)) return Succeed();
-    FreeMonster(out);
+    *out = {};
     return Fail(reader.failure);
 }
 
 bool ParsePlacementFile(FileStream& stream, PlacementRecord* out) {
-    FreePlacement(out);
+    *out = {};
     DataReader reader(stream);
     LoadFailure why = LoadFailure::None;
     if (!gamedata_format::TransferPlacement(reader, *out))
         why = reader.failure;
-    else if (out->entryCount > PLACEMENT_MAX_ENTRIES)
+    else if (out->entries.Count() > PLACEMENT_MAX_ENTRIES)
         why = LoadFailure::TooManyEntries;
-    else if (!NamesAreSafe(out->monsterNames, out->nameCount))
+    else if (!NamesAreSafe(out->monsterNames))
         why = LoadFailure::UnsafeName;
-    for (u32 i = 0; why == LoadFailure::None && i < out->entryCount; ++i)
-        if (out->entries[i].kind >= out->nameCount) why = LoadFailure::BadIndex;
+    for (u32 i = 0; why == LoadFailure::None && i < out->entries.Count(); ++i)
+        if (out->entries[i].kind >= out->monsterNames.Count()) why = LoadFailure::BadIndex;
     if (why == LoadFailure::None) return Succeed();
-    FreePlacement(out);
+    *out = {};
     return Fail(why);
 }
 
@@ -443,24 +402,25 @@ bool IsSafeDataName(const char* name) {
 
 namespace {
 const DataTable* FirstTable(const MonsterFileRecord& m) {
-    return m.tableCount ? &m.tables[0] : nullptr;
+    return m.tables.Empty() ? nullptr : &m.tables[0];
 }
 } // namespace
 
 bool IsUsableMonster(const MonsterFileRecord& monster) {
     const DataTable* t = FirstTable(monster);
-    if (!t || monster.nameCount == 0 || t->byteCount < 33 || t->wordCount < 15 || t->dwordCount < 1)
+    if (!t || monster.names.Empty() || t->bytes.Count() < 33 || t->words.Count() < 15 || t->dwords.Empty())
         return false;
-    if (t->byteListCount > 2) {
-        for (u32 k = 0; k + 2 < t->byteListLengths[2]; k += 3)
-            if (t->byteLists[2][k] >= ITEM_CATEGORY_COUNT) return false;
+    if (t->byteLists.Count() > 2) {
+        const OwnedArray<u8>& drops = t->byteLists[2];
+        for (u32 k = 0; k + 2 < drops.Count(); k += 3)
+            if (drops[k] >= ITEM_CATEGORY_COUNT) return false;
     }
     return true;
 }
 
 bool IsUsableCharacter(const MonsterFileRecord& character) {
     const DataTable* t = FirstTable(character);
-    return t && character.nameCount > 0 && t->byteCount >= 19 && t->wordCount >= 4;
+    return t && !character.names.Empty() && t->bytes.Count() >= 19 && t->words.Count() >= 4;
 }
 
 // ---- GameDataLoader --------------------------------------------------------
@@ -503,25 +463,25 @@ void GameDataLoader::SetEventDirUnderExe(const char* name) {
 }
 
 char* GameDataLoader::ReadPlainString(FileStream& stream) {
-    char* s = nullptr;
+    OwnedText s;
     DataReader reader(stream);
-    return reader.Plain(s) ? s : nullptr;
+    return reader.Plain(s) ? s.Release() : nullptr;
 }
 
 char* GameDataLoader::ReadScrambledShortString(FileStream& stream) {
-    char* s = nullptr;
+    OwnedText s;
     DataReader reader(stream);
-    return reader.ShortScrambled(s) ? s : nullptr;
+    return reader.ShortScrambled(s) ? s.Release() : nullptr;
 }
 
 char* GameDataLoader::ReadScrambledString(FileStream& stream) {
-    char* s = nullptr;
+    OwnedText s;
     DataReader reader(stream);
-    return reader.Scrambled(s) ? s : nullptr;
+    return reader.Scrambled(s) ? s.Release() : nullptr;
 }
 
 bool GameDataLoader::LoadItemFile(const char* name, ItemFileRecord* out) {
-    FreeItem(out);
+    *out = {};
     char path[PATH_BUFFER_SIZE];
     FileStream stream;
     if (!BuildDataPath(path, Folder(itemDir), name, "kri") || !OpenWholeFile(path, stream))
@@ -529,12 +489,8 @@ bool GameDataLoader::LoadItemFile(const char* name, ItemFileRecord* out) {
     return ParseItemFile(stream, out);
 }
 
-void GameDataLoader::FreeItemRecord(ItemFileRecord* record) {
-    if (record) FreeItem(record);
-}
-
 bool GameDataLoader::LoadMonsterFile(const char* name, MonsterFileRecord* out) {
-    FreeMonster(out);
+    *out = {};
     char path[PATH_BUFFER_SIZE];
     FileStream stream;
     if (!BuildDataPath(path, Folder(monsterDir), name, "krm") || !OpenWholeFile(path, stream))
@@ -542,36 +498,26 @@ bool GameDataLoader::LoadMonsterFile(const char* name, MonsterFileRecord* out) {
     return ParseMonsterFile(stream, out);
 }
 
-void GameDataLoader::FreeMonsterRecord(MonsterFileRecord* record) {
-    if (record) FreeMonster(record);
-}
-
 bool GameDataLoader::LoadPlacementFile(const char* name, PlacementRecord* out,
-                                       MonsterFileRecord** monstersOut) {
-    FreePlacementRecord(out, monstersOut);
+                                       OwnedArray<MonsterFileRecord>* monstersOut) {
+    *out = {};
+    if (monstersOut) *monstersOut = {};
     char path[PATH_BUFFER_SIZE];
     FileStream stream;
     if (!BuildDataPath(path, Folder(placementDir), name, "krp") || !OpenWholeFile(path, stream))
         return Fail(LoadFailure::NoFile);
     if (!ParsePlacementFile(stream, out)) return false;
     stream.CloseRead();
-    MonsterFileRecord* monsters = out->nameCount ? new MonsterFileRecord[out->nameCount]() : nullptr;
+    OwnedArray<MonsterFileRecord> monsters(out->monsterNames.Count());
     bool ok = monstersOut != nullptr;
-    for (u32 i = 0; ok && i < out->nameCount; ++i)
-        ok = LoadMonsterFile(out->monsterNames[i], &monsters[i]) && IsUsableMonster(monsters[i]);
+    for (u32 i = 0; ok && i < monsters.Count(); ++i)
+        ok = LoadMonsterFile(out->monsterNames[i].Get(), &monsters[i]) && IsUsableMonster(monsters[i]);
     if (ok) {
-        *monstersOut = monsters;
+        *monstersOut = std::move(monsters);
         return Succeed();
     }
-    FreeMonsterArray(monsters, out->nameCount);
-    FreePlacement(out);
+    *out = {};
     return Fail(LoadFailure::BadMonster);
-}
-
-void GameDataLoader::FreePlacementRecord(PlacementRecord* record, MonsterFileRecord** monsters) {
-    if (!record) return;
-    if (monsters) FreeMonsterArray(*monsters, record->nameCount);
-    FreePlacement(record);
 }
 
 bool GameDataLoader::LoadMapFile(const char* name, MapRecord* out) {
@@ -619,15 +565,6 @@ void GameDataLoader::FreeEventScript(EventScript* script) {
     if (script) FreeScript(script);
 }
 
-void GameDataLoader::FreeEventCommand(EventCommandRecord* command) {
-    if (!command) return;
-    FreeNames(command->strings, command->stringCount);
-    delete[] command->bytes;
-    delete[] command->words;
-    delete[] command->dwords;
-    *command = EventCommandRecord{};
-}
-
 // ---- Item records ----------------------------------------------------------
 
 namespace {
@@ -645,7 +582,7 @@ constexpr CategoryShape CATEGORY_SHAPES[ITEM_CATEGORY_COUNT] = {
 } // namespace
 
 bool ReadItemRecord(u8 category, u8 id, ItemFileRecord* out) {
-    FreeItem(out);
+    *out = {};
     if (category >= ITEM_CATEGORY_COUNT || id == NO_ITEM) return false;
     char name[16];
     if (!FormatPath(name, sizeof name, "%s_%02u", CATEGORY_SHAPES[category].prefix, id)) return false;
@@ -661,18 +598,15 @@ ItemFileRecord LoadItemRecord(u8 category, u8 id) {
 
 ItemFileRecord MakeEmptyEquipmentRecord(u8 category) {
     ItemFileRecord r{};
-    r.name = StringUtil::CopyText("(\x91\x95\x94\xF5\x82\xC8\x82\xB5)"); // (装備なし)
-    r.sortKey = StringUtil::CopyText("");
-    r.description = StringUtil::CopyText("");
+    r.name = OwnedText::CopyOf("(\x91\x95\x94\xF5\x82\xC8\x82\xB5)"); // (装備なし)
+    r.sortKey = OwnedText::CopyOf("");
+    r.description = OwnedText::CopyOf("");
     r.category = category;
     if (category >= ITEM_CATEGORY_COUNT) return r;
     const CategoryShape& shape = CATEGORY_SHAPES[category];
-    r.byteCount = shape.bytes;
-    r.bytes = new u8[shape.bytes]();
-    r.wordCount = shape.words;
-    r.words = shape.words ? new u16[shape.words]() : nullptr;
-    r.dwordCount = 2;
-    r.dwords = new u32[2]();
+    r.bytes = OwnedArray<u8>(shape.bytes);
+    r.words = OwnedArray<u16>(shape.words);
+    r.dwords = OwnedArray<u32>(2);
     if (category == ITEM_WEAPON) r.bytes[9] = 100;
     return r;
 }
@@ -681,5 +615,5 @@ bool ItemHasParameters(const ItemFileRecord& item, u8 category) {
     if (category >= ITEM_CATEGORY_COUNT) return false;
     // An accessory's rules read its bytes 0..15; the empty record has 17.
     u8 bytes = category == ITEM_ACCESSORY ? 16 : CATEGORY_SHAPES[category].bytes;
-    return item.byteCount >= bytes && item.wordCount >= CATEGORY_SHAPES[category].words;
+    return item.bytes.Count() >= bytes && item.words.Count() >= CATEGORY_SHAPES[category].words;
 }

@@ -1,5 +1,5 @@
 // The one loader of the item, monster, placement, map and event-script files.
-// It fills records the caller owns and frees them again; it keeps nothing.
+// It fills records the caller owns; it keeps nothing.
 //
 // Every count, length and index read from a file is checked against the
 // bytes left in the file and against the list it indexes. A file that is
@@ -48,8 +48,13 @@ class DataReader {
         p = n ? new T[n]() : nullptr;
         return true;
     }
-    bool ShortScrambled(char*& s);
-    bool Scrambled(char*& s);
+    template <class T> bool Alloc(OwnedArray<T>& a, u32 n) {
+        a = OwnedArray<T>(n);
+        return true;
+    }
+    bool ShortScrambled(OwnedText& s);
+    bool Scrambled(OwnedText& s);
+    bool Plain(OwnedText& s);
     bool Plain(char*& s);
     bool Block(u8*& data, u32& length);
     // What a failed transfer ran into: the end of the file unless a block
@@ -57,7 +62,7 @@ class DataReader {
     LoadFailure failure = LoadFailure::CutShort;
 
   private:
-    bool String(char*& s, u32 n, bool scrambled);
+    bool String(OwnedText& s, u32 n, bool scrambled);
     FileStream& file;
 };
 
@@ -108,18 +113,17 @@ class GameDataLoader {
     char* ReadScrambledShortString(FileStream& stream);
     char* ReadScrambledString(FileStream& stream);
 
-    // Names are without folder and extension.
+    // Names are without folder and extension. What out held before is
+    // freed first.
     bool LoadItemFile(const char* name, ItemFileRecord* out);
-    void FreeItemRecord(ItemFileRecord* record);
     bool LoadMonsterFile(const char* name, MonsterFileRecord* out);
-    void FreeMonsterRecord(MonsterFileRecord* record);
     // Reads the placement file, then one monster record per name into a new
-    // array handed over through monstersOut. False, with everything freed,
-    // when the placement file is bad, an entry's kind names no monster, there
-    // are more entries than a battle holds, or a named monster file is
-    // missing or lacks what an enemy is built from (IsUsableMonster).
-    bool LoadPlacementFile(const char* name, PlacementRecord* out, MonsterFileRecord** monstersOut);
-    void FreePlacementRecord(PlacementRecord* record, MonsterFileRecord** monsters);
+    // array handed over through monstersOut. False, with both emptied, when
+    // the placement file is bad, an entry's kind names no monster, there are
+    // more entries than a battle holds, or a named monster file is missing
+    // or lacks what an enemy is built from (IsUsableMonster).
+    bool LoadPlacementFile(const char* name, PlacementRecord* out,
+                           OwnedArray<MonsterFileRecord>* monstersOut);
 
     // Reads the map file, then every event script it names. An event-script
     // file that is not there leaves its script empty (no commands). False,
@@ -132,7 +136,6 @@ class GameDataLoader {
     void FreeMapNpc(MapNpc* npc);
     void FreeEncounterZone(EncounterZone* zone);
     void FreeEventScript(EventScript* script);
-    void FreeEventCommand(EventCommandRecord* command);
 
     // Empty until set or first used: an empty folder stands for the
     // executable's directory.
@@ -148,8 +151,7 @@ class GameDataLoader {
 
 extern GameDataLoader gameDataLoader;
 
-// An item's record, read from its file afresh on every call; the caller
-// frees it with FreeItemRecord. Id 255 gives MakeEmptyEquipmentRecord; a
+// An item's record, read from its file afresh on every call. Id 255 gives MakeEmptyEquipmentRecord; a
 // missing or bad file, or a category above 3, gives a cleared record.
 ItemFileRecord LoadItemRecord(u8 category, u8 id);
 // LoadItemRecord for ids 0..254 with the result of the read: false (and a
@@ -159,27 +161,3 @@ bool ReadItemRecord(u8 category, u8 id, ItemFileRecord* out);
 ItemFileRecord MakeEmptyEquipmentRecord(u8 category);
 // The parameter counts the rules read of an item of the category.
 bool ItemHasParameters(const ItemFileRecord& item, u8 category);
-
-// A loaded record held in a local variable: freed through the loader when
-// the variable goes, on every path out.
-template <class Record> class RecordOwner {
-  public:
-    RecordOwner() = default;
-    // Takes over a record someone handed out (its arrays become ours).
-    explicit RecordOwner(const Record& taken) : record(taken) {}
-    ~RecordOwner() { Release(&record); }
-    RecordOwner(const RecordOwner&) = delete;
-    RecordOwner& operator=(const RecordOwner&) = delete;
-
-    Record* get() { return &record; }
-    Record& operator*() { return record; }
-    Record* operator->() { return &record; }
-    const Record& operator*() const { return record; }
-    const Record* operator->() const { return &record; }
-
-  private:
-    static void Release(ItemFileRecord* r) { gameDataLoader.FreeItemRecord(r); }
-    static void Release(MonsterFileRecord* r) { gameDataLoader.FreeMonsterRecord(r); }
-    static void Release(EventCommandRecord* r) { gameDataLoader.FreeEventCommand(r); }
-    Record record{};
-};

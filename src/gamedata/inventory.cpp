@@ -33,14 +33,14 @@ bool AddUnits(InventoryList& list, u8 category, u8 id, i8 delta) {
     InventoryEntry* entry = FindEntry(list, category, id);
     if (!entry) {
         if (list.count >= INVENTORY_ENTRY_LIMIT) return false;
-        RecordOwner<ItemFileRecord> record;
-        if (!ReadItemRecord(category, id, record.get())) return false;
+        ItemFileRecord record;
+        if (!ReadItemRecord(category, id, &record)) return false;
         InventoryEntry* grown = new InventoryEntry[list.count + 1];
         if (list.count) std::memcpy(grown, list.entries, sizeof(InventoryEntry) * list.count);
         delete[] list.entries;
         list.entries = grown;
         entry = &grown[list.count++];
-        *entry = {TakeText(record->name), TakeText(record->sortKey), category, id, 0, 255};
+        *entry = {TakeText(record.name), TakeText(record.sortKey), category, id, 0, 255};
     }
     if (entry->quantity >= ITEM_QUANTITY_LIMIT) return false;
     entry->quantity = delta < ITEM_QUANTITY_LIMIT - entry->quantity ? static_cast<u8>(entry->quantity + delta)
@@ -93,9 +93,8 @@ bool KeyGreater(const InventoryEntry& a, const InventoryEntry& b, u8 mode) {
 
 } // namespace
 
-char* TakeText(char*& text) {
-    char* taken = text;
-    text = nullptr;
+char* TakeText(OwnedText& text) {
+    char* taken = text.Release();
     if (!taken) {
         taken = new char[1];
         taken[0] = 0;
@@ -183,10 +182,10 @@ u8 UseRecoveryItem(u8 member, u8 n) {
     u8 mask;
     u32 pct;
     {
-        RecordOwner<ItemFileRecord> rec(GetNthItemRecord(ITEM_USABLE, n));
-        if (rec->byteCount < 2 || member >= PARTY_SIZE) return 0;
-        mask = rec->bytes[0];
-        pct = rec->bytes[1];
+        ItemFileRecord rec = GetNthItemRecord(ITEM_USABLE, n);
+        if (rec.bytes.Count() < 2 || member >= PARTY_SIZE) return 0;
+        mask = rec.bytes[0];
+        pct = rec.bytes[1];
     }
     u8 used = 0;
     u8 first = member, last = member;

@@ -42,7 +42,7 @@ void SortInventory(u8 mode);
 // Takes the text over from a record, which gives it up; an empty text in
 // new[] memory for none. Entries always carry a text, so the screens and the
 // name sort never meet a null one.
-char* TakeText(char*& text);
+char* TakeText(OwnedText& text);
 // Byte-wise, the bytes taken as signed, so Shift-JIS lead bytes sort before
 // ASCII. A missing text counts as empty.
 bool IsNameGreater(const char* a, const char* b);

@@ -171,9 +171,9 @@ void ApplyInventory(u8 list, const SaveGroup& g) {
     l.entries = g.itemCount ? new InventoryEntry[g.itemCount] : nullptr;
     for (u32 i = 0; i < g.itemCount; ++i) {
         const SaveInventoryItem& e = g.items[i];
-        RecordOwner<ItemFileRecord> record(LoadItemRecord(e.category, e.id));
+        ItemFileRecord record = LoadItemRecord(e.category, e.id);
         l.entries[i] = {
-            TakeText(record->name), TakeText(record->sortKey), e.category, e.id, e.quantity, e.order};
+            TakeText(record.name), TakeText(record.sortKey), e.category, e.id, e.quantity, e.order};
     }
 }
 

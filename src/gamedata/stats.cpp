@@ -95,18 +95,20 @@ constexpr u32 MONSTER_DROP_LIST = 2;
 // can never make a rule read outside its arrays.
 struct TableView {
     const DataTable* table = nullptr;
-    u32 B(u32 i) const { return table && i < table->byteCount ? table->bytes[i] : 0; }
-    u32 W(u32 i) const { return table && i < table->wordCount ? table->words[i] : 0; }
-    u32 D(u32 i) const { return table && i < table->dwordCount ? table->dwords[i] : 0; }
+    u32 B(u32 i) const { return table ? table->bytes.ValueAt(i) : 0; }
+    u32 W(u32 i) const { return table ? table->words.ValueAt(i) : 0; }
+    u32 D(u32 i) const { return table ? table->dwords.ValueAt(i) : 0; }
     u32 ByteListLength(u32 list) const {
-        return table && list < table->byteListCount ? table->byteListLengths[list] : 0;
+        return table && list < table->byteLists.Count() ? table->byteLists[list].Count() : 0;
     }
-    const u8* ByteList(u32 list) const { return ByteListLength(list) ? table->byteLists[list] : nullptr; }
+    const u8* ByteList(u32 list) const {
+        return ByteListLength(list) ? table->byteLists[list].Data() : nullptr;
+    }
 };
 
 TableView FirstTable(const MonsterFileRecord& record) {
     TableView view;
-    if (record.tableCount) view.table = &record.tables[0];
+    if (!record.tables.Empty()) view.table = &record.tables[0];
     return view;
 }
 
@@ -128,7 +130,7 @@ bool LoadCharacterFile(u8 index, MonsterFileRecord* out) {
     char name[16];
     FormatPath(name, sizeof name, "p_%u", index);
     if (gameDataLoader.LoadMonsterFile(name, out) && IsUsableCharacter(*out)) return true;
-    gameDataLoader.FreeMonsterRecord(out);
+    *out = {};
     return false;
 }
 
@@ -139,7 +141,6 @@ ItemFileRecord LoadEquipment(u8 category, u8 id, bool* ok, bool* present = nullp
     ItemFileRecord item = LoadItemRecord(category, id);
     bool real = id != NO_ITEM;
     if (real && !ItemHasParameters(item, category)) {
-        gameDataLoader.FreeItemRecord(&item);
         item = MakeEmptyEquipmentRecord(category);
         *ok = false;
         real = false;
@@ -200,12 +201,12 @@ bool ComputeBaseStats() {
     bool ok = true;
     for (u8 i = 0; i < PARTY_SIZE; ++i) {
         PartyMember& m = partyBlock.members[i];
-        RecordOwner<MonsterFileRecord> record;
-        if (!LoadCharacterFile(i, record.get())) {
+        MonsterFileRecord record;
+        if (!LoadCharacterFile(i, &record)) {
             ok = false;
             continue;
         }
-        TableView t = FirstTable(*record);
+        TableView t = FirstTable(record);
         u64 level = m.level;
         auto grown = [&](u32 base, u32 growth, u32 limit) { return CapU32(base + growth * level, limit); };
         m.maxHp = grown(t.W(CHARACTER_HP_BASE), t.B(CHARACTER_HP_GROWTH), PARTY_GAUGE_LIMIT);
@@ -226,8 +227,7 @@ bool ComputeBaseStats() {
         m.baseWeight = static_cast<u8>(t.B(CHARACTER_WEIGHT));
         // The member takes the name over; the record gives it up.
         delete[] m.name;
-        m.name = record->names[0];
-        record->names[0] = nullptr;
+        m.name = record.names[0].Release();
     }
     return ok;
 }
@@ -243,21 +243,22 @@ bool ComputeDerivedStats(PartyMember* member, u8 index) {
     if (!member) return false;
     PartyMember& m = *member;
     bool ok = true;
-    RecordOwner<MonsterFileRecord> character;
-    if (!LoadCharacterFile(index, character.get())) ok = false;
-    TableView t = FirstTable(*character);
+    MonsterFileRecord character;
+    if (!LoadCharacterFile(index, &character)) ok = false;
+    TableView t = FirstTable(character);
 
     bool armed = false;
-    RecordOwner<ItemFileRecord> weapon(LoadEquipment(ITEM_WEAPON, m.equipment[0], &ok, &armed));
-    RecordOwner<ItemFileRecord> shield(LoadEquipment(ITEM_SHIELD, m.equipment[1], &ok));
-    RecordOwner<ItemFileRecord> acc1(LoadEquipment(ITEM_ACCESSORY, m.equipment[2], &ok));
-    RecordOwner<ItemFileRecord> acc2(LoadEquipment(ITEM_ACCESSORY, m.equipment[3], &ok));
-    const u8* W = weapon->bytes;
-    const u8* S = shield->bytes;
-    const u8* A1 = acc1->bytes;
-    const u8* A2 = acc2->bytes;
-    const u16* WW = weapon->words;
-    const u16* SW = shield->words;
+    ItemFileRecord weapon = LoadEquipment(ITEM_WEAPON, m.equipment[0], &ok, &armed);
+    ItemFileRecord shield = LoadEquipment(ITEM_SHIELD, m.equipment[1], &ok);
+    ItemFileRecord acc1 = LoadEquipment(ITEM_ACCESSORY, m.equipment[2], &ok);
+    ItemFileRecord acc2 = LoadEquipment(ITEM_ACCESSORY, m.equipment[3], &ok);
+    // LoadEquipment gives full parameter lists for every slot.
+    const u8* W = weapon.bytes.Data();
+    const u8* S = shield.bytes.Data();
+    const u8* A1 = acc1.bytes.Data();
+    const u8* A2 = acc2.bytes.Data();
+    const u16* WW = weapon.words.Data();
+    const u16* SW = shield.words.Data();
 
     // Unarmed blows are purely of element 8, whatever was wielded before:
     // the profile must not depend on the member's history.
@@ -400,7 +401,7 @@ EnemyActor BuildEnemyActor(MonsterFileRecord* monster, u8 level) {
     e.baseEvasion = grown(MONSTER_EVASION);
     e.baseWeight = static_cast<u8>(t.B(MONSTER_WEIGHT));
 
-    e.name = monster && monster->nameCount ? StringUtil::CopyText(monster->names[0]) : nullptr;
+    e.name = monster && !monster->names.Empty() ? StringUtil::CopyText(monster->names[0].Get()) : nullptr;
     for (u32 k = 0; k < ELEMENT_COUNT; ++k) {
         e.attackAttributes[k] = static_cast<i8>(t.B(MONSTER_ATTACK_ATTRIBUTES + k));
         e.resistances[k] = static_cast<i8>(t.B(MONSTER_RESISTANCES + k));

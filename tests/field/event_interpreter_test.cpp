@@ -143,8 +143,7 @@ u8 JumpToByte(const u8* block) {
     Note("jump");
     EventCommandRecord r;
     eventInterpreter.ParseCommandParams(&r, block);
-    eventInterpreter.JumpToCommand(r.byteCount ? r.bytes[0] : 0);
-    gameDataLoader.FreeEventCommand(&r);
+    eventInterpreter.JumpToCommand(r.bytes.ValueAt(0));
     return eventInterpreter.GetSubCode();
 }
 // Repeats (0x81) twice, then goes on.
@@ -409,32 +408,30 @@ TEST(EventHelpers, ParametersAreReadWithinTheBlocksKeptLength) {
     std::vector<u8> full = EventBlock({"ab", ""}, {7, 8}, {0x1234}, {0xDEADBEEFu});
     EventCommandRecord r;
     EventInterpreter::ParseCommandParams(&r, full.data(), static_cast<u32>(full.size()));
-    ASSERT_EQ(r.stringCount, 2);
-    EXPECT_STREQ(r.strings[0], "ab");
-    EXPECT_STREQ(r.strings[1], "");
-    ASSERT_EQ(r.byteCount, 2);
+    ASSERT_EQ(r.strings.Count(), 2u);
+    EXPECT_STREQ(r.strings[0].Get(), "ab");
+    EXPECT_STREQ(r.strings[1].Get(), "");
+    ASSERT_EQ(r.bytes.Count(), 2u);
     EXPECT_EQ(r.bytes[1], 8);
-    ASSERT_EQ(r.wordCount, 1);
+    ASSERT_EQ(r.words.Count(), 1u);
     EXPECT_EQ(r.words[0], 0x1234);
-    ASSERT_EQ(r.dwordCount, 1);
+    ASSERT_EQ(r.dwords.Count(), 1u);
     EXPECT_EQ(r.dwords[0], 0xDEADBEEFu);
-    gameDataLoader.FreeEventCommand(&r);
 
     // Every cut of the block gives the lists that fit in full and no more.
     for (u32 cut = 0; cut < full.size(); ++cut) {
         std::vector<u8> shorter(full.begin(), full.begin() + cut);
         EventInterpreter::ParseCommandParams(&r, shorter.data(), cut);
         u32 expectStrings = cut >= 5 ? 2 : 0; // count, "ab", NUL, NUL
-        EXPECT_EQ(r.stringCount, expectStrings) << "cut " << cut;
-        EXPECT_EQ(r.byteCount, cut >= 8 ? 2 : 0) << "cut " << cut;
-        EXPECT_EQ(r.wordCount, cut >= 11 ? 1 : 0) << "cut " << cut;
-        EXPECT_EQ(r.dwordCount, 0) << "cut " << cut;
-        gameDataLoader.FreeEventCommand(&r);
+        EXPECT_EQ(r.strings.Count(), expectStrings) << "cut " << cut;
+        EXPECT_EQ(r.bytes.Count(), cut >= 8 ? 2u : 0u) << "cut " << cut;
+        EXPECT_EQ(r.words.Count(), cut >= 11 ? 1u : 0u) << "cut " << cut;
+        EXPECT_EQ(r.dwords.Count(), 0u) << "cut " << cut;
     }
     // A block a handler did not get from the runner reads as empty.
     ScriptMap m({}, {});
     eventInterpreter.ParseCommandParams(&r, full.data());
-    EXPECT_EQ(r.stringCount + r.byteCount + r.wordCount + r.dwordCount, 0);
+    EXPECT_EQ(r.strings.Count() + r.bytes.Count() + r.words.Count() + r.dwords.Count(), 0u);
 }
 
 // ---- Story state -----------------------------------------------------------

@@ -21,15 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (data[0] & 1) {
         EventCommandRecord r;
         EventInterpreter::ParseCommandParams(&r, rest, length);
-        u32 sum = r.byteCount + r.wordCount + r.dwordCount;
-        for (u32 i = 0; i < r.stringCount; ++i)
-            sum += static_cast<u32>(std::strlen(r.strings[i]));
-        for (u32 i = 0; i < r.wordCount; ++i)
-            sum += r.words[i];
-        for (u32 i = 0; i < r.dwordCount; ++i)
-            sum += r.dwords[i];
+        u32 sum = r.bytes.Count() + r.words.Count() + r.dwords.Count();
+        for (const OwnedText& s : r.strings)
+            sum += static_cast<u32>(std::strlen(s.Get()));
+        for (u16 w : r.words)
+            sum += w;
+        for (u32 d : r.dwords)
+            sum += d;
         sink = sum;
-        gameDataLoader.FreeEventCommand(&r);
         return 0;
     }
     static EventInterpreter interpreter;

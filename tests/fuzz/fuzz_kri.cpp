@@ -10,17 +10,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     FileStream stream;
     if (!stream.OpenMemory(data, static_cast<u32>(size))) return 0;
-    ItemFileRecord item{};
+    ItemFileRecord item;
     if (ParseItemFile(stream, &item)) {
         volatile u32 sum = 0;
         if (ItemHasParameters(item, item.category))
-            for (u32 i = 0; i < item.byteCount; ++i)
-                sum = sum + item.bytes[i];
-        for (u32 i = 0; i < item.wordCount; ++i)
-            sum = sum + item.words[i];
-        for (u32 i = 0; i < item.dwordCount; ++i)
-            sum = sum + item.dwords[i];
+            for (u8 b : item.bytes)
+                sum = sum + b;
+        for (u16 w : item.words)
+            sum = sum + w;
+        for (u32 d : item.dwords)
+            sum = sum + d;
     }
-    gameDataLoader.FreeItemRecord(&item);
     return 0;
 }

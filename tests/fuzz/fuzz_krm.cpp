@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     FileStream stream;
     if (!stream.OpenMemory(data, static_cast<u32>(size))) return 0;
-    MonsterFileRecord monster{};
+    MonsterFileRecord monster;
     if (ParseMonsterFile(stream, &monster)) {
         IsUsableCharacter(monster);
         for (u8 level : {u8{1}, static_cast<u8>(size), u8{255}}) {
@@ -23,6 +23,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             ResetEnemyActor(&enemy);
         }
     }
-    gameDataLoader.FreeMonsterRecord(&monster);
     return 0;
 }

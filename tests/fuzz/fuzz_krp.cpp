@@ -11,14 +11,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
     FileStream stream;
     if (!stream.OpenMemory(data, static_cast<u32>(size))) return 0;
-    PlacementRecord placement{};
+    PlacementRecord placement;
     if (ParsePlacementFile(stream, &placement)) {
-        if (placement.entryCount > PLACEMENT_MAX_ENTRIES) std::abort();
-        for (u32 i = 0; i < placement.entryCount; ++i) {
-            const char* name = placement.monsterNames[placement.entries[i].kind];
+        if (placement.entries.Count() > PLACEMENT_MAX_ENTRIES) std::abort();
+        for (const PlacementEntry& e : placement.entries) {
+            if (e.kind >= placement.monsterNames.Count()) std::abort();
+            const char* name = placement.monsterNames[e.kind].Get();
             if (!name || !IsSafeDataName(name)) std::abort();
         }
     }
-    gameDataLoader.FreePlacementRecord(&placement, nullptr);
     return 0;
 }

@@ -19,6 +19,9 @@ using namespace datakit;
 std::string Text(const char* s) {
     return s ? std::string(s) : std::string("<null>");
 }
+std::string Text(const OwnedText& s) {
+    return Text(s.Get());
+}
 
 // "回復薬" in CP932: its second bytes include 0x5C, which must survive as a
 // name byte.
@@ -126,19 +129,16 @@ TEST_F(DataFilesTest, ItemRoundTripKeepsEveryFieldAndNullsEmptyTexts) {
     ItemFileRecord r = LoadItemRecord(ITEM_USABLE, 8);
     EXPECT_EQ(Text(r.name), SJIS_NAME);
     EXPECT_EQ(Text(r.sortKey), "kaifukuyaku");
-    EXPECT_EQ(r.description, nullptr);
+    EXPECT_EQ(r.description.Get(), nullptr);
     EXPECT_EQ(r.category, ITEM_USABLE);
-    ASSERT_EQ(r.byteCount, 2);
+    ASSERT_EQ(r.bytes.Count(), 2u);
     EXPECT_EQ(r.bytes[0], 0x81);
     EXPECT_EQ(r.bytes[1], 30);
-    EXPECT_EQ(r.wordCount, 0);
-    EXPECT_EQ(r.words, nullptr);
-    ASSERT_EQ(r.dwordCount, 2);
+    EXPECT_EQ(r.words.Count(), 0u);
+    EXPECT_EQ(r.words.Data(), nullptr);
+    ASSERT_EQ(r.dwords.Count(), 2u);
     EXPECT_EQ(r.dwords[0], 120u);
     EXPECT_EQ(r.dwords[1], 60u);
-    gameDataLoader.FreeItemRecord(&r);
-    EXPECT_EQ(r.name, nullptr);
-    EXPECT_EQ(r.byteCount, 0);
 }
 
 TEST_F(DataFilesTest, ItemNamesAreStoredScrambled) {
@@ -155,36 +155,34 @@ TEST_F(DataFilesTest, ItemNamesAreStoredScrambled) {
 
 TEST_F(DataFilesTest, MonsterRoundTripKeepsTablesAndLists) {
     ASSERT_TRUE(WriteMonsterInto(dir.path(), "slime", SampleMonster()));
-    MonsterFileRecord r{};
+    MonsterFileRecord r;
     ASSERT_TRUE(gameDataLoader.LoadMonsterFile("slime", &r));
-    ASSERT_EQ(r.nameCount, 3);
+    ASSERT_EQ(r.names.Count(), 3u);
     EXPECT_EQ(Text(r.names[0]), "slime");
-    EXPECT_EQ(r.names[1], nullptr);
+    EXPECT_EQ(r.names[1].Get(), nullptr);
     EXPECT_EQ(Text(r.names[2]), "second name");
-    ASSERT_EQ(r.tableCount, 2);
+    ASSERT_EQ(r.tables.Count(), 2u);
     const DataTable& t = r.tables[0];
-    ASSERT_EQ(t.byteCount, 33);
+    ASSERT_EQ(t.bytes.Count(), 33u);
     EXPECT_EQ(t.bytes[32], 33);
-    ASSERT_EQ(t.wordCount, 15);
+    ASSERT_EQ(t.words.Count(), 15u);
     EXPECT_EQ(t.words[14], 1014);
-    ASSERT_EQ(t.dwordCount, 1);
+    ASSERT_EQ(t.dwords.Count(), 1u);
     EXPECT_EQ(t.dwords[0], 70000u);
-    ASSERT_EQ(t.byteListCount, 3);
-    EXPECT_EQ(t.byteListLengths[0], 6);
+    ASSERT_EQ(t.byteLists.Count(), 3u);
+    EXPECT_EQ(t.byteLists[0].Count(), 6u);
     EXPECT_EQ(t.byteLists[0][3], 41);
-    EXPECT_EQ(t.byteListLengths[1], 0);
-    EXPECT_EQ(t.byteLists[1], nullptr);
+    EXPECT_EQ(t.byteLists[1].Count(), 0u);
+    EXPECT_EQ(t.byteLists[1].Data(), nullptr);
     EXPECT_EQ(t.byteLists[2][2], 50);
-    ASSERT_EQ(t.wordListCount, 1);
+    ASSERT_EQ(t.wordLists.Count(), 1u);
     EXPECT_EQ(t.wordLists[0][0], 0xBEEF);
-    ASSERT_EQ(t.dwordListCount, 2);
-    EXPECT_EQ(t.dwordLists[0], nullptr);
+    ASSERT_EQ(t.dwordLists.Count(), 2u);
+    EXPECT_EQ(t.dwordLists[0].Data(), nullptr);
     EXPECT_EQ(t.dwordLists[1][0], 0xDEADBEEFu);
     const DataTable& empty = r.tables[1];
-    EXPECT_EQ(empty.byteCount + empty.wordCount + empty.dwordCount + empty.byteListCount, 0);
-    EXPECT_EQ(empty.bytes, nullptr);
-    gameDataLoader.FreeMonsterRecord(&r);
-    EXPECT_EQ(r.tables, nullptr);
+    EXPECT_EQ(empty.bytes.Count() + empty.words.Count() + empty.dwords.Count() + empty.byteLists.Count(), 0u);
+    EXPECT_EQ(empty.bytes.Data(), nullptr);
 }
 
 TEST_F(DataFilesTest, PlacementLoadsEveryNamedMonster) {
@@ -193,25 +191,28 @@ TEST_F(DataFilesTest, PlacementLoadsEveryNamedMonster) {
     ASSERT_TRUE(WriteMonsterInto(dir.path(), "slime", SampleMonster()));
     ASSERT_TRUE(WriteMonsterInto(dir.path(), "bat", bat));
     ASSERT_TRUE(WritePlacementInto(dir.path(), "grp_1", SamplePlacement()));
-    PlacementRecord p{};
-    MonsterFileRecord* monsters = nullptr;
+    PlacementRecord p;
+    OwnedArray<MonsterFileRecord> monsters;
     ASSERT_TRUE(gameDataLoader.LoadPlacementFile("grp_1", &p, &monsters));
     EXPECT_EQ(p.partyCellZ, 1);
     EXPECT_EQ(p.partyCellX, 2);
-    ASSERT_EQ(p.nameCount, 2);
+    ASSERT_EQ(p.monsterNames.Count(), 2u);
     EXPECT_EQ(Text(p.monsterNames[1]), "bat");
-    ASSERT_EQ(p.entryCount, 2);
+    ASSERT_EQ(p.entries.Count(), 2u);
     EXPECT_EQ(p.entries[0].offsetX, 10);
     EXPECT_EQ(p.entries[0].reserved, 99);
     EXPECT_EQ(p.entries[0].offsetZ, 20);
     EXPECT_EQ(p.entries[1].kind, 1);
     EXPECT_EQ(p.entries[1].cellX, 2);
-    ASSERT_NE(monsters, nullptr);
+    ASSERT_EQ(monsters.Count(), 2u);
     EXPECT_EQ(Text(monsters[0].names[0]), "slime");
     EXPECT_EQ(Text(monsters[1].names[0]), "bat");
-    gameDataLoader.FreePlacementRecord(&p, &monsters);
-    EXPECT_EQ(monsters, nullptr);
-    EXPECT_EQ(p.nameCount, 0);
+    // A second load into the same records replaces what they held.
+    ASSERT_TRUE(WritePlacementInto(dir.path(), "grp_2", PlacementDesc{0, 0, {"bat"}, {{0, 0, 0, 0, 0, 0}}}));
+    ASSERT_TRUE(gameDataLoader.LoadPlacementFile("grp_2", &p, &monsters));
+    ASSERT_EQ(monsters.Count(), 1u);
+    EXPECT_EQ(Text(monsters[0].names[0]), "bat");
+    EXPECT_EQ(p.entries.Count(), 1u);
 }
 
 TEST_F(DataFilesTest, MapRoundTripKeepsCellsEventsPeopleZonesAndScripts) {
@@ -310,29 +311,11 @@ TEST_F(DataFilesTest, NamesOf64KiBAndMoreRoundTrip) {
         longName[i] = static_cast<char>('a' + i % 26);
     m.names = {longName, std::string(65536, 'q')};
     ASSERT_TRUE(WriteMonsterInto(dir.path(), "long", m));
-    MonsterFileRecord r{};
+    MonsterFileRecord r;
     ASSERT_TRUE(gameDataLoader.LoadMonsterFile("long", &r));
-    ASSERT_EQ(r.nameCount, 2);
+    ASSERT_EQ(r.names.Count(), 2u);
     EXPECT_EQ(Text(r.names[0]), longName);
     EXPECT_EQ(Text(r.names[1]), std::string(65536, 'q'));
-    gameDataLoader.FreeMonsterRecord(&r);
-}
-
-TEST(EventCommands, FreeingARecordReleasesItsListsAndClearsIt) {
-    EventCommandRecord c{};
-    gameDataLoader.FreeEventCommand(&c); // a cleared record frees nothing
-    c.stringCount = 2;
-    c.strings = new char* [2] { new char[3]{'h', 'i', 0}, nullptr };
-    c.byteCount = 1;
-    c.bytes = new u8[1]{7};
-    c.wordCount = 1;
-    c.words = new u16[1]{300};
-    c.dwordCount = 1;
-    c.dwords = new u32[1]{70000};
-    gameDataLoader.FreeEventCommand(&c);
-    EXPECT_EQ(c.strings, nullptr);
-    EXPECT_EQ(c.stringCount, 0);
-    EXPECT_EQ(c.dwords, nullptr);
 }
 
 TEST(EmptyEquipmentRecord, HasTheParameterShapeOfItsCategory) {
@@ -342,52 +325,50 @@ TEST(EmptyEquipmentRecord, HasTheParameterShapeOfItsCategory) {
     } cases[] = {{0, 14, 2}, {1, 12, 1}, {2, 17, 0}, {3, 2, 0}};
     for (const Case& c : cases) {
         ItemFileRecord r = MakeEmptyEquipmentRecord(c.category);
-        EXPECT_STREQ(r.name, "(\x91\x95\x94\xF5\x82\xC8\x82\xB5)");
-        EXPECT_STREQ(r.sortKey, "");
-        EXPECT_STREQ(r.description, "");
+        EXPECT_STREQ(r.name.Get(), "(\x91\x95\x94\xF5\x82\xC8\x82\xB5)");
+        EXPECT_STREQ(r.sortKey.Get(), "");
+        EXPECT_STREQ(r.description.Get(), "");
         EXPECT_EQ(r.category, c.category);
-        ASSERT_EQ(r.byteCount, c.bytes);
-        EXPECT_EQ(r.wordCount, c.words);
-        EXPECT_EQ(r.dwordCount, 2);
-        for (u32 i = 0; i < r.byteCount; ++i)
+        ASSERT_EQ(r.bytes.Count(), c.bytes);
+        EXPECT_EQ(r.words.Count(), c.words);
+        EXPECT_EQ(r.dwords.Count(), 2u);
+        for (u32 i = 0; i < r.bytes.Count(); ++i)
             EXPECT_EQ(r.bytes[i], c.category == 0 && i == 9 ? 100 : 0);
         EXPECT_TRUE(ItemHasParameters(r, c.category));
-        gameDataLoader.FreeItemRecord(&r);
     }
     ItemFileRecord none = LoadItemRecord(ITEM_WEAPON, NO_ITEM);
     EXPECT_EQ(none.bytes[9], 100);
-    gameDataLoader.FreeItemRecord(&none);
 }
 
 // ---- Missing and damaged files -------------------------------------------------
 
 TEST_F(DataFilesTest, MissingFilesLeaveEmptyRecords) {
     ItemFileRecord item = LoadItemRecord(ITEM_WEAPON, 3);
-    EXPECT_EQ(item.name, nullptr);
-    EXPECT_EQ(item.bytes, nullptr);
-    MonsterFileRecord monster{};
+    EXPECT_EQ(item.name.Get(), nullptr);
+    EXPECT_TRUE(item.bytes.Empty());
+    MonsterFileRecord monster;
     EXPECT_FALSE(gameDataLoader.LoadMonsterFile("nobody", &monster));
     EXPECT_EQ(LastLoadFailure(), LoadFailure::NoFile);
-    EXPECT_EQ(monster.tables, nullptr);
+    EXPECT_TRUE(monster.tables.Empty());
     MapRecord map{};
     EXPECT_FALSE(gameDataLoader.LoadMapFile("nowhere", &map));
     EXPECT_EQ(LastLoadFailure(), LoadFailure::NoFile);
     EXPECT_EQ(map.cells, nullptr);
     // A category without a file prefix reads nothing.
     ItemFileRecord odd = LoadItemRecord(7, 1);
-    EXPECT_EQ(odd.name, nullptr);
+    EXPECT_EQ(odd.name.Get(), nullptr);
 }
 
 TEST_F(DataFilesTest, PlacementNamingAMissingOrUnusableMonsterFails) {
     ASSERT_TRUE(WriteMonsterInto(dir.path(), "slime", SampleMonster()));
     ASSERT_TRUE(WritePlacementInto(dir.path(), "grp_1", SamplePlacement())); // "bat" is missing
-    PlacementRecord p{};
-    MonsterFileRecord* monsters = nullptr;
+    PlacementRecord p;
+    OwnedArray<MonsterFileRecord> monsters;
     EXPECT_FALSE(gameDataLoader.LoadPlacementFile("grp_1", &p, &monsters));
     EXPECT_EQ(LastLoadFailure(), LoadFailure::BadMonster);
-    EXPECT_EQ(monsters, nullptr);
-    EXPECT_EQ(p.nameCount, 0);
-    EXPECT_EQ(p.entries, nullptr);
+    EXPECT_TRUE(monsters.Empty());
+    EXPECT_TRUE(p.monsterNames.Empty());
+    EXPECT_TRUE(p.entries.Empty());
 
     MonsterDesc shortBat;
     shortBat.names = {"bat"};
@@ -404,7 +385,11 @@ TEST_F(DataFilesTest, PlacementNamingAMissingOrUnusableMonsterFails) {
     ASSERT_TRUE(WriteMonsterInto(dir.path(), "bat", SampleMonster()));
     EXPECT_TRUE(gameDataLoader.LoadPlacementFile("grp_1", &p, &monsters));
     EXPECT_EQ(LastLoadFailure(), LoadFailure::None);
-    gameDataLoader.FreePlacementRecord(&p, &monsters);
+    // A failed load after a good one leaves both empty, not half the old.
+    ASSERT_TRUE(WriteMonsterInto(dir.path(), "bat", shortBat));
+    EXPECT_FALSE(gameDataLoader.LoadPlacementFile("grp_1", &p, &monsters));
+    EXPECT_TRUE(monsters.Empty());
+    EXPECT_TRUE(p.entries.Empty());
 }
 
 TEST_F(DataFilesTest, MapWithAMissingScriptLoadsItEmptyAndWithADamagedOneFails) {
@@ -427,8 +412,9 @@ TEST_F(DataFilesTest, MapWithAMissingScriptLoadsItEmptyAndWithADamagedOneFails) 
 
 // Every file cut short anywhere fails its parse and leaves the record empty.
 template <class Record>
-void ExpectEveryCutFails(const std::string& file, bool (*parse)(FileStream&, Record*),
-                         bool (*isEmpty)(const Record&), void (*release)(Record*)) {
+void ExpectEveryCutFails(
+    const std::string& file, bool (*parse)(FileStream&, Record*), bool (*isEmpty)(const Record&),
+    void (*release)(Record*) = [](Record*) {}) {
     for (size_t cut = 0; cut < file.size(); ++cut) {
         FileStream s;
         ASSERT_TRUE(s.OpenMemory(file.data(), static_cast<u32>(cut)));
@@ -452,16 +438,14 @@ TEST_F(DataFilesTest, FilesCutShortAnywhereAreRefused) {
     ASSERT_TRUE(WritePlacement(dir.File("a.krp"), SamplePlacement()));
     ASSERT_TRUE(WriteMap(dir.File("a.rmd"), SampleMap()));
     ASSERT_TRUE(WriteScript(dir.File("a.red"), SampleScript()));
-    ExpectEveryCutFails<ItemFileRecord>(
-        Read("a.kri"), ParseItemFile, [](const ItemFileRecord& r) { return !r.name && !r.dwords; },
-        [](ItemFileRecord* r) { gameDataLoader.FreeItemRecord(r); });
-    ExpectEveryCutFails<MonsterFileRecord>(
-        Read("a.krm"), ParseMonsterFile, [](const MonsterFileRecord& r) { return !r.names && !r.tables; },
-        [](MonsterFileRecord* r) { gameDataLoader.FreeMonsterRecord(r); });
-    ExpectEveryCutFails<PlacementRecord>(
-        Read("a.krp"), ParsePlacementFile,
-        [](const PlacementRecord& r) { return !r.monsterNames && !r.entries; },
-        [](PlacementRecord* r) { gameDataLoader.FreePlacementRecord(r, nullptr); });
+    ExpectEveryCutFails<ItemFileRecord>(Read("a.kri"), ParseItemFile,
+                                        [](const ItemFileRecord& r) { return !r.name && r.dwords.Empty(); });
+    ExpectEveryCutFails<MonsterFileRecord>(Read("a.krm"), ParseMonsterFile, [](const MonsterFileRecord& r) {
+        return r.names.Empty() && r.tables.Empty();
+    });
+    ExpectEveryCutFails<PlacementRecord>(Read("a.krp"), ParsePlacementFile, [](const PlacementRecord& r) {
+        return r.monsterNames.Empty() && r.entries.Empty();
+    });
     ExpectEveryCutFails<MapRecord>(
         Read("a.rmd"), ParseMapFile,
         [](const MapRecord& r) {
@@ -557,17 +541,17 @@ TEST_F(DataFilesTest, HostileCountsLengthsAndIndicesAreRefused) {
         std::string name = c.file;
         bool ok = true;
         if (name == "a.kri") {
-            ItemFileRecord r{};
+            ItemFileRecord r;
             ok = ParseItemFile(s, &r);
-            EXPECT_EQ(r.name, nullptr) << c.what;
+            EXPECT_EQ(r.name.Get(), nullptr) << c.what;
         } else if (name == "a.krm") {
-            MonsterFileRecord r{};
+            MonsterFileRecord r;
             ok = ParseMonsterFile(s, &r);
-            EXPECT_EQ(r.names, nullptr) << c.what;
+            EXPECT_TRUE(r.names.Empty()) << c.what;
         } else if (name == "a.krp") {
-            PlacementRecord r{};
+            PlacementRecord r;
             ok = ParsePlacementFile(s, &r);
-            EXPECT_EQ(r.entries, nullptr) << c.what;
+            EXPECT_TRUE(r.entries.Empty()) << c.what;
         } else if (name == "a.red") {
             EventScript r{};
             ok = ParseEventScript(s, &r);

@@ -187,11 +187,10 @@ TEST_F(InventoryTest, QueriesCountOnlyTheirCategoryInListOrder) {
     EXPECT_EQ(GetItemQuantity(ITEM_WEAPON, 1), 1);
     EXPECT_EQ(GetItemQuantity(ITEM_SHIELD, 1), 0);
     ItemFileRecord r = GetNthItemRecord(ITEM_USABLE, 1);
-    ASSERT_EQ(r.byteCount, 2);
+    ASSERT_EQ(r.bytes.Count(), 2u);
     EXPECT_EQ(r.bytes[1], 50);
-    gameDataLoader.FreeItemRecord(&r);
     ItemFileRecord none = GetNthItemRecord(ITEM_USABLE, 5);
-    EXPECT_EQ(none.name, nullptr);
+    EXPECT_EQ(none.name.Get(), nullptr);
 }
 
 TEST_F(InventoryTest, EachCharacterHasItsOwnListWhileThePartyIsSplit) {

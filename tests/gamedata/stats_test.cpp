@@ -348,7 +348,7 @@ TEST(Enemies, BuiltFromMonsterDataAtALevel) {
     EXPECT_EQ(e.evasion, 60600);
     EXPECT_EQ(e.weight, 80);
     EXPECT_STREQ(e.name, "golem");
-    EXPECT_NE(e.name, monster.names[0]); // a copy of its own
+    EXPECT_NE(e.name, monster.names[0].Get()); // a copy of its own
     EXPECT_EQ(e.attackAttributes[8], 80);
     EXPECT_EQ(e.resistances[8], -8);
     EXPECT_EQ(e.ammoKind, 0xC1);
@@ -378,7 +378,6 @@ TEST(Enemies, BuiltFromMonsterDataAtALevel) {
     EXPECT_EQ(strong.abilityCount, 2);
     EXPECT_EQ(strong.expReward, static_cast<u16>(12 * 255));
     ResetEnemyActor(&strong);
-    gameDataLoader.FreeMonsterRecord(&monster);
 }
 
 TEST(Enemies, AnEmptyMonsterRecordBuildsAnEmptyEnemyWithoutReadingPastIt) {

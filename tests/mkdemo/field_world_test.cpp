@@ -62,10 +62,10 @@ TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
                 EventInterpreter::ParseCommandParams(&r, script.blocks[c], script.blockLengths[c]);
                 // Sub-code 0 stays on the map.
                 bool here = (script.codes[c] & 0xFF) == 0;
-                ASSERT_EQ(r.stringCount, here ? 0 : 1);
-                ASSERT_EQ(r.wordCount, 2);
+                ASSERT_EQ(r.strings.Count(), here ? 0u : 1u);
+                ASSERT_EQ(r.words.Count(), 2u);
                 ++transfers;
-                std::string target = here ? d.name : r.strings[0];
+                std::string target = here ? d.name : r.strings[0].Get();
                 EXPECT_TRUE(names.count(target)) << d.name << " leads to " << target;
                 MapRecord to{};
                 ASSERT_TRUE(loader.LoadMapFile(target.c_str(), &to)) << target;
@@ -73,7 +73,6 @@ TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
                 EXPECT_GT(cell.shapeCount, 0) << d.name << " leads into a wall of " << target;
                 EXPECT_EQ(cell.eventEntryCount, 0) << d.name << " leads onto an exit of " << target;
                 loader.FreeMapRecord(&to);
-                loader.FreeEventCommand(&r);
             }
         }
         loader.FreeMapRecord(&map);

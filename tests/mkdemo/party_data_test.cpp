@@ -32,10 +32,8 @@ struct MemberSeen {
 };
 
 bool EquipmentLoads(u8 category, u8 id) {
-    ItemFileRecord r{};
-    bool ok = ReadItemRecord(category, id, &r) && ItemHasParameters(r, category) && r.name;
-    gameDataLoader.FreeItemRecord(&r);
-    return ok;
+    ItemFileRecord r;
+    return ReadItemRecord(category, id, &r) && ItemHasParameters(r, category) && r.name;
 }
 
 std::vector<MemberSeen> SeeParty() {
@@ -206,19 +204,18 @@ TEST_F(DemoPartyFiles, EveryItemLoadsWithItsParametersNamesAndPrices) {
     for (const mkdemo::DemoItem& item : items) {
         SCOPED_TRACE(datakit::ItemFileName(item.category, item.id));
         ++perCategory[item.category];
-        ItemFileRecord r{};
+        ItemFileRecord r;
         ASSERT_TRUE(ReadItemRecord(item.category, item.id, &r));
         EXPECT_EQ(r.category, item.category);
         EXPECT_TRUE(ItemHasParameters(r, item.category));
         EXPECT_TRUE(r.name && r.sortKey && r.description);
-        ASSERT_GE(r.dwordCount, 2);
+        ASSERT_GE(r.dwords.Count(), 2u);
         EXPECT_GT(r.dwords[1], 0u);
         EXPECT_GT(r.dwords[0], r.dwords[1]) << "a shop buys back for less than it sells";
         if (item.category == ITEM_WEAPON) {
             EXPECT_NE(r.bytes[12] & 0xF0, 0) << "someone may wield it";
             EXPECT_EQ(r.bytes[13], 0) << "fires without ammunition";
         }
-        gameDataLoader.FreeItemRecord(&r);
     }
     // Something of every kind for a shop beyond what a new game hands out.
     EXPECT_GE(perCategory[ITEM_WEAPON], 4u);
@@ -230,8 +227,6 @@ TEST_F(DemoPartyFiles, EveryItemLoadsWithItsParametersNamesAndPrices) {
     EXPECT_EQ(heal.bytes[0], ITEM_HEAL_HP);
     EXPECT_GT(heal.bytes[1], 0);
     EXPECT_EQ(cure.bytes[0], ITEM_CURE_POISON | ITEM_CURE_PARALYSIS);
-    gameDataLoader.FreeItemRecord(&heal);
-    gameDataLoader.FreeItemRecord(&cure);
 }
 
 TEST_F(DemoPartyFiles, AStartingHealingItemMendsAWoundedMember) {

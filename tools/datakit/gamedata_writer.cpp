@@ -37,11 +37,14 @@ bool DataWriter::String(const char* s, bool shortForm, bool scrambled) {
     return file.WriteBytes(bytes.data(), static_cast<u32>(n));
 }
 
-bool DataWriter::ShortScrambled(char*& s) {
-    return String(s, true, true);
+bool DataWriter::ShortScrambled(OwnedText& s) {
+    return String(s.Get(), true, true);
 }
-bool DataWriter::Scrambled(char*& s) {
-    return String(s, false, true);
+bool DataWriter::Scrambled(OwnedText& s) {
+    return String(s.Get(), false, true);
+}
+bool DataWriter::Plain(OwnedText& s) {
+    return String(s.Get(), false, false);
 }
 bool DataWriter::Plain(char*& s) {
     return String(s, false, false);
@@ -60,9 +63,8 @@ bool WriteWith(const std::string& path, const Record& record, Transfer transfer)
     if (!file.Create(path.c_str())) return false;
     // The layouts take the record by reference for both directions; the
     // writer only reads through it.
-    Record copy = record;
     DataWriter writer(file);
-    bool ok = transfer(writer, copy);
+    bool ok = transfer(writer, const_cast<Record&>(record));
     file.CloseWrite();
     return ok;
 }
@@ -89,16 +91,26 @@ char** CopyNames(const std::vector<std::string>& names, u8& count) {
     return copy;
 }
 
-template <class T>
-void CopyLists(const std::vector<std::vector<T>>& lists, u8& count, u8*& lengths, T**& out) {
-    count = static_cast<u8>(lists.size());
-    lengths = nullptr;
-    out = nullptr;
-    if (lists.empty()) return;
-    lengths = new u8[lists.size()];
-    out = new T*[lists.size()];
-    for (size_t i = 0; i < lists.size(); ++i)
-        out[i] = CopyArray(lists[i], lengths[i]);
+OwnedText OwnedCopy(const std::string& text) {
+    return text.empty() ? OwnedText{} : OwnedText::CopyOf(text.c_str());
+}
+
+template <class T> OwnedArray<T> OwnedCopy(const std::vector<T>& values) {
+    return OwnedArray<T>::CopyOf(values.data(), static_cast<u32>(values.size()));
+}
+
+template <class T> OwnedArray<OwnedArray<T>> OwnedCopy(const std::vector<std::vector<T>>& lists) {
+    OwnedArray<OwnedArray<T>> out(static_cast<u32>(lists.size()));
+    for (u32 i = 0; i < out.Count(); ++i)
+        out[i] = OwnedCopy(lists[i]);
+    return out;
+}
+
+OwnedArray<OwnedText> OwnedCopy(const std::vector<std::string>& names) {
+    OwnedArray<OwnedText> out(static_cast<u32>(names.size()));
+    for (u32 i = 0; i < out.Count(); ++i)
+        out[i] = OwnedCopy(names[i]);
+    return out;
 }
 
 } // namespace
@@ -156,41 +168,40 @@ std::vector<u8> EventBlock(const std::vector<std::string>& strings, const std::v
 }
 
 ItemFileRecord MakeItemRecord(const ItemDesc& desc) {
-    ItemFileRecord r{};
-    r.name = CopyText(desc.name);
-    r.sortKey = CopyText(desc.sortKey);
-    r.description = CopyText(desc.description);
+    ItemFileRecord r;
+    r.name = OwnedCopy(desc.name);
+    r.sortKey = OwnedCopy(desc.sortKey);
+    r.description = OwnedCopy(desc.description);
     r.category = desc.category;
-    r.bytes = CopyArray(desc.bytes, r.byteCount);
-    r.words = CopyArray(desc.words, r.wordCount);
-    r.dwords = CopyArray(desc.dwords, r.dwordCount);
+    r.bytes = OwnedCopy(desc.bytes);
+    r.words = OwnedCopy(desc.words);
+    r.dwords = OwnedCopy(desc.dwords);
     return r;
 }
 
 MonsterFileRecord MakeMonsterRecord(const MonsterDesc& desc) {
-    MonsterFileRecord r{};
-    r.names = CopyNames(desc.names, r.nameCount);
-    r.tableCount = static_cast<u8>(desc.tables.size());
-    if (r.tableCount) r.tables = new DataTable[r.tableCount]();
-    for (u32 i = 0; i < r.tableCount; ++i) {
+    MonsterFileRecord r;
+    r.names = OwnedCopy(desc.names);
+    r.tables = OwnedArray<DataTable>(static_cast<u32>(desc.tables.size()));
+    for (u32 i = 0; i < r.tables.Count(); ++i) {
         const TableDesc& ts = desc.tables[i];
         DataTable& t = r.tables[i];
-        t.bytes = CopyArray(ts.bytes, t.byteCount);
-        t.words = CopyArray(ts.words, t.wordCount);
-        t.dwords = CopyArray(ts.dwords, t.dwordCount);
-        CopyLists(ts.byteLists, t.byteListCount, t.byteListLengths, t.byteLists);
-        CopyLists(ts.wordLists, t.wordListCount, t.wordListLengths, t.wordLists);
-        CopyLists(ts.dwordLists, t.dwordListCount, t.dwordListLengths, t.dwordLists);
+        t.bytes = OwnedCopy(ts.bytes);
+        t.words = OwnedCopy(ts.words);
+        t.dwords = OwnedCopy(ts.dwords);
+        t.byteLists = OwnedCopy(ts.byteLists);
+        t.wordLists = OwnedCopy(ts.wordLists);
+        t.dwordLists = OwnedCopy(ts.dwordLists);
     }
     return r;
 }
 
 PlacementRecord MakePlacementRecord(const PlacementDesc& desc) {
-    PlacementRecord r{};
+    PlacementRecord r;
     r.partyCellZ = desc.partyCellZ;
     r.partyCellX = desc.partyCellX;
-    r.monsterNames = CopyNames(desc.monsterNames, r.nameCount);
-    r.entries = CopyArray(desc.entries, r.entryCount);
+    r.monsterNames = OwnedCopy(desc.monsterNames);
+    r.entries = OwnedCopy(desc.entries);
     return r;
 }
 
@@ -316,24 +327,15 @@ EventScript MakeEventScript(const ScriptDesc& desc) {
 }
 
 bool WriteItem(const std::string& path, const ItemDesc& desc) {
-    ItemFileRecord r = MakeItemRecord(desc);
-    bool ok = WriteItemFile(path, r);
-    gameDataLoader.FreeItemRecord(&r);
-    return ok;
+    return WriteItemFile(path, MakeItemRecord(desc));
 }
 
 bool WriteMonster(const std::string& path, const MonsterDesc& desc) {
-    MonsterFileRecord r = MakeMonsterRecord(desc);
-    bool ok = WriteMonsterFile(path, r);
-    gameDataLoader.FreeMonsterRecord(&r);
-    return ok;
+    return WriteMonsterFile(path, MakeMonsterRecord(desc));
 }
 
 bool WritePlacement(const std::string& path, const PlacementDesc& desc) {
-    PlacementRecord r = MakePlacementRecord(desc);
-    bool ok = WritePlacementFile(path, r);
-    gameDataLoader.FreePlacementRecord(&r, nullptr);
-    return ok;
+    return WritePlacementFile(path, MakePlacementRecord(desc));
 }
 
 bool WriteMap(const std::string& path, const MapDesc& desc) {

@@ -28,8 +28,10 @@ class DataWriter {
     bool Fits(u64) const { return true; }
     bool Count(u8& n, u32) { return U8(n); }
     template <class T> bool Alloc(T*& p, u32 n) { return n == 0 || p != nullptr; }
-    bool ShortScrambled(char*& s);
-    bool Scrambled(char*& s);
+    template <class T> bool Alloc(OwnedArray<T>& a, u32 n) { return a.Count() == n; }
+    bool ShortScrambled(OwnedText& s);
+    bool Scrambled(OwnedText& s);
+    bool Plain(OwnedText& s);
     bool Plain(char*& s);
     bool Block(u8*& data, u32& length);
 
@@ -133,8 +135,9 @@ struct ScriptDesc {
 std::vector<u8> EventBlock(const std::vector<std::string>& strings, const std::vector<u8>& bytes = {},
                            const std::vector<u16>& words = {}, const std::vector<u32>& dwords = {});
 
-// Records as the loaders would fill them from the described file; free them
-// with the matching GameDataLoader::Free* call.
+// Records as the loaders would fill them from the described file. The map
+// and the event script are freed with GameDataLoader's FreeMapRecord and
+// FreeEventScript; the others free what they own themselves.
 ItemFileRecord MakeItemRecord(const ItemDesc& desc);
 MonsterFileRecord MakeMonsterRecord(const MonsterDesc& desc);
 PlacementRecord MakePlacementRecord(const PlacementDesc& desc);
