@@ -35,34 +35,24 @@ std::unique_ptr<char[]> CopyOf(const char* text) {
     return std::unique_ptr<char[]>(StringUtil::CopyText(DataNameOrEmpty(text)));
 }
 
-// What a record holds at an index, 0 past its end: a short item file
-// leaves the rest of the entry at 0.
-u8 RecordByte(const ItemFileRecord& r, u32 i) {
-    return r.bytes && i < r.byteCount ? r.bytes[i] : 0;
-}
-u16 RecordWord(const ItemFileRecord& r, u32 i) {
-    return r.words && i < r.wordCount ? r.words[i] : 0;
-}
-u32 RecordDword(const ItemFileRecord& r, u32 i) {
-    return r.dwords && i < r.dwordCount ? r.dwords[i] : 0;
-}
-
 // The entry of an item with its file's name, texts and parameters; price
 // is the record's first (buy) or second (sell) dword. False when the item
 // has no readable file.
 bool FillEntry(ShopListEntry& e, u8 category, u8 id, u32 priceIndex) {
-    RecordOwner<ItemFileRecord> record;
-    bool read = ReadItemRecord(category, id, record.get());
-    e.name = CopyOf(record->name);
-    e.description = CopyOf(record->description);
+    // A short item file leaves the rest of the entry at 0: the record reads
+    // 0 past its end.
+    ItemFileRecord record;
+    bool read = ReadItemRecord(category, id, &record);
+    e.name = CopyOf(record.name.Get());
+    e.description = CopyOf(record.description.Get());
     e.category = category;
     e.id = id;
     e.quantity = 0;
-    e.price = RecordDword(*record, priceIndex);
+    e.price = record.dwords.ValueAt(priceIndex);
     for (u32 i = 0; i < SHOP_ITEM_BYTES; ++i)
-        e.bytes[i] = RecordByte(*record, i);
+        e.bytes[i] = record.bytes.ValueAt(i);
     for (u32 i = 0; i < SHOP_ITEM_WORDS; ++i)
-        e.words[i] = RecordWord(*record, i);
+        e.words[i] = record.words.ValueAt(i);
     return read;
 }
 

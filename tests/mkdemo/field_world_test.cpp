@@ -131,13 +131,12 @@ std::vector<CameraView> CameraViewsOf(const MapRecord& map) {
             if (script.codes[k] >> 8 != EVCMD_CAMERA) continue;
             EventCommandRecord r;
             EventInterpreter::ParseCommandParams(&r, script.blocks[k], script.blockLengths[k]);
-            if (r.byteCount >= 1 && r.wordCount >= 6) {
+            if (r.bytes.Count() >= 1 && r.words.Count() >= 6) {
                 CameraView v{r.bytes[0], {}};
                 for (u32 i = 0; i < 6; ++i)
                     v.c[i] = static_cast<i16>(r.words[i]);
                 views.push_back(v);
             }
-            gameDataLoader.FreeEventCommand(&r);
         }
     }
     return views;
