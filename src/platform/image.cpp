@@ -14,8 +14,11 @@ namespace platform {
 namespace {
 
 // Every format shares one limit, read from the header before any pixel
-// buffer exists: the largest texture the device takes, and no empty side.
-constexpr u32 MAX_SIDE = 8192;
+// buffer exists, and no empty side. The largest picture the game shows is a
+// 2048 x 1024 background; 4096 a side leaves room and bounds one decoded
+// image at 64 MiB, and the texture made of it (a power of two a side) at as
+// much again. 8192 would let a PNG of a few kilobytes cost half a gigabyte.
+constexpr u32 MAX_SIDE = 4096;
 
 bool SidesAllowed(u64 width, u64 height) {
     return width > 0 && height > 0 && width <= MAX_SIDE && height <= MAX_SIDE;

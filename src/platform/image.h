@@ -1,7 +1,7 @@
 // Image files in memory to RGBA8 pixels: BMP, PNG, TGA, JPEG and DDS
 // (uncompressed, DXT1, DXT3, DXT5). Rows top first. Image files come from
 // data files, so every header is checked before anything is sized from it:
-// at most 8192 pixels a side, no empty side, and no more pixels than the
+// at most 4096 pixels a side, no empty side, and no more pixels than the
 // file's bytes can hold.
 #pragma once
 

@@ -21,6 +21,39 @@ u32 Le32(const u8* p) {
     return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<u32>(p[3]) << 24);
 }
 
+bool IsFinite(const Vec3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+// The unit vector of a direction worked out in double, where the sums and
+// products of any finite f32 values fit; zero when there is no direction.
+Vec3 UnitOrZero(f64 x, f64 y, f64 z) {
+    f64 length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > 0.0) || !std::isfinite(length)) return {0, 0, 0};
+    return {static_cast<f32>(x / length), static_cast<f32>(y / length), static_cast<f32>(z / length)};
+}
+
+// Normalising in f32 overflows on large values (and infinity over infinity
+// is NaN); those are worked out again in double. A normal without a
+// direction, from a degenerate face or a matrix that is not a number, is
+// zero: lit by the ambient light alone.
+Vec3 FaceNormal(const Vec3& a, const Vec3& b, const Vec3& c) {
+    Vec3 n = Vec3Normalize(Vec3Cross({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z}));
+    if (IsFinite(n)) return n;
+    f64 ux = f64{b.x} - a.x, uy = f64{b.y} - a.y, uz = f64{b.z} - a.z;
+    f64 vx = f64{c.x} - a.x, vy = f64{c.y} - a.y, vz = f64{c.z} - a.z;
+    return UnitOrZero(uy * vz - uz * vy, uz * vx - ux * vz, ux * vy - uy * vx);
+}
+
+Vec3 MovedNormal(const Vec3& n, const Matrix& m) {
+    Vec3 moved = Vec3Normalize(Vec3TransformNormal(n, m));
+    if (IsFinite(moved)) return moved;
+    f64 r[3];
+    for (int c = 0; c < 3; ++c)
+        r[c] = f64{n.x} * m.m[0][c] + f64{n.y} * m.m[1][c] + f64{n.z} * m.m[2][c];
+    return UnitOrZero(r[0], r[1], r[2]);
+}
+
 // ---- DirectX .x reader -----------------------------------------------------
 //
 // Model files come from data files, so the reader trusts nothing: every count
@@ -429,7 +462,9 @@ class XReader {
             if (SameWord(t.text, "TextureFilename")) {
                 if (!Open(&type)) return false;
                 Token file = lex.Next();
-                if (file.kind != Tok::String) return Fail();
+                // The device would open the name only up to a NUL inside it,
+                // another file than the one the name was checked as.
+                if (file.kind != Tok::String || file.text.find('\0') != std::string::npos) return Fail();
                 // Some writers double every backslash of a path.
                 std::string& s = file.text;
                 for (size_t at = s.find("\\\\"); at != std::string::npos; at = s.find("\\\\", at + 1))
@@ -611,7 +646,15 @@ Mesh* BuildMesh(XReader& reader, std::vector<MeshMaterial>* materials, XError* e
             if (part.frame >= 0) {
                 const Matrix& m = world[static_cast<size_t>(part.frame)];
                 v.position = Vec3TransformCoord(v.position, m);
-                v.normal = Vec3Normalize(Vec3TransformNormal(v.normal, m));
+                v.normal = MovedNormal(v.normal, m);
+                // Frames that move a vertex out of the float range leave
+                // no place to draw it.
+                if (!IsFinite(v.position)) {
+                    delete mesh;
+                    materials->clear();
+                    *error = XError::Damaged;
+                    return nullptr;
+                }
             }
             mesh->vertices.push_back(v);
         }
@@ -720,8 +763,7 @@ bool ComputeMeshNormals(Mesh* mesh) {
         Vec3 a = mesh->vertices[i0].position, b = mesh->vertices[i1].position,
              c = mesh->vertices[i2].position;
         // Clockwise faces (left-handed) face the side this cross product points to.
-        Vec3 n =
-            Vec3Normalize(Vec3Cross({b.x - a.x, b.y - a.y, b.z - a.z}, {c.x - a.x, c.y - a.y, c.z - a.z}));
+        Vec3 n = FaceNormal(a, b, c);
         for (u16 i : {i0, i1, i2}) {
             mesh->vertices[i].normal.x += n.x;
             mesh->vertices[i].normal.y += n.y;
@@ -729,7 +771,7 @@ bool ComputeMeshNormals(Mesh* mesh) {
         }
     }
     for (MeshVertex& v : mesh->vertices)
-        v.normal = Vec3Normalize(v.normal);
+        v.normal = Vec3Normalize(v.normal); // a sum of unit normals: finite
     if (mesh->gpu) {
         ReleaseMeshGpu(mesh->gpu);
         mesh->gpu = nullptr;

@@ -183,6 +183,47 @@ std::vector<u8> PngWith(std::vector<u8> png, const char type[4], const std::vect
     return png;
 }
 
+// A real PNG of width x height black pixels of one bit: one literal and
+// then matches of 258 bytes a back-reference, 13 bits for each, so a few
+// kilobytes stand for millions of pixels.
+std::vector<u8> BlankPng(u32 w, u32 h) {
+    const u64 raw = static_cast<u64>(h) * (1 + (w + 7) / 8);
+    std::vector<u8> z = {0x78, 0x01};
+    u32 bits = 0, used = 0;
+    auto put = [&](u32 value, u32 count) { // least significant bit first
+        for (u32 i = 0; i < count; ++i) {
+            bits |= ((value >> i) & 1u) << used;
+            if (++used == 8) {
+                z.push_back(static_cast<u8>(bits));
+                bits = used = 0;
+            }
+        }
+    };
+    auto code = [&](u32 value, u32 count) { // Huffman codes go most significant bit first
+        for (u32 i = count; i-- > 0;)
+            put((value >> i) & 1u, 1);
+    };
+    put(1, 1);     // the last block
+    put(1, 2);     // fixed codes
+    code(0x30, 8); // literal 0
+    u64 left = raw - 1;
+    for (; left >= 258; left -= 258) {
+        code(0xC5, 8); // length 258
+        code(0, 5);    // distance 1
+    }
+    for (; left > 0; --left)
+        code(0x30, 8);
+    code(0, 7); // end of block
+    if (used) z.push_back(static_cast<u8>(bits));
+    const u32 adler = static_cast<u32>(raw % 65521) << 16 | 1u;
+    for (int i = 3; i >= 0; --i)
+        z.push_back(static_cast<u8>(adler >> (8 * i)));
+    std::vector<u8> png = PngHead(w, h, 1, 0);
+    PngChunk(&png, "IDAT", z, static_cast<u32>(z.size()));
+    PngChunk(&png, "IEND", {}, 0);
+    return png;
+}
+
 size_t FindMarker(const std::vector<u8>& jpeg, u8 marker) {
     for (size_t i = 2; i + 1 < jpeg.size(); ++i)
         if (jpeg[i] == 0xFF && jpeg[i + 1] == marker) return i;
@@ -274,6 +315,8 @@ TEST(ImageFormats, HostileHeadersAndBodiesFailWithoutLargeAllocations) {
     } cases[] = {
         {"png 16384 a side", pngHuge, true},
         {"png 8192 a side from a few hundred bytes", pngBig, true},
+        {"png that decodes to 8192 a side", BlankPng(8192, 8192), true},
+        {"png 4097 wide", BlankPng(4097, 4), true},
         {"png zero width", PngWith(PngHead(0, 16), "IEND", {}, 0), true},
         {"png chunk of 1 GiB in 45 bytes", PngWith(PngHead(16, 16), "IDAT", {}, 0x40000000), false},
         {"png header cut", Cut(png, 20), true},
@@ -318,6 +361,11 @@ TEST(ImageFormats, HostileHeadersAndBodiesFailWithoutLargeAllocations) {
     allocation_watch::Reset();
     ASSERT_TRUE(platform::DecodeImage(tgaFull.data(), static_cast<u32>(tgaFull.size()), &full));
     EXPECT_GE(allocation_watch::Largest(), SMALL_ALLOCATION);
+    // The widest picture that passes: 4096 pixels.
+    std::vector<u8> widest = BlankPng(4096, 4);
+    ASSERT_TRUE(platform::DecodeImage(widest.data(), static_cast<u32>(widest.size()), &full));
+    EXPECT_EQ(full.width, 4096u);
+    EXPECT_EQ(full.pixels[3], 255) << "black, opaque";
     for (const Case& c : cases) {
         Image img;
         img.width = 5;

@@ -177,6 +177,11 @@ TEST(XModel, HostileFilesFailCleanlyWithoutLargeAllocations) {
     binaryVast.resize(binaryVast.size() - 1);
     std::vector<u8> utf32 = {0xFF, 0xFE, 0, 0, 'x', 0, 0, 0, 'o', 0, 0, 0, 'f', 0, 0, 0, ' ', 0, 0, 0};
     std::vector<u8> tooMany = Bytes("xof 0303txt 0032\nMesh { 70000;" + std::string(70000 * 6, '0'));
+    datakit::ModelDesc nulName = Box();
+    nulName.materials[1].textureFile = std::string("skin.bmp\0.png", 13);
+    datakit::ModelDesc farAway = Box();
+    farAway.inFrame = true;
+    farAway.frameMatrix = {2e38f, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 2e38f, 0, 0, 1}; // x = 1 goes to 4e38
 
     struct Case {
         const char* name;
@@ -208,6 +213,9 @@ TEST(XModel, HostileFilesFailCleanlyWithoutLargeAllocations) {
          Bytes("xof 0303txt 0032\nMesh { 3; 1e999;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }"), XError::Damaged},
         {"more vertices than 16-bit indices reach", tooMany, XError::TooLarge},
         {"stray closing brace", Bytes("xof 0303txt 0032\n}"), XError::Damaged},
+        {"text texture name with a NUL inside", Bytes(datakit::ModelText(nulName)), XError::Damaged},
+        {"binary texture name with a NUL inside", datakit::ModelBinary(nulName), XError::Damaged},
+        {"a frame moving a corner past the float range", Bytes(datakit::ModelText(farAway)), XError::Damaged},
     };
     for (const Case& c : cases) {
         Loaded x;
@@ -224,6 +232,56 @@ TEST(XModel, HostileFilesFailCleanlyWithoutLargeAllocations) {
     Load(Bytes(noMaterials), &x);
     ASSERT_NE(x.mesh, nullptr) << static_cast<int>(x.error);
     EXPECT_EQ(x.materials.size(), 1u);
+}
+
+// Finite corners whose face directions overflow f32 (or have none), and
+// file normals a frame scales past the float range: every normal the
+// reader and the normal pass give is a number, a unit vector where there is
+// a direction and zero where there is none.
+TEST(XModel, NormalsOfExtremeFacesAreNumbers) {
+    auto triangle = [](std::array<std::array<f32, 3>, 3> corners) {
+        datakit::ModelDesc m;
+        m.corners = {corners[0], corners[1], corners[2]};
+        m.faces = {{0, 1, 2}};
+        return m;
+    };
+    datakit::ModelDesc scaled = triangle({{{0, 0, 0}, {0, 1, 0}, {1, 0, 0}}});
+    scaled.normals = {{0, 0, -1e30f}, {0, 0, -1e30f}, {0, 0, -1e30f}};
+    scaled.inFrame = true;
+    scaled.frameMatrix = {1e30f, 0, 0, 0, 0, 1e30f, 0, 0, 0, 0, 1e30f, 0, 0, 0, 0, 1};
+    const struct {
+        const char* name;
+        datakit::ModelDesc model;
+        bool computed; // the normals worked out from the faces, as the device does
+        std::array<f32, 3> normal;
+    } cases[] = {
+        {"a face spanning the float range",
+         triangle({{{-2.5e38f, 0, 0}, {0, 2.5e38f, 0}, {2.5e38f, 0, 0}}}),
+         true,
+         {0, 0, -1}},
+        {"a face whose sides overflow their product",
+         triangle({{{0, 0, 0}, {0, 2e20f, 0}, {2e20f, 0, 0}}}),
+         true,
+         {0, 0, -1}},
+        {"a face on one point", triangle({{{5, 5, 5}, {5, 5, 5}, {5, 5, 5}}}), true, {0, 0, 0}},
+        {"a face on one line", triangle({{{0, 0, 0}, {1, 1, 1}, {2, 2, 2}}}), true, {0, 0, 0}},
+        {"file normals a frame scales past the float range", scaled, false, {0, 0, -1}},
+    };
+    for (const auto& c : cases) {
+        for (const std::vector<u8>& file : Encodings(c.model)) {
+            Loaded x;
+            Load(file, &x);
+            ASSERT_NE(x.mesh, nullptr) << c.name << ": " << static_cast<int>(x.error);
+            if (c.computed) {
+                ASSERT_TRUE(platform::ComputeMeshNormals(x.mesh)) << c.name;
+            }
+            for (const platform::MeshVertex& v : x.mesh->vertices) {
+                EXPECT_NEAR(v.normal.x, c.normal[0], 1e-6f) << c.name;
+                EXPECT_NEAR(v.normal.y, c.normal[1], 1e-6f) << c.name;
+                EXPECT_NEAR(v.normal.z, c.normal[2], 1e-6f) << c.name;
+            }
+        }
+    }
 }
 
 } // namespace

@@ -44,7 +44,7 @@ ModelDesc BlockModel(f32 width, f32 height, f32 depth, const ModelMaterialDesc& 
 namespace {
 
 void Number(std::ostringstream& out, f32 v) {
-    char text[32];
+    char text[64]; // the largest f32 takes 39 digits before the point
     std::snprintf(text, sizeof text, "%.6f", static_cast<double>(v));
     out << text;
 }
