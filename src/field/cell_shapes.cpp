@@ -10,8 +10,7 @@ namespace {
 
 // The shapes work with the cell size as a byte: 32, 64 or 128.
 i32 ByteCellSize(const FieldObjectLayer* layer) {
-    u8 shift = layer && layer->map ? layer->map->cellShift : 0;
-    return static_cast<u8>(32u << shift);
+    return static_cast<u8>(layer ? layer->CellSize() : static_cast<u32>(MAP_CELL_SIZE));
 }
 
 i32 P(const u8* p, u32 i) {
@@ -62,8 +61,8 @@ f32 SlopeHeight(f32 lx, f32 lz, const u8* p, const FieldObjectLayer* layer) {
 
 bool SlopeWalk(WalkBox, const u8* p, const FieldObjectLayer* layer) {
     // The one test that sees the full cell size; the height is not looked at.
-    u8 shift = layer && layer->map ? layer->map->cellShift : 0;
-    return 2 * std::abs(P(p, 0) - P(p, 1)) <= static_cast<i32>(32u << shift);
+    u32 size = layer ? layer->CellSize() : static_cast<u32>(MAP_CELL_SIZE);
+    return 2 * static_cast<u32>(std::abs(P(p, 0) - P(p, 1))) <= size;
 }
 
 // ---- 2: none ----
@@ -416,7 +415,9 @@ u8 PeakCorner(const u8* p) {
 // ---- Floor queries of the layer ----
 
 u32 FieldObjectLayer::CellSize() const {
-    return 32u << (map ? map->cellShift : 0);
+    u32 shift = map ? map->cellShift : 0;
+    // A shift no map of the reader has would leave no bits of the size.
+    return shift < 27 ? static_cast<u32>(MAP_CELL_SIZE) << shift : 0;
 }
 
 const MapCell* FieldObjectLayer::FindCell(f32 x, f32 z, f32* localX, f32* localZ) const {

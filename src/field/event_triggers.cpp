@@ -31,7 +31,10 @@ TalkBox FacingBox(f32 a, f32 x, f32 z, f32 w) {
 
 // The cell coordinate of a position as the trigger memory keeps it.
 u8 TriggerCell(f32 v, u8 cellShift) {
-    return static_cast<u8>(static_cast<u16>(TruncateToInt(v)) >> (cellShift + 5u));
+    u32 shift = cellShift + 5u;
+    // A 16-bit position has no bits left for a larger shift.
+    if (shift >= 16) return 0;
+    return static_cast<u8>(static_cast<u16>(TruncateToInt(v)) >> shift);
 }
 
 } // namespace

@@ -137,6 +137,10 @@ struct EventCommandRecord {
     OwnedArray<u32> dwords;
 };
 
+// The field's cell shapes keep the cell size, 32 << cellShift, in a byte:
+// cells of 32, 64 and 128 units are all a map can have.
+constexpr u8 MAP_CELL_SHIFT_LIMIT = 2;
+
 struct MapRecord {
     u8 cellShift;
     u8 startEvent;

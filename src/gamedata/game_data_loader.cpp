@@ -168,6 +168,7 @@ bool NamesAreSafe(const OwnedArray<OwnedText>& names) {
 // Every index the field and the battle read from the map must lie inside
 // the list it names; None when all do.
 LoadFailure MapIndexProblem(const MapRecord& m) {
+    if (m.cellShift > MAP_CELL_SHIFT_LIMIT) return LoadFailure::BadCellShift;
     if (!NamesAreSafe(m.eventFiles, m.eventFileCount) || !NamesAreSafe(m.models, m.modelCount) ||
         !NamesAreSafe(m.textures, m.textureCount) ||
         !NamesAreSafe(m.encounterGroups, m.encounterGroupCount) ||
@@ -367,6 +368,8 @@ const char* DescribeLoadFailure(LoadFailure why) {
         return "a monster file it names is missing or damaged";
     case LoadFailure::BadScript:
         return "an event script it names is damaged";
+    case LoadFailure::BadCellShift:
+        return "its cells are larger than the field can measure";
     }
     return "it is damaged";
 }

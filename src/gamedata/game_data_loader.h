@@ -26,6 +26,7 @@ enum class LoadFailure : u8 {
     UnsafeName,     // a name inside the file with '/', '\\' or ".."
     BadMonster,     // a monster file a placement names is missing, damaged or unusable
     BadScript,      // an event-script file a map names is damaged
+    BadCellShift,   // a map's cell shift above MAP_CELL_SHIFT_LIMIT
 };
 // Of the last Parse* or Load* call: None after one that succeeded.
 LoadFailure LastLoadFailure();

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "field/event_interpreter.h"
 #include "field_fixture.h"
 
 namespace {
@@ -196,6 +197,31 @@ TEST(FloorLookup, EmptyOrOversizedMapsHaveNoCells) {
     EXPECT_EQ(huge.layer.FindCell(10, 10, nullptr, nullptr), nullptr);
     FieldObjectLayer noMap;
     EXPECT_EQ(noMap.GetFloorHeightAt(10, 10, 0), 0);
+}
+
+// A cell shift no map file of the game may have (the reader refuses
+// them) still gives defined sizes, walk tests and trigger cells wherever
+// the field shifts by it.
+TEST(FloorLookup, ShiftsByADamagedCellShiftStayDefined) {
+    const struct {
+        u8 shift;
+        u32 size;
+    } cases[] = {{0, 32}, {2, 128}, {26, 1u << 31}, {27, 0}, {31, 0}, {32, 0}, {200, 0}, {255, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.shift));
+        LayerFixture f(FlatMapDesc(2, 2));
+        f.map.cellShift = c.shift;
+        EXPECT_EQ(f.layer.CellSize(), c.size);
+        const u8 slope[4] = {0, 16, 0, 0};
+        EXPECT_EQ(SHAPE_WALK_TESTS[SHAPE_SLOPE](WalkBox{0, 8, 8, 0, 0}, slope, &f.layer), c.size >= 32);
+        EXPECT_EQ(f.layer.FindCell(10, 10, nullptr, nullptr) != nullptr, c.shift <= 2);
+        f.SetPlainSheet(0, 16);
+        f.Place(0, 0, 40000, 0, 40000);
+        EventInterpreter interpreter;
+        interpreter.SetMap(&f.map);
+        interpreter.SetObjectLayer(&f.layer);
+        EXPECT_EQ(interpreter.FindTriggeredScript(0, 0), 255) << "no cell, no script";
+    }
 }
 
 } // namespace

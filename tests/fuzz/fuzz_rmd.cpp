@@ -1,9 +1,11 @@
 // Map files from arbitrary bytes; an accepted map is walked the way the
-// field reads it, through the indices the loader promises are in range.
+// field reads it, through the indices the loader promises are in range, and
+// its cells measured by the field's floor queries.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "field/field_object_layer.h"
 #include "gamedata/game_data_loader.h"
 #include "shell/file_stream.h"
 
@@ -41,6 +43,24 @@ void Walk(const MapRecord& m) {
         }
     sink = sum;
 }
+
+// Every shift by the cell shift stays inside what the field's shapes
+// measure (32 to 128 units a cell).
+void Measure(MapRecord& m) {
+    if (m.cellShift > MAP_CELL_SHIFT_LIMIT) std::abort();
+    FieldObjectLayer layer;
+    layer.SetMap(&m);
+    const u32 size = layer.CellSize();
+    if (size < 32 || size > 128) std::abort();
+    f32 sum = 0;
+    for (u32 x = 0; x < m.sizeX; ++x)
+        for (u32 z = 0; z < m.sizeZ; ++z)
+            sum += layer.GetFloorHeightAt(static_cast<f32>(x * size + size / 2),
+                                          static_cast<f32>(z * size + size / 2), 0);
+    layer.SetMap(nullptr);
+    if (!(sum >= 0.0f)) std::abort(); // heights are bytes: never negative, never NaN
+    sink = static_cast<u32>(sum);
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -48,7 +68,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FileStream stream;
     if (!stream.OpenMemory(data, static_cast<u32>(size))) return 0;
     MapRecord map{};
-    if (ParseMapFile(stream, &map)) Walk(map);
+    if (ParseMapFile(stream, &map)) {
+        Walk(map);
+        Measure(map);
+    }
     gameDataLoader.FreeMapRecord(&map);
     return 0;
 }

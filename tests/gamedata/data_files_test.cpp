@@ -597,6 +597,9 @@ TEST_F(DataFilesTest, MapIndicesOutsideTheirListsAreRefused) {
          LoadFailure::UnsafeName},
         {"event file name with a slash", [](MapDesc& m) { m.eventFiles[1] = "a/b"; },
          LoadFailure::UnsafeName},
+        {"cells of 256 units", [](MapDesc& m) { m.cellShift = 3; }, LoadFailure::BadCellShift},
+        {"a cell shift past a 32-bit shift", [](MapDesc& m) { m.cellShift = 27; }, LoadFailure::BadCellShift},
+        {"cell shift 255", [](MapDesc& m) { m.cellShift = 255; }, LoadFailure::BadCellShift},
     };
     {
         FileStream s;
