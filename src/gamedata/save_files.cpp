@@ -1,5 +1,6 @@
 #include "gamedata/save_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -11,7 +12,6 @@
 #include "gamedata/inventory.h"
 #include "gamedata/stats.h"
 #include "input/menu_navigation.h"
-#include "platform/files.h"
 #include "screens/screen_helpers.h"
 #include "shell/file_stream.h"
 #include "shell/game_globals.h"
@@ -22,12 +22,6 @@ SaveLoadState saveLoadState;
 namespace {
 
 constexpr u8 NO_NUMBER = 255;
-
-bool TemporaryPath(u8 number, char* path, u32 size) {
-    char directory[PATH_BUFFER_SIZE];
-    GetExeDirectory(directory);
-    return FormatPath(path, size, "%s\\Vostrelane_data_%u.vls.tmp", directory, static_cast<unsigned>(number));
-}
 
 bool WriteF32(FileStream& file, f32 v) {
     u32 bits = 0;
@@ -77,6 +71,16 @@ bool ReadScenario(FileStream& file, SaveFileData* d) {
     std::memcpy(d->flags, s.GetFlagBytes(), sizeof d->flags);
     std::memcpy(d->variables, s.GetVariables(), sizeof d->variables);
     return true;
+}
+
+// The header as the list shows it; false when it is cut short or holds what
+// no save writes (marks beyond the seven, a portrait of no member).
+bool ReadHeader(FileStream& file, u8* inside, SaveSlotHeader* h) {
+    if (!file.ReadU8(inside) || !file.ReadVarU32(&h->playFrames) || !file.ReadVarU32(&h->money) ||
+        !file.ReadU8(&h->progressMarks) || !file.ReadU8(&h->portrait))
+        return false;
+    return h->progressMarks <= SAVE_PROGRESS_MARKS &&
+           (h->portrait == SAVE_PORTRAIT_UNITED || h->portrait < PARTY_SIZE);
 }
 
 bool WriteGroupMap(FileStream& file, const SaveGroup& g) {
@@ -177,20 +181,14 @@ void ApplyInventory(u8 list, const SaveGroup& g) {
     }
 }
 
-void CloseSessionFile(bool discardTemporary) {
-    SaveLoadState& s = saveLoadState;
-    if (!s.file) return;
-    bool writing = s.file->IsWriteOpen();
-    delete s.file;
-    s.file = nullptr;
-    if (writing && discardTemporary && s.sessionNumber != NO_NUMBER) {
-        char temporary[PATH_BUFFER_SIZE];
-        if (TemporaryPath(s.sessionNumber, temporary, sizeof temporary)) platform::DeleteFile(temporary);
-    }
+// A save not yet put in place goes with its stream: the old file stays.
+void CloseSessionFile() {
+    delete saveLoadState.file;
+    saveLoadState.file = nullptr;
 }
 
 void FailSession() {
-    CloseSessionFile(true);
+    CloseSessionFile();
     delete saveLoadState.staging;
     saveLoadState.staging = nullptr;
     saveLoadState.subState = SAVE_FAILED;
@@ -216,7 +214,8 @@ void BeginStep() {
     s.sessionNumber = NO_NUMBER;
     char path[PATH_BUFFER_SIZE];
     if (s.LoadMode()) {
-        if (!s.headers || s.selectedRow >= s.rowCount) return FailSession();
+        if (!s.headers || s.selectedRow >= s.rowCount || s.headers[s.selectedRow].damaged)
+            return FailSession();
         u8 number = s.headers[s.selectedRow].fileNumber;
         if (!SaveFilePath(number, path, sizeof path)) return FailSession();
         s.file = new FileStream;
@@ -226,11 +225,11 @@ void BeginStep() {
         return;
     }
     u8 number = SaveNumberOfSelection();
-    if (number == NO_NUMBER || !TemporaryPath(number, path, sizeof path)) return FailSession();
+    if (number == NO_NUMBER || !SaveFilePath(number, path, sizeof path)) return FailSession();
     s.staging = new SaveFileData{};
     if (!CaptureSaveFileData(number, s.staging)) return FailSession();
     s.file = new FileStream;
-    if (!s.file->Create(path)) return FailSession();
+    if (!s.file->CreateBeside(path)) return FailSession();
     s.sessionNumber = number;
 }
 
@@ -238,22 +237,12 @@ void EndStep() {
     SaveLoadState& s = saveLoadState;
     if (!s.file || !s.staging) return FailSession();
     if (s.LoadMode()) {
-        CloseSessionFile(false);
+        CloseSessionFile();
+        if (!SaveFileCanResume(*s.staging)) return FailSession();
         ApplySaveFileData(*s.staging);
     } else {
-        char path[PATH_BUFFER_SIZE], temporary[PATH_BUFFER_SIZE];
-        if (!s.file->FlushWrite() || !SaveFilePath(s.sessionNumber, path, sizeof path) ||
-            !TemporaryPath(s.sessionNumber, temporary, sizeof temporary))
-            return FailSession();
-        s.file->CloseWrite();
-        // The temporary is closed now, so the failure path would not know it
-        // as the save's own.
-        if (!platform::RenameFile(temporary, path)) {
-            platform::DeleteFile(temporary);
-            return FailSession();
-        }
-        delete s.file;
-        s.file = nullptr;
+        if (!s.file->ReplaceWithWritten()) return FailSession();
+        CloseSessionFile();
     }
     delete s.staging;
     s.staging = nullptr;
@@ -309,10 +298,15 @@ bool WriteSaveBlock(FileStream& file, u8 step, const SaveFileData& d) {
 bool ReadSaveBlock(FileStream& file, u8 step, SaveFileData* d) {
     if (!d) return false;
     switch (step) {
-    case 1:
-        return file.ReadU8(&d->headerNumber) && file.ReadVarU32(&d->headerPlayFrames) &&
-               file.ReadVarU32(&d->headerMoney) && file.ReadU8(&d->progressMarks) &&
-               file.ReadU8(&d->portrait);
+    case 1: {
+        SaveSlotHeader h{};
+        if (!ReadHeader(file, &d->headerNumber, &h)) return false;
+        d->headerPlayFrames = h.playFrames;
+        d->headerMoney = h.money;
+        d->progressMarks = h.progressMarks;
+        d->portrait = h.portrait;
+        return true;
+    }
     case 2:
         return file.ReadU8(&d->currentMember) && d->currentMember < PARTY_SIZE &&
                file.ReadU32(&d->playFrames) && ReadF32(file, &d->position[0]) &&
@@ -407,6 +401,22 @@ bool CaptureSaveFileData(u8 fileNumber, SaveFileData* d) {
     return true;
 }
 
+bool SaveFileCanResume(const SaveFileData& d) {
+    // The party resumes on the map of the character in control; the others
+    // stand on theirs until the player changes to them.
+    u8 resumes = d.partyUnited ? 0 : d.currentMember;
+    if (resumes >= d.GroupCount() || d.groups[resumes].mapNameLength == 0) return false;
+    for (u8 i = 0; i < d.GroupCount(); ++i) {
+        const SaveGroup& g = d.groups[i];
+        if (g.mapNameLength == 0) continue;
+        MapRecord map{};
+        bool readable = gameDataLoader.LoadMapFile(g.mapName, &map);
+        gameDataLoader.FreeMapRecord(&map);
+        if (!readable) return false;
+    }
+    return true;
+}
+
 void ApplySaveFileData(const SaveFileData& d) {
     ResetParty();
     eventInterpreter.ClearFlagsAndVariables();
@@ -442,9 +452,12 @@ void ApplySaveFileData(const SaveFileData& d) {
     }
     ComputeBaseStats();
     ComputePartyDerivedStats();
+    // Within the maxima of the loaded levels and equipment: a gauge above
+    // its maximum is no state the game reaches.
     for (u8 i = 0; i < PARTY_SIZE; ++i) {
-        p.members[i].hp = d.members[i].hp;
-        p.members[i].ap = d.members[i].ap;
+        PartyMember& m = p.members[i];
+        m.hp = std::min(d.members[i].hp, m.maxHp);
+        m.ap = std::min(d.members[i].ap, m.maxAp);
     }
     for (u16 n = 0; n < EVENT_FLAG_COUNT; ++n)
         if ((d.flags[n >> 3] >> (n & 7)) & 1u)
@@ -486,12 +499,12 @@ void ReadSaveHeaders() {
         if (!file.Open(path)) continue;
         // The row's number is the one in the file's name: the byte inside a
         // copied or damaged file would load, or overwrite, another file.
+        // A header that does not read cleanly shows as a damaged row: none
+        // of its values are shown, and it cannot be loaded.
         SaveSlotHeader& h = found[count];
         u8 inside = 0;
+        if (!ReadHeader(file, &inside, &h)) h = SaveSlotHeader{0, 0, 0, 0, 0, true};
         h.fileNumber = n;
-        if (file.ReadU8(&inside) && file.ReadVarU32(&h.playFrames) && file.ReadVarU32(&h.money) &&
-            file.ReadU8(&h.progressMarks))
-            file.ReadU8(&h.portrait);
         if (h.fileNumber == gameGlobals.lastSaveSlot) s.selectedRow = count;
         ++count;
     }
@@ -536,7 +549,7 @@ void RunSaveFileStep() {
 }
 
 void ReleaseSaveSession() {
-    CloseSessionFile(true);
+    CloseSessionFile();
     delete saveLoadState.staging;
     delete[] saveLoadState.headers;
     saveLoadState = SaveLoadState{};

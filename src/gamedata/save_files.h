@@ -2,11 +2,11 @@
 // written or read one block per frame while the save and load screen shows
 // the progress.
 //
-// A save is written to "<name>.tmp" and renamed over the old file only when
-// every block is on the disk, so a save that fails or is cut off (the window
-// closed, the process killed, the disk full) leaves the old file whole. A
-// load reads the whole file into a staging record and checks it before the
-// running game is touched.
+// A save is written to a new file of a fresh name beside the old one and
+// renamed over it only when every block is on the disk, so a save that
+// fails or is cut off (the window closed, the process killed, the disk full)
+// leaves the old file whole. A load reads the whole file into a staging
+// record and checks it before the running game is touched.
 #pragma once
 
 #include "types.h"
@@ -39,12 +39,18 @@ constexpr u8 SAVE_EXIT_LOADED = 4;
 // SaveSlotHeader::portrait with the party united.
 constexpr u8 SAVE_PORTRAIT_UNITED = 0x80;
 
+// SaveSlotHeader::progressMarks: the seven marks a game can earn.
+constexpr u8 SAVE_PROGRESS_MARKS = 0x7F;
+
 struct SaveSlotHeader {
     u8 fileNumber; // from the file's name
     u32 playFrames;
     u32 money;
     u8 progressMarks;
     u8 portrait;
+    // The header did not read cleanly: the values above are 0, and the row
+    // can be saved over but not loaded.
+    bool damaged;
 };
 
 // Everything a save file holds, block by block: what a save writes and what
@@ -106,9 +112,13 @@ bool ReadSaveBlock(FileStream& file, u8 step, SaveFileData* data);
 // The running game as a save holds it; false when it does not fit the file
 // (a map name over 255 bytes).
 bool CaptureSaveFileData(u8 fileNumber, SaveFileData* data);
+// Whether a game loaded from the file can go on: the map the party resumes
+// on is named, and every map a group stands on can be read. A load checks
+// this before it touches the running game.
+bool SaveFileCanResume(const SaveFileData& data);
 // Replaces the party, the play time, the player's position and the story
 // state by the file's, then computes the stats from the loaded levels and
-// equipment.
+// equipment; HP and AP are kept within the maxima those give.
 void ApplySaveFileData(const SaveFileData& data);
 
 struct SaveLoadState {

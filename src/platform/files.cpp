@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fnmatch.h>
 #include <set>
@@ -46,10 +48,109 @@ std::string MapPath(const char* path) {
     return out;
 }
 
+namespace {
+
+FileFailure lastFailure = FileFailure::None;
+
+FileHandle* Fail(FileFailure why) {
+    lastFailure = why;
+    return nullptr;
+}
+
+FileFailure FailureOf(int error) {
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return FileFailure::Missing;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return FileFailure::Denied;
+    case EISDIR:
+    case ENXIO: // a FIFO without a reader, opened for writing
+    case ELOOP: // a link where none may be
+        return FileFailure::NotRegular;
+    case EWOULDBLOCK:
+        return FileFailure::InUse;
+    default:
+        return FileFailure::Other;
+    }
+}
+
+// The checks every new descriptor passes before it becomes a handle; on
+// failure the descriptor is closed.
+FileHandle* Adopt(int fd, bool writes, bool truncate) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return Fail(FileFailure::NotRegular);
+    }
+    // Opened without waiting; from here on reads and writes wait as usual.
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return Fail(FileFailure::Other);
+    }
+    // Exclusive sharing inside the process. Between processes a writer
+    // excludes everyone, but readers share: several copies of the game under
+    // test read one data folder at once, and none of them may see a data
+    // file vanish because another is reading it. An existing file is emptied
+    // only once it is ours.
+    std::pair<dev_t, ino_t> identity{st.st_dev, st.st_ino};
+    if (HeldFiles().count(identity) || flock(fd, (writes ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        ::close(fd);
+        return Fail(FileFailure::InUse);
+    }
+    if (truncate && ftruncate(fd, 0) != 0) {
+        FileFailure why = FailureOf(errno);
+        ::close(fd);
+        return Fail(why);
+    }
+    auto* handle = new FileHandle;
+    handle->fd = fd;
+    handle->device = st.st_dev;
+    handle->inode = st.st_ino;
+    HeldFiles().insert(identity);
+    lastFailure = FileFailure::None;
+    return handle;
+}
+
+// Letters for temporary names; not the game's rand, which replays own.
+void AppendFreshEnding(std::string* name) {
+    static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    u8 bytes[10] = {};
+    if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
+        // Without the kernel's source the names are only less varied; the
+        // exclusive create still refuses anything already there.
+        static u64 counter = 0;
+        u64 seed = static_cast<u64>(::getpid()) * 0x9E3779B97F4A7C15ull + ++counter +
+                   static_cast<u64>(std::time(nullptr));
+        for (u8& b : bytes) {
+            seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+            b = static_cast<u8>(seed >> 56);
+        }
+    }
+    *name += ".tmp-";
+    for (u8 b : bytes)
+        name->push_back(LETTERS[b % (sizeof LETTERS - 1)]);
+}
+
+} // namespace
+
+FileFailure LastFileFailure() {
+    return lastFailure;
+}
+
 FileHandle* OpenFile(const char* path, u32 access, FileDisposition disposition) {
-    if (!path || !*path || access == 0) return nullptr;
+    if (!path || !*path || access == 0) return Fail(FileFailure::Other);
     std::string mapped = MapPath(path);
-    int flags = O_CLOEXEC;
+    // A name that already shows something other than a regular file is not
+    // opened at all: opening a device can act on it.
+    struct stat named {};
+    if (::stat(mapped.c_str(), &named) == 0 && !S_ISREG(named.st_mode)) return Fail(FileFailure::NotRegular);
+    // A FIFO put in the file's place meanwhile would hold the open (and the
+    // game) until a writer came; without waiting it opens and is refused.
+    int flags = O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
     if ((access & FILE_ACCESS_READ) && (access & FILE_ACCESS_WRITE))
         flags |= O_RDWR;
     else if (access & FILE_ACCESS_WRITE)
@@ -58,33 +159,34 @@ FileHandle* OpenFile(const char* path, u32 access, FileDisposition disposition) 
         flags |= O_RDONLY;
     if (disposition != FileDisposition::OpenExisting) flags |= O_CREAT;
     int fd = ::open(mapped.c_str(), flags, 0644);
-    if (fd < 0) return nullptr;
-    struct stat st {};
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        return nullptr;
+    if (fd < 0) return Fail(FailureOf(errno));
+    return Adopt(fd, (access & FILE_ACCESS_WRITE) != 0, disposition == FileDisposition::CreateAlways);
+}
+
+FileHandle* CreateFileBeside(const char* beside, std::string* made) {
+    if (!beside || !*beside || !made) return Fail(FileFailure::Other);
+    const std::string base = MapPath(beside);
+    // The exclusive create of a fresh name: a link or file someone laid
+    // under the name beforehand makes the create fail (and the next name is
+    // tried) instead of being written through.
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        std::string name = base;
+        AppendFreshEnding(&name);
+        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return Fail(FailureOf(errno));
+        }
+        FileHandle* handle = Adopt(fd, true, false);
+        if (!handle) {
+            FileFailure why = lastFailure;
+            ::unlink(name.c_str());
+            return Fail(why);
+        }
+        *made = name;
+        return handle;
     }
-    // Exclusive sharing inside the process. Between processes a writer
-    // excludes everyone, but readers share: several copies of the game under
-    // test read one data folder at once, and none of them may see a data
-    // file vanish because another is reading it. An existing file is emptied
-    // only once it is ours.
-    std::pair<dev_t, ino_t> identity{st.st_dev, st.st_ino};
-    bool writes = (access & FILE_ACCESS_WRITE) != 0;
-    if (HeldFiles().count(identity) || flock(fd, (writes ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    if (disposition == FileDisposition::CreateAlways && ftruncate(fd, 0) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    auto* handle = new FileHandle;
-    handle->fd = fd;
-    handle->device = st.st_dev;
-    handle->inode = st.st_ino;
-    HeldFiles().insert(identity);
-    return handle;
+    return Fail(FileFailure::InUse);
 }
 
 void CloseFile(FileHandle* file) {

@@ -22,8 +22,25 @@ enum class FileDisposition {
     OpenAlways,   // open, creating when missing
 };
 
-// Null on failure (missing file, no permission, held by another opener).
+// Why the last OpenFile or CreateFileBeside failed.
+enum class FileFailure : u8 {
+    None,
+    Missing,    // no such file, or no such folder on its path
+    Denied,     // no permission, or a read-only file system
+    NotRegular, // a folder, FIFO, device or socket: no file of the game is one
+    InUse,      // held by another opener
+    Other,
+};
+FileFailure LastFileFailure();
+
+// Null on failure, with the reason in LastFileFailure. Only regular files
+// open (a link to one opens that file), and the open never waits: a FIFO or
+// a device under a data or save name is refused, not opened.
 FileHandle* OpenFile(const char* path, u32 access, FileDisposition disposition);
+// A new empty file for writing in the folder of `beside`, named after it
+// with a fresh ending (its path in *made). It is created exclusively, so it
+// is never a file or a link that was there before.
+FileHandle* CreateFileBeside(const char* beside, std::string* made);
 void CloseFile(FileHandle* file);
 
 // One transfer; the result is the number of bytes moved (0 at end of file or

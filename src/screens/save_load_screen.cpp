@@ -51,6 +51,11 @@ void SaveListInput(const PadVector& direction, u16 pressed, u8& alpha) {
         // A list that emptied after the title counted its files offers
         // nothing to confirm.
         if (s.selectedRow >= ShownRows()) return;
+        // A damaged file holds no game to load; saving over it is offered.
+        if (s.LoadMode() && s.headers && s.headers[s.selectedRow].damaged) {
+            menu_sound::Play(menu_sound::CANCEL);
+            return;
+        }
         menu_sound::Play(menu_sound::CONFIRM);
         s.yesNo = 0;
         s.subState = SAVE_CONFIRM;
@@ -143,6 +148,7 @@ void DrawSaveSlotRow(u8 r, const SaveSlotHeader& h, bool selected) {
     u16 top = static_cast<u16>(120 * r);
     screen.DrawWindowFrame(0, top, 640, 120);
     if (selected) DrawSaveHighlight(r);
+    if (h.damaged) return;
     f32 v = PortraitRow(s.blinkCounter);
     f32 y = ROW_HEIGHT * r + 48.0f;
     if (h.portrait & SAVE_PORTRAIT_UNITED) {
@@ -161,6 +167,10 @@ void DrawSaveSlotText(u8 r, const SaveSlotHeader& h) {
     char text[128];
     std::snprintf(text, sizeof text, "FileNo :%3u", static_cast<unsigned>(h.fileNumber + 1));
     Text(text, {12, top + 44, 188, top + 60}, TEXT_CENTER);
+    if (h.damaged) {
+        Text(platform::Sjis("データが壊れています"), {12, top + 52, 628, top + 68}, TEXT_CENTER);
+        return;
+    }
     u16 hours = 0, minutes = 0, seconds = 0;
     SplitPlayTime(h.playFrames, &hours, &minutes, &seconds);
     std::snprintf(text, sizeof text, platform::Sjis("所持金%14u両\nプレイ時間%6u:%02u:%02u"),

@@ -27,7 +27,8 @@ bool FileStream::SetPath(const char* filePath) {
 bool FileStream::Create(const char* filePath) {
     if (writeHandle) return false;
     if (!SetPath(filePath)) return false;
-    writeHandle = platform::OpenFile(path, platform::FILE_ACCESS_WRITE, platform::FileDisposition::CreateAlways);
+    writeHandle =
+        platform::OpenFile(path, platform::FILE_ACCESS_WRITE, platform::FileDisposition::CreateAlways);
     return writeHandle != nullptr;
 }
 
@@ -71,20 +72,57 @@ bool FileStream::WriteString(const char* text) {
     return WriteBytes(text, static_cast<u32>(std::strlen(text)));
 }
 
-bool FileStream::SeekWrite(i64 offset) { return writeHandle && platform::SeekFile(writeHandle, offset); }
+bool FileStream::SeekWrite(i64 offset) {
+    return writeHandle && platform::SeekFile(writeHandle, offset);
+}
 
-bool FileStream::FlushWrite() { return writeHandle && platform::FlushFile(writeHandle); }
+bool FileStream::FlushWrite() {
+    return writeHandle && platform::FlushFile(writeHandle);
+}
 
 void FileStream::CloseWrite() {
     if (sharedHandle) return;
     platform::CloseFile(writeHandle);
     writeHandle = nullptr;
+    if (replaces[0]) {
+        platform::DeleteFile(path);
+        replaces[0] = 0;
+    }
+}
+
+bool FileStream::CreateBeside(const char* filePath) {
+    if (writeHandle || !filePath) return false;
+    size_t length = std::strlen(filePath);
+    if (length >= sizeof(replaces)) return false;
+    std::string made;
+    platform::FileHandle* handle = platform::CreateFileBeside(filePath, &made);
+    if (!handle) return false;
+    if (!SetPath(made.c_str())) {
+        platform::CloseFile(handle);
+        platform::DeleteFile(made.c_str());
+        return false;
+    }
+    writeHandle = handle;
+    std::memcpy(replaces, filePath, length + 1);
+    return true;
+}
+
+bool FileStream::ReplaceWithWritten() {
+    if (!writeHandle || !replaces[0]) return false;
+    bool ok = platform::FlushFile(writeHandle);
+    platform::CloseFile(writeHandle);
+    writeHandle = nullptr;
+    ok = ok && platform::RenameFile(path, replaces);
+    if (!ok) platform::DeleteFile(path);
+    replaces[0] = 0;
+    return ok;
 }
 
 bool FileStream::Open(const char* filePath) {
     if (IsReadOpen()) return false;
     if (!SetPath(filePath)) return false;
-    readHandle = platform::OpenFile(path, platform::FILE_ACCESS_READ, platform::FileDisposition::OpenExisting);
+    readHandle =
+        platform::OpenFile(path, platform::FILE_ACCESS_READ, platform::FileDisposition::OpenExisting);
     return readHandle != nullptr;
 }
 
@@ -123,16 +161,25 @@ template <typename T> bool ReadLittle(FileStream& stream, T* out) {
     u8 b[sizeof(T)];
     if (!out || stream.ReadBytes(b, sizeof(T)) != sizeof(T)) return false;
     u32 v = 0;
-    for (size_t i = 0; i < sizeof(T); ++i) v |= static_cast<u32>(b[i]) << (8 * i);
+    for (size_t i = 0; i < sizeof(T); ++i)
+        v |= static_cast<u32>(b[i]) << (8 * i);
     *out = static_cast<T>(v);
     return true;
 }
 } // namespace
 
-bool FileStream::ReadU16(u16* out) { return ReadLittle(*this, out); }
-bool FileStream::ReadI16(i16* out) { return ReadLittle(*this, out); }
-bool FileStream::ReadU32(u32* out) { return ReadLittle(*this, out); }
-bool FileStream::ReadI32(i32* out) { return ReadLittle(*this, out); }
+bool FileStream::ReadU16(u16* out) {
+    return ReadLittle(*this, out);
+}
+bool FileStream::ReadI16(i16* out) {
+    return ReadLittle(*this, out);
+}
+bool FileStream::ReadU32(u32* out) {
+    return ReadLittle(*this, out);
+}
+bool FileStream::ReadI32(i32* out) {
+    return ReadLittle(*this, out);
+}
 
 bool FileStream::ReadVar(u32* out) {
     u32 value = 0;
@@ -204,7 +251,8 @@ i64 FileStream::TellRead() const {
 bool FileStream::SeekRead(i64 offset) {
     if (offset < 0) return false;
     if (memoryOpen) {
-        memoryPosition = static_cast<u64>(offset) < memoryData.size() ? static_cast<u64>(offset) : memoryData.size();
+        memoryPosition =
+            static_cast<u64>(offset) < memoryData.size() ? static_cast<u64>(offset) : memoryData.size();
         return true;
     }
     return readHandle && platform::SeekFile(readHandle, offset);
@@ -234,8 +282,9 @@ void FileStream::CloseRead() {
 bool FileStream::OpenReadWrite(const char* filePath) {
     if (IsReadOpen() || writeHandle) return false;
     if (!SetPath(filePath)) return false;
-    platform::FileHandle* handle = platform::OpenFile(
-        path, platform::FILE_ACCESS_READ | platform::FILE_ACCESS_WRITE, platform::FileDisposition::OpenAlways);
+    platform::FileHandle* handle =
+        platform::OpenFile(path, platform::FILE_ACCESS_READ | platform::FILE_ACCESS_WRITE,
+                           platform::FileDisposition::OpenAlways);
     if (!handle) return false;
     readHandle = writeHandle = handle;
     sharedHandle = true;
@@ -278,13 +327,21 @@ const char* FileStream::FindNext() {
     return nullptr;
 }
 
-bool FileStream::FoundIsDirectory() const { return findHandle && findData.isDirectory; }
-u64 FileStream::FoundSize() const { return findHandle ? findData.size : 0; }
+bool FileStream::FoundIsDirectory() const {
+    return findHandle && findData.isDirectory;
+}
+u64 FileStream::FoundSize() const {
+    return findHandle ? findData.size : 0;
+}
 
 void FileStream::EndFind() {
     platform::FindClose(findHandle);
     findHandle = nullptr;
 }
 
-bool FileStream::MakeDirectory(const char* directory) { return platform::MakeDirectory(directory); }
-bool FileStream::RemoveEmptyDirectory(const char* directory) { return platform::RemoveDirectory(directory); }
+bool FileStream::MakeDirectory(const char* directory) {
+    return platform::MakeDirectory(directory);
+}
+bool FileStream::RemoveEmptyDirectory(const char* directory) {
+    return platform::RemoveDirectory(directory);
+}

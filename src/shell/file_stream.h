@@ -29,9 +29,19 @@ class FileStream {
     bool WriteVarU32(u32 value);
     bool WriteString(const char* text);
     bool SeekWrite(i64 offset);
+    // Closes the write side; a file made by CreateBeside that was not put in
+    // place is removed.
     void CloseWrite();
     // Forces the written bytes to the disk (saves, before their rename).
     bool FlushWrite();
+    // A write side on a fresh file beside filePath (path then names it);
+    // ReplaceWithWritten puts it in filePath's place once it is whole, so
+    // a write cut off anywhere leaves the file at filePath as it was.
+    bool CreateBeside(const char* filePath);
+    // Forces the bytes to the disk, closes the write side and renames the
+    // new file over the one it was made beside; on failure the new file is
+    // removed and the old one stays.
+    bool ReplaceWithWritten();
 
     // Read side. A read that ends early (end of file) leaves the rest of
     // its target unchanged and reports false.
@@ -91,7 +101,8 @@ class FileStream {
     bool SetPath(const char* filePath);
     bool ReadVar(u32* out);
 
-    bool sharedHandle = false; // OpenReadWrite: one handle serves both sides
+    bool sharedHandle = false;            // OpenReadWrite: one handle serves both sides
+    char replaces[PATH_BUFFER_SIZE] = {}; // CreateBeside: the file the write side will replace
     bool memoryOpen = false;
     std::vector<u8> memoryData;
     u64 memoryPosition = 0;

@@ -2,24 +2,23 @@
 
 #include <cstring>
 
-#include "platform/files.h"
 #include "shell/file_stream.h"
 #include "shell/game_globals.h"
 #include "shell/string_util.h"
 
 namespace {
 
-bool SystemFilePath(char* path, u32 size, const char* suffix) {
+bool SystemFilePath(char* path, u32 size) {
     char directory[PATH_BUFFER_SIZE];
     GetExeDirectory(directory);
-    return FormatPath(path, size, "%s\\Vostrelane_sys.vls%s", directory, suffix);
+    return FormatPath(path, size, "%s\\Vostrelane_sys.vls", directory);
 }
 
 } // namespace
 
 bool ReadSystemFile(ControllerConfig* config) {
     char path[PATH_BUFFER_SIZE];
-    if (!config || !SystemFilePath(path, sizeof(path), "")) return false;
+    if (!config || !SystemFilePath(path, sizeof(path))) return false;
     FileStream file;
     if (!file.Open(path)) return false;
 
@@ -46,27 +45,19 @@ bool ReadSystemFile(ControllerConfig* config) {
 
 bool WriteSystemFile(const ControllerConfig& config) {
     char path[PATH_BUFFER_SIZE];
-    char temporary[PATH_BUFFER_SIZE];
-    if (!SystemFilePath(path, sizeof(path), "") || !SystemFilePath(temporary, sizeof(temporary), ".tmp"))
-        return false;
-    bool ok;
-    {
-        FileStream file;
-        if (!file.Create(temporary)) return false;
-        u32 nameLength = static_cast<u32>(strnlen(gameGlobals.controllerName, CONTROLLER_NAME_SIZE - 1));
-        ok = file.WriteU8(gameGlobals.lastSaveSlot);
-        ok = file.WriteU32(gameGlobals.heardMusicMask) && ok;
-        ok = file.WriteVarU32(nameLength) && ok;
-        ok = file.WriteBytes(gameGlobals.controllerName, nameLength) && ok;
-        ok = file.WriteU8(config.axisForX) && ok;
-        ok = file.WriteU8(config.axisForZ) && ok;
-        ok = file.WriteU8(config.hatIndex) && ok;
-        for (u16 bits : config.buttonMap) ok = file.WriteU16(bits) && ok;
-        ok = file.FlushWrite() && ok;
-    }
-    if (!ok || !platform::RenameFile(temporary, path)) {
-        platform::DeleteFile(temporary);
-        return false;
-    }
-    return true;
+    if (!SystemFilePath(path, sizeof(path))) return false;
+    FileStream file;
+    if (!file.CreateBeside(path)) return false;
+    u32 nameLength = static_cast<u32>(strnlen(gameGlobals.controllerName, CONTROLLER_NAME_SIZE - 1));
+    bool ok = file.WriteU8(gameGlobals.lastSaveSlot);
+    ok = file.WriteU32(gameGlobals.heardMusicMask) && ok;
+    ok = file.WriteVarU32(nameLength) && ok;
+    ok = file.WriteBytes(gameGlobals.controllerName, nameLength) && ok;
+    ok = file.WriteU8(config.axisForX) && ok;
+    ok = file.WriteU8(config.axisForZ) && ok;
+    ok = file.WriteU8(config.hatIndex) && ok;
+    for (u16 bits : config.buttonMap)
+        ok = file.WriteU16(bits) && ok;
+    // A write that failed leaves its new file to the stream, which removes it.
+    return ok && file.ReplaceWithWritten();
 }

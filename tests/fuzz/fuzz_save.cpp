@@ -1,21 +1,55 @@
 // A save file from arbitrary bytes, read block by block as a load reads it,
-// and put in place when every block is sound. A refused file must leave the
-// running game untouched; an accepted one must leave a party the field can
-// enter (safe map names, items the inventory could hold).
+// checked as a load checks it (its maps read from a small game folder), and
+// put in place when all is sound. A refused file must leave the running
+// game untouched; an accepted one must leave a party the field can enter
+// (the map it resumes on readable, safe map names, items the inventory
+// could hold, gauges within their maxima).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "datakit/gamedata_writer.h"
 #include "field/event_interpreter.h"
 #include "gamedata/actor.h"
 #include "gamedata/game_data_loader.h"
 #include "gamedata/inventory.h"
 #include "gamedata/save_files.h"
+#include "platform/files.h"
 #include "shell/file_stream.h"
+
+namespace {
+
+// The maps the seed saves stand on: two that read and one the map reader
+// refuses.
+std::string& Folder() {
+    static std::string folder;
+    return folder;
+}
+
+void RemoveFolder() {
+    platform::RemoveTree(Folder().c_str());
+}
+
+void MakeFolder() {
+    Folder() = platform::MakeTempDirectory("fuzz-save");
+    if (Folder().empty() || !datakit::UseGameDataFolder(Folder())) std::abort();
+    datakit::MapDesc damaged;
+    damaged.cellShift = 27;
+    if (!datakit::WriteMapInto(Folder(), "dm_10_7", datakit::MapDesc{}) ||
+        !datakit::WriteMapInto(Folder(), "dm_21", datakit::MapDesc{}) ||
+        !datakit::WriteMapInto(Folder(), "dm_01_0", damaged))
+        std::abort();
+    std::atexit(RemoveFolder);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
+    static bool folderMade = (MakeFolder(), true);
+    (void)folderMade;
     static SaveFileData staging;
     staging = SaveFileData{};
     FileStream stream;
@@ -25,6 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool ok = true;
     for (u8 step = 1; step < SAVE_STEP_COUNT && ok; ++step)
         ok = ReadSaveBlock(stream, step, &staging);
+    ok = ok && SaveFileCanResume(staging);
     if (!ok) {
         // Nothing of the running game was touched by the reads.
         if (eventInterpreter.GetVariable(9) != 99) std::abort();
@@ -41,6 +76,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
     }
     if (partyBlock.currentMember >= PARTY_SIZE) std::abort();
+    const char* resumes = partyBlock.mapName[partyBlock.partyUnited ? 0 : partyBlock.currentMember];
+    MapRecord map{};
+    if (!resumes || !gameDataLoader.LoadMapFile(resumes, &map)) std::abort();
+    gameDataLoader.FreeMapRecord(&map);
+    for (const PartyMember& m : partyBlock.members)
+        if (m.hp > m.maxHp || m.ap > m.maxAp) std::abort();
     for (u8 i = 0; i < PARTY_SIZE; ++i) {
         FreeInventoryList(i);
         ResetActor(&partyBlock.members[i]);

@@ -1,32 +1,46 @@
 // Save files: a whole game through a save and a load, the bytes of a small
 // save, the list and the numbering of files, damaged files refused without
-// touching the running game, and saves cut off at every frame (a killed
-// process, the window closed, a full disk) that leave the old file whole.
+// touching the running game, saves cut off at every frame (a killed
+// process, the window closed, a full disk) that leave the old file whole,
+// and files laid out by an attacker.
 #include <gtest/gtest.h>
 
-#include <sys/resource.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "datakit/save_file_writer.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
+#include "gamedata/game_data_loader.h"
 #include "gamedata/save_files.h"
 #include "gamedata/stats.h"
 #include "party_fixture.h"
 #include "platform/files.h"
+#include "shell/file_stream.h"
 #include "shell/game_globals.h"
 #include "shell/string_util.h"
+#include "shell/system_file.h"
+#include "support/full_disk.h"
 #include "support/game_digest.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -90,6 +104,9 @@ class SaveFilesTest : public PartyTest {
         WriteItem(ITEM_ACCESSORY, 3, {});
         for (u8 id : {0, 8, 12})
             WriteItem(ITEM_USABLE, id, {ITEM_HEAL_HP, 30}, {}, "key " + std::to_string(id));
+        // The maps the games below stand on: a load checks they can be read.
+        for (const char* map : {"dm_10_7", "dm_01_0", "dm_21"})
+            ASSERT_TRUE(datakit::WriteMapInto(dir.path(), map, datakit::MapDesc{}));
     }
     void TearDown() override {
         ReleaseSaveSession();
@@ -101,7 +118,7 @@ class SaveFilesTest : public PartyTest {
     void BuildGame(bool united) {
         gamedata_test::ClearParty();
         partyBlock.partyUnited = united ? 1 : 0;
-        const char* maps[4] = {"dm_10_7", "dm_01_0", "", "dm_21"};
+        const char* maps[4] = {"dm_10_7", "dm_01_0", "dm_21", ""};
         for (u8 i = 0; i < PARTY_SIZE; ++i) {
             PartyMember& m = partyBlock.members[i];
             AddExperience(&m, 500u * i + 40u);
@@ -179,6 +196,17 @@ class SaveFilesTest : public PartyTest {
 
     std::string SavePath(u8 n) const { return dir.File(datakit::SaveFileName(n)); }
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
+    // Files a save made beside the save files and left there.
+    std::vector<std::string> Leftovers() const {
+        std::vector<std::string> left;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            std::string name = entry.path().filename().string();
+            if (name.rfind("Vostrelane_", 0) == 0 && name.size() > 4 &&
+                name.substr(name.size() - 4) != ".vls")
+                left.push_back(name);
+        }
+        return left;
+    }
 };
 
 TEST_F(SaveFilesTest, AWholeGameComesBackFromItsSave) {
@@ -191,7 +219,7 @@ TEST_F(SaveFilesTest, AWholeGameComesBackFromItsSave) {
         ASSERT_EQ(RunSession(false, 0, &frames), SAVE_DONE);
         EXPECT_EQ(frames, 13u) << "one step per frame, 0 to 12";
         EXPECT_TRUE(Exists(SavePath(0)));
-        EXPECT_FALSE(Exists(SavePath(0) + ".tmp"));
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
         EXPECT_EQ(gameGlobals.lastSaveSlot, 0);
 
         PlayOn();
@@ -207,7 +235,7 @@ TEST_F(SaveFilesTest, AWholeGameComesBackFromItsSave) {
                 EXPECT_EQ(partyBlock.inventories[i].count, 0);
             }
         } else {
-            EXPECT_EQ(partyBlock.mapName[2], nullptr) << "a character without a map loads without one";
+            EXPECT_EQ(partyBlock.mapName[3], nullptr) << "a character without a map loads without one";
         }
     }
 }
@@ -271,6 +299,7 @@ TEST_F(SaveFilesTest, TheListComesFromTheFileNames) {
     d.headerMoney = 77;
     d.progressMarks = 5;
     d.portrait = 2;
+    d.groups[0].mapName = "dm_10_7";
     for (u8 n : {0, 1, 3, 6, 7, 9}) {
         d.headerNumber = n == 6 ? 1 : n; // file 6 was copied from file 1
         ASSERT_TRUE(datakit::WriteSaveFileInto(dir.path(), n, d));
@@ -449,7 +478,7 @@ TEST_F(SaveFilesTest, ASaveLeftHalfWayKeepsTheOldFile) {
             RunSaveFileStep();
         ReleaseSaveSession();
         EXPECT_EQ(FileBytes(SavePath(0)), old) << steps << " steps";
-        EXPECT_FALSE(Exists(SavePath(0) + ".tmp")) << steps << " steps";
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << steps << " steps";
     }
 }
 
@@ -520,23 +549,14 @@ TEST_F(SaveFilesTest, ASaveOnAFullDiskFailsAndKeepsTheOldFile) {
     BuildGame(false);
     ASSERT_EQ(RunSession(false, 0), SAVE_DONE);
     const std::vector<u8> old = FileBytes(SavePath(0));
-    for (rlim_t room : {rlim_t{0}, rlim_t{40}, rlim_t{200}, static_cast<rlim_t>(newSize - 1)}) {
-        std::fflush(nullptr);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            std::signal(SIGXFSZ, SIG_IGN);
-            rlimit limit{room, room};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(100);
+    for (u64 room : {u64{0}, u64{40}, u64{200}, static_cast<u64>(newSize - 1)}) {
+        int result = test_support::ExitCodeOnFullDisk(room, [this] {
             BuildGame(true);
-            _exit(RunSession(false, 0));
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), SAVE_FAILED) << "room for " << room << " bytes";
+            return RunSession(false, 0);
+        });
+        EXPECT_EQ(result, SAVE_FAILED) << "room for " << room << " bytes";
         EXPECT_EQ(FileBytes(SavePath(0)), old) << "room for " << room << " bytes";
-        EXPECT_FALSE(Exists(SavePath(0) + ".tmp")) << "room for " << room << " bytes";
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << "room for " << room << " bytes";
     }
 }
 
@@ -582,8 +602,293 @@ TEST_F(SaveFilesTest, ASaveThatCannotReplaceItsFileFailsWithoutALeftover) {
     ASSERT_TRUE(std::filesystem::create_directory(SavePath(0)));
     WriteBytes(SavePath(0) + "/keep", {1});
     EXPECT_EQ(RunSession(false, 0), SAVE_FAILED);
-    EXPECT_FALSE(Exists(SavePath(0) + ".tmp"));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
     EXPECT_EQ(gameGlobals.lastSaveSlot, 255) << "a failed save used no slot";
+}
+
+} // namespace
+
+namespace {
+
+// ---- Files laid out by an attacker -----------------------------------------
+//
+// Links where the game writes, FIFOs, devices and folders under the names it
+// reads, and saves that read cleanly but hold no game to go on with. Each
+// leaves files elsewhere as they were and the running game untouched.
+
+// Whoever holds a FIFO open for reading waits for a writer; past the
+// deadline this one opens every FIFO for writing and closes it again, so a
+// read that hangs ends (at the end of an empty file) and the test can fail.
+class FifoWatchdog {
+  public:
+    explicit FifoWatchdog(std::vector<std::string> fifos) : paths(std::move(fifos)) {
+        thread = std::thread([this] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (done.wait_for(lock, std::chrono::seconds(3), [this] { return stopped; })) return;
+            while (!stopped) {
+                for (const std::string& p : paths) {
+                    int fd = ::open(p.c_str(), O_WRONLY | O_NONBLOCK);
+                    if (fd >= 0) {
+                        fired = true;
+                        ::close(fd);
+                    }
+                }
+                done.wait_for(lock, std::chrono::milliseconds(20), [this] { return stopped; });
+            }
+        });
+    }
+    ~FifoWatchdog() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stopped = true;
+        }
+        done.notify_all();
+        thread.join();
+    }
+    FifoWatchdog(const FifoWatchdog&) = delete;
+    FifoWatchdog& operator=(const FifoWatchdog&) = delete;
+
+    std::atomic<bool> fired{false};
+
+  private:
+    std::vector<std::string> paths;
+    std::mutex mutex;
+    std::condition_variable done;
+    bool stopped = false;
+    std::thread thread;
+};
+
+TEST_F(SaveFilesTest, LinksLaidWhereTheGameWritesAreNotWrittenThrough) {
+    test_support::TempDir elsewhere("vostrelane-elsewhere");
+    const std::vector<u8> kept = {'k', 'e', 'p', 't'};
+    const struct {
+        const char* what;
+        const char* link;
+        bool systemFile;
+    } cases[] = {
+        {"a link under the name the save's temporary had", "Vostrelane_data_0.vls.tmp", false},
+        {"the save itself a link to a file elsewhere", "Vostrelane_data_0.vls", false},
+        {"a link under the name the system file's temporary had", "Vostrelane_sys.vls.tmp", true},
+        {"the system file itself a link to a file elsewhere", "Vostrelane_sys.vls", true},
+    };
+    BuildGame(true);
+    const std::string running = State();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string written = dir.File(c.systemFile ? "Vostrelane_sys.vls" : "Vostrelane_data_0.vls");
+        WriteBytes(elsewhere.File("target"), kept);
+        std::filesystem::create_symlink(elsewhere.File("target"), dir.File(c.link));
+        if (c.systemFile) {
+            gameGlobals.lastSaveSlot = 6;
+            EXPECT_TRUE(WriteSystemFile(ControllerConfig{}));
+        } else {
+            EXPECT_EQ(RunSession(false, 0), SAVE_DONE);
+        }
+        EXPECT_EQ(FileBytes(elsewhere.File("target")), kept) << "the file elsewhere is as it was";
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(written)))
+            << "a file of the game's own, not a link";
+        if (c.systemFile) {
+            gameGlobals.lastSaveSlot = 0;
+            ControllerConfig config;
+            EXPECT_TRUE(ReadSystemFile(&config));
+            EXPECT_EQ(gameGlobals.lastSaveSlot, 6);
+        } else {
+            PlayOn();
+            EXPECT_EQ(RunSession(true, 0), SAVE_DONE);
+            EXPECT_EQ(test_support::FirstDifference(running, State()), "");
+        }
+        std::filesystem::remove(dir.File(c.link));
+        std::filesystem::remove(written);
+    }
+}
+
+// A FIFO under a save's name would hold the title's count of the saves, the
+// load list and the loader for good; a device or a folder is no file
+// either. Each is refused as not a regular file; a link to a regular file
+// reads as that file.
+TEST_F(SaveFilesTest, OnlyRegularFilesAreReadAsSavesSettingsOrMaps) {
+    test_support::TempDir elsewhere("vostrelane-elsewhere");
+    enum Kind { FIFO, FOLDER, DEVICE, LINK_TO_FIFO, LINK_TO_FILE };
+    enum Reader { SAVE_LIST_READER, MAP_READER, SYSTEM_READER };
+    const struct {
+        const char* what;
+        Kind kind;
+        Reader reader;
+        const char* name;
+    } cases[] = {
+        {"a FIFO named like a save", FIFO, SAVE_LIST_READER, "Vostrelane_data_0.vls"},
+        {"a folder named like a save", FOLDER, SAVE_LIST_READER, "Vostrelane_data_0.vls"},
+        {"a link to a device named like a save", DEVICE, SAVE_LIST_READER, "Vostrelane_data_0.vls"},
+        {"a link to a FIFO named like a save", LINK_TO_FIFO, SAVE_LIST_READER, "Vostrelane_data_0.vls"},
+        {"a link to a save elsewhere", LINK_TO_FILE, SAVE_LIST_READER, "Vostrelane_data_0.vls"},
+        {"a FIFO named like a map", FIFO, MAP_READER, "map/dm_10_7.rmd"},
+        {"a link to a map elsewhere", LINK_TO_FILE, MAP_READER, "map/dm_10_7.rmd"},
+        {"a FIFO named like the system file", FIFO, SYSTEM_READER, "Vostrelane_sys.vls"},
+        {"a link to a device named like the system file", DEVICE, SYSTEM_READER, "Vostrelane_sys.vls"},
+    };
+    BuildGame(true);
+    ASSERT_EQ(RunSession(false, 0), SAVE_DONE);
+    gameGlobals.lastSaveSlot = 3;
+    ASSERT_TRUE(WriteSystemFile(ControllerConfig{}));
+    for (const char* name : {"Vostrelane_data_0.vls", "map/dm_10_7.rmd", "Vostrelane_sys.vls"})
+        std::filesystem::copy_file(dir.File(name), elsewhere.File(std::filesystem::path(name).filename()));
+    PlayOn();
+    const std::string running = State();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string laid = dir.File(c.name);
+        const std::string original = elsewhere.File(std::filesystem::path(c.name).filename());
+        std::filesystem::remove(laid);
+        std::vector<std::string> fifos;
+        switch (c.kind) {
+        case FIFO:
+            ASSERT_EQ(mkfifo(laid.c_str(), 0600), 0);
+            fifos.push_back(laid);
+            break;
+        case FOLDER:
+            std::filesystem::create_directory(laid);
+            break;
+        case DEVICE:
+            std::filesystem::create_symlink("/dev/zero", laid);
+            break;
+        case LINK_TO_FIFO:
+            ASSERT_EQ(mkfifo(elsewhere.File("fifo").c_str(), 0600), 0);
+            fifos.push_back(elsewhere.File("fifo"));
+            std::filesystem::create_symlink(elsewhere.File("fifo"), laid);
+            break;
+        case LINK_TO_FILE:
+            std::filesystem::create_symlink(original, laid);
+            break;
+        }
+        const bool readable = c.kind == LINK_TO_FILE;
+        FifoWatchdog watchdog(fifos);
+        gameGlobals.lastSaveSlot = 200;
+        switch (c.reader) {
+        case SAVE_LIST_READER:
+            EXPECT_EQ(CountSaveFiles(), readable ? 1 : 0);
+            EXPECT_EQ(BeginSaveLoad(true), readable);
+            ReleaseSaveSession();
+            EXPECT_EQ(RunSession(true, 0), readable ? SAVE_DONE : SAVE_FAILED);
+            break;
+        case MAP_READER: {
+            // A save of that map loads only when the map can be read.
+            MapRecord map{};
+            EXPECT_EQ(gameDataLoader.LoadMapFile("dm_10_7", &map), readable);
+            gameDataLoader.FreeMapRecord(&map);
+            EXPECT_EQ(RunSession(true, 0), readable ? SAVE_DONE : SAVE_FAILED);
+            break;
+        }
+        case SYSTEM_READER: {
+            ControllerConfig config;
+            EXPECT_EQ(ReadSystemFile(&config), readable);
+            break;
+        }
+        }
+        if (!readable) {
+            EXPECT_EQ(test_support::FirstDifference(running, State()), "") << "the game as it was";
+            FileStream probe;
+            EXPECT_FALSE(probe.Open(laid.c_str()));
+            EXPECT_EQ(platform::LastFileFailure(), platform::FileFailure::NotRegular) << "and why";
+        }
+        EXPECT_FALSE(watchdog.fired) << "a read waited on the FIFO";
+        std::filesystem::remove_all(laid);
+        std::filesystem::remove(elsewhere.File("fifo"));
+        std::filesystem::copy_file(original, laid);
+        PlayOn();
+    }
+}
+
+// Saves whose blocks read cleanly but hold no game the field can go on
+// with, and a file of noise: the load fails before the party is reset.
+TEST_F(SaveFilesTest, SavesWithNoGameToGoOnWithAreRefused) {
+    datakit::MapDesc damaged;
+    damaged.cellShift = 27;
+    ASSERT_TRUE(datakit::WriteMapInto(dir.path(), "dm_bad", damaged));
+    BuildGame(true);
+    ASSERT_EQ(RunSession(false, 0), SAVE_DONE);
+    const size_t length = FileBytes(SavePath(0)).size();
+    auto save = [](bool united, u8 current, std::array<const char*, 4> maps) {
+        datakit::SaveFileDesc d;
+        d.united = united;
+        d.currentMember = current;
+        for (u8 i = 0; i < 4; ++i)
+            d.groups[i].mapName = maps[i];
+        datakit::FillSaveHeader(d);
+        return d;
+    };
+    std::mt19937 noise(34);
+    std::vector<u8> random(length);
+    for (u8& b : random)
+        b = static_cast<u8>(noise());
+    random[1] = 0x05; // one-byte play time and money, so that byte 4 is the
+    random[2] = 0x07; // portrait: one of no member
+    random[4] = 0x41;
+    const struct {
+        const char* what;
+        std::vector<u8> bytes;
+        datakit::SaveFileDesc desc;
+        bool listedDamaged;
+    } cases[] = {
+        {"all zero bytes", std::vector<u8>(4096, 0), {}, false},
+        {"a map name that names no map", {}, save(true, 0, {"dm_99", "", "", ""}), false},
+        {"the map it resumes on without a name", {}, save(false, 1, {"dm_10_7", "", "dm_21", ""}), false},
+        {"a map the reader refuses", {}, save(true, 0, {"dm_bad", "", "", ""}), false},
+        {"another character's map names no map",
+         {},
+         save(false, 0, {"dm_10_7", "dm_21", "dm_99", ""}),
+         false},
+        {"noise", random, {}, true},
+    };
+    PlayOn();
+    gameGlobals.lastSaveSlot = 200;
+    const std::string running = State();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        PlayOn();
+        gameGlobals.lastSaveSlot = 200;
+        if (c.bytes.empty())
+            ASSERT_TRUE(datakit::WriteSaveFileInto(dir.path(), 0, c.desc));
+        else
+            WriteBytes(SavePath(0), c.bytes);
+        ASSERT_TRUE(BeginSaveLoad(true));
+        EXPECT_EQ(saveLoadState.headers[0].damaged, c.listedDamaged);
+        ReleaseSaveSession();
+        EXPECT_EQ(RunSession(true, 0), SAVE_FAILED);
+        EXPECT_EQ(test_support::FirstDifference(running, State()), "");
+        EXPECT_EQ(gameGlobals.lastSaveSlot, 200);
+    }
+}
+
+// Gauges read from a save stay within the maxima of the loaded levels and
+// equipment.
+TEST_F(SaveFilesTest, GaugesAboveTheirMaximaAreCutToThem) {
+    const struct {
+        const char* what;
+        u32 hp;
+        u16 ap;
+        bool cut;
+    } cases[] = {
+        {"the largest values the file holds", 0xFFFFFFFFu, 0xFFFF, true},
+        {"one above", 9011, 23, true}, // level 1: HP 9010, AP 22
+        {"at the maxima", 9010, 22, false},
+        {"below", 5, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        datakit::SaveFileDesc d;
+        d.united = true;
+        d.groups[0].mapName = "dm_10_7";
+        for (datakit::SaveMemberDesc& m : d.members) {
+            m.hp = c.hp;
+            m.ap = c.ap;
+        }
+        ASSERT_TRUE(datakit::WriteSaveFileInto(dir.path(), 0, datakit::FillSaveHeader(d)));
+        ASSERT_EQ(RunSession(true, 0), SAVE_DONE);
+        for (const PartyMember& m : partyBlock.members) {
+            EXPECT_EQ(m.hp, c.cut ? m.maxHp : c.hp);
+            EXPECT_EQ(m.ap, c.cut ? m.maxAp : c.ap);
+        }
+    }
 }
 
 } // namespace

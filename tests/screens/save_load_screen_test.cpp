@@ -6,8 +6,11 @@
 
 #include <filesystem>
 #include <memory>
+#include <random>
 #include <string>
+#include <vector>
 
+#include "datakit/gamedata_writer.h"
 #include "datakit/packed_files.h"
 #include "datakit/save_file_writer.h"
 #include "datakit/sprite_sheet_writer.h"
@@ -28,9 +31,23 @@
 
 namespace {
 
+// Files beside save n that are not it: what a save in progress writes.
+std::vector<std::string> FilesBeside(const test_support::TempDir& dir, u8 n) {
+    std::vector<std::string> found;
+    const std::string save = "Vostrelane_data_" + std::to_string(n) + ".vls";
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        std::string name = entry.path().filename().string();
+        if (name.size() > save.size() && name.rfind(save, 0) == 0) found.push_back(name);
+    }
+    return found;
+}
+
 class SaveLoadScreen : public ::testing::Test {
   protected:
     void WriteSaves(std::initializer_list<u8> numbers) {
+        // The map the saves stand on, which a load checks it can read.
+        std::filesystem::create_directories(game->dir.File("map"));
+        ASSERT_TRUE(datakit::WriteMapInto(game->dir.path(), "dm_10_7", datakit::MapDesc{}));
         for (u8 n : numbers) {
             datakit::SaveFileDesc d;
             d.united = true;
@@ -145,13 +162,15 @@ TEST_F(SaveLoadScreen, ALoadAsksFirstThenReadsOneBlockPerFrameAndResumes) {
 
 TEST_F(SaveLoadScreen, ADamagedSaveShowsTheFailureAndGoesBackToTheList) {
     WriteSaves({1});
-    game->dir.Write("Vostrelane_data_1.vls", std::string("\x01\x05", 2));
+    // A whole header, and the file ends in the next block.
+    game->dir.Write("Vostrelane_data_1.vls", std::string("\x01\x05\x00\x00\x00\x00", 6));
     ContinueFromTitle();
     SaveLoadState& s = saveLoadState;
     gameGlobals.lastSaveSlot = 9;
     Tap(platform::DIK_SPACE);
     Tap(platform::DIK_SPACE);
-    EXPECT_EQ(s.subState, SAVE_FAILED) << "at the second block";
+    game->Tick(1);
+    EXPECT_EQ(s.subState, SAVE_FAILED) << "at the location block";
     EXPECT_EQ(gameGlobals.lastSaveSlot, 9) << "nothing of the game was touched";
     game->Tick(5);
     EXPECT_EQ(s.subState, SAVE_FAILED) << "the failure waits for a button";
@@ -270,14 +289,61 @@ TEST_F(SaveLoadScreen, EscapeDuringASaveLeavesTheOldFile) {
     ASSERT_EQ(s.subState, SAVE_PROCESSING) << "overwriting file 0";
     for (u32 i = 0; i < 6; ++i)
         Frame(0, 0, 0);
-    ASSERT_TRUE(std::filesystem::exists(game->dir.File("Vostrelane_data_0.vls.tmp")));
+    ASSERT_EQ(FilesBeside(game->dir, 0).size(), 1u) << "the new file being written";
     platform::PostMessage(mainWindow, platform::WM_KEYDOWN, platform::VK_ESCAPE, 1);
     game->Tick(1);
     ASSERT_TRUE(game->shell.Ended());
     game->Stop(); // the end of the entry: the exit hook's shut-down
     EXPECT_EQ(game->dir.Read("Vostrelane_data_0.vls"), old);
-    EXPECT_FALSE(std::filesystem::exists(game->dir.File("Vostrelane_data_0.vls.tmp")));
+    EXPECT_EQ(FilesBeside(game->dir, 0), std::vector<std::string>{});
     EXPECT_EQ(s.file, nullptr);
+}
+
+// A file of noise named like a save: its row says the file is damaged,
+// shows no money, time or portrait, cannot be loaded, and can be saved over.
+TEST_F(SaveLoadScreen, AFileOfNoiseIsListedAsDamagedAndOnlySavedOver) {
+    WriteSaves({0});
+    std::mt19937 noise(34);
+    std::string bytes(700, '\0');
+    for (char& c : bytes)
+        c = static_cast<char>(noise() & 0xFF);
+    bytes[1] = '\x05'; // one-byte play time and money, so that byte 4 is the
+    bytes[2] = '\x07'; // portrait: one of no member
+    bytes[4] = '\x41';
+    game->dir.Write("Vostrelane_data_2.vls", bytes);
+    ContinueFromTitle();
+    SaveLoadState& s = saveLoadState;
+    ASSERT_EQ(s.rowCount, 2);
+    EXPECT_FALSE(s.headers[0].damaged);
+    const SaveSlotHeader& h = s.headers[1];
+    EXPECT_TRUE(h.damaged);
+    EXPECT_EQ(h.fileNumber, 2);
+    EXPECT_EQ(h.money, 0u);
+    EXPECT_EQ(h.playFrames, 0u);
+    EXPECT_EQ(h.progressMarks, 0);
+    EXPECT_EQ(h.portrait, 0);
+    Tap(platform::DIK_DOWN);
+    ASSERT_EQ(s.selectedRow, 1);
+    Tap(platform::DIK_SPACE);
+    EXPECT_EQ(s.subState, SAVE_LIST) << "no question: there is nothing to load";
+    game->Tick(2);
+    EXPECT_EQ(s.subState, SAVE_LIST);
+
+    ReleaseSaveSession();
+    ASSERT_TRUE(BeginSaveLoad(false));
+    s.selectedRow = 1;
+    Frame(0, 0, PAD_CONFIRM);
+    Frame(0, 0, PAD_CONFIRM);
+    ASSERT_EQ(s.subState, SAVE_OVERWRITE) << "a file is there: the overwrite question";
+    Frame(-10, 0, 0);
+    Frame(0, 0, PAD_CONFIRM);
+    for (u32 i = 0; i < 13; ++i)
+        Frame(0, 0, 0);
+    EXPECT_EQ(s.subState, SAVE_DONE);
+    ASSERT_GE(s.rowCount, 2);
+    EXPECT_EQ(s.headers[1].fileNumber, 2);
+    EXPECT_FALSE(s.headers[1].damaged) << "the file is a save again";
+    ReleaseSaveSession();
 }
 
 TEST_F(SaveLoadScreen, WithFifteenFilesTheSaveListHasNoNewFileRow) {

@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "shell/game_globals.h"
 #include "shell/system_file.h"
+#include "support/full_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -17,6 +20,12 @@ class SystemFileTest : public ::testing::Test {
     void SetUp() override {
         platform::SetExeDirectory(dir.path().c_str());
         ClearGameGlobals();
+    }
+    std::vector<std::string> Names() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+            names.push_back(entry.path().filename().string());
+        return names;
     }
     test_support::TempDir dir;
 };
@@ -31,7 +40,8 @@ ControllerConfig Distinct() {
     c.axisForX = 3;
     c.axisForZ = 5;
     c.hatIndex = 2;
-    for (u16 i = 0; i < MAPPED_BUTTON_COUNT; ++i) c.buttonMap[i] = static_cast<u16>(0x8000u >> i | i);
+    for (u16 i = 0; i < MAPPED_BUTTON_COUNT; ++i)
+        c.buttonMap[i] = static_cast<u16>(0x8000u >> i | i);
     return c;
 }
 
@@ -42,7 +52,7 @@ TEST_F(SystemFileTest, RoundTripRestoresEveryField) {
     const ControllerConfig written = Distinct();
     ASSERT_TRUE(WriteSystemFile(written));
     EXPECT_EQ(dir.Read("Vostrelane_sys.vls").size(), 41u + std::strlen(gameGlobals.controllerName));
-    EXPECT_FALSE(platform::FileExists(dir.File("Vostrelane_sys.vls.tmp").c_str()));
+    EXPECT_EQ(Names(), std::vector<std::string>{"Vostrelane_sys.vls"}) << "nothing left beside it";
 
     const std::string name = gameGlobals.controllerName;
     ClearGameGlobals();
@@ -72,7 +82,8 @@ TEST_F(SystemFileTest, ShortAndDamagedFilesKeepDefaultsAndStayInBounds) {
         {"first byte only", "\x07", 7, 0, true},
         {"name longer than the file", head + "\x7F" + "abc", 7, 15, true},
         {"name length over 32 bits", head + "\xFF\xFF\xFF\xFF\x7F", 7, 15, true},
-        {"name of 300 bytes", head + "\xAC\x02" + std::string(300, 'n') + std::string(35, '\x01'), 7, 15, false},
+        {"name of 300 bytes", head + "\xAC\x02" + std::string(300, 'n') + std::string(35, '\x01'), 7, 15,
+         false},
         {"cut inside the buttons", head + std::string(1, '\0') + "\x01\x02\x03" + "\x09", 7, 15, false},
     };
     for (const auto& c : cases) {
@@ -98,15 +109,21 @@ TEST_F(SystemFileTest, MissingFileChangesNothing) {
     EXPECT_EQ(config.axisForX, 3);
 }
 
+// A disk that takes only part of the file, in a child process: the write
+// fails, and the old file, and nothing beside it, is left.
 TEST_F(SystemFileTest, FailedWriteLeavesTheOldFile) {
     gameGlobals.lastSaveSlot = 9;
     ASSERT_TRUE(WriteSystemFile(ControllerConfig{}));
     const std::string before = dir.Read("Vostrelane_sys.vls");
-    // A folder in the way of the temporary file makes the write fail.
-    ASSERT_TRUE(platform::MakeDirectory(dir.File("Vostrelane_sys.vls.tmp").c_str()));
-    gameGlobals.lastSaveSlot = 1;
-    EXPECT_FALSE(WriteSystemFile(ControllerConfig{}));
-    EXPECT_EQ(dir.Read("Vostrelane_sys.vls"), before);
+    for (u64 room : {u64{0}, u64{20}}) {
+        int result = test_support::ExitCodeOnFullDisk(room, [] {
+            gameGlobals.lastSaveSlot = 1;
+            return WriteSystemFile(Distinct()) ? 1 : 0;
+        });
+        EXPECT_EQ(result, 0) << "room for " << room << " bytes: the write fails";
+        EXPECT_EQ(dir.Read("Vostrelane_sys.vls"), before) << room;
+        EXPECT_EQ(Names(), std::vector<std::string>{"Vostrelane_sys.vls"}) << room;
+    }
 }
 
 } // namespace
