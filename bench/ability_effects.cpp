@@ -1,0 +1,98 @@
+// One battle frame of four members against eight enemies on the battle test
+// files, drawn, with an ability of the travelling, beam, gun, cannon and
+// missile kinds on every combatant: each starts its ability again as soon
+// as the last one ends, so waves, shells, beams, blasts and missiles are on
+// screen together. Reported as
+// the game thread's CPU time (the goal is 2 ms at most) with the draw
+// calls, vertices and texture uploads of a frame.
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "battle/action_dispatch.h"
+#include "battle/battle_flow.h"
+#include "battle/battle_setup.h"
+#include "battle/battle_state.h"
+#include "bench_timing.h"
+#include "field/field_scenes.h"
+#include "platform/crt.h"
+#include "shell/game_loop.h"
+#include "support/battle_files.h"
+#include "support/game_fixture.h"
+
+namespace {
+
+using bench::ThreadSeconds;
+
+// By combatant slot: the members' sword blast, kunai and gun shot, then the
+// enemies' ice fang, cannon, laser, missile, fist wave, vulcan, beam
+// cannon and photon cannon.
+constexpr u8 ABILITY_OF_SLOT[COMBATANT_SLOTS] = {11, 14, 21, 11, 39, 46, 47, 66, 44, 45, 48, 64};
+
+// Motion 5 (the test sheets' last full one for the enemies) and the reach
+// and heights the enemies' routines read after it.
+constexpr u8 MOTION_BYTES[] = {10, 5, 14, 12, 8, 8, 8};
+
+void GiveAbility(Actor* a, u8 id) {
+    delete[] a->abilities;
+    delete[] a->motionTable;
+    a->abilities = new AbilityEntry[1]{{id, 0}};
+    a->abilityCount = 1;
+    a->abilitySlot = 0;
+    a->motionTable = new u8[sizeof MOTION_BYTES];
+    for (size_t k = 0; k < sizeof MOTION_BYTES; ++k)
+        a->motionTable[k] = MOTION_BYTES[k];
+    a->motionTableLength = static_cast<u8>(sizeof MOTION_BYTES);
+    a->hp = a->maxHp = 1000000000;
+    a->reach[0] = 5;
+    a->reach[1] = 14;
+}
+
+void BattleFrameWithAbilityEffects(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    test_support::GameFixture fx;
+    fx.WriteTitleImages();
+    if (!test_support::WriteBattleFiles(fx.dir.path()) || !test_support::WriteEncounterField(fx.dir.path())) {
+        state.SkipWithError("the battle files could not be written");
+        return;
+    }
+    fx.Start();
+    test_support::EnterEncounterField(true);
+    platform::SeedRandom(7);
+    if (!StartBattle("t_008", "bg_t", 3, 3, BATTLE_MUSIC)) {
+        state.SkipWithError("the battle did not start");
+        return;
+    }
+    fx.Tick(50);
+    for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot)
+        GiveAbility(CombatantOfSlot(slot), ABILITY_OF_SLOT[slot]);
+    u64 measured = 0, running = 0;
+    bench::FrameCounts counts;
+    for (auto _ : state) {
+        // Nobody runs short of AP or falls, so the frame stays the full one.
+        for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot) {
+            Actor* a = CombatantOfSlot(slot);
+            a->ap = a->maxAp = 60000;
+            a->hp = a->maxHp;
+            if (!(a->actionFlags & ACTION_STARTED)) PerformAction(a, ABILITY_OF_SLOT[slot]);
+            if (a->actionFlags & ACTION_STARTED) ++running;
+        }
+        double start = ThreadSeconds();
+        counts.Begin();
+        fx.Tick(1);
+        counts.End();
+        state.SetIterationTime(ThreadSeconds() - start);
+        ++measured;
+        if (gameLoop.currentScene != BattleMainFrame) {
+            state.SkipWithError("the battle frame ended");
+            return;
+        }
+    }
+    state.counters["abilities_running"] = measured ? static_cast<double>(running) / measured : 0.0;
+    counts.Report(state, measured);
+    fx.Stop();
+}
+BENCHMARK(BattleFrameWithAbilityEffects)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+const bench::Drawn drawn{"BattleFrameWithAbilityEffects"};
+
+} // namespace
