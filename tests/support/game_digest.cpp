@@ -180,6 +180,32 @@ void Rand(std::ostream& out) {
     out << " " << text;
 }
 
+// While the shop or the supply station is open, its own state: where its
+// cursors stand and what its basket or amounts hold.
+void Shop(std::ostream& out) {
+    const ShopState& s = shopState;
+    out << "level " << int(s.level) << " overlay " << int(s.overlay) << " cursors " << int(s.topCursor) << " "
+        << int(s.categoryCursor) << " " << int(s.rowCursor) << " " << int(s.scrollTop) << " "
+        << int(s.settleCursor) << " fade " << int(s.fadePhase) << " basket";
+    for (u8 list : {SHOP_BUY, SHOP_SELL}) {
+        u8 count = 0;
+        const ShopListEntry* entries = ShopList(list, &count);
+        for (u8 i = 0; i < count; ++i)
+            if (entries[i].quantity)
+                out << (list == SHOP_BUY ? " buy " : " sell ") << int(entries[i].category) << ":"
+                    << int(entries[i].id) << "x" << int(entries[i].quantity);
+    }
+}
+
+void Supply(std::ostream& out) {
+    const SupplyState& s = supplyState;
+    out << "mode " << int(s.mode) << " selection " << int(s.selection) << " kind " << int(s.refillKind)
+        << " checkout " << int(s.checkoutCursor) << " accelerator " << s.accelerator << " fade "
+        << int(s.fadePhase) << " amounts";
+    for (u8 m = 0; m < 4; ++m)
+        out << " " << int(s.amounts[m][0]) << "/" << int(s.amounts[m][1]) << "/" << int(s.amounts[m][2]);
+}
+
 struct Record {
     const char* name;
     void (*write)(std::ostream& out);
@@ -222,6 +248,17 @@ std::string GameDigest() {
     for (const Record& r : RECORDS) {
         out << r.name << ": ";
         r.write(out);
+        out << "\n";
+    }
+    // Only while one is open, so no other scene's digest changes.
+    SceneRoutine scene = gameLoop.currentScene;
+    if (scene == ShopEntryFrame || scene == ShopFrame) {
+        out << "shop: ";
+        Shop(out);
+        out << "\n";
+    } else if (scene == SupplyEntryFrame || scene == SupplyFrame) {
+        out << "supply: ";
+        Supply(out);
         out << "\n";
     }
     return out.str();

@@ -369,6 +369,54 @@ void AddWaystone(DemoMap* d, u8 x, u8 z, u8 texture) {
     d->scripts.push_back({SCRIPT_SAVE_POINT, {SetFlag(FLAG_WAYSTONE_SEEN)}});
 }
 
+// The town's store, whose keeper stands below the north-west house, and
+// the supply station below the north-east one, beside the elder; each
+// opens when spoken to. The store sells something of every kind and has
+// its word for a visit that bought nothing.
+void AddShops(DemoMap* d) {
+    u8 event = static_cast<u8>(d->map.events.size());
+    u8 script = static_cast<u8>(d->scripts.size() + 1);
+    d->map.events.push_back(Person(script, 1));
+    d->map.events.push_back(Person(static_cast<u8>(script + 1), 3));
+    d->scripts.push_back(Labelled([](ScriptBuilder& s) {
+        s.Add(Say("s\"Welcome to the Aldermere store!\"rs\"Blades, guns, clothes, charms and salves.\""));
+        s.Add({Code(EVCMD_SHOP, 0), EventBlock({}, {1,
+                                                    s.At("nothing"),
+                                                    ITEM_WEAPON,
+                                                    0,
+                                                    ITEM_WEAPON,
+                                                    1,
+                                                    ITEM_WEAPON,
+                                                    3,
+                                                    ITEM_SHIELD,
+                                                    0,
+                                                    ITEM_SHIELD,
+                                                    1,
+                                                    ITEM_ACCESSORY,
+                                                    0,
+                                                    ITEM_ACCESSORY,
+                                                    1,
+                                                    ITEM_USABLE,
+                                                    0,
+                                                    ITEM_USABLE,
+                                                    1,
+                                                    ITEM_USABLE,
+                                                    2,
+                                                    ITEM_USABLE,
+                                                    8})});
+        SayAndEnd(s, "s\"Thank you kindly! Mind how you go.\"");
+        s.Label("nothing");
+        s.Add(Say("s\"Nothing caught your eye? Come again.\""));
+    }));
+    d->scripts.push_back(
+        {0,
+         {Say("s\"Energy cells, bullets and rifle rounds,\"rs\"sold by the unit. How many will you take?\""),
+          {Code(EVCMD_SHOP, 2), EventBlock({}, {0})},
+          Say("s\"Safe travels. Come back when you run low.\"")}});
+    d->map.npcs.push_back({At(2), 0, At(11), 0, {}, event});
+    d->map.npcs.push_back({At(10), 0, At(11), 0, {}, static_cast<u8>(event + 1)});
+}
+
 DemoMap Town() {
     DemoMap d;
     d.name = "dm_10_7";
@@ -532,6 +580,7 @@ DemoMap Town() {
     // A few steps east of where the story starts, off the ways to the
     // square and the gates.
     AddWaystone(&d, 12, 4, 7);
+    AddShops(&d);
     NameScripts(&d, "e_town");
     return d;
 }
