@@ -9,6 +9,7 @@
 #include "actions/leap_abilities.h"
 #include "actions/melee_abilities.h"
 #include "actions/party_wide_abilities.h"
+#include "actions/sphere_abilities.h"
 #include "actions/target_strike_abilities.h"
 #include "actions/thrown_abilities.h"
 #include "actions/wave_abilities.h"
@@ -22,7 +23,7 @@ void InstallActionRoutines() {
     for (auto list :
          {MeleeAbilityRoutines(), WaveAbilityRoutines(), BeamAbilityRoutines(), GunAbilityRoutines(),
           CannonAbilityRoutines(), PartyWideAbilityRoutines(), LeapAbilityRoutines(), DashAbilityRoutines(),
-          ThrownAbilityRoutines(), TargetStrikeAbilityRoutines()})
+          ThrownAbilityRoutines(), TargetStrikeAbilityRoutines(), SphereAbilityRoutines()})
         for (const RoutineEntry& e : list)
             d.abilities[e.id] = e.routine;
     d.abilityCost = AbilityCostOf;
