@@ -17,18 +17,7 @@ f32 Whole(u32 w) {
     return static_cast<f32>(static_cast<i32>(w));
 }
 
-// Its words: the centre, the radius and the re-hit timers.
-struct SphereWords {
-    u32& x;
-    u32& y;
-    u32& z;
-    u32& radius;
-    u32& timers;
-};
-SphereWords SphereWordsOf(Actor* actor) {
-    u32* s = actor->actionScratch;
-    return {s[0], s[1], s[2], s[3], s[4]};
-}
+// Its words are a centred effect's, the counter its radius.
 
 // Psychic power against psychic power, never missed nor doubled, thrown
 // away from the centre.
@@ -93,7 +82,7 @@ u8 SphereStart(Actor* actor, const SphereRow& row, ActionRoutine self) {
 
 // The wave leaves from the caster's own middle; the cost is paid now.
 void Release(Actor* actor, const SphereRow& row) {
-    SphereWords w = SphereWordsOf(actor);
+    CentredWords w = CentredWordsOf(actor);
     w.x = static_cast<u32>(TruncateToInt(actor->x));
     w.y = static_cast<u32>(TruncateToInt(actor->y)) + (actor->height >> 1);
     w.z = static_cast<u32>(TruncateToInt(actor->z));
@@ -133,14 +122,14 @@ void Cast(Actor* actor, const SphereRow& row) {
 }
 
 void Wave(Actor* actor, const SphereRow& row) {
-    SphereWords w = SphereWordsOf(actor);
-    if (w.radius >= SPHERE_RADIUS) {
+    CentredWords w = CentredWordsOf(actor);
+    if (w.counter >= SPHERE_RADIUS) {
         ++actor->actionPhase;
         return;
     }
-    w.radius += SPHERE_GROWTH;
+    w.counter += SPHERE_GROWTH;
     const f32 centre[3] = {Whole(w.x), Whole(w.y), Whole(w.z)};
-    u8 found = HitTestBlast(centre, static_cast<f32>(w.radius), SIDE_PARTY, actor);
+    u8 found = HitTestBlast(centre, static_cast<f32>(w.counter), SIDE_PARTY, actor);
     StepRehitTimers(actor, w.timers, found, row.strike);
 }
 

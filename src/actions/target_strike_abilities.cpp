@@ -134,26 +134,13 @@ constexpr Routine<IdRow> EXPLOSION_ROUTINE{ExplosionStart, ExplosionDraw, {Explo
 
 // ---- The pulsing blasts: the fireball, and the burst of the gathering light ----
 
-// Their words: the centre, the effect's counter and the re-hit timers.
-struct PulseWords {
-    u32& x;
-    u32& y;
-    u32& z;
-    u32& c;
-    u32& timers;
-};
-PulseWords PulseWordsOf(Actor* actor) {
-    u32* s = actor->actionScratch;
-    return {s[0], s[1], s[2], s[3], s[4]};
-}
-
 // One call of a pulse: false, doing nothing, once its 49 calls are over.
 bool Pulse(Actor* actor, void (*strike)(Actor* actor, Actor* member)) {
-    PulseWords w = PulseWordsOf(actor);
-    if (w.c >= 49) return false;
-    ++w.c;
+    CentredWords w = CentredWordsOf(actor);
+    if (w.counter >= 49) return false;
+    ++w.counter;
     const f32 centre[3] = {Whole(w.x), Whole(w.y), Whole(w.z)};
-    u8 found = HitTestBlast(centre, static_cast<f32>(PulseRadius(w.c)), SIDE_PARTY, actor);
+    u8 found = HitTestBlast(centre, static_cast<f32>(PulseRadius(w.counter)), SIDE_PARTY, actor);
     StepRehitTimers(actor, w.timers, found, strike);
     return true;
 }
@@ -204,7 +191,7 @@ void FireballRaise(Actor* actor, const IdRow&) {
 }
 void FireballCast(Actor* actor, const IdRow& row) {
     if (!CastDone(actor)) return;
-    PulseWords w = PulseWordsOf(actor);
+    CentredWords w = CentredWordsOf(actor);
     if (const Actor* t = TargetOnSide(actor, SIDE_PARTY)) SetCentre(w.x, w.y, w.z, t);
     Release(actor, row.id, SOUND_FIRE, 2);
 }
@@ -368,18 +355,18 @@ void GatheringCast(Actor* actor, const IdRow& row) {
         if (MotionRanOnce(&actor->actionFrames, f)) EndAction(actor);
         return;
     }
-    PulseWords w = PulseWordsOf(actor);
+    CentredWords w = CentredWordsOf(actor);
     if (const Actor* t = TargetOnSide(actor, SIDE_PARTY)) SetCentre(w.x, w.y, w.z, t);
     Release(actor, row.id, SOUND_LIGHT, 2);
 }
 void Gather(Actor* actor, const IdRow&) {
-    PulseWords w = PulseWordsOf(actor);
-    if (w.c < GATHERING_CALLS) {
-        ++w.c;
+    CentredWords w = CentredWordsOf(actor);
+    if (w.counter < GATHERING_CALLS) {
+        ++w.counter;
         return;
     }
     actor->actionPhase = 3;
-    w.c = 0;
+    w.counter = 0;
     PlayActionSound(SOUND_BURST);
 }
 void Burst(Actor* actor, const IdRow&) {
@@ -413,6 +400,11 @@ constexpr RoutineEntry ROUTINES[] = {EXPLOSION_ROUTINES[0], FIREBALL_ROUTINES[0]
                                      PILLAR_ROUTINES[0], GATHERING_ROUTINES[0]};
 
 } // namespace
+
+CentredWords CentredWordsOf(Actor* actor) {
+    u32* s = actor->actionScratch;
+    return {s[0], s[1], s[2], s[3], s[4]};
+}
 
 void StepRehitTimers(Actor* actor, u32& timers, u8 found, void (*strike)(Actor* actor, Actor* member)) {
     for (u8 i = 0; i < PARTY_SIZE; ++i) {

@@ -16,6 +16,17 @@
 // after it was last struck, if the effect still reaches it.
 constexpr u8 REHIT_CALLS = 25;
 
+// The words of an effect about a fixed centre: the centre in whole units,
+// the effect's counter (its calls, or its radius) and the re-hit timers.
+struct CentredWords {
+    u32& x;
+    u32& y;
+    u32& z;
+    u32& counter;
+    u32& timers;
+};
+CentredWords CentredWordsOf(Actor* actor);
+
 // One call of the re-hit timers kept in timers, one byte per member: the
 // members in found are struck by strike and their timers set; the others'
 // timers count down, and a member whose timer runs out leaves the hit mask.
