@@ -43,11 +43,11 @@ bool CastDone(Actor* actor) {
 }
 
 // The release: the cost is paid now, and the effect plays on whatever
-// happens to the caster.
+// happens to the caster. sound 0 is none (effect 0 is the menus').
 void Release(Actor* actor, u8 id, u16 sound, i32 phase) {
     AnnounceAbilityOf(actor, id);
     actor->actionPhase = phase;
-    PlayActionSound(sound);
+    if (sound) PlayActionSound(sound);
     Detach(actor, DETACH_STANDS);
 }
 

@@ -46,14 +46,19 @@ TEST(TargetStrikeAbilities, EachIsPaidAtItsReleaseAndRunsItsEffectAndLingerToThe
     struct Case {
         u8 id;
         u32 releaseToEnd;
-    } cases[] = {{63, 151}, {72, 137}, {73, 146}, {80, 192}};
+        std::vector<u16> releaseSounds;
+    } cases[] = {{63, 151, {20}}, {72, 137, {}}, {73, 146, {}}, {80, 192, {22}}};
     for (const Case& c : cases) {
         Cast t(c.id);
         t.target->x = 300 + 600; // across the arena: only its place counts
         ASSERT_EQ(t.s.Perform(t.caster, c.id), 1) << int(c.id);
         t.s.Frame();
         EXPECT_EQ(t.caster->ap, 1000) << int(c.id) << ": nothing paid while it casts";
+        t.s.TakeSounds();
         u32 release = t.RunToRelease();
+        if (ActionSandbox::HearsSounds()) {
+            EXPECT_EQ(t.s.TakeSounds(), c.releaseSounds) << int(c.id) << ": heard at the release";
+        }
         EXPECT_EQ(t.caster->ap, 1000 - AbilityCostOf(c.id).apCost) << int(c.id);
         while (Running(t.caster) && t.s.frames < 600)
             t.s.Frame();
