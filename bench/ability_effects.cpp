@@ -13,6 +13,7 @@
 #include "battle/battle_flow.h"
 #include "battle/battle_setup.h"
 #include "battle/battle_state.h"
+#include "bench_battle.h"
 #include "bench_timing.h"
 #include "field/field_scenes.h"
 #include "platform/crt.h"
@@ -51,19 +52,7 @@ void GiveAbility(Actor* a, u8 id) {
 void BattleFrameWithAbilityEffects(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     test_support::GameFixture fx;
-    fx.WriteTitleImages();
-    if (!test_support::WriteBattleFiles(fx.dir.path()) || !test_support::WriteEncounterField(fx.dir.path())) {
-        state.SkipWithError("the battle files could not be written");
-        return;
-    }
-    fx.Start();
-    test_support::EnterEncounterField(true);
-    platform::SeedRandom(7);
-    if (!StartBattle("t_008", "bg_t", 3, 3, BATTLE_MUSIC)) {
-        state.SkipWithError("the battle did not start");
-        return;
-    }
-    fx.Tick(50);
+    if (!bench::StartFullBattle(state, fx)) return;
     for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot)
         GiveAbility(CombatantOfSlot(slot), ABILITY_OF_SLOT[slot]);
     u64 measured = 0, running = 0;

@@ -13,6 +13,7 @@
 #include "battle/battle_flow.h"
 #include "battle/battle_setup.h"
 #include "battle/battle_state.h"
+#include "bench_battle.h"
 #include "bench_timing.h"
 #include "field/field_scenes.h"
 #include "platform/audio.h"
@@ -32,19 +33,7 @@ using bench::TICKS_PER_SECOND;
 void BattleFrameWithDrawing(benchmark::State& state) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     test_support::GameFixture fx;
-    fx.WriteTitleImages();
-    if (!test_support::WriteBattleFiles(fx.dir.path()) || !test_support::WriteEncounterField(fx.dir.path())) {
-        state.SkipWithError("the battle files could not be written");
-        return;
-    }
-    fx.Start();
-    test_support::EnterEncounterField(true);
-    platform::SeedRandom(7);
-    if (!StartBattle("t_008", "bg_t", 3, 3, BATTLE_MUSIC)) {
-        state.SkipWithError("the battle did not start");
-        return;
-    }
-    fx.Tick(50);
+    if (!bench::StartFullBattle(state, fx)) return;
     // Nobody falls: the frame stays the full one of twelve combatants.
     for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot) {
         Actor* a = CombatantOfSlot(slot);
@@ -83,12 +72,7 @@ void WholeBattleLogicOnly(benchmark::State& state) {
     platform::audio::SetPulledMode(true);
     platform::audio::SetSilentMode(true);
     test_support::GameFixture fx;
-    fx.WriteTitleImages();
-    if (!test_support::WriteBattleFiles(fx.dir.path()) || !test_support::WriteEncounterField(fx.dir.path())) {
-        state.SkipWithError("the battle files could not be written");
-        return;
-    }
-    fx.Start();
+    if (!bench::StartOnBattleFiles(state, fx)) return;
     using Clock = std::chrono::steady_clock;
     u64 ticks = 0;
     double seconds = 0;
