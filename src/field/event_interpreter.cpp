@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "gamedata/game_data_loader.h"
+#include "gamedata/save_files.h"
 #include "input/pad_buttons.h"
 #include "shell/file_stream.h"
 #include "shell/shell_globals.h"
@@ -54,23 +55,15 @@ void EventInterpreter::SetFlagRange(u8 first, u8 last, bool on) {
     }
 }
 
+static_assert(EVENT_FLAG_COUNT / 8 == STORY_FLAG_BYTES && EVENT_VARIABLE_COUNT == STORY_VARIABLE_COUNT);
+
 bool EventInterpreter::SaveState(FileStream& stream) const {
-    bool ok = stream.WriteBytes(flags, sizeof flags);
-    for (u32 v : variables)
-        ok = stream.WriteVarU32(v) && ok;
-    return ok;
+    return WriteStoryState(stream, flags, variables);
 }
 
 bool EventInterpreter::LoadState(FileStream& stream) {
     ClearFlagsAndVariables();
-    u8 readFlags[sizeof flags] = {};
-    u32 readVariables[EVENT_VARIABLE_COUNT] = {};
-    if (stream.ReadBytes(readFlags, sizeof readFlags) != sizeof readFlags) return false;
-    for (u32& v : readVariables)
-        if (!stream.ReadVarU32(&v)) return false;
-    std::memcpy(flags, readFlags, sizeof flags);
-    std::memcpy(variables, readVariables, sizeof variables);
-    return true;
+    return ReadStoryState(stream, flags, variables);
 }
 
 void EventInterpreter::ResetTriggerCell() {

@@ -17,25 +17,9 @@ constexpr u8 SAVE_FILE_LIMIT = 15;
 // Steps 0..12: open, eleven blocks (step 10 holds none), close.
 constexpr u8 SAVE_STEP_COUNT = 12;
 constexpr u8 SAVE_MAP_NAME_LIMIT = 255;
-// The list shows this many rows at a time.
-constexpr u8 SAVE_ROWS_SHOWN = 4;
-
-// SaveLoadState::flags
-constexpr u8 SAVE_LOAD_MODE = 0x01;
-
-// SaveLoadState::subState
-constexpr u8 SAVE_LIST = 0;
-constexpr u8 SAVE_CONFIRM = 1;
-constexpr u8 SAVE_OVERWRITE = 2;
-constexpr u8 SAVE_PROCESSING = 3;
-constexpr u8 SAVE_FAILED = 4;
-constexpr u8 SAVE_DONE = 5;
-
-// SaveLoadState::exitResult
-constexpr u8 SAVE_EXIT_CANCELLED = 1;
-constexpr u8 SAVE_EXIT_SAVED = 2;
-constexpr u8 SAVE_EXIT_LOADED = 4;
-
+// The story state's block: the flag bytes, then every variable.
+constexpr u16 STORY_FLAG_BYTES = 32;
+constexpr u16 STORY_VARIABLE_COUNT = 256;
 // SaveSlotHeader::portrait with the party united.
 constexpr u8 SAVE_PORTRAIT_UNITED = 0x80;
 
@@ -98,8 +82,8 @@ struct SaveFileData {
     u8 poisonSteps;
     SaveMember members[4];
     // The story state.
-    u8 flags[32];
-    u32 variables[256];
+    u8 flags[STORY_FLAG_BYTES];
+    u32 variables[STORY_VARIABLE_COUNT];
 
     u8 GroupCount() const { return partyUnited ? 1 : 4; }
 };
@@ -109,54 +93,17 @@ struct SaveFileData {
 // short or holds a value no save of the game can hold.
 bool WriteSaveBlock(FileStream& file, u8 step, const SaveFileData& data);
 bool ReadSaveBlock(FileStream& file, u8 step, SaveFileData* data);
-// The running game as a save holds it; false when it does not fit the file
-// (a map name over 255 bytes).
-bool CaptureSaveFileData(u8 fileNumber, SaveFileData* data);
 // Whether a game loaded from the file can go on: the map the party resumes
 // on is named, and every map a group stands on can be read. A load checks
 // this before it touches the running game.
 bool SaveFileCanResume(const SaveFileData& data);
-// Replaces the party, the play time, the player's position and the story
-// state by the file's, then computes the stats from the loaded levels and
-// equipment; HP and AP are kept within the maxima those give.
-void ApplySaveFileData(const SaveFileData& data);
-
-struct SaveLoadState {
-    u8 rowCount;
-    SaveSlotHeader* headers;
-    // The six slot fields the entry point fills.
-    u16 markQuad;
-    u16 firstPortraitQuad;
-    u16 gaugeQuad;
-    u16 highlightTarget;
-    u16 fadeTarget;
-    u16 fontSlot;
-    u8 flags;
-    u8 selectedRow;
-    u8 firstVisibleRow;
-    u8 blinkCounter;
-    u8 subState;
-    u8 fadePhase;
-    u8 exitResult;
-    u8 yesNo;
-    u8 saveStep;
-    FileStream* file;
-    // The file of the running save or load, and the load's staging record.
-    u8 sessionNumber;
-    SaveFileData* staging;
-
-    bool LoadMode() const { return flags & SAVE_LOAD_MODE; }
-};
-
-extern SaveLoadState saveLoadState;
-
 // The number of save files 0..14 that can be opened for reading.
 u8 CountSaveFiles();
 // "<exe dir>\Vostrelane_data_<n>.vls"; false when it does not fit.
 bool SaveFilePath(u8 number, char* path, u32 size);
-void ReadSaveHeaders();
-// Sets the mode, reads the list; whether it has any row.
-bool BeginSaveLoad(bool loadMode);
-void RunSaveFileStep();
-// Ends the session: a save still running leaves its old file as it was.
-void ReleaseSaveSession();
+bool WriteStoryState(FileStream& file, const u8* flags, const u32* variables);
+// Writes nothing to flags or variables unless the whole block reads.
+bool ReadStoryState(FileStream& file, u8* flags, u32* variables);
+// The header block of a save file as the list shows it; false when it is cut
+// short or holds what no save writes.
+bool ReadSaveSlotHeader(FileStream& file, SaveSlotHeader* header);

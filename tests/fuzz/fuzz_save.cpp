@@ -15,8 +15,8 @@
 #include "gamedata/actor.h"
 #include "gamedata/game_data_loader.h"
 #include "gamedata/inventory.h"
-#include "gamedata/save_files.h"
 #include "platform/files.h"
+#include "screens/save_session.h"
 #include "shell/file_stream.h"
 
 namespace {

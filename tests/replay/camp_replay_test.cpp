@@ -6,8 +6,8 @@
 
 #include <string>
 
-#include "gamedata/save_files.h"
 #include "screens/camp_menu.h"
+#include "screens/save_session.h"
 #include "shell/game_globals.h"
 #include "stored_replay.h"
 #include "support/game_digest.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "datakit/save_file_writer.h"
-#include "gamedata/save_files.h"
+#include "screens/save_session.h"
 #include "shell/string_util.h"
 #include "stored_replay.h"
 #include "support/game_digest.h"
