@@ -395,14 +395,6 @@ bool EventBlockIsWellFormed(const u8* block, u32 length) {
     return true;
 }
 
-bool IsSafeDataName(const char* name) {
-    if (!name) return false;
-    if (std::strstr(name, "..")) return false;
-    for (const char* p = name; *p; ++p)
-        if (*p == '/' || *p == '\\') return false;
-    return true;
-}
-
 namespace {
 const DataTable* FirstTable(const MonsterFileRecord& m) {
     return m.tables.Empty() ? nullptr : &m.tables[0];

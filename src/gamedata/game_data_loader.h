@@ -8,6 +8,7 @@
 #pragma once
 
 #include "gamedata/data_records.h"
+#include "shell/string_util.h"
 #include "types.h"
 
 class FileStream;
@@ -83,10 +84,6 @@ bool ParseEventScript(FileStream& stream, EventScript* out);
 // The block may end after any complete list; the lists it leaves out count
 // as empty.
 bool EventBlockIsWellFormed(const u8* block, u32 length);
-
-// A name read from a data file that holds '/', '\\' or ".." names no file
-// of ours.
-bool IsSafeDataName(const char* name);
 
 // What the rules read of table 0 of a monster file when they build an enemy:
 // one name, 33 bytes, 15 words, 1 dword, and drops of item categories 0..3.

@@ -1,6 +1,5 @@
 #include "graphics/screen.h"
 
-#include "gamedata/game_data_loader.h"
 #include "shell/shell_globals.h"
 #include "shell/string_util.h"
 
@@ -16,7 +15,7 @@ Screen::Screen() {
 }
 
 Screen::~Screen() {
-    if (mapRecord) gameDataLoader.FreeMapRecord(mapRecord);
+    if (mapRecord && releaseMap) releaseMap(mapRecord);
 }
 
 void Screen::SetGrpDir(const char* path) {

@@ -41,6 +41,9 @@ class Screen {
 
     void SetGraphicsDevice(GraphicsDevice* graphics) { device = graphics; }
     void SetMapRecord(MapRecord* record) { mapRecord = record; }
+    // How the map record still set when the screen goes is freed; the game
+    // data, above the graphics, registers it at start-up.
+    void SetMapRelease(void (*release)(MapRecord*)) { releaseMap = release; }
 
     // The device's start-up; false when no device could be made.
     bool InitDevice(platform::HWND window);
@@ -125,6 +128,7 @@ class Screen {
     u16 mapMeshBase = 0;
     GraphicsDevice* device = nullptr;
     MapRecord* mapRecord = nullptr;
+    void (*releaseMap)(MapRecord*) = nullptr;
     u8 cachedRotation = 255;
     u16 cachedTexture = 0xFFFF;
 };

@@ -3,7 +3,6 @@
 // message window's canvas, and the helpers scenes call on graphicsDevice.
 #include <vector>
 
-#include "gamedata/game_data_loader.h"
 #include "graphics/graphics_device.h"
 #include "graphics/message_window.h"
 #include "graphics/packed_file.h"

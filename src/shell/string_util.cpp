@@ -71,7 +71,9 @@ void StripFrom(char* path, size_t fromEnd) {
 }
 } // namespace
 
-void StringUtil::StripFileName(char* path) { StripFrom(path, 0); }
+void StringUtil::StripFileName(char* path) {
+    StripFrom(path, 0);
+}
 
 void StringUtil::StripLastLevel(char* path) {
     if (!path || !path[0] || path[1] != ':') return;
@@ -203,8 +205,8 @@ void SystemHelper::GetExeDirectory(char* buffer, u32 bufferSize) {
 
 void SystemHelper::ApplyWindowSettings() {
     platform::SetWindowStyle(mainWindow, windowSettings.style);
-    platform::MoveWindow(mainWindow, windowSettings.x, windowSettings.y, windowSettings.width, windowSettings.height,
-                         true);
+    platform::MoveWindow(mainWindow, windowSettings.x, windowSettings.y, windowSettings.width,
+                         windowSettings.height, true);
     platform::ShowWindow(mainWindow, windowSettings.showCommand);
 }
 
@@ -217,7 +219,9 @@ platform::WindowRect SystemHelper::StoreWindowRect() {
     return r;
 }
 
-void SystemHelper::CloseMainWindow() { platform::SendMessage(mainWindow, platform::WM_CLOSE, 0, 0); }
+void SystemHelper::CloseMainWindow() {
+    platform::SendMessage(mainWindow, platform::WM_CLOSE, 0, 0);
+}
 
 void SystemHelper::GetScreenSize(i32* width, i32* height) {
     platform::GetDesktopSize(width, height);
@@ -268,4 +272,12 @@ char* StringUtil::CopyText(const char* text) {
     char* copy = new char[n + 1];
     std::memcpy(copy, text, n + 1);
     return copy;
+}
+
+bool IsSafeDataName(const char* name) {
+    if (!name) return false;
+    if (std::strstr(name, "..")) return false;
+    for (const char* p = name; *p; ++p)
+        if (*p == '/' || *p == '\\') return false;
+    return true;
 }

@@ -58,6 +58,9 @@ class SystemHelper {
 
 // buffer must hold PATH_BUFFER_SIZE bytes.
 void GetExeDirectory(char* buffer);
+// A name read from a data file that holds '/', '\\' or ".." names no file
+// of ours.
+bool IsSafeDataName(const char* name);
 bool OpenErrorLog(const char* tag, FileStream* stream);
 
 // printf into a bounded buffer; false (and an empty buffer) when the result

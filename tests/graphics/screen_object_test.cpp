@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "gamedata/data_records.h"
+#include "gamedata/game_data_loader.h"
 #include "graphics/screen.h"
 
 namespace {
@@ -57,6 +58,7 @@ TEST(ScreenHelpers, TextRectRoundTrips) {
     EXPECT_EQ(b, 444);
 }
 
+// The release is the one start-up registers.
 TEST(ScreenHelpers, DestructorFreesTheMapRecordContents) {
     MapRecord record;
     ClearMapRecord(&record);
@@ -70,6 +72,7 @@ TEST(ScreenHelpers, DestructorFreesTheMapRecordContents) {
     {
         Screen s;
         s.SetMapRecord(&record);
+        s.SetMapRelease([](MapRecord* map) { gameDataLoader.FreeMapRecord(map); });
     }
     EXPECT_EQ(record.musicNumber, nullptr);
     EXPECT_EQ(record.textures, nullptr);

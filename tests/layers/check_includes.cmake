@@ -43,12 +43,7 @@ set(NOT_YET_CUT
     "src/battle/battle_menu.cpp -> actions/ability_table.h"
     "src/battle/battle_results.cpp -> screens/title.h"
     "src/battle/party_control.cpp -> actions/ability_table.h"
-    "src/battle/result_phases.cpp -> actions/ability_table.h"
-    "src/graphics/screen.cpp -> gamedata/game_data_loader.h"
-    "src/graphics/screen_drawing.cpp -> gamedata/game_data_loader.h"
-    "src/graphics/screen_map.cpp -> field/map_view.h"
-    "src/graphics/screen_map.cpp -> gamedata/data_records.h"
-    "src/input/controller_field.cpp -> gamedata/data_records.h")
+    "src/battle/result_phases.cpp -> actions/ability_table.h")
 
 set(failures 0)
 file(GLOB_RECURSE files RELATIVE ${ROOT}
