@@ -371,23 +371,33 @@ void PassAilments(Actor* actor, Actor* target, const AilmentDesc& rule, i32 dama
 
 } // namespace
 
+void PassStrikeAilments(Actor* actor, Actor* target, const StrikeDesc& desc, StrikeDamages dealt,
+                        u8 hitKind) {
+    PassAilments(actor, target, desc.ailments,
+                 desc.ailments.damage == AILMENT_DAMAGE_BEFORE_FACTOR ? dealt.raw : dealt.damage, hitKind);
+}
+
+StrikeDamages StrikeDamage(const Actor* actor, const Actor* target, const StrikeDesc& desc) {
+    u16 defence = desc.defence == DEFENCE_PSYCHIC ? target->psychicPower : target->defence;
+    const i8* elements = desc.elements == ELEMENTS_WEAPON ? actor->attackAttributes : actor->actionAttributes;
+    i32 raw = ComputeDamage(AttackStat(actor, desc), defence, elements, target->resistances);
+    i32 damage = desc.factor != 0 ? TruncateToInt(static_cast<f32>(raw) * desc.factor) : raw;
+    return {raw, damage};
+}
+
 void StrikeTargets(Actor* actor, u8 mask, u8 side, const StrikeDesc& desc, const f32* given) {
     for (u8 bit = 0; bit < 8; ++bit) {
         if (!(mask & (1u << bit))) continue;
         Actor* target = CombatantOfSideBit(side, bit);
         if (!target) continue;
-        u16 defence = desc.defence == DEFENCE_PSYCHIC ? target->psychicPower : target->defence;
-        const i8* elements =
-            desc.elements == ELEMENTS_WEAPON ? actor->attackAttributes : actor->actionAttributes;
-        i32 raw = ComputeDamage(AttackStat(actor, desc), defence, elements, target->resistances);
-        i32 damage = desc.factor != 0 ? TruncateToInt(static_cast<f32>(raw) * desc.factor) : raw;
+        StrikeDamages dealt = StrikeDamage(actor, target, desc);
         u8 hitKind = desc.roll == ROLL_PLAIN ? HIT_NORMAL : RollHit(actor, target);
         if (desc.onTarget && desc.onTarget(actor, target, hitKind)) continue;
         f32 direction[3];
         PushDirection(actor, target, desc, given, direction);
-        ApplyHit(damage >> desc.damageShift, desc.knockBack, desc.stagger, hitKind, direction, actor, target);
-        i32 passed = desc.ailments.damage == AILMENT_DAMAGE_BEFORE_FACTOR ? raw : damage;
-        PassAilments(actor, target, desc.ailments, passed, hitKind);
+        ApplyHit(dealt.damage >> desc.damageShift, desc.knockBack, desc.stagger, hitKind, direction, actor,
+                 target);
+        PassStrikeAilments(actor, target, desc, dealt, hitKind);
         if (desc.afterEach) desc.afterEach(actor, target, hitKind);
     }
 }

@@ -297,6 +297,15 @@ struct StrikeDesc {
     void (*afterEach)(Actor* attacker, Actor* target, u8 hitKind) = nullptr;
 };
 
+// What desc deals target: ComputeDamage's result, and that after the factor.
+struct StrikeDamages {
+    i32 raw;
+    i32 damage;
+};
+StrikeDamages StrikeDamage(const Actor* actor, const Actor* target, const StrikeDesc& desc);
+// The ailments of desc for one target it dealt dealt with hitKind.
+void PassStrikeAilments(Actor* actor, Actor* target, const StrikeDesc& desc, StrikeDamages dealt, u8 hitKind);
+
 // Damage, roll, hit and ailments for every target of mask, in slot order.
 // given is the direction of PUSH_GIVEN (three f32), null for any other rule.
 void StrikeTargets(Actor* actor, u8 mask, u8 side, const StrikeDesc& desc, const f32* given = nullptr);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/sound_effect_pool.h"
 #include "battle/arena_movement.h"
 #include "battle/battle_state.h"
 #include "battle/hit_rules.h"
@@ -36,6 +37,11 @@ u8 GetActorStateClass(const Actor* actor) {
         return ACTOR_REELING;
     if (actor->actionFlags & ACTION_STARTED) return ACTOR_ACTING;
     return ACTOR_IDLE;
+}
+
+void CancelAction(Actor* actor) {
+    actor->actionFlags = 0;
+    soundEffectPool.StopLoopsOf(actor->slot);
 }
 
 void StepActorPhysics(Actor* actor) {

@@ -25,6 +25,10 @@ constexpr u8 SIDE_MINUS_Z = 0x01;
 
 u8 GetActorStateClass(const Actor* actor);
 
+// The battle stops the actor's action from outside: it is over, and a
+// looping sound it started stops with it.
+void CancelAction(Actor* actor);
+
 // One frame of knock-back movement.
 void StepActorPhysics(Actor* actor);
 

@@ -1,7 +1,6 @@
 #include "battle/battle_flow.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "audio/music_player.h"
 #include "audio/sound_effect_pool.h"
@@ -49,7 +48,7 @@ void StepOutOfAction(Actor* a) {
         if (a->actionFlags & ACTION_DETACHED)
             RunActionRoutine(a);
         else
-            a->actionFlags = 0;
+            CancelAction(a);
     }
 }
 
@@ -309,10 +308,7 @@ void BattleMainFrame() {
         // The last enemies finish dying in slow motion; no input is taken.
         gameLoop.frameInterval = SLOW_FRAME_INTERVAL;
     } else if (battleState.screenAttackCount > 0 && battleScenes.screenAttack) {
-        battleState.screenAttackTurn = 0;
-        battleState.screenAttackTargets = 0;
-        std::memset(battleState.screenAttackDamage, 0, sizeof battleState.screenAttackDamage);
-        gameLoop.currentScene = battleScenes.screenAttack;
+        StartScreenAttacks();
     } else if (battleState.escapeThreshold >= 0 &&
                battleState.escapeCounter == static_cast<u32>(battleState.escapeThreshold)) {
         gameLoop.currentScene = BattleEscapeFrame;

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "audio/music_player.h"
+#include "audio/sound_effect_pool.h"
 #include "battle/arena_movement.h"
 #include "battle/battle_state.h"
 #include "field/field_object_layer.h"
@@ -258,6 +259,8 @@ bool StartBattle(const char* placementName, const char* background, u8 minLevel,
 }
 
 void ReleaseBattle() {
+    // No sound an attack set looping outlives its battle.
+    soundEffectPool.StopAllLoops();
     // The screen frees the record it shows at exit: it must not be left
     // showing the arena freed here.
     screen.SetMapRecord(&fieldMap);

@@ -87,7 +87,7 @@ bool RunsAttachedAction(const Actor* a) {
 // Stops a detached action and clears what a finished one left behind; an
 // attached action goes on until it ends by itself.
 void StopLooseAction(Actor* a) {
-    if ((a->actionFlags & ACTION_DETACHED) || !(a->actionFlags & ACTION_STARTED)) a->actionFlags = 0;
+    if ((a->actionFlags & ACTION_DETACHED) || !(a->actionFlags & ACTION_STARTED)) CancelAction(a);
 }
 
 // The longest head of a CP932 text that fits in n bytes, cut between
@@ -354,13 +354,13 @@ void BeginEscape() {
         if (!IsActingMember(i)) continue;
         PartyMember& m = partyBlock.members[i];
         m.motion = StillPose(&m, MOTION_WALK);
-        m.actionFlags = 0;
+        CancelAction(&m);
         UpdateMemberAnimation(&m);
     }
     for (EnemyActor& e : battleState.enemies) {
         if (!e.presence) continue;
         e.motion = e.hp == 0 || (e.ailments & LOCKED_IN_PLACE) ? MOTION_HURT : MOTION_STAND;
-        e.actionFlags = 0;
+        CancelAction(&e);
         UpdateEnemyAnimation(&e);
     }
     ComposeWithJoke("逃げ出した・・・%s", JOKE_ESCAPE);

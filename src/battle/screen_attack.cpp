@@ -1,6 +1,7 @@
 #include "battle/screen_attack.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "battle/action_dispatch.h"
 #include "battle/arena_movement.h"
@@ -191,10 +192,19 @@ void BeginScreenAttack(const Actor* actor) {
 }
 
 void AddScreenAttack(i32 damage, u8 attackerSlot, u8 targetSlot) {
-    if (targetSlot > LAST_SLOT) return;
+    // While the party is split the members away from the battle are out of
+    // every attack's reach, and out of the camera's.
+    if (targetSlot > LAST_SLOT || (targetSlot < PARTY_SIZE && !IsActingMember(targetSlot))) return;
     battleState.screenAttackDamage[targetSlot] += damage;
     battleState.screenAttackTargets |= SlotBit(targetSlot);
-    if (attackerSlot < PARTY_SIZE) battleState.spotlightMember = attackerSlot;
+    if (attackerSlot < PARTY_SIZE && IsActingMember(attackerSlot)) battleState.spotlightMember = attackerSlot;
+}
+
+void StartScreenAttacks() {
+    battleState.screenAttackTurn = 0;
+    battleState.screenAttackTargets = 0;
+    std::memset(battleState.screenAttackDamage, 0, sizeof battleState.screenAttackDamage);
+    gameLoop.currentScene = battleScenes.screenAttack;
 }
 
 void ClearScreenAttacks() {

@@ -13,6 +13,9 @@ void BeginScreenAttack(const Actor* actor);
 // attack puts the closing camera on that member. Damage 0 still marks the
 // victim.
 void AddScreenAttack(i32 damage, u8 attackerSlot, u8 targetSlot);
+// The hand-over at the end of a battle frame that registered screen-wide
+// attacks: no sums yet, the first turn is slot 0's, and the scene runs.
+void StartScreenAttacks();
 // Forgets registrations that will never play (the battle was decided in the
 // frame that made them).
 void ClearScreenAttacks();

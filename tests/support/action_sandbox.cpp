@@ -6,11 +6,15 @@
 #include "battle/action_dispatch.h"
 #include "battle/actor_state.h"
 #include "battle/arena_movement.h"
+#include "battle/battle_flow.h"
+#include "battle/battle_scenes.h"
 #include "battle/hit_rules.h"
+#include "battle/screen_attack.h"
 #include "datakit/sprite_sheet_writer.h"
 #include "platform/audio.h"
 #include "platform/crt.h"
 #include "shell/file_stream.h"
+#include "shell/shell_globals.h"
 
 namespace test_support {
 namespace {
@@ -90,6 +94,8 @@ ActionSandbox::ActionSandbox(u32 seed) {
     partyBlock.partyUnited = 1;
     actionDispatch = ActionDispatch{};
     InstallActionRoutines();
+    InstallBattleScenes();
+    gameLoop.currentScene = BattleMainFrame;
     placed = 0;
     for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot)
         for (u8 m = 0; m < SANDBOX_MOTIONS; ++m)
@@ -126,6 +132,9 @@ ActionSandbox::~ActionSandbox() {
     ClearBattleState();
     partyBlock = PartyBlock{};
     actionDispatch = ActionDispatch{};
+    battleScenes = BattleScenes{};
+    gameLoop.currentScene = nullptr;
+    soundEffectPool.StopAllLoops();
 }
 
 std::vector<AnimationStep> ActionSandbox::Steps(std::initializer_list<u8> durations) {
@@ -199,6 +208,12 @@ u8 ActionSandbox::Perform(Actor* actor, u8 action) {
 
 void ActionSandbox::Frame() {
     ++frames;
+    if (InScreenAttacks()) {
+        // The battle stands still for the attackers' turns.
+        ScreenAttackFrame();
+        CatchSounds();
+        return;
+    }
     ++battleState.frameCounter;
     // Logic: a hit, a lock or a fall ends an action that still needs its
     // actor; the others run on.
@@ -206,7 +221,7 @@ void ActionSandbox::Frame() {
         u8 state = GetActorStateClass(a);
         bool held = state == ACTOR_DOWN || state == ACTOR_REELING || state == ACTOR_LOCKED;
         if ((a->actionFlags & ACTION_STARTED) && held && !(a->actionFlags & ACTION_DETACHED))
-            a->actionFlags = 0;
+            CancelAction(a);
         else
             RunActionRoutine(a);
         if (state != ACTOR_ACTING) StepActorPhysics(a);
@@ -225,6 +240,13 @@ void ActionSandbox::Frame() {
     battleState.drawPass = 0;
     ForEachCombatant([this](Actor* a) { layer.DrawObject(a->slot); });
     CatchSounds();
+    // The hand-over: screen-wide attacks registered in this frame play from
+    // the next.
+    if (battleState.screenAttackCount > 0) StartScreenAttacks();
+}
+
+bool ActionSandbox::InScreenAttacks() const {
+    return gameLoop.currentScene == ScreenAttackFrame;
 }
 
 u32 ActionSandbox::RunAction(const Actor* actor, u32 limit) {

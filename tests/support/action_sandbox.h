@@ -48,8 +48,10 @@ class ActionSandbox {
 
     // The battle's PerformAction.
     u8 Perform(Actor* actor, u8 action);
-    // One frame of the battle.
+    // One frame of the battle: its main frame, or while screen-wide attacks
+    // registered in a main frame play, their scene's frame.
     void Frame();
+    bool InScreenAttacks() const;
     // Frames until the actor's action is over (flags clear), at most limit;
     // limit + 1 when it is still running.
     u32 RunAction(const Actor* actor, u32 limit = 600);
