@@ -2,7 +2,6 @@
 
 #include <cstdio>
 
-#include "battle/ammunition.h"
 #include "platform/encoding.h"
 #include "platform/window.h"
 #include "shell/file_stream.h"
@@ -145,17 +144,6 @@ AbilityStatus* GetAbilityStatus(AbilityStatus* out, u8 id) {
 const char* AbilityNameOf(u8 id) {
     AbilityStatus status;
     return GetAbilityStatus(&status, id)->name;
-}
-
-bool IsAbilityForWeaponKind(const Actor* actor, const AbilityStatus* status) {
-    u8 usable = status->usableBy;
-    if (usable == USABLE_BY_ANYONE || usable == USABLE_BY_EVERYONE) return true;
-    return actor->attackKind < 4 && (usable & (1u << actor->attackKind));
-}
-
-bool CanUseAbilityNow(const Actor* actor, const AbilityStatus* status) {
-    if (actor->ap < status->apCost) return false;
-    return !(status->targetKind & ABILITY_WEAPON_TECHNIQUE) || HasAmmo(actor);
 }
 
 AbilityCost AbilityCostOf(u8 id) {

@@ -27,6 +27,7 @@ void InstallActionRoutines() {
         for (const RoutineEntry& e : list)
             d.abilities[e.id] = e.routine;
     d.abilityCost = AbilityCostOf;
+    d.abilityStatus = GetAbilityStatus;
     // The texts are converted here, once, so that no battle frame does it.
     AbilityStatus status;
     for (u8 id = 0; id < ABILITY_COUNT; ++id)

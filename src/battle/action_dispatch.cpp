@@ -54,3 +54,21 @@ void RunActionRoutine(Actor* actor) {
     // start; calling it then would be a fresh start call.
     if (actor->actionRoutine && (actor->actionFlags & ACTION_STARTED)) actor->actionRoutine(actor);
 }
+
+AbilityStatus* AbilityStatusOf(AbilityStatus* out, u8 id) {
+    if (actionDispatch.abilityStatus) return actionDispatch.abilityStatus(out, id);
+    *out = AbilityStatus{};
+    out->name = "";
+    return out;
+}
+
+bool IsAbilityForWeaponKind(const Actor* actor, const AbilityStatus* status) {
+    u8 usable = status->usableBy;
+    if (usable == USABLE_BY_ANYONE || usable == USABLE_BY_EVERYONE) return true;
+    return actor->attackKind < 4 && (usable & (1u << actor->attackKind));
+}
+
+bool CanUseAbilityNow(const Actor* actor, const AbilityStatus* status) {
+    if (actor->ap < status->apCost) return false;
+    return !(status->targetKind & ABILITY_WEAPON_TECHNIQUE) || HasAmmo(actor);
+}

@@ -9,12 +9,13 @@
 #include "battle/actor_state.h"
 #include "battle/battle_setup.h"
 #include "battle/battle_state.h"
+#include "battle/status_icons.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
 #include "graphics/graphics_device.h"
+#include "graphics/menu_drawing.h"
 #include "graphics/screen.h"
 #include "input/controller.h"
-#include "screens/screen_helpers.h"
 #include "shell/game_globals.h"
 
 namespace {

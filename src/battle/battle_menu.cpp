@@ -1,8 +1,8 @@
 #include "battle/battle_menu.h"
+#include "battle/action_dispatch.h"
 
 #include <cstdio>
 
-#include "actions/ability_table.h"
 #include "audio/menu_sound.h"
 #include "battle/actor_state.h"
 #include "battle/battle_camera.h"
@@ -354,7 +354,7 @@ u32 AbilityColor(const PartyMember& member, u8 index, bool selected) {
     if (selected) return COLOR_SELECTED;
     if (index >= member.abilityCount) return COLOR_UNUSABLE;
     AbilityStatus status;
-    GetAbilityStatus(&status, member.abilities[index].id);
+    AbilityStatusOf(&status, member.abilities[index].id);
     if (!IsAbilityForWeaponKind(&member, &status)) return COLOR_OTHER_WEAPON;
     if (!CanUseAbilityNow(&member, &status)) return COLOR_UNUSABLE;
     return COLOR_NORMAL;
@@ -367,7 +367,7 @@ void FormatAbility(char* line, u32 size, const char* format, const PartyMember& 
         return;
     }
     AbilityStatus status;
-    GetAbilityStatus(&status, member.abilities[index].id);
+    AbilityStatusOf(&status, member.abilities[index].id);
     std::snprintf(line, size, format, status.name, static_cast<u32>(status.apCost));
 }
 

@@ -4,6 +4,7 @@
 #include "battle/arena_movement.h"
 #include "battle/battle_camera.h"
 #include "battle/battle_drawing.h"
+#include "battle/battle_scenes.h"
 #include "battle/battle_setup.h"
 #include "battle/battle_state.h"
 #include "battle/result_phases.h"
@@ -15,7 +16,6 @@
 #include "gamedata/stats.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
-#include "screens/title.h"
 #include "shell/game_globals.h"
 #include "shell/shell_globals.h"
 
@@ -119,7 +119,7 @@ void BattleDefeatFrame() {
                 // The game is over: no field music comes back on the way out.
                 gameGlobals.savedMusic = 255;
                 EndBattle();
-                gameLoop.currentScene = SetupTitleScene;
+                gameLoop.currentScene = battleScenes.gameOver;
             }
             return;
         }

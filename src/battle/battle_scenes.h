@@ -13,6 +13,9 @@ struct BattleScenes {
     SceneRoutine commandMenu;
     SceneRoutine memberSelect;
     SceneRoutine screenAttack;
+    // Where a lost battle that may not be lost ends the game: the title's
+    // set-up, which the screens register at start-up.
+    SceneRoutine gameOver;
 };
 
 extern BattleScenes battleScenes;

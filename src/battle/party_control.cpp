@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <utility>
 
-#include "actions/ability_table.h"
 #include "battle/action_dispatch.h"
 #include "battle/actor_state.h"
 #include "battle/arena_movement.h"
@@ -56,7 +55,7 @@ bool TryShortcut(PartyMember* m, u8 k) {
     if (slot == SHORTCUT_EMPTY || slot >= m->abilityCount || !m->abilities) return false;
     u8 id = m->abilities[slot].id;
     AbilityStatus status;
-    if (!IsAbilityForWeaponKind(m, GetAbilityStatus(&status, id))) return false;
+    if (!IsAbilityForWeaponKind(m, AbilityStatusOf(&status, id))) return false;
     return PerformAction(m, id) != 0;
 }
 

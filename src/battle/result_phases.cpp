@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "actions/ability_table.h"
 #include "audio/music_player.h"
 #include "battle/action_dispatch.h"
 #include "battle/actor_state.h"
@@ -124,7 +123,7 @@ bool AppendLearnedAbilities(const MonsterFileRecord& file, const PartyMember& m,
     for (u32 k = from; k < pairs; ++k) {
         if (list[k * 2 + 1] > m.level) continue;
         AbilityStatus status;
-        GetAbilityStatus(&status, list[k * 2]);
+        AbilityStatusOf(&status, list[k * 2]);
         bool first = continued && !Text()[0];
         if (!AppendText(Text(), TEXT_SIZE, first ? "%s" : "r%s", status.name) ||
             !AppendText(Text(), TEXT_SIZE, "%s", Sjis("を思いついた！"))) {

@@ -39,3 +39,27 @@ void DrawQuadCell(u16 quad, f32 centreX, f32 centreY, f32 width, f32 height, UvR
                                 quad);
     DrawQuadCell(quad, centreX, centreY, width, height, uv);
 }
+
+namespace {
+
+// A two-part bar: the filled cell then the empty cell, from the gauge atlas.
+void DrawBar(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, f32 uFull, f32 uEmpty, u16 quad) {
+    f32 filled = max == 0 ? width : static_cast<f32>(value) * width / static_cast<f32>(max);
+    DrawQuadCell(quad, x + filled / 2.0f, y, filled, height, {uFull, 0.0f, ATLAS_CELL, ATLAS_CELL});
+    DrawQuadCell(quad, x + filled + (width - filled) / 2.0f, y, width - filled, height,
+                 {uEmpty, 0.0f, ATLAS_CELL, ATLAS_CELL});
+}
+
+} // namespace
+
+void DrawGauge(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, u16 quad) {
+    DrawBar(x, y, width, height, value, max, 0.0f, ATLAS_CELL, quad);
+}
+
+void DrawExpGauge(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, u16 quad) {
+    DrawBar(x, y, width, height, value, max, 3.0f * ATLAS_CELL, 4.0f * ATLAS_CELL, quad);
+}
+
+void DrawProgressGauge(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, u16 quad) {
+    DrawBar(x, y, width, height, value, max, 6.0f * ATLAS_CELL, 7.0f * ATLAS_CELL, quad);
+}

@@ -32,3 +32,12 @@ void DrawTextIn(const char* text, Rect rect, u32 format, u16 font, u32 argb);
 // texture; the quad keeps its colour, or with argb is tinted first.
 void DrawQuadCell(u16 quad, f32 centreX, f32 centreY, f32 width, f32 height, UvRect uv);
 void DrawQuadCell(u16 quad, f32 centreX, f32 centreY, f32 width, f32 height, UvRect uv, u32 argb);
+
+// One cell of the 16 x 16 atlases the gauges and icons are cut from.
+constexpr f32 ATLAS_CELL = 1.0f / 16.0f;
+
+// Gauges from the gauge atlas: x is the bar's left end, y its centre line;
+// max 0 draws it full.
+void DrawGauge(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, u16 quad);
+void DrawExpGauge(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, u16 quad);
+void DrawProgressGauge(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, u16 quad);

@@ -1,26 +1,11 @@
 #include "screens/screen_helpers.h"
 
-#include "battle/ammunition.h"
 #include "field/event_interpreter.h"
 #include "graphics/graphics_device.h"
 #include "graphics/menu_drawing.h"
 #include "screens/scene_slots.h"
 
 CampState campState;
-
-namespace {
-
-constexpr f32 CELL = 1.0f / 16.0f;
-
-// A two-part bar: the filled cell then the empty cell, from the gauge atlas.
-void DrawBar(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, f32 uFull, f32 uEmpty, u16 quad) {
-    f32 filled = max == 0 ? width : static_cast<f32>(value) * width / static_cast<f32>(max);
-    DrawQuadCell(quad, x + filled / 2.0f, y, filled, height, {uFull, 0.0f, CELL, CELL});
-    DrawQuadCell(quad, x + filled + (width - filled) / 2.0f, y, width - filled, height,
-                 {uEmpty, 0.0f, CELL, CELL});
-}
-
-} // namespace
 
 u8 StepPulse(u8* phase) {
     if (!phase) return 0;
@@ -51,48 +36,8 @@ void DrawMemberIcon(f32 x, f32 y, f32 width, f32 height, u8 tinted, u8 column, u
         else if (m.ailments & 0x01)
             graphicsDevice.SetQuadColor(255, 0, 255, 0, quad);
     }
-    DrawQuadCell(quad, x, y, width, height, {static_cast<f32>(column) / 16.0f, v, CELL, 0.25f});
+    DrawQuadCell(quad, x, y, width, height, {static_cast<f32>(column) / 16.0f, v, ATLAS_CELL, 0.25f});
     if (tint) graphicsDevice.SetQuadColor(255, 255, 255, 255, quad);
-}
-
-void DrawGauge(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, u16 quad) {
-    DrawBar(x, y, width, height, value, max, 0.0f, CELL, quad);
-}
-
-void DrawExpGauge(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, u16 quad) {
-    DrawBar(x, y, width, height, value, max, 3.0f * CELL, 4.0f * CELL, quad);
-}
-
-void DrawProgressGauge(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, u16 quad) {
-    DrawBar(x, y, width, height, value, max, 6.0f * CELL, 7.0f * CELL, quad);
-}
-
-void DrawStatusIcons(f32 x, f32 y, f32 size, u8 pitch, const Actor* actor, u16 quad) {
-    if (!actor) return;
-    for (u8 bit = 0; bit < 4; ++bit)
-        if (actor->ailments & (1u << bit))
-            DrawQuadCell(quad, x + pitch * (bit + 1), y, size, size, {bit * CELL, CELL, CELL, CELL});
-    if (actor->ailments & 0x20)
-        DrawQuadCell(quad, x + pitch * 5, y, size, size, {4 * CELL, CELL, CELL, CELL});
-    if (!HasAmmo(actor)) return;
-    switch (actor->attackKind) {
-    case 0:
-        DrawQuadCell(quad, x, y, size, size, {0.0f, 2 * CELL, CELL, CELL});
-        break;
-    case 1:
-        DrawQuadCell(quad, x, y, size, size, {CELL, 2 * CELL, CELL, CELL});
-        break;
-    case 2:
-        DrawQuadCell(quad, x, y, size, size,
-                     {(actor->ammoKind & 0x40) ? 2 * CELL : 3 * CELL, 2 * CELL, CELL, CELL});
-        break;
-    case 3:
-        DrawQuadCell(quad, x, y, size, size, {4 * CELL, 2 * CELL, CELL, CELL});
-        break;
-    default:
-        DrawQuadCell(quad, x, y, size, size, {0.0f, 0.0f, 0.0f, 0.0f});
-        break;
-    }
 }
 
 void DrawAttributeIcons(f32 x, f32 y, f32 size, u8 pitch, const i8 values[9], u8 withMarkers, u16 quad) {

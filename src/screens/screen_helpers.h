@@ -3,7 +3,9 @@
 // loaded and own nothing.
 #pragma once
 
+#include "battle/status_icons.h"
 #include "gamedata/actor.h"
+#include "graphics/menu_drawing.h"
 #include "types.h"
 
 // The camp's state record, zeroed each time the camp opens. The blink
@@ -32,11 +34,6 @@ void StepBlinkCounter();
 f32 WalkRowOfBlink(u8 blinkCounter);
 
 void DrawMemberIcon(f32 x, f32 y, f32 width, f32 height, u8 tinted, u8 column, u8 quad);
-// x is the bar's left end, y its centre line; max 0 draws it full.
-void DrawGauge(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, u16 quad);
-void DrawExpGauge(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, u16 quad);
-void DrawProgressGauge(f32 x, f32 y, f32 width, f32 height, u32 value, u32 max, u16 quad);
-void DrawStatusIcons(f32 x, f32 y, f32 size, u8 pitch, const Actor* actor, u16 quad);
 void DrawAttributeIcons(f32 x, f32 y, f32 size, u8 pitch, const i8 values[9], u8 withMarkers, u16 quad);
 void DrawProgressMarkIcons(f32 x, f32 y, u8 marks, u16 quad);
 // The running game's marks from the camp's mark quad.

@@ -7,6 +7,7 @@
 #include "audio/sound_device.h"
 #include "audio/sound_effect_pool.h"
 #include "battle/battle_flow.h"
+#include "battle/battle_scenes.h"
 #include "battle/battle_setup.h"
 #include "battle/event_battle.h"
 #include "battle/screen_attack.h"
@@ -30,6 +31,7 @@
 #include "screens/save_session.h"
 #include "screens/shop_screen.h"
 #include "screens/supply_station.h"
+#include "screens/title.h"
 #include "shell/game_globals.h"
 #include "shell/instance_guard.h"
 #include "shell/string_util.h"
@@ -131,6 +133,7 @@ void InitGame() {
     ClearPartyBlock();
     InstallActionRoutines();
     InstallBattleScenes();
+    battleScenes.gameOver = SetupTitleScene;
     InstallCampScene();
     ClearMapRecord(&fieldMap);
     ClearGameGlobals();

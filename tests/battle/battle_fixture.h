@@ -6,11 +6,13 @@
 
 #include <vector>
 
+#include "actions/ability_table.h"
 #include "battle/action_dispatch.h"
 #include "battle/battle_scenes.h"
 #include "battle/battle_state.h"
 #include "gamedata/actor.h"
 #include "platform/crt.h"
+#include "screens/title.h"
 #include "shell/game_loop.h"
 
 namespace battle_test {
@@ -63,8 +65,11 @@ inline void ResetBattle() {
     ClearBattleState();
     partyBlock = PartyBlock{};
     partyBlock.partyUnited = 1;
+    // The ability table and the title the game registers at start-up.
     actionDispatch = ActionDispatch{};
+    actionDispatch.abilityStatus = GetAbilityStatus;
     battleScenes = BattleScenes{};
+    battleScenes.gameOver = SetupTitleScene;
     gameLoop.currentScene = nullptr;
     platform::SeedRandom(1);
 }

@@ -36,14 +36,6 @@ function(layer_of out path)
   set(${out} ${rank} PARENT_SCOPE)
 endfunction()
 
-# Back-references not cut yet, as "file -> included header"; nothing may
-# join them.
-set(NOT_YET_CUT
-    "src/battle/battle_drawing.cpp -> screens/screen_helpers.h"
-    "src/battle/battle_menu.cpp -> actions/ability_table.h"
-    "src/battle/battle_results.cpp -> screens/title.h"
-    "src/battle/party_control.cpp -> actions/ability_table.h"
-    "src/battle/result_phases.cpp -> actions/ability_table.h")
 
 set(failures 0)
 file(GLOB_RECURSE files RELATIVE ${ROOT}
@@ -66,7 +58,7 @@ foreach(file IN LISTS files)
     elseif(own GREATER_EQUAL 0 AND line MATCHES "\"([a-z_]+/[a-z_0-9]+\\.h)\"")
       set(target "${CMAKE_MATCH_1}")
       layer_of(rank "${target}")
-      if(rank GREATER own AND NOT "${file} -> ${target}" IN_LIST NOT_YET_CUT)
+      if(rank GREATER own)
         message(SEND_ERROR "${file}: includes ${target}, which is in a layer above it")
         math(EXPR failures "${failures} + 1")
       endif()
