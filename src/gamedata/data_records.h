@@ -181,6 +181,25 @@ inline const char* DataNameOrEmpty(const char* name) {
     return name ? name : "";
 }
 
+// How the screens read an item's record: a byte, word or dword the record
+// does not hold reads 0 and a missing text reads "", so an item whose file
+// is short or gone shows zeros and blanks and nothing reads past its lists.
+inline u8 ItemByte(const ItemFileRecord& item, u32 i) {
+    return item.bytes.ValueAt(i);
+}
+inline u16 ItemWord(const ItemFileRecord& item, u32 i) {
+    return item.words.ValueAt(i);
+}
+inline u32 ItemDword(const ItemFileRecord& item, u32 i) {
+    return item.dwords.ValueAt(i);
+}
+inline const char* ItemName(const ItemFileRecord& item) {
+    return DataNameOrEmpty(item.name.Get());
+}
+inline const char* ItemDescription(const ItemFileRecord& item) {
+    return DataNameOrEmpty(item.description.Get());
+}
+
 // Clears a map record as a byte fill would, freeing nothing (the start-up
 // state; GameDataLoader::FreeMapRecord frees what a loaded record owns).
 void ClearMapRecord(MapRecord* record);

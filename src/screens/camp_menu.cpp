@@ -11,6 +11,7 @@
 #include "graphics/screen.h"
 #include "input/controller.h"
 #include "platform/encoding.h"
+#include "screens/camp_records.h"
 #include "screens/menu_kit.h"
 #include "screens/scene_graphics.h"
 #include "screens/screen_helpers.h"
@@ -148,6 +149,7 @@ void CampEntryFrame() {
     u8 alpha = 0;
     if (StepClosingFade(g.sceneCounter, alpha)) {
         LoadCampGraphics();
+        ReleaseCampRecords();
         campState = CampState{};
         g.saveFileCount = CountSaveFiles();
         g.sceneState = CAMP_MAIN_MENU;

@@ -6,6 +6,7 @@
 #include "graphics/screen.h"
 #include "platform/encoding.h"
 #include "screens/camp_menu.h"
+#include "screens/camp_records.h"
 #include "screens/menu_kit.h"
 #include "screens/save_load_screen.h"
 #include "screens/save_session.h"
@@ -203,7 +204,12 @@ void MemberChoiceHandler(const PadVector& direction, u16 pressed) {
     u8 alpha = 0;
     u8 members = partyBlock.partyUnited == 1 ? LISTEN_VERTICAL : 0;
     if (g.sceneFlag == CAMP_FADE_ON) {
-        if (StepCampFade(alpha)) g.sceneState = campState.subCursor;
+        if (StepCampFade(alpha)) {
+            g.sceneState = campState.subCursor;
+            // The equipment and status screens open on the member's records.
+            if (g.sceneState == CAMP_EQUIPMENT || g.sceneState == CAMP_STATUS) LoadEquippedItemRecords();
+            if (g.sceneState == CAMP_EQUIPMENT) RefreshEquipPreview();
+        }
     } else if (PanelConfirmed(direction, pressed, LISTEN_BUTTONS | members, campState.member, PARTY_SIZE)) {
         g.sceneFlag = CAMP_FADE_ON;
     }

@@ -3,10 +3,16 @@
 // loaded and own nothing.
 #pragma once
 
+#include <array>
+
 #include "battle/status_icons.h"
 #include "gamedata/actor.h"
+#include "gamedata/data_records.h"
 #include "graphics/menu_drawing.h"
 #include "types.h"
+
+// The equipment screen's list holds at most this many items.
+constexpr u8 CAMP_EQUIPPABLE_LIMIT = 64;
 
 // The camp's state record, zeroed each time the camp opens. The blink
 // counter is stepped by every screen showing member icons, the shop's
@@ -21,6 +27,15 @@ struct CampState {
     // The current camp screen's working values, all 0 whenever the camp
     // state changes.
     u16 screenWords[8];
+    // The item records of the shown member's weapon, shield and two
+    // accessories (camp_records.h).
+    std::array<ItemFileRecord, 4> equippedRecords;
+    // The equipment list's item under the cursor, and the member as it
+    // would be with it; the preview's name and ability lists are its own.
+    ItemFileRecord candidateRecord;
+    PartyMember preview;
+    // Inventory positions of the items in the equipment list.
+    u8 equippable[CAMP_EQUIPPABLE_LIMIT];
 };
 extern CampState campState;
 

@@ -32,7 +32,7 @@ constexpr u8 LISTEN_LIST = LISTEN_CANCEL_FIRST | LISTEN_BUTTONS;
 constexpr i64 SHOWN_LIMIT = MONEY_LIMIT;
 
 std::unique_ptr<char[]> CopyOf(const char* text) {
-    return std::unique_ptr<char[]>(StringUtil::CopyText(DataNameOrEmpty(text)));
+    return std::unique_ptr<char[]>(StringUtil::CopyText(text));
 }
 
 // The entry of an item with its file's name, texts and parameters; price
@@ -43,16 +43,13 @@ bool FillEntry(ShopListEntry& e, u8 category, u8 id, u32 priceIndex) {
     // 0 past its end.
     ItemFileRecord record;
     bool read = ReadItemRecord(category, id, &record);
-    e.name = CopyOf(record.name.Get());
-    e.description = CopyOf(record.description.Get());
+    e.name = CopyOf(ItemName(record));
+    e.description = CopyOf(ItemDescription(record));
     e.category = category;
     e.id = id;
     e.quantity = 0;
-    e.price = record.dwords.ValueAt(priceIndex);
-    for (u32 i = 0; i < SHOP_ITEM_BYTES; ++i)
-        e.bytes[i] = record.bytes.ValueAt(i);
-    for (u32 i = 0; i < SHOP_ITEM_WORDS; ++i)
-        e.words[i] = record.words.ValueAt(i);
+    e.price = ItemDword(record, priceIndex);
+    e.parameters = ItemParametersOf(record, category);
     return read;
 }
 
@@ -301,69 +298,15 @@ void DrawShopCategoryCursor() {
     DrawHighlightBar(88.0f * shopState.categoryCursor + 56.0f, 66.0f, 88.0f, 24.0f, TARGET_BAR);
 }
 
-// The detail row of "装備" by category (255: none).
-u8 EquipRowOf(u8 category) {
-    switch (category) {
-    case ITEM_WEAPON:
-        return 9;
-    case ITEM_SHIELD:
-        return 5;
-    case ITEM_ACCESSORY:
-        return 8;
-    default:
-        return 255;
-    }
-}
-
-void DrawElementIcons(const ShopListEntry& e) {
-    u32 k = 0;
-    for (i32 element = 8; element >= 0; --element) {
-        u8 value = e.bytes[element];
-        if (value == 0) continue;
-        f32 x = 624.0f - 16.0f * static_cast<f32>(k++);
-        DrawQuadCell(
-            QUAD_ELEMENTS, x, 196.0f, 16.0f, 16.0f,
-            {static_cast<f32>(element % 4) / 4.0f, static_cast<f32>(element / 4) / 4.0f, 0.25f, 0.25f});
-        if (e.category == ITEM_WEAPON) continue;
-        // The resistance's marker on the element.
-        UvRect marker = {0.0f, 0.75f, 0.25f, 0.25f};
-        if (static_cast<i8>(value) < 0)
-            marker = {0.25f, 0.5f, 0.25f, 0.25f};
-        else if (value < 100)
-            marker = {0.5f, 0.5f, 0.25f, 0.25f};
-        else if (value == 100)
-            marker = {0.75f, 0.5f, 0.25f, 0.25f};
-        DrawQuadCell(QUAD_ELEMENTS, x, 196.0f, 16.0f, 16.0f, marker);
-    }
-}
-
-void DrawEquipIcons(const ShopListEntry& e) {
-    u8 row = EquipRowOf(e.category);
-    u8 equipByte = e.bytes[e.category == ITEM_WEAPON ? 12 : e.category == ITEM_SHIELD ? 11 : 16];
-    f32 y = 24.0f * row + 196.0f;
-    auto mayEquip = [equipByte](u8 m) { return (equipByte & (0x80u >> m)) != 0; };
-    if (partyBlock.partyUnited) {
-        u32 k = 0;
-        for (i32 m = PARTY_SIZE - 1; m >= 0; --m)
-            if (mayEquip(static_cast<u8>(m)))
-                DrawMemberIcon(620.0f - 16.0f * static_cast<f32>(k++), y, 16.0f, 16.0f, 0, 0,
-                               static_cast<u8>(QUAD_SHEETS + m));
-    } else {
-        // Apart, only the one who shops, and only when it may wear it.
-        u8 m = PurseInUse();
-        if (mayEquip(m)) DrawMemberIcon(620.0f, y, 16.0f, 16.0f, 0, 0, static_cast<u8>(QUAD_SHEETS + m));
-    }
-}
+// The detail panel on the right of the list.
+constexpr ItemDetailPanel DETAIL_PANEL = {396, 188, 0, FONT_TEXT, QUAD_ELEMENTS, QUAD_SHEETS};
 
 void DrawShopListCursor() {
     const ShopState& s = shopState;
     DrawHighlightBar(192.0f, 24.0f * static_cast<f32>(s.rowCursor - s.scrollTop) + 196.0f, 368.0f, 24.0f,
                      TARGET_BAR);
     StepBlinkCounter();
-    const ShopListEntry* e = CursorEntry();
-    if (!e || e->category == ITEM_USABLE) return;
-    DrawElementIcons(*e);
-    DrawEquipIcons(*e);
+    if (const ShopListEntry* e = CursorEntry()) DrawItemDetailIcons(DETAIL_PANEL, e->parameters);
 }
 
 void DrawShopTopMenu() {
@@ -394,63 +337,6 @@ void DrawShopCategoryTabs() {
                    SelectedIf(i == shopState.categoryCursor));
 }
 
-// A label on the left and a value on the right of detail row row; either
-// may be null.
-void DrawShopDetailRow(const char* label, const char* value, i32 row) {
-    Rect r = {396, 188 + 24 * row, 628, 204 + 24 * row};
-    if (label) DrawTextIn(platform::Sjis(label), r, TEXT_LEFT, FONT_TEXT, MENU_TEXT_NORMAL);
-    if (value) DrawTextIn(value, r, TEXT_RIGHT, FONT_TEXT, MENU_TEXT_NORMAL);
-}
-
-void DrawNumberRow(const char* label, const char* format, u32 value, i32 row) {
-    char text[32];
-    std::snprintf(text, sizeof text, format, static_cast<unsigned>(value));
-    DrawShopDetailRow(label, text, row);
-}
-
-void DrawWeaponDetails(const ShopListEntry& e) {
-    static const char* const KINDS[4] = {"打撃", "剣", "銃", "砲"};
-    static const char* const USES[3] = {"－", "銃弾", "ライフル弾"};
-    DrawNumberRow("攻撃力", "%u", e.words[0], 2);
-    DrawNumberRow("命中力", "%u", e.words[1], 3);
-    DrawNumberRow("腕力＋", "%u%%", e.bytes[9], 4);
-    DrawNumberRow("念動＋", "%u%%", e.bytes[10], 5);
-    DrawShopDetailRow("種類", platform::Sjis(KINDS[e.bytes[12] & 3]), 6);
-    u8 use = static_cast<u8>(e.bytes[13] >> 6);
-    if (use < 3)
-        DrawShopDetailRow("消費", platform::Sjis(USES[use]), 7);
-    else
-        DrawNumberRow("消費", platform::Sjis("ＥＮ : %u"), e.bytes[13] & 0x3Fu, 7);
-    DrawNumberRow("重量", "%u", e.bytes[11], 8);
-}
-
-void DrawShieldDetails(const ShopListEntry& e) {
-    DrawNumberRow("守備力", "%u", e.words[0], 2);
-    DrawNumberRow("念動＋", "%u%%", e.bytes[9], 3);
-    DrawNumberRow("重量", "%u", e.bytes[10], 4);
-}
-
-void DrawAccessoryDetails(const ShopListEntry& e) {
-    static const char* const LABELS[6] = {"腕力", "守備力", "素早さ", "念動力", "命中力", "回避力"};
-    for (i32 i = 0; i < 6; ++i)
-        DrawNumberRow(LABELS[i], "%u%%", e.bytes[9 + i], 2 + i);
-}
-
-void DrawUsableDetails(const ShopListEntry& e) {
-    static const char* const EFFECTS[6] = {"ＨＰ回復", "ＡＰ回復", "ＥＮ回復", "解毒", "解麻痺", "蘇生"};
-    i32 row = 0;
-    bool amount = false;
-    for (u32 bit = 0; bit < 6; ++bit) {
-        if (!(e.bytes[0] & (1u << bit))) continue;
-        DrawShopDetailRow(nullptr, platform::Sjis(EFFECTS[bit]), row++);
-        if (bit != 3 && bit != 4) amount = true;
-    }
-    if (row == 0) return;
-    DrawShopDetailRow("効果", nullptr, 0);
-    DrawShopDetailRow("効果範囲", platform::Sjis(e.bytes[0] & ITEM_WHOLE_PARTY ? "全体" : "単体"), row++);
-    if (amount) DrawNumberRow("効果量", "%u%%", e.bytes[1], row);
-}
-
 void DrawShopItemList() {
     const ShopState& s = shopState;
     char text[512];
@@ -464,24 +350,7 @@ void DrawShopItemList() {
         DrawTextIn(text, {12, 188 + 24 * r, 372, 204 + 24 * r}, TEXT_LEFT, FONT_TEXT,
                    SelectedIf(i == s.rowCursor));
     }
-    const ShopListEntry* e = CursorEntry();
-    if (!e) return;
-    if (e->category != ITEM_USABLE) DrawShopDetailRow("属性", nullptr, 0);
-    switch (e->category) {
-    case ITEM_WEAPON:
-        DrawWeaponDetails(*e);
-        break;
-    case ITEM_SHIELD:
-        DrawShieldDetails(*e);
-        break;
-    case ITEM_ACCESSORY:
-        DrawAccessoryDetails(*e);
-        break;
-    default:
-        DrawUsableDetails(*e);
-        break;
-    }
-    if (u8 row = EquipRowOf(e->category); row != 255) DrawShopDetailRow("装備", nullptr, row);
+    if (const ShopListEntry* e = CursorEntry()) DrawItemDetailValues(DETAIL_PANEL, e->parameters);
 }
 
 void DrawShopHelpLine() {

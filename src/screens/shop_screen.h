@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "field/event_interpreter.h"
+#include "screens/item_details.h"
 #include "shell/game_globals.h"
 #include "types.h"
 
@@ -33,9 +34,6 @@ constexpr u8 SETTLE_NOT_YET = 2;
 constexpr u8 SHOP_ROWS_SHOWN = 12;
 // A command holds at most 255 bytes: the exit pair and 126 goods.
 constexpr u8 SHOP_GOODS_LIMIT = 126;
-// What the item records of the lists keep for the detail panel.
-constexpr u8 SHOP_ITEM_BYTES = 17;
-constexpr u8 SHOP_ITEM_WORDS = 2;
 
 // The shop command's parameters: byte 0 non-zero when the shop has an exit
 // event, byte 1 the command it goes on at, then (category, id) per good.
@@ -58,10 +56,9 @@ struct ShopListEntry {
     std::unique_ptr<char[]> name, description;
     u8 category = 0;
     u8 id = 0;
-    u8 quantity = 0; // units chosen in this visit
-    u32 price = 0;   // buy price in the buy list, sell price in the sell list
-    u8 bytes[SHOP_ITEM_BYTES] = {};
-    u16 words[SHOP_ITEM_WORDS] = {};
+    u8 quantity = 0;           // units chosen in this visit
+    u32 price = 0;             // buy price in the buy list, sell price in the sell list
+    ItemParameters parameters; // for the detail panel
 };
 
 struct ShopState {

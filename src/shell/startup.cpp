@@ -28,6 +28,7 @@
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "screens/camp_menu.h"
+#include "screens/camp_records.h"
 #include "screens/save_session.h"
 #include "screens/shop_screen.h"
 #include "screens/supply_station.h"
@@ -265,6 +266,7 @@ void ShutDownGame() {
     ReleaseSaveSession();
     FreeShopData();
     supplyState = SupplyState{};
+    ReleaseCampRecords();
     ResetParty();
     ResetEventCommandSlots();
     LeaveMap();

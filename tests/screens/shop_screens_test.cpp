@@ -489,7 +489,7 @@ TEST_F(ShopScreens, GoodsWithMissingOrShortItemFilesReadNothingPastTheirRecord) 
     const ShopListEntry& odd = shopState.buyList[0];
     EXPECT_STREQ(odd.name.get(), "Odd stone");
     EXPECT_EQ(odd.price, 0u);
-    EXPECT_EQ(odd.bytes[0], 0);
+    EXPECT_EQ(odd.parameters.bytes[0], 0);
     ASSERT_EQ(shopState.sellCount, 1);
     const ShopListEntry& gone = shopState.sellList[0];
     EXPECT_STREQ(gone.name.get(), "");
