@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "battle/actor_state.h"
 #include "battle/battle_state.h"
+#include "battle/contact.h"
 #include "field/field_object_layer.h"
 #include "platform/crt.h"
 
