@@ -216,8 +216,9 @@ u8 BeginAction(Actor* actor, ActionRoutine self, const i8* profile) {
     actor->actionFrames = 0;
     actor->lastKeyFrame = 0;
     std::memset(actor->actionScratch, 0, sizeof actor->actionScratch);
-    std::memcpy(actor->actionAttributes, profile ? profile : actor->attackAttributes,
-                sizeof actor->actionAttributes);
+    const i8* from = profile ? profile : actor->attackAttributes;
+    if (from != actor->actionAttributes)
+        std::memcpy(actor->actionAttributes, from, sizeof actor->actionAttributes);
     actor->actionStage = 0;
     actor->hitMask = 0;
     actor->actionRoutine = self;

@@ -127,7 +127,8 @@ bool InCannonReach(Actor* actor, u8 side);
 
 // The start: 0, changing nothing, without a target on side; otherwise the
 // action fields are set up for self and the result is 1. profile, when
-// given, replaces the copy of the actor's own element profile.
+// given, replaces the copy of the actor's own element profile; the actor's
+// own actionAttributes given as the profile are left as they are.
 u8 StartAction(Actor* actor, ActionRoutine self, u8 side, const i8* profile);
 // The start without the target test, for the abilities that act on a whole
 // side: always 1.

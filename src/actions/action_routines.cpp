@@ -11,6 +11,7 @@
 #include "actions/party_wide_abilities.h"
 #include "actions/sphere_abilities.h"
 #include "actions/target_strike_abilities.h"
+#include "actions/teleport_abilities.h"
 #include "actions/thrown_abilities.h"
 #include "actions/wave_abilities.h"
 #include "battle/action_dispatch.h"
@@ -20,10 +21,10 @@ void InstallActionRoutines() {
     for (auto list : {WeaponAttackRoutines(), EnemyBlowRoutines()})
         for (const RoutineEntry& e : list)
             d.basicAttacks[e.id] = e.routine;
-    for (auto list :
-         {MeleeAbilityRoutines(), WaveAbilityRoutines(), BeamAbilityRoutines(), GunAbilityRoutines(),
-          CannonAbilityRoutines(), PartyWideAbilityRoutines(), LeapAbilityRoutines(), DashAbilityRoutines(),
-          ThrownAbilityRoutines(), TargetStrikeAbilityRoutines(), SphereAbilityRoutines()})
+    for (auto list : {MeleeAbilityRoutines(), WaveAbilityRoutines(), BeamAbilityRoutines(),
+                      GunAbilityRoutines(), CannonAbilityRoutines(), PartyWideAbilityRoutines(),
+                      LeapAbilityRoutines(), DashAbilityRoutines(), ThrownAbilityRoutines(),
+                      TargetStrikeAbilityRoutines(), SphereAbilityRoutines(), TeleportAbilityRoutines()})
         for (const RoutineEntry& e : list)
             d.abilities[e.id] = e.routine;
     d.abilityCost = AbilityCostOf;

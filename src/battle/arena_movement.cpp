@@ -396,17 +396,27 @@ u8 FindOpenDirections(const Actor* a) {
     return open;
 }
 
-void PlaceRandomly(f32 x, f32 z, Actor* actor) {
+bool PlaceRandomly(f32 x, f32 z, Actor* actor) {
     // The half width also serves for z.
     i16 low = static_cast<i16>(ARENA_MIN + actor->halfWidth);
     i16 span = static_cast<i16>(768 - 2 * actor->halfWidth);
     if (x == 0) x = DrawCoordinate(low, span);
     if (z == 0) z = DrawCoordinate(low, span);
-    actor->x = x;
+    const f32 was[3] = {actor->x, actor->y, actor->z};
+    // A spot given beside someone at the wall is pulled inside the arena.
+    auto put = [actor](f32 px, f32 pz) {
+        actor->x = std::clamp(px, ARENA_MIN + actor->halfWidth, ARENA_MAX - actor->halfWidth);
+        actor->z = std::clamp(pz, ARENA_MIN + actor->halfDepth, ARENA_MAX - actor->halfDepth);
+    };
+    put(x, z);
     actor->y = 0;
-    actor->z = z;
     for (u32 redraw = 0; redraw < PLACEMENT_REDRAW_LIMIT && FirstOverlapping(actor); ++redraw) {
-        actor->x = DrawCoordinate(low, span);
-        actor->z = DrawCoordinate(low, span);
+        f32 drawnX = DrawCoordinate(low, span);
+        put(drawnX, DrawCoordinate(low, span));
     }
+    if (!FirstOverlapping(actor)) return true;
+    actor->x = was[0];
+    actor->y = was[1];
+    actor->z = was[2];
+    return false;
 }

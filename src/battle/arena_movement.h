@@ -51,8 +51,10 @@ bool ApproachTargetAlongX(Actor* actor);
 u8 FindOpenDirections(const Actor* actor);
 
 // Puts the actor on the floor at (x, z), drawing a coordinate given as 0,
-// and draws both anew while the spot overlaps somebody.
-void PlaceRandomly(f32 x, f32 z, Actor* actor);
-// Redraws PlaceRandomly makes before it keeps the last spot drawn: a
-// combatant too wide for any free spot left must not hang the battle.
+// and draws both anew while the spot overlaps somebody; every spot is held
+// inside the arena. False when no free spot came within the redraws: the
+// actor is left where it was.
+bool PlaceRandomly(f32 x, f32 z, Actor* actor);
+// Redraws PlaceRandomly makes before it gives up: a combatant too wide for
+// any free spot left must not hang the battle.
 constexpr u32 PLACEMENT_REDRAW_LIMIT = 64;

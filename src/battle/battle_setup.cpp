@@ -367,18 +367,16 @@ EnemyActor* SummonMonster(EnemyActor* caster) {
     e.attackKind = caster->attackKind;
     e.basicHitKeyFrame = caster->basicHitKeyFrame;
     std::memcpy(e.reach, caster->reach, sizeof e.reach);
+    // Its shots too, or its gun and its weapon techniques would never start.
+    e.gb = caster->gb;
+    e.rb = caster->rb;
+    e.en = caster->en;
     e.abilityCount = caster->abilities ? caster->abilityCount : 0;
     e.abilities = CopyArray(caster->abilities, e.abilityCount);
-    u8 firstAbility = e.abilityCount ? e.abilities[0].id : NONE_U8;
-    if (firstAbility == 40) {
-        e.motionTable = new u8[2]{10, 11};
-        e.motionTableLength = 2;
-    } else if (firstAbility != 36) {
-        // The whole table rather than its first byte: the copy's abilities
-        // keep their motion indices, and a cut table would be read past.
-        e.motionTableLength = caster->motionTable ? caster->motionTableLength : 0;
-        e.motionTable = CopyArray(caster->motionTable, e.motionTableLength);
-    }
+    // The whole table, whatever the first ability: the copy's abilities
+    // keep their motion indices, and a cut table would be read past.
+    e.motionTableLength = caster->motionTable ? caster->motionTableLength : 0;
+    e.motionTable = CopyArray(caster->motionTable, e.motionTableLength);
 
     e.walkSpeed = caster->walkSpeed;
     e.halfWidth = caster->halfWidth;
@@ -391,7 +389,13 @@ EnemyActor* SummonMonster(EnemyActor* caster) {
     e.target = NONE_U8;
 
     FieldObjectLayer& layer = *battleState.objectLayer;
-    layer.PlaceObject(layer.GetObjectSheet(caster->slot), static_cast<u16>(i + FIRST_ENEMY_SLOT));
-    PlaceRandomly(0, 0, &e);
-    return &e;
+    u16 object = static_cast<u16>(i + FIRST_ENEMY_SLOT);
+    // An object left behind in the free slot would keep another sheet.
+    layer.RemoveObject(object);
+    layer.PlaceObject(layer.GetObjectSheet(caster->slot), object);
+    if (PlaceRandomly(0, 0, &e)) return &e;
+    // No room left in the arena: nobody joins.
+    ResetEnemyActor(&e);
+    layer.RemoveObject(object);
+    return nullptr;
 }

@@ -59,5 +59,5 @@ void SetEnemyPosition(f32 x, f32 y, f32 z, u16 enemy);
 // Box and walk speed of enemy i from its object's sprite sheet.
 void SetEnemySizeAndSpeed(EnemyActor* enemy, u16 i);
 // A copy of the caster in the first free enemy slot, placed at random;
-// null when all eight slots are taken.
+// null when all eight slots are taken or no free spot is found.
 EnemyActor* SummonMonster(EnemyActor* caster);

@@ -413,7 +413,7 @@ TEST_F(MovementTest, PlaceRandomly) {
     a->y = 5;
     // A free spot given is kept, without a draw.
     u32 before = platform::RandomState();
-    PlaceRandomly(400, 600, a);
+    EXPECT_TRUE(PlaceRandomly(400, 600, a));
     EXPECT_EQ(platform::RandomState(), before);
     EXPECT_FLOAT_EQ(a->x, 400);
     EXPECT_FLOAT_EQ(a->z, 600);
@@ -428,9 +428,16 @@ TEST_F(MovementTest, PlaceRandomly) {
     // An occupied spot given is replaced in both axes.
     Enemy(0, 400, 600);
     ScriptDraws({{748, 100}, {748, 200}});
-    PlaceRandomly(400, 600, a);
+    EXPECT_TRUE(PlaceRandomly(400, 600, a));
     EXPECT_FLOAT_EQ(a->x, 366);
     EXPECT_FLOAT_EQ(a->z, 466);
+
+    // A spot given beyond the walls is held inside them, each axis by its
+    // own half size.
+    a->halfDepth = 6;
+    EXPECT_TRUE(PlaceRandomly(ARENA_MAX + 30, ARENA_MIN - 1, a));
+    EXPECT_FLOAT_EQ(a->x, ARENA_MAX - 10);
+    EXPECT_FLOAT_EQ(a->z, ARENA_MIN + 6);
 }
 
 TEST_F(MovementTest, PlacementWithoutRoomEnds) {
@@ -438,10 +445,17 @@ TEST_F(MovementTest, PlacementWithoutRoomEnds) {
     a->halfWidth = a->halfDepth = 255;
     Enemy(0, 640, 640)->halfWidth = 255;
     battleState.enemies[0].halfDepth = 255;
+    a->x = 300;
+    a->y = 40;
+    a->z = 700;
     u32 before = platform::RandomState();
-    PlaceRandomly(0, 0, a);
+    EXPECT_FALSE(PlaceRandomly(0, 0, a));
     EXPECT_EQ(DrawsBetween(before, platform::RandomState()),
               2 + 2 * static_cast<i32>(PLACEMENT_REDRAW_LIMIT));
+    // It gives up where it stood, never inside the other.
+    EXPECT_FLOAT_EQ(a->x, 300);
+    EXPECT_FLOAT_EQ(a->y, 40);
+    EXPECT_FLOAT_EQ(a->z, 700);
 }
 
 } // namespace

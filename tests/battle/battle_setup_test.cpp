@@ -2,6 +2,7 @@
 // and drops of a placement, the party's places, the clean-up, and starts
 // that must fail without the field losing anything.
 #include <string>
+#include <vector>
 
 #include "audio/music_player.h"
 #include "battle/arena_movement.h"
@@ -209,6 +210,44 @@ TEST_F(BattleSetupTest, ASummonedCopyTakesTheFirstFreeSlot) {
     u32 state = platform::RandomState();
     EXPECT_EQ(SummonMonster(&caster), nullptr);
     EXPECT_EQ(platform::RandomState(), state);
+}
+
+TEST_F(BattleSetupTest, ACopyGetsItsTemplatesWholeMotionTableWhateverItsFirstAbility) {
+    // The poison and the bite once gave a copy a cut table or none.
+    for (u8 first : {u8{40}, u8{36}, u8{69}}) {
+        SCOPED_TRACE(int(first));
+        ASSERT_TRUE(StartBattle("t_003", "bg_t", 2, 2, 16));
+        EnemyActor& caster = battleState.enemies[0];
+        caster.abilityCount = 2;
+        caster.abilities = new AbilityEntry[2]{{first, 0}, {45, 3}};
+        caster.motionTableLength = 5;
+        caster.motionTable = new u8[5]{15, 12, 30, 10, 14};
+        EnemyActor* copy = SummonMonster(&caster);
+        ASSERT_NE(copy, nullptr);
+        ASSERT_EQ(copy->motionTableLength, 5);
+        EXPECT_EQ(std::vector<u8>(copy->motionTable, copy->motionTable + 5),
+                  std::vector<u8>(caster.motionTable, caster.motionTable + 5));
+        ReleaseBattle();
+    }
+}
+
+TEST_F(BattleSetupTest, NobodyJoinsAnArenaWithoutAFreeSpot) {
+    ASSERT_TRUE(StartBattle("t_003", "bg_t", 2, 2, 16));
+    EnemyActor& caster = battleState.enemies[0];
+    // The caster's box covers the whole floor.
+    caster.x = caster.z = 640;
+    caster.halfWidth = caster.halfDepth = 255;
+    caster.height = 255;
+    caster.y = 0;
+    u8 free = 0;
+    while (free < ENEMY_SLOTS && battleState.enemies[free].presence != 0)
+        ++free;
+    ASSERT_LT(free, ENEMY_SLOTS);
+    EXPECT_EQ(SummonMonster(&caster), nullptr);
+    EXPECT_EQ(battleState.enemies[free].presence, 0) << "the slot stays free";
+    EXPECT_EQ(battleState.enemies[free].hp, 0u);
+    EXPECT_FALSE(battleState.objectLayer->IsObjectReady(static_cast<u16>(FIRST_ENEMY_SLOT + free)));
+    ReleaseBattle();
 }
 
 TEST_F(BattleSetupTest, TheEscapeThresholdFollowsTheLevelGap) {

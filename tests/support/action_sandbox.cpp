@@ -75,9 +75,10 @@ void Place(Actor* a, u8 slot, f32 x, f32 z) {
 // The combatants placed, by slot bit.
 u16 placed = 0;
 
+// The members placed, and every enemy present: one a routine brought into
+// the battle too.
 bool Takes(u8 slot) {
-    if (!(placed & (1u << slot))) return false;
-    if (slot < PARTY_SIZE) return IsActingMember(slot);
+    if (slot < PARTY_SIZE) return (placed & (1u << slot)) && IsActingMember(slot);
     return battleState.enemies[slot - FIRST_ENEMY_SLOT].presence != 0;
 }
 
@@ -126,6 +127,9 @@ ActionSandbox::~ActionSandbox() {
             a->motionTable = nullptr;
             a->motionTableLength = 0;
         }
+        // An enemy brought in by a routine owns its records.
+        if (slot >= FIRST_ENEMY_SLOT && !(placed & (1u << slot)))
+            ResetEnemyActor(&battleState.enemies[slot - FIRST_ENEMY_SLOT]);
     }
     layer.FreeAllObjects();
     layer.FreeAllSheets();

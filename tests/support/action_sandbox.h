@@ -46,6 +46,9 @@ class ActionSandbox {
     // arrays.
     void GiveAbility(Actor* actor, u8 id, std::initializer_list<u8> motionBytes);
 
+    // An enemy that a routine brings into the battle takes part in the
+    // frames as a placed one does; the sandbox frees its records.
+
     // The battle's PerformAction.
     u8 Perform(Actor* actor, u8 action);
     // One frame of the battle: its main frame, or while screen-wide attacks
