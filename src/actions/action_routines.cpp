@@ -5,6 +5,7 @@
 #include "actions/beam_abilities.h"
 #include "actions/cannon_abilities.h"
 #include "actions/dash_abilities.h"
+#include "actions/enemy_screen_wide_abilities.h"
 #include "actions/gun_abilities.h"
 #include "actions/leap_abilities.h"
 #include "actions/melee_abilities.h"
@@ -21,10 +22,11 @@ void InstallActionRoutines() {
     for (auto list : {WeaponAttackRoutines(), EnemyBlowRoutines()})
         for (const RoutineEntry& e : list)
             d.basicAttacks[e.id] = e.routine;
-    for (auto list : {MeleeAbilityRoutines(), WaveAbilityRoutines(), BeamAbilityRoutines(),
-                      GunAbilityRoutines(), CannonAbilityRoutines(), PartyWideAbilityRoutines(),
-                      LeapAbilityRoutines(), DashAbilityRoutines(), ThrownAbilityRoutines(),
-                      TargetStrikeAbilityRoutines(), SphereAbilityRoutines(), TeleportAbilityRoutines()})
+    for (auto list :
+         {MeleeAbilityRoutines(), WaveAbilityRoutines(), BeamAbilityRoutines(), GunAbilityRoutines(),
+          CannonAbilityRoutines(), PartyWideAbilityRoutines(), LeapAbilityRoutines(), DashAbilityRoutines(),
+          ThrownAbilityRoutines(), TargetStrikeAbilityRoutines(), SphereAbilityRoutines(),
+          TeleportAbilityRoutines(), EnemyScreenAttackRoutines()})
         for (const RoutineEntry& e : list)
             d.abilities[e.id] = e.routine;
     d.abilityCost = AbilityCostOf;

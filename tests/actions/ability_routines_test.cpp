@@ -17,9 +17,10 @@ namespace {
 using test_support::ActionSandbox;
 
 // The abilities that charge, play a casting motion or wait for a key frame
-// after their commit announce (and pay) only when they act.
+// after their commit announce (and pay) only when they act; the screen-wide
+// attacks when their turn comes.
 bool AnnouncesWhenItFires(u8 id) {
-    for (u8 late : {49, 50, 51, 63, 64, 65, 66, 72, 73, 74, 75, 77, 78, 80})
+    for (u8 late : {49, 50, 51, 52, 62, 63, 64, 65, 66, 68, 70, 71, 72, 73, 74, 75, 77, 78, 79, 80})
         if (id == late) return true;
     return false;
 }

@@ -1,0 +1,300 @@
+// The enemies' screen-wide attacks in the sandbox battle, handed over to
+// the real screen-attack scene as the battle frame does: registration, the
+// turn's course, the summed strike that lands when the scene ends, the
+// linger; the dead tank's knock-out, a split party, and a turn whose
+// casting motion does not come round in time.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "actions/ability_table.h"
+#include "actions/enemy_screen_wide_abilities.h"
+#include "battle/battle_fixture.h"
+#include "battle/battle_flow.h"
+#include "battle/battle_state.h"
+#include "battle/hit_rules.h"
+#include "battle/screen_attack.h"
+#include "field/map_view.h"
+#include "platform/crt.h"
+#include "shell/game_loop.h"
+#include "support/action_sandbox.h"
+
+namespace {
+
+using test_support::ActionSandbox;
+
+constexpr u8 TABLE_MOTION = 6;
+constexpr u16 CASTER_POWER = 300;
+constexpr u16 MEMBER_POWER = 40;
+
+// Whether rand () is drawn after each member's damage: the blizzard's bind
+// roll, the tank's knock-out roll.
+enum Draws : u8 { DRAWS_NONE, DRAWS_BIND, DRAWS_KNOCK_OUT };
+
+struct Case {
+    u8 id;
+    u8 motion;
+    u32 length;
+    u32 linger;
+    u8 attackShift;
+    f32 factor;
+    Draws draws;
+    std::vector<u16> sounds;
+};
+
+const std::vector<Case>& Cases() {
+    static const std::vector<Case> cases = {
+        {52, TABLE_MOTION, 40, 234, 0, 0, DRAWS_NONE, {22, 22, 22, 22, 22, 22}},
+        {62, TABLE_MOTION, 96, 277, 0, 0, DRAWS_BIND, {12}},
+        {68, 5, 75, 186, 0, 1.3f, DRAWS_NONE, {22}},
+        {70, TABLE_MOTION, 75, 215, 0, 0, DRAWS_NONE, {21}},
+        {71, 5, 100, 215, 2, 0, DRAWS_KNOCK_OUT, {}},
+        {79, 2, 75, 215, 0, 0, DRAWS_NONE, std::vector<u16>(10, 13)},
+    };
+    return cases;
+}
+
+// An enemy caster, the four members (member 3 already down) and the
+// battle's hand-over into the scene.
+struct Cast {
+    ActionSandbox s;
+    // The camera's eye height and distance live in the arena's map.
+    MapRecord arena{};
+    EnemyActor* caster;
+    PartyMember* members[PARTY_SIZE];
+    std::vector<u16> sounds;
+
+    explicit Cast(u8 id) {
+        caster = s.Enemy(0, 300, 500);
+        caster->psychicPower = CASTER_POWER;
+        for (u8 i = 0; i < PARTY_SIZE; ++i) {
+            members[i] = s.Member(i, 600 + 60.0f * i, 500);
+            members[i]->psychicPower = MEMBER_POWER;
+        }
+        members[3]->hp = 0;
+        caster->target = 0;
+        s.GiveAbility(caster, id, {TABLE_MOTION + 5});
+        battleState.battleMap = &arena;
+        gameLoop.currentScene = BattleMainFrame;
+    }
+    ~Cast() {
+        battleState.battleMap = nullptr;
+        gameLoop.currentScene = nullptr;
+    }
+    Cast(const Cast&) = delete;
+    Cast& operator=(const Cast&) = delete;
+
+    bool InScene() const { return gameLoop.currentScene == ScreenAttackFrame; }
+    bool Running() const { return caster->actionFlags & ACTION_STARTED; }
+    u32 EffectFrame() const { return caster->actionScratch[0]; }
+    // One frame of the scene while it plays, else of the battle, whose end
+    // starts the scene for what registered in it.
+    void Frame() {
+        if (InScene()) {
+            ScreenAttackFrame();
+        } else {
+            s.Frame();
+            if (battleState.screenAttackCount > 0) {
+                battleState.screenAttackTurn = 0;
+                battleState.screenAttackTargets = 0;
+                std::memset(battleState.screenAttackDamage, 0, sizeof battleState.screenAttackDamage);
+                gameLoop.currentScene = ScreenAttackFrame;
+            }
+        }
+        for (u16 effect : s.TakeSounds())
+            sounds.push_back(effect);
+    }
+    // Scene frames until the call that strikes comes next.
+    void RunToStrike(u32 length) {
+        for (u32 n = 0; n < 2000 && InScene() && !(caster->actionPhase == 4 && EffectFrame() == length); ++n)
+            Frame();
+    }
+};
+
+// What the strike sums for each member standing, drawn as the strike draws.
+std::vector<i32> ExpectedSums(const Cast& t, const Case& c) {
+    u32 state = platform::RandomState();
+    std::vector<i32> sums(PARTY_SIZE, -1);
+    for (u8 i = 0; i < PARTY_SIZE; ++i) {
+        const PartyMember& m = *t.members[i];
+        if (m.hp == 0) continue;
+        i32 d = ComputeDamage(static_cast<u16>(t.caster->psychicPower >> c.attackShift), m.psychicPower,
+                              t.caster->actionAttributes, m.resistances);
+        sums[i] = c.factor != 0 ? TruncateToInt(static_cast<f32>(d) * c.factor) : d;
+        // A bind roll that comes up draws once more for the ailment's chance.
+        if (c.draws == DRAWS_BIND && (platform::Random() & 4)) platform::Random();
+        if (c.draws == DRAWS_KNOCK_OUT && platform::Random() % 12 == 0) platform::Random();
+    }
+    platform::SeedRandom(state);
+    return sums;
+}
+
+TEST(EnemyScreenWideAbilities, EachPlaysItsCourseInItsTurnAndItsSumsLandWhenTheSceneEnds) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(int(c.id));
+        Cast t(c.id);
+        ASSERT_EQ(t.s.Perform(t.caster, c.id), 1);
+        // Registration: the first frame registers and casts; nothing paid.
+        t.Frame();
+        EXPECT_EQ(battleState.screenAttackers, 1u << FIRST_ENEMY_SLOT);
+        EXPECT_EQ(t.caster->actionPhase, 1);
+        EXPECT_EQ(t.caster->motion, c.motion);
+        EXPECT_EQ(t.caster->ap, 1000);
+        ASSERT_TRUE(t.InScene());
+
+        // Casting with the camera in: the cost is paid on the turn's first
+        // call, and the motion waits on its first step until the camera is
+        // on the caster.
+        u32 castingFrames = 0, heldFrames = 0;
+        bool cameraIn = false;
+        for (u32 n = 0; n < 300 && t.caster->actionPhase <= 2; ++n) {
+            t.Frame();
+            if (n == 0) {
+                EXPECT_EQ(t.caster->ap, 1000 - AbilityCostOf(c.id).apCost);
+                EXPECT_GT(battleState.bannerTimer, 250);
+            }
+            if (t.caster->actionPhase != 2) break;
+            cameraIn = cameraIn || battleState.cameraTarget[0] == t.caster->x;
+            if (cameraIn)
+                ++castingFrames;
+            else if (t.s.AnimationStepOf(t.caster->slot) == 0)
+                ++heldFrames;
+        }
+        EXPECT_GT(heldFrames, 5u) << "the camera has a way to go";
+        EXPECT_GE(castingFrames, 7u) << "the casting motion runs once with the camera in";
+        EXPECT_EQ(t.caster->motion, MOTION_STAND);
+
+        // Camera out to the centre, then the effect frames one a call.
+        u32 cameraOut = 0;
+        while (t.caster->actionPhase == 3 && cameraOut < 300) {
+            t.Frame();
+            ++cameraOut;
+        }
+        EXPECT_GT(cameraOut, 1u);
+        ASSERT_EQ(t.caster->actionPhase, 4);
+        EXPECT_NEAR(battleState.cameraTarget[0], 640, 24)
+            << "the quake's camera wanders from its first frame";
+        for (u32 n = t.EffectFrame(); n < c.length; ++n) {
+            EXPECT_EQ(t.EffectFrame(), n);
+            t.Frame();
+        }
+        ASSERT_EQ(t.EffectFrame(), c.length);
+        EXPECT_EQ(battleState.screenAttackTargets, 0) << "nothing is summed before the strike";
+
+        // The strike sums for the three standing members and detaches.
+        std::vector<i32> sums = ExpectedSums(t, c);
+        t.Frame();
+        EXPECT_TRUE(t.caster->actionFlags & ACTION_DETACHED);
+        for (u8 i = 0; i < PARTY_SIZE; ++i) {
+            SCOPED_TRACE(int(i));
+            if (sums[i] < 0) {
+                EXPECT_FALSE(battleState.screenAttackTargets & (1u << i));
+                continue;
+            }
+            if (t.members[i]->hp == 0) continue; // the tank's knock-out roll took it
+            EXPECT_TRUE(battleState.screenAttackTargets & (1u << i));
+            EXPECT_EQ(battleState.screenAttackDamage[i], sums[i]);
+            EXPECT_EQ(t.members[i]->hp, 1000u) << "the sums land at the scene's end";
+        }
+
+        // The next frame ends the scene and applies them; then the linger.
+        t.Frame();
+        ASSERT_FALSE(t.InScene());
+        for (u8 i = 0; i < 3; ++i)
+            if (t.members[i]->hp != 0) {
+                EXPECT_EQ(t.members[i]->hp, 1000u - sums[i]) << int(i);
+            }
+        u32 linger = 0;
+        while (t.Running() && linger < 1000) {
+            t.Frame();
+            ++linger;
+        }
+        EXPECT_EQ(linger, c.linger + 1);
+        if (ActionSandbox::HearsSounds()) {
+            EXPECT_EQ(t.sounds, c.sounds);
+        }
+    }
+}
+
+// Whether the members' sums and their HP after the scene say that member i
+// was struck.
+TEST(EnemyScreenWideAbilities, WhileThePartyIsSplitOnlyTheMemberInTheBattleIsStruckOrInTheSpotlight) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(int(c.id));
+        Cast t(c.id);
+        partyBlock.partyUnited = 0;
+        battleState.controlledMember = 2;
+        battleState.spotlightMember = 2;
+        ASSERT_EQ(t.s.Perform(t.caster, c.id), 1);
+        for (u32 n = 0; n < 2000 && t.Running(); ++n) {
+            t.Frame();
+            EXPECT_EQ(battleState.spotlightMember, 2);
+        }
+        for (u8 i = 0; i < 3; ++i)
+            EXPECT_EQ(t.members[i]->hp < 1000, i == 2) << int(i);
+    }
+}
+
+// The tank's knock-out roll, scripted: 1 in 12, then a roll against the
+// damage's share of the member's HP.
+TEST(EnemyScreenWideAbilities, TheDeadTankKnocksOutOnItsRollButHealsAMemberThatAbsorbsIt) {
+    struct KnockCase {
+        const char* what;
+        i8 resistance;
+        u8 traits;
+        u8 height;
+        bool knockedOut, healed, struck;
+    } cases[] = {
+        {"a plain member", 0, 0, 99, true, false, true},
+        {"a member that absorbs the element", 127, 0, 32, false, true, true},
+        {"a member immune to ailments", 0, TRAIT_AILMENT_IMMUNE, 32, false, false, true},
+        {"a member whose top stands above the tank", 0, 0, 100, false, false, false},
+    };
+    for (const KnockCase& k : cases) {
+        SCOPED_TRACE(k.what);
+        Cast t(71);
+        for (u8 i = 1; i < PARTY_SIZE; ++i)
+            t.members[i]->hp = 0;
+        PartyMember& m = *t.members[0];
+        m.hp = 500;
+        m.resistances[1] = k.resistance;
+        m.traits = k.traits;
+        m.height = k.height;
+        ASSERT_EQ(t.s.Perform(t.caster, 71), 1);
+        t.Frame();
+        t.RunToStrike(100);
+        ASSERT_EQ(t.EffectFrame(), 100u);
+        // The damage's random factor at its highest, the roll of 12 at 0, the
+        // knock-out roll at 0.
+        battle_test::ScriptDraws({{41, 40}, {12, 0}, {10000, 0}});
+        while (t.InScene())
+            t.Frame();
+        EXPECT_EQ(m.hp == 0, k.knockedOut);
+        EXPECT_EQ(m.hp > 500, k.healed) << m.hp;
+        EXPECT_EQ(m.hp != 500, k.struck) << m.hp;
+    }
+}
+
+// The casting motion is far longer than a turn may take: the turn is given
+// up, its cost given back and nobody struck, and the battle goes on.
+TEST(EnemyScreenWideAbilities, ATurnWhoseMotionNeverComesRoundInTimeIsGivenUpAndTheBattleGoesOn) {
+    for (const Case& c : Cases()) {
+        SCOPED_TRACE(int(c.id));
+        Cast t(c.id);
+        t.s.SetMotion(t.caster->slot, c.motion, ActionSandbox::Steps({250, 250, 250, 250, 250}));
+        ASSERT_EQ(t.s.Perform(t.caster, c.id), 1);
+        u32 frames = 0;
+        for (; frames < 3000 && t.Running(); ++frames)
+            t.Frame();
+        EXPECT_EQ(frames, ENEMY_SCREEN_TURN_LIMIT + 2) << "the registration, the turn's calls, the one over";
+        EXPECT_EQ(t.caster->ap, 1000);
+        EXPECT_EQ(t.caster->motion, MOTION_STAND);
+        t.Frame();
+        EXPECT_FALSE(t.InScene());
+        for (u8 i = 0; i < 3; ++i)
+            EXPECT_EQ(t.members[i]->hp, 1000u) << int(i);
+    }
+}
+
+} // namespace
