@@ -1,15 +1,14 @@
 #include "actions/enemy_screen_wide_abilities.h"
 
+#include "actions/screen_wide_steps.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "audio/sound_device.h"
-#include "audio/sound_effect_pool.h"
 #include "battle/battle_camera.h"
 #include "battle/battle_state.h"
 #include "battle/hit_rules.h"
 #include "battle/screen_attack.h"
-#include "field/map_view.h"
 #include "graphics/graphics_device.h"
 #include "platform/crt.h"
 
@@ -32,33 +31,20 @@ constexpr u16 EFFECT_IMAGE_WAVE = EffectImageQuad(17);
 constexpr u16 EFFECT_IMAGE_ROCK = EffectImageQuad(18);
 
 // The arena's centre, where the camera looks from high and far.
-constexpr f32 CENTRE = 640;
+constexpr f32 CENTRE = ARENA_MIDDLE;
 constexpr u32 BEAT = 8;
 
 // The scratch words of the course.
 struct ScreenWords {
-    u32& frame; // the effect frames played
-    u32& voice; // the looping sound's voice
-    u32& calls; // the calls of the turn
+    u32& frame;  // the effect frames played
+    u32& voice;  // the looping sound's voice
+    u32& waited; // the calls the casting has taken
 };
 ScreenWords WordsOf(Actor* actor) {
     return {actor->actionScratch[0], actor->actionScratch[1], actor->actionScratch[2]};
 }
 u32 EffectFrameOf(const Actor* actor) {
     return actor->actionScratch[0];
-}
-
-u8 CameraToCaster(const Actor* actor) {
-    return MoveBattleCamera(40, 110, actor->x, actor->y + 16, actor->z, 0, 1);
-}
-u8 CameraOverCentre(f32 height) {
-    return MoveBattleCamera(100, 640, CENTRE, height, CENTRE, 0, 1);
-}
-
-void ReleaseLoopingVoice(Actor* actor) {
-    u32& voice = WordsOf(actor).voice;
-    if (voice != NONE_U8) soundDevice.ReleaseVoice(static_cast<u16>(voice));
-    voice = NONE_U8;
 }
 
 // ---- What sets each apart ----
@@ -87,16 +73,6 @@ void Quake(Actor*, u32 n) {
                      static_cast<f32>(std::cos(0.76 * t + 1.2) * 100 + CENTRE), 0, 1);
 }
 
-void SumDamage(Actor* caster, Actor* member, i32 damage) {
-    AddScreenAttack(damage, caster->slot, member->slot);
-}
-
-// One member in forty may be bound.
-void SumAndBind(Actor* caster, Actor* member, i32 damage) {
-    SumDamage(caster, member, damage);
-    if (platform::Random() & 4) InflictAilments(damage, HIT_NORMAL, member, AILMENT_BIND);
-}
-
 // A member high in the air is out of the tank's reach.
 bool BelowTheSurface(const Actor* member) {
     return member->y + static_cast<f32>(member->height) < DEAD_TANK_REACH;
@@ -106,16 +82,13 @@ bool BelowTheSurface(const Actor* member) {
 // larger a share of its HP the damage is. A member that absorbs the element
 // (a damage of 0 or less) is healed by it instead, and a member immune to
 // ailments takes the damage.
-void SumOrKnockOut(Actor* caster, Actor* member, i32 damage) {
-    if (platform::Random() % 12 == 0) {
-        i64 share = member->maxHp != 0 ? static_cast<i64>(damage) * 10000 / member->maxHp : 0;
-        i64 roll = platform::Random() % 10000;
-        if (damage > 0 && roll <= share && !(member->traits & TRAIT_AILMENT_IMMUNE)) {
-            KnockOut(member);
-            return;
-        }
-    }
-    SumDamage(caster, member, damage);
+bool KnocksOut(Actor*, Actor* member, i32 damage) {
+    if (platform::Random() % 12 != 0) return false;
+    i64 share = member->maxHp != 0 ? static_cast<i64>(damage) * 10000 / member->maxHp : 0;
+    i64 roll = platform::Random() % 10000;
+    if (damage <= 0 || roll > share || (member->traits & TRAIT_AILMENT_IMMUNE)) return false;
+    KnockOut(member);
+    return true;
 }
 
 // The pieces of the effects: a new one each frame, living `life` frames,
@@ -240,10 +213,10 @@ constexpr EnemyScreenAttackRow ROWS[] = {
      .arrivalSound = SOUND_BLIZZARD,
      .length = 96,
      .linger = 277,
+     .ailments = {.rule = AILMENTS_MASK_HALF_CHANCE, .mask = AILMENT_BIND},
      .onArrival = FogIn,
      .afterEffectFrame = FogMoves,
      .beforeStrike = FogOut,
-     .strike = SumAndBind,
      .draw = DrawBlizzard},
     {.id = 68,
      .motion = 5,
@@ -273,7 +246,7 @@ constexpr EnemyScreenAttackRow ROWS[] = {
      .attackShift = 2,
      .linger = 215,
      .reaches = BelowTheSurface,
-     .strike = SumOrKnockOut,
+     .takesOver = KnocksOut,
      .draw = DrawTank},
     {.id = 79,
      .motion = 2,
@@ -294,62 +267,41 @@ u8 Start(Actor* actor, const EnemyScreenAttackRow& row, ActionRoutine self) {
 }
 
 void Register(Actor* actor, const EnemyScreenAttackRow& row) {
-    BeginScreenAttack(actor);
-    WordsOf(actor).voice = NONE_U8;
-    actor->actionPhase = SCREEN_ATTACK_REGISTERED;
+    RegisterScreenAttack(actor, SCREEN_ATTACK_REGISTERED);
+    WordsOf(actor).voice = NO_VOICE;
     actor->motion = CastingMotion(actor, row.motion);
 }
 
 void Arrive(Actor* actor, const EnemyScreenAttackRow& row) {
-    if (row.arrivalSound != NO_ATTACK_SOUND) {
-        u8 voice = soundEffectPool.Play(row.arrivalSoundLoops ? 1 : 0, row.arrivalSound);
-        if (row.arrivalSoundLoops) WordsOf(actor).voice = voice;
-    }
+    if (row.arrivalSoundLoops)
+        WordsOf(actor).voice = StartLoopingSound(actor, row.arrivalSound);
+    else if (row.arrivalSound != NO_ATTACK_SOUND)
+        PlayActionSound(row.arrivalSound);
     if (row.onArrival) row.onArrival(actor);
-}
-
-// Whatever the effect left running stops: before the strike, or when the
-// turn is given up.
-void StopEffect(Actor* actor, const EnemyScreenAttackRow& row) {
-    if (row.beforeStrike) row.beforeStrike(actor);
-    ReleaseLoopingVoice(actor);
 }
 
 void EffectFrame(Actor* actor, const EnemyScreenAttackRow& row) {
     u32& n = WordsOf(actor).frame;
-    if (row.holdsCamera) CameraOverCentre(row.centreHeight);
+    if (row.holdsCamera) CameraOverArena(100, 640, row.centreHeight);
     if (row.beatSound != NO_ATTACK_SOUND && n % BEAT == 0) PlayActionSound(row.beatSound);
     ++n;
     if (row.afterEffectFrame) row.afterEffectFrame(actor, n);
 }
 
-i32 DamageTo(const Actor* actor, const EnemyScreenAttackRow& row, const Actor* member) {
-    u16 attack = static_cast<u16>(actor->psychicPower >> row.attackShift);
-    i32 damage = ComputeDamage(attack, member->psychicPower, actor->actionAttributes, member->resistances);
-    return row.factor != 0 ? TruncateToInt(static_cast<f32>(damage) * row.factor) : damage;
-}
-
-// Every member standing in the battle: while the party is split the others
-// are not there to be struck.
+// Every member standing in the battle that the attack reaches.
 void Strike(Actor* actor, const EnemyScreenAttackRow& row) {
-    StopEffect(actor, row);
-    for (u8 i = 0; i < PARTY_SIZE; ++i) {
-        PartyMember& m = partyBlock.members[i];
-        if (!IsActingMember(i) || m.hp == 0 || (row.reaches && !row.reaches(&m))) continue;
-        i32 damage = DamageTo(actor, row, &m);
-        if (row.strike)
-            row.strike(actor, &m, damage);
-        else
-            SumDamage(actor, &m, damage);
-    }
-    Detach(actor, DETACH_STANDS);
-}
-
-// A turn that could not reach its strike ends unpaid, and the scene goes on.
-void GiveUp(Actor* actor, const EnemyScreenAttackRow& row) {
-    StopEffect(actor, row);
-    RefundCommit(actor, row.id);
-    EndAction(actor);
+    if (row.beforeStrike) row.beforeStrike(actor);
+    StopLoopingSound(WordsOf(actor).voice);
+    u8 victims = StandingVictims(SIDE_PARTY);
+    for (u8 i = 0; i < PARTY_SIZE; ++i)
+        if (row.reaches && !row.reaches(&partyBlock.members[i])) victims &= static_cast<u8>(~(1u << i));
+    StrikeDesc desc{.attack = ATTACK_FIXED,
+                    .defence = DEFENCE_PSYCHIC,
+                    .fixedAttack = static_cast<u16>(actor->psychicPower >> row.attackShift),
+                    .factor = row.factor,
+                    .ailments = row.ailments};
+    AddScreenStrike(actor, victims, SIDE_PARTY, desc, row.takesOver);
+    EndScreenTurn(actor);
 }
 
 // One call of the turn: as far as the phase allows.
@@ -358,28 +310,22 @@ void Turn(Actor* actor, const EnemyScreenAttackRow& row) {
         LingerStep(actor, actor->actionFrames, row.linger);
         return;
     }
-    if (++WordsOf(actor).calls > ENEMY_SCREEN_TURN_LIMIT) {
-        GiveUp(actor, row);
-        return;
-    }
     KeyFrame frame = ReadKeyFrame(actor);
-    if (actor->actionPhase == SCREEN_ATTACK_REGISTERED) {
-        AnnounceAbilityOf(actor, row.id);
-        actor->actionPhase = SCREEN_ATTACK_CASTING;
-    }
+    OpenScreenTurn(actor, row.id, SCREEN_ATTACK_REGISTERED);
     if (actor->actionPhase == SCREEN_ATTACK_CASTING) {
         // The casting motion waits on its first key frame until the camera
-        // is close.
-        if (!CameraToCaster(actor)) {
-            ShowStep(actor, 0);
+        // is close, and runs once.
+        bool close = CameraOnActor(actor);
+        if (!close) ShowStep(actor, 0);
+        if (!close || !MotionRanOnce(&actor->lastKeyFrame, frame)) {
+            WaitGivesUp(actor, row.id, WordsOf(actor).waited, WAIT_PAID);
             return;
         }
-        if (!MotionRanOnce(&actor->lastKeyFrame, frame)) return;
         actor->actionPhase = SCREEN_ATTACK_CAMERA_OUT;
         actor->motion = MOTION_STAND;
     }
     if (actor->actionPhase == SCREEN_ATTACK_CAMERA_OUT) {
-        if (!CameraOverCentre(row.centreHeight)) return;
+        if (!CameraOverArena(100, 640, row.centreHeight)) return;
         Arrive(actor, row);
         actor->actionPhase = SCREEN_ATTACK_EFFECT;
     }

@@ -10,6 +10,7 @@
 #include <span>
 
 #include "actions/action_frame.h"
+#include "actions/screen_wide_steps.h"
 #include "gamedata/actor.h"
 #include "types.h"
 
@@ -36,15 +37,17 @@ struct EnemyScreenAttackRow {
     u8 attackShift = 0;
     f32 factor = 0;
     u32 linger;
+    // The ailments each member struck may take.
+    AilmentDesc ailments;
     // What sets this one apart, each may be null: on arriving over the
     // centre; after each effect frame, with its new count; before the
-    // strike (also when the turn is given up); whether a member can be
-    // struck at all; what one member's damage does (null: it is summed).
+    // strike; whether a member can be struck at all; a member's damage taken
+    // over (nothing is summed for it).
     void (*onArrival)(Actor* caster) = nullptr;
     void (*afterEffectFrame)(Actor* caster, u32 frame) = nullptr;
     void (*beforeStrike)(Actor* caster) = nullptr;
     bool (*reaches)(const Actor* member) = nullptr;
-    void (*strike)(Actor* caster, Actor* member, i32 damage) = nullptr;
+    ScreenStrikeTakeOver takesOver = nullptr;
     // The effect of the effect frame count n.
     void (*draw)(const Actor* caster, u32 n);
 };
@@ -54,11 +57,6 @@ constexpr i32 SCREEN_ATTACK_REGISTERED = 1;
 constexpr i32 SCREEN_ATTACK_CASTING = 2;
 constexpr i32 SCREEN_ATTACK_CAMERA_OUT = 3;
 constexpr i32 SCREEN_ATTACK_EFFECT = 4;
-
-// A turn that has not struck after this many calls (a casting motion that
-// never comes round) is given up: the cost is given back and the scene goes
-// on.
-constexpr u32 ENEMY_SCREEN_TURN_LIMIT = 1000;
 
 // The knock-out of the dead tank: the members whose top is this high or
 // higher escape the strike.

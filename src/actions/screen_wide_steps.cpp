@@ -60,13 +60,14 @@ u8 StandingVictims(u8 side) {
     return mask;
 }
 
-void AddScreenStrike(Actor* actor, u8 mask, u8 side, const StrikeDesc& desc) {
+void AddScreenStrike(Actor* actor, u8 mask, u8 side, const StrikeDesc& desc, ScreenStrikeTakeOver takesOver) {
     for (u8 bit = 0; bit < 8; ++bit) {
         if (!(mask & (1u << bit))) continue;
         Actor* target = CombatantOfSideBit(side, bit);
         if (!target) continue;
         StrikeDamages dealt = StrikeDamage(actor, target, desc);
         if (desc.onTarget && desc.onTarget(actor, target, HIT_NORMAL)) continue;
+        if (takesOver && takesOver(actor, target, dealt.damage)) continue;
         AddScreenAttack(dealt.damage, actor->slot, target->slot);
         PassStrikeAilments(actor, target, desc, dealt, HIT_NORMAL);
         if (desc.afterEach) desc.afterEach(actor, target, HIT_NORMAL);

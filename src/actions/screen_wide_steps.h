@@ -59,8 +59,12 @@ u8 StandingVictims(u8 side);
 // factor) is added to the battle's sum for that target, never applied here.
 // desc.onTarget may take a target over (nothing is added for it); the
 // ailments of desc and desc.afterEach follow each addition as for a plain
-// hit. Rolls, knock-back and stagger do not apply.
-void AddScreenStrike(Actor* actor, u8 mask, u8 side, const StrikeDesc& desc);
+// hit. Rolls, knock-back and stagger do not apply. takesOver, when given,
+// sees each target's damage after desc.onTarget and may take the target
+// over as well.
+using ScreenStrikeTakeOver = bool (*)(Actor* actor, Actor* target, i32 damage);
+void AddScreenStrike(Actor* actor, u8 mask, u8 side, const StrikeDesc& desc,
+                     ScreenStrikeTakeOver takesOver = nullptr);
 
 // ---- Looping sounds ----
 

@@ -17,11 +17,18 @@ namespace {
 using test_support::ActionSandbox;
 
 // The abilities that charge, play a casting motion or wait for a key frame
-// after their commit announce (and pay) only when they act; the screen-wide
-// attacks when their turn comes.
+// after their commit announce (and pay) only when they act.
 bool AnnouncesWhenItFires(u8 id) {
-    for (u8 late : {49, 50, 51, 52, 62, 63, 64, 65, 66, 68, 70, 71, 72, 73, 74, 75, 77, 78, 79, 80})
+    for (u8 late : {49, 50, 51, 63, 64, 65, 66, 72, 73, 74, 75, 77, 78, 80})
         if (id == late) return true;
+    return false;
+}
+
+// The screen-wide attacks announce on the first call of their turn, in the
+// scene, whose display runs the banner down from that frame on.
+bool AnnouncesInItsTurn(u8 id) {
+    for (u8 screenWide : {52, 62, 68, 70, 71, 79})
+        if (id == screenWide) return true;
     return false;
 }
 
@@ -59,8 +66,13 @@ TEST(AbilityRoutines, EachAnnouncesTheNameAndCostOfItsTableRowWhenItCommits) {
                    s.frames < 300)
                 s.Frame();
         }
+        if (AnnouncesInItsTurn(id)) {
+            EXPECT_EQ(battleState.bannerTimer, 0) << int(id) << " announces nothing before its turn";
+            while (caster->ap == 1000 && (caster->actionFlags & ACTION_STARTED) && s.frames < 300)
+                s.Frame();
+        }
         EXPECT_STREQ(battleState.abilityBanner, row.name) << int(id);
-        EXPECT_EQ(battleState.bannerTimer, 255) << int(id);
+        EXPECT_EQ(battleState.bannerTimer, AnnouncesInItsTurn(id) ? 254 : 255) << int(id);
         EXPECT_EQ(caster->ap, 1000 - row.apCost) << int(id);
     }
     EXPECT_GT(routines, 0u);

@@ -5,19 +5,17 @@
 // casting motion does not come round in time.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "actions/ability_table.h"
 #include "actions/enemy_screen_wide_abilities.h"
+#include "audio/sound_effect_pool.h"
+#include "battle/actor_state.h"
 #include "battle/battle_fixture.h"
-#include "battle/battle_flow.h"
 #include "battle/battle_state.h"
 #include "battle/hit_rules.h"
-#include "battle/screen_attack.h"
 #include "field/map_view.h"
 #include "platform/crt.h"
-#include "shell/game_loop.h"
 #include "support/action_sandbox.h"
 
 namespace {
@@ -55,8 +53,7 @@ const std::vector<Case>& Cases() {
     return cases;
 }
 
-// An enemy caster, the four members (member 3 already down) and the
-// battle's hand-over into the scene.
+// An enemy caster and the four members, member 3 already down.
 struct Cast {
     ActionSandbox s;
     // The camera's eye height and distance live in the arena's map.
@@ -76,32 +73,16 @@ struct Cast {
         caster->target = 0;
         s.GiveAbility(caster, id, {TABLE_MOTION + 5});
         battleState.battleMap = &arena;
-        gameLoop.currentScene = BattleMainFrame;
     }
-    ~Cast() {
-        battleState.battleMap = nullptr;
-        gameLoop.currentScene = nullptr;
-    }
+    ~Cast() { battleState.battleMap = nullptr; }
     Cast(const Cast&) = delete;
     Cast& operator=(const Cast&) = delete;
 
-    bool InScene() const { return gameLoop.currentScene == ScreenAttackFrame; }
     bool Running() const { return caster->actionFlags & ACTION_STARTED; }
     u32 EffectFrame() const { return caster->actionScratch[0]; }
-    // One frame of the scene while it plays, else of the battle, whose end
-    // starts the scene for what registered in it.
+    bool InScene() const { return s.InScreenAttacks(); }
     void Frame() {
-        if (InScene()) {
-            ScreenAttackFrame();
-        } else {
-            s.Frame();
-            if (battleState.screenAttackCount > 0) {
-                battleState.screenAttackTurn = 0;
-                battleState.screenAttackTargets = 0;
-                std::memset(battleState.screenAttackDamage, 0, sizeof battleState.screenAttackDamage);
-                gameLoop.currentScene = ScreenAttackFrame;
-            }
-        }
+        s.Frame();
         for (u16 effect : s.TakeSounds())
             sounds.push_back(effect);
     }
@@ -287,7 +268,7 @@ TEST(EnemyScreenWideAbilities, ATurnWhoseMotionNeverComesRoundInTimeIsGivenUpAnd
         u32 frames = 0;
         for (; frames < 3000 && t.Running(); ++frames)
             t.Frame();
-        EXPECT_EQ(frames, ENEMY_SCREEN_TURN_LIMIT + 2) << "the registration, the turn's calls, the one over";
+        EXPECT_EQ(frames, KEY_FRAME_WAIT_LIMIT + 2) << "the registration, the turn's calls, the one over";
         EXPECT_EQ(t.caster->ap, 1000);
         EXPECT_EQ(t.caster->motion, MOTION_STAND);
         t.Frame();
@@ -298,3 +279,29 @@ TEST(EnemyScreenWideAbilities, ATurnWhoseMotionNeverComesRoundInTimeIsGivenUpAnd
 }
 
 } // namespace
+
+// The earthquake's rumble loops from its arrival over the centre to its
+// strike, held for the caster, so that a cancelled attack (and the battle's
+// end, which stops every loop held) stops it too.
+TEST(EnemyScreenWideAbilities, TheQuakesRumbleStopsAtTheStrikeOrWithTheCancelledAttack) {
+    if (!ActionSandbox::HearsSounds()) GTEST_SKIP() << "no sound device";
+    for (bool cancelled : {false, true}) {
+        SCOPED_TRACE(cancelled);
+        Cast t(70);
+        ASSERT_EQ(t.s.Perform(t.caster, 70), 1);
+        for (u32 n = 0; n < 500 && t.EffectFrame() < 10; ++n)
+            t.Frame();
+        ASSERT_EQ(t.EffectFrame(), 10u);
+        u32 voice = t.caster->actionScratch[1];
+        ASSERT_LT(voice, NO_VOICE);
+        EXPECT_EQ(soundEffectPool.LoopOwner(static_cast<u8>(voice)), t.caster->slot);
+        if (cancelled) {
+            CancelAction(t.caster);
+        } else {
+            t.RunToStrike(75);
+            t.Frame();
+            EXPECT_TRUE(t.caster->actionFlags & ACTION_DETACHED);
+        }
+        EXPECT_EQ(soundEffectPool.LoopOwner(static_cast<u8>(voice)), SoundEffectPool::NO_LOOP);
+    }
+}

@@ -87,7 +87,9 @@ TEST(WaveAbilities, EachWaveLeavesFromItsPointAndGrowsAndMovesByItsRow) {
         ASSERT_EQ(t.s.Perform(t.caster, c.id), 1) << int(c.id);
         ASSERT_TRUE(t.RunToLaunch()) << int(c.id);
         const WaveRow& row = RowOf(c.id);
-        EXPECT_EQ(t.caster->motion, row.casting.motion == MOTION_FROM_TABLE ? ENEMY_MOTION : row.casting.motion) << int(c.id);
+        EXPECT_EQ(t.caster->motion,
+                  row.casting.motion == MOTION_FROM_TABLE ? ENEMY_MOTION : row.casting.motion)
+            << int(c.id);
         EXPECT_EQ(t.Wave().x, 200 + c.dx) << int(c.id) << ": the wave does not move in its launch frame";
         EXPECT_EQ(t.Wave().y, c.dy) << int(c.id);
         EXPECT_EQ(t.Wave().z, 500u) << int(c.id);
