@@ -175,6 +175,27 @@ void LoadItemEffects(u8 n) {
     battleState.menu.itemPercent = item.bytes.ValueAt(1);
 }
 
+u32 AbilityColor(const PartyMember& member, u8 index, bool selected, u32 emptyColor) {
+    if (selected) return MENU_TEXT_SELECTED;
+    if (index >= member.abilityCount) return emptyColor;
+    AbilityStatus status;
+    AbilityStatusOf(&status, member.abilities[index].id);
+    if (!IsAbilityForWeaponKind(&member, &status)) return MENU_TEXT_DISABLED;
+    if (!CanUseAbilityNow(&member, &status)) return ABILITY_TEXT_UNUSABLE;
+    return MENU_TEXT_NORMAL;
+}
+
+void FormatAbility(char* line, u32 size, const char* format, const PartyMember& member, u8 index,
+                   const char* none) {
+    if (index >= member.abilityCount) {
+        std::snprintf(line, size, format, platform::Sjis(none), 0u);
+        return;
+    }
+    AbilityStatus status;
+    AbilityStatusOf(&status, member.abilities[index].id);
+    std::snprintf(line, size, format, status.name, static_cast<u32>(status.apCost));
+}
+
 u8 GetShortcut(const PartyMember* member, u8 slot) {
     u8 index = static_cast<u8>((member->shortcuts >> (4 * (slot & 3))) & 15);
     // A save may hold an index past the member's list.
@@ -245,7 +266,7 @@ namespace {
 
 constexpr u32 COLOR_SELECTED = MENU_TEXT_SELECTED;
 constexpr u32 COLOR_NORMAL = MENU_TEXT_NORMAL;
-constexpr u32 COLOR_UNUSABLE = 0xFFFF0000u;
+constexpr u32 COLOR_UNUSABLE = ABILITY_TEXT_UNUSABLE;
 constexpr u32 COLOR_OTHER_WEAPON = MENU_TEXT_DISABLED;
 constexpr u16 MENU_FONT = BATTLE_FONT_NAMES;
 // The 1x1 white render target, tinted into highlight boxes.
@@ -349,28 +370,6 @@ void DrawAbilityFrames(BattleMenuState& m) {
     if (m.depth == 2) Highlight(448, 316.0f + 20 * (m.subCursor - m.value), 368, 20);
 }
 
-// The colour of an ability in the slots and the list, the cursor's last.
-u32 AbilityColor(const PartyMember& member, u8 index, bool selected) {
-    if (selected) return COLOR_SELECTED;
-    if (index >= member.abilityCount) return COLOR_UNUSABLE;
-    AbilityStatus status;
-    AbilityStatusOf(&status, member.abilities[index].id);
-    if (!IsAbilityForWeaponKind(&member, &status)) return COLOR_OTHER_WEAPON;
-    if (!CanUseAbilityNow(&member, &status)) return COLOR_UNUSABLE;
-    return COLOR_NORMAL;
-}
-
-void FormatAbility(char* line, u32 size, const char* format, const PartyMember& member, u8 index,
-                   const char* none) {
-    if (index >= member.abilityCount) {
-        std::snprintf(line, size, format, Sjis(none), 0u);
-        return;
-    }
-    AbilityStatus status;
-    AbilityStatusOf(&status, member.abilities[index].id);
-    std::snprintf(line, size, format, status.name, static_cast<u32>(status.apCost));
-}
-
 void DrawAbilityTexts(const BattleMenuState& m) {
     const PartyMember& member = MenuMember();
     u8 slotUnderCursor = (m.cursor >> 8) & 3;
@@ -380,14 +379,16 @@ void DrawAbilityTexts(const BattleMenuState& m) {
         Text(SHORTCUT_LABELS[k], {12, y, 76, y + 16}, k == slotUnderCursor ? COLOR_SELECTED : COLOR_NORMAL);
         u8 index = GetShortcut(&member, k);
         FormatAbility(line, sizeof line, "%-20sAP%5u", member, index, "(設定なし)");
-        Text(line, {12, y + 16, 252, y + 32}, AbilityColor(member, index, k == slotUnderCursor));
+        Text(line, {12, y + 16, 252, y + 32},
+             AbilityColor(member, index, k == slotUnderCursor, COLOR_UNUSABLE));
     }
     u16 rows = AbilityListRows(&member);
     for (u16 row = m.value; row < rows && row < m.value + ABILITY_ROWS_SHOWN; ++row) {
         u8 index = row == 0 ? SHORTCUT_EMPTY : static_cast<u8>(row - 1);
         FormatAbility(line, sizeof line, "%-32sAP%5u", member, index, "(設定解除)");
         i32 y = 308 + 20 * (row - m.value);
-        Text(line, {268, y, 636, y + 16}, AbilityColor(member, index, m.depth == 2 && row == m.subCursor));
+        Text(line, {268, y, 636, y + 16},
+             AbilityColor(member, index, m.depth == 2 && row == m.subCursor, COLOR_UNUSABLE));
     }
 }
 

@@ -42,6 +42,18 @@ void SetShortcut(PartyMember* member, u8 slot, u8 index);
 // can hold.
 u8 AbilityListRows(const PartyMember* member);
 
+// An ability the member knows but has not the AP or ammunition for.
+constexpr u32 ABILITY_TEXT_UNUSABLE = 0xFFFF0000u;
+// The colour of entry index of the member's ability list in a menu: the
+// selected colour under the cursor, emptyColor for no entry (15, or past
+// the list), grey when the member's weapon cannot use it, red when it
+// cannot be used now, else white.
+u32 AbilityColor(const PartyMember& member, u8 index, bool selected, u32 emptyColor);
+// The entry's name and AP cost by format (a %s and a %u); for no entry,
+// the CP932 of none and 0.
+void FormatAbility(char* line, u32 size, const char* format, const PartyMember& member, u8 index,
+                   const char* none);
+
 // The scenes, installed by the battle frame and handing back to it.
 void BattleCommandMenuFrame();
 void BattleMemberSelectFrame();

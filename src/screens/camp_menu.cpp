@@ -12,6 +12,7 @@
 #include "input/controller.h"
 #include "platform/encoding.h"
 #include "screens/camp_records.h"
+#include "screens/camp_screens.h"
 #include "screens/menu_kit.h"
 #include "screens/scene_graphics.h"
 #include "screens/screen_helpers.h"
@@ -24,19 +25,19 @@ using namespace camp_slot;
 // The camp's screens by camp state. A screen still to come has none, and
 // the entries leading to it only sound.
 constexpr CampHandler CAMP_HANDLERS[CAMP_STATE_COUNT] = {
-    CampMenuHandler,      // CAMP_MAIN_MENU
-    nullptr,              // CAMP_ITEMS
-    nullptr,              // CAMP_EQUIPMENT
-    nullptr,              // CAMP_STATUS
-    BattleSubmenuHandler, // CAMP_BATTLE_MENU
-    nullptr,              // CAMP_TRAVEL
-    SystemSubmenuHandler, // CAMP_SYSTEM_MENU
-    nullptr,              // CAMP_TACTICS
-    nullptr,              // CAMP_FORMATION
-    SaveLoadHandler,      // CAMP_SAVE
-    SaveLoadHandler,      // CAMP_LOAD
-    ReturnToTitleHandler, // CAMP_TO_TITLE
-    MemberChoiceHandler,  // CAMP_CHOOSE_MEMBER
+    CampMenuHandler,        // CAMP_MAIN_MENU
+    nullptr,                // CAMP_ITEMS
+    nullptr,                // CAMP_EQUIPMENT
+    StatusScreenHandler,    // CAMP_STATUS
+    BattleSubmenuHandler,   // CAMP_BATTLE_MENU
+    TravelScreenHandler,    // CAMP_TRAVEL
+    SystemSubmenuHandler,   // CAMP_SYSTEM_MENU
+    TacticsScreenHandler,   // CAMP_TACTICS
+    FormationScreenHandler, // CAMP_FORMATION
+    SaveLoadHandler,        // CAMP_SAVE
+    SaveLoadHandler,        // CAMP_LOAD
+    ReturnToTitleHandler,   // CAMP_TO_TITLE
+    MemberChoiceHandler,    // CAMP_CHOOSE_MEMBER
 };
 
 const char* const ENTRY_LABELS[CAMP_ENTRY_COUNT] = {"アイテム", "装　備", "ステータス",
@@ -133,6 +134,14 @@ void DrawMemberTexts(u8 row, u8 m) {
 }
 
 } // namespace
+
+u8 CampRowCount() {
+    return partyBlock.partyUnited == 1 ? PARTY_SIZE : 1;
+}
+
+u8 CampRowMember(u8 row) {
+    return partyBlock.partyUnited == 1 ? row & 3 : partyBlock.currentMember & 3;
+}
 
 CampHandler CampHandlerOf(u8 state) {
     return state < CAMP_STATE_COUNT ? CAMP_HANDLERS[state] : nullptr;
@@ -237,14 +246,10 @@ void DrawCampMenu(u8 cursorShown) {
         DrawHighlightBar(80.0f, y, 140.0f, 24.0f, TARGET_BAR);
         DrawQuadCell(QUAD_ARROW, 24.0f, y, 16.0f, 16.0f, {0.0f, 0.0f, 0.5f, 1.0f});
     }
-    bool united = partyBlock.partyUnited == 1;
-    u8 rows = united ? PARTY_SIZE : 1;
-    auto memberOfRow = [united](u8 row) {
-        return united ? row : static_cast<u8>(partyBlock.currentMember & 3);
-    };
+    const u8 rows = CampRowCount();
     StepBlinkCounter();
     for (u8 row = 0; row < rows; ++row)
-        DrawMemberRow(row, memberOfRow(row));
+        DrawMemberRow(row, CampRowMember(row));
     f32 leaderRow = static_cast<f32>(ControlledMemberIf(1) & 3);
     DrawQuadCell(QUAD_ARROW, 360.0f, 80.0f * leaderRow + 20.0f, 16.0f, 16.0f, {0.5f, 0.0f, 0.5f, 1.0f});
     DrawCurrentProgressMarks(180.0f, 388.0f);
@@ -262,7 +267,7 @@ void DrawCampMenu(u8 cursorShown) {
     }
     SetFontColorArgb(MENU_TEXT_NORMAL, FONT_LARGE);
     for (u8 row = 0; row < rows; ++row)
-        DrawMemberTexts(row, memberOfRow(row));
+        DrawMemberTexts(row, CampRowMember(row));
     u16 hours = 0, minutes = 0, seconds = 0;
     SplitPlayTime(gameGlobals.playTimeFrames, &hours, &minutes, &seconds);
     char text[128];

@@ -72,6 +72,12 @@ bool StepCampFade(u8& alpha);
 // to come.
 CampHandler CampHandlerOf(u8 state);
 
+// The members a camp screen shows in its rows or panels: all four while the
+// party is united (row i shows member i), else the character in control
+// alone.
+u8 CampRowCount();
+u8 CampRowMember(u8 row);
+
 // The main menu (state CAMP_MAIN_MENU) and its drawing, also under every
 // panel with the cursor shown.
 void CampMenuHandler(const PadVector& direction, u16 pressed);

@@ -94,7 +94,11 @@ void ResumeLoadedGame() {
     }
     SelectMember(partyBlock.currentMember);
     eventInterpreter.SetFlagRange(0, 0, true);
-    s = ControlledMemberIf(0) & 3;
+    StandAtStoredPlace();
+}
+
+void StandAtStoredPlace() {
+    u8 s = ControlledMemberIf(0) & 3;
     fieldObjectLayer.SetPositionOnFloor(partyBlock.mapX[s], partyBlock.mapZ[s], partyBlock.mapFloor[s], 0);
     fieldObjectLayer.SetFacing(0.0f, -1.0f, 0);
     PadVector view;

@@ -4,3 +4,7 @@
 
 void StartNewGame();
 void ResumeLoadedGame();
+// On the map just entered, with the character in control shown: stands it
+// at its stored place and floor facing down the screen, the camera behind
+// it, and starts the map.
+void StandAtStoredPlace();

@@ -22,6 +22,16 @@ namespace {
 
 constexpr u8 NO_NUMBER = 255;
 
+// The shortcut word with every slot that names no ability the member knows
+// emptied: a save may hold any four bits.
+u16 CheckedShortcuts(u16 word, u8 abilityCount) {
+    for (u32 shift = 0; shift < 16; shift += 4) {
+        u32 index = (word >> shift) & 15u;
+        if (index != SHORTCUT_EMPTY && index >= abilityCount) word = static_cast<u16>(word | (15u << shift));
+    }
+    return word;
+}
+
 char* CopyName(const SaveGroup& g) {
     if (g.mapNameLength == 0) return nullptr;
     char* name = new char[g.mapNameLength + 1u];
@@ -219,6 +229,8 @@ void ApplySaveFileData(const SaveFileData& d) {
     }
     ComputeBaseStats();
     ComputePartyDerivedStats();
+    for (PartyMember& m : p.members)
+        m.shortcuts = CheckedShortcuts(m.shortcuts, m.abilities ? m.abilityCount : 0);
     // Within the maxima of the loaded levels and equipment: a gauge above
     // its maximum is no state the game reaches.
     for (u8 i = 0; i < PARTY_SIZE; ++i) {

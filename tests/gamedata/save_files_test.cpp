@@ -127,7 +127,8 @@ class SaveFilesTest : public PartyTest {
             m.equipment[2] = i == 1 ? 3 : 255;
             m.equipment[3] = 255;
             m.strategy = static_cast<u8>(0x30 + i);
-            m.shortcuts = static_cast<u16>(0x1234 + i);
+            // Each knows one ability: its shortcut on a slot of its own.
+            m.shortcuts = static_cast<u16>(0xFFFFu & ~(0xFu << (4 * i)));
             m.formationX = 100.5f + i;
             m.formationZ = 90.25f - i;
             if (united && i > 0) continue;
@@ -888,6 +889,24 @@ TEST_F(SaveFilesTest, GaugesAboveTheirMaximaAreCutToThem) {
             EXPECT_EQ(m.hp, c.cut ? m.maxHp : c.hp);
             EXPECT_EQ(m.ap, c.cut ? m.maxAp : c.ap);
         }
+    }
+}
+
+// A shortcut is four bits of the save, and may name an ability the member
+// does not know (the members below know one each): such a slot loads empty.
+TEST_F(SaveFilesTest, ShortcutsPastTheMembersAbilitiesLoadEmpty) {
+    datakit::SaveFileDesc d;
+    d.united = true;
+    d.groups[0].mapName = "dm_10_7";
+    const u16 stored[4] = {0x0F21, 0xFFFF, 0x0000, 0xE0D1};
+    const u16 loaded[4] = {0x0FFF, 0xFFFF, 0x0000, 0xF0FF};
+    for (u8 i = 0; i < PARTY_SIZE; ++i)
+        d.members[i].shortcuts = stored[i];
+    ASSERT_TRUE(datakit::WriteSaveFileInto(dir.path(), 0, datakit::FillSaveHeader(d)));
+    ASSERT_EQ(RunSession(true, 0), SAVE_DONE);
+    for (u8 i = 0; i < PARTY_SIZE; ++i) {
+        ASSERT_EQ(partyBlock.members[i].abilityCount, 1);
+        EXPECT_EQ(partyBlock.members[i].shortcuts, loaded[i]) << "member " << int(i);
     }
 }
 

@@ -30,6 +30,7 @@
 #include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "shell/string_util.h"
+#include "support/camp_fixture.h"
 #include "support/game_fixture.h"
 #include "support/screen_driver.h"
 
@@ -68,92 +69,22 @@ datakit::MapDesc CampMap() {
     return m;
 }
 
-class CampMenu : public ::testing::Test {
+class CampMenu : public test_support::CampScreenTest {
   protected:
-    void SetUp() override {
-        pulled = platform::audio::IsPulledMode();
-        platform::audio::SetPulledMode(true);
-        const std::string root = game->dir.path();
-        ASSERT_TRUE(datakit::UseGameDataFolder(root));
+    void WriteFiles() override {
         // A save point: its script only raises a flag.
         ASSERT_TRUE(datakit::WriteScriptInto(
             root, "c_save",
             {SCRIPT_SAVE_POINT, {{static_cast<u16>(EVCMD_FLAGS << 8), datakit::EventBlock({}, {40, 40})}}}));
         ASSERT_TRUE(datakit::WriteMapInto(root, "c_map", CampMap()));
-        ASSERT_TRUE(test_support::WriteScreenFiles(root));
-        platform::SetInputInjection(true);
-        game->Start();
-        ASSERT_FALSE(game->shell.Ended());
-        game->Tick(1);
-        ASSERT_TRUE(soundDevice.IsInitialized());
-        keys.Listen();
-    }
-    void TearDown() override {
-        game.reset();
-        ResetParty();
-        eventInterpreter.ClearFlagsAndVariables();
-        platform::audio::SetPulledMode(pulled);
     }
 
     // The party as a new game would leave it, with names and gauges to
     // show, on the map at x.
     void Enter(f32 x, bool united = true) {
-        static const char* const NAMES[4] = {"Aren", "Bryn", "Cass", "Dorn"};
-        ResetParty();
-        for (u8 i = 0; i < PARTY_SIZE; ++i) {
-            PartyMember& m = partyBlock.members[i];
-            m.name = StringUtil::CopyText(NAMES[i]);
-            m.level = static_cast<u8>(3 + i);
-            m.maxHp = 120;
-            m.hp = 120 - 35u * i;
-            m.maxAp = 40;
-            m.ap = static_cast<u16>(10 * i);
-            m.en = 255;
-            m.gb = static_cast<u8>(60 * i);
-            m.rb = 100;
-            m.ailments = i == 3 ? 0x01 : 0;
-            partyBlock.mapName[i] = StringUtil::CopyText("c_map");
-            partyBlock.mapX[i] = x;
-            partyBlock.mapZ[i] = CELL_Z;
-            partyBlock.money[i] = 1200u + i;
-        }
-        partyBlock.partyUnited = united ? 1 : 0;
-        partyBlock.currentMember = united ? 0 : 2;
-        gameGlobals.playTimeFrames = 90000 + 1500 * 2 + 25 * 3;
-        ASSERT_TRUE(EnterMap("c_map"));
-        SelectMember(partyBlock.currentMember);
-        fieldObjectLayer.SetPositionOnFloor(x, CELL_Z, 0, 0);
-        fieldObjectLayer.SetFacing(1.0f, 0.0f, 0);
-        gameGlobals.playerPosition = {x, 0.0f, CELL_Z};
-        StartMapMode();
-        Tick(2);
-        ASSERT_EQ(gameLoop.currentScene, &FieldFrame);
-        Sounds();
+        MakeParty("c_map", x, CELL_Z, united);
+        EnterField();
     }
-
-    std::vector<u16> Tick(u32 frames = 1) { return keys.Tick(frames); }
-    std::vector<u16> Sounds() { return keys.Sounds(); }
-    u16 Press(u8 key) { return keys.Press(key); }
-    void OpenCamp() {
-        EXPECT_EQ(Press(DIK_RETURN), CONFIRM);
-        ASSERT_EQ(gameLoop.currentScene, fieldScenes.camp);
-        Tick(14); // sixteen frames of fade with the release
-        ASSERT_EQ(gameLoop.currentScene, &CampMenuFrame);
-        ASSERT_EQ(gameGlobals.sceneState, CAMP_MAIN_MENU);
-    }
-    // Runs frames until the camp state is state, at most limit.
-    u32 RunUntilState(u8 state, u32 limit = 40) {
-        u32 n = 0;
-        while (gameGlobals.sceneState != state && n < limit) {
-            Tick(1);
-            ++n;
-        }
-        return n;
-    }
-
-    std::unique_ptr<test_support::GameFixture> game = std::make_unique<test_support::GameFixture>();
-    test_support::ScreenDriver keys{*game};
-    bool pulled = false;
 };
 
 TEST_F(CampMenu, TheMenuButtonFadesTheFieldIntoTheCampAndCancelFadesBack) {
@@ -189,8 +120,8 @@ TEST_F(CampMenu, TheMenuButtonFadesTheFieldIntoTheCampAndCancelFadesBack) {
 }
 
 // The main menu and the panels, key by key: the camp state, the cursors
-// and the effect heard. The screens still to come (items, equipment,
-// status, travel, tactics, formation) only sound.
+// and the effect heard. The screens still to come (items, equipment) only
+// sound, and travel is not offered here.
 TEST_F(CampMenu, NavigationByKeyWithItsSounds) {
     Enter(PLAIN_X);
     OpenCamp();
@@ -208,14 +139,16 @@ TEST_F(CampMenu, NavigationByKeyWithItsSounds) {
         {DIK_DOWN, CAMP_MAIN_MENU, 1, 0, CURSOR},
         {DIK_SPACE, CAMP_MAIN_MENU, 1, 0, CONFIRM}, // equipment
         {DIK_DOWN, CAMP_MAIN_MENU, 2, 0, CURSOR},
-        {DIK_SPACE, CAMP_MAIN_MENU, 2, 0, CONFIRM}, // status
-        {DIK_DOWN, CAMP_MAIN_MENU, 3, 0, CURSOR},
+        {DIK_SPACE, CAMP_CHOOSE_MEMBER, 2, CAMP_STATUS, CONFIRM}, // status
+        {DIK_X, CAMP_MAIN_MENU, 2, CAMP_STATUS, CANCEL},
+        {DIK_DOWN, CAMP_MAIN_MENU, 3, CAMP_STATUS, CURSOR},
         {DIK_SPACE, CAMP_BATTLE_MENU, 3, 0, CONFIRM},
-        {DIK_SPACE, CAMP_BATTLE_MENU, 3, 0, CONFIRM}, // tactics
+        {DIK_SPACE, CAMP_CHOOSE_MEMBER, 3, CAMP_TACTICS, CONFIRM}, // tactics
+        {DIK_X, CAMP_MAIN_MENU, 3, CAMP_TACTICS, CANCEL},
+        {DIK_SPACE, CAMP_BATTLE_MENU, 3, 0, CONFIRM},
         {DIK_UP, CAMP_BATTLE_MENU, 3, 1, CURSOR},
         {DIK_DOWN, CAMP_BATTLE_MENU, 3, 0, CURSOR},
         {DIK_DOWN, CAMP_BATTLE_MENU, 3, 1, CURSOR},
-        {DIK_SPACE, CAMP_BATTLE_MENU, 3, 1, CONFIRM}, // formation
         {DIK_RIGHT, CAMP_BATTLE_MENU, 3, 1, SILENT},
         {DIK_X, CAMP_MAIN_MENU, 3, 1, CANCEL},
         {DIK_DOWN, CAMP_MAIN_MENU, 4, 1, CURSOR},

@@ -1,0 +1,97 @@
+#include "support/camp_fixture.h"
+
+#include "audio/sound_device.h"
+#include "datakit/gamedata_writer.h"
+#include "field/event_interpreter.h"
+#include "field/field_object_layer.h"
+#include "field/field_scenes.h"
+#include "gamedata/actor.h"
+#include "platform/audio.h"
+#include "platform/input.h"
+#include "screens/camp_menu.h"
+#include "shell/game_globals.h"
+#include "shell/game_loop.h"
+#include "shell/string_util.h"
+
+namespace test_support {
+
+void CampScreenTest::SetUp() {
+    pulled = platform::audio::IsPulledMode();
+    platform::audio::SetPulledMode(true);
+    root = game->dir.path();
+    ASSERT_TRUE(datakit::UseGameDataFolder(root));
+    ASSERT_TRUE(WriteScreenFiles(root));
+    WriteFiles();
+    platform::SetInputInjection(true);
+    game->Start();
+    ASSERT_FALSE(game->shell.Ended());
+    game->Tick(1);
+    ASSERT_TRUE(soundDevice.IsInitialized());
+    keys.Listen();
+}
+
+void CampScreenTest::TearDown() {
+    game.reset();
+    ResetParty();
+    eventInterpreter.ClearFlagsAndVariables();
+    platform::audio::SetPulledMode(pulled);
+}
+
+void CampScreenTest::MakeParty(const char* map, f32 x, f32 z, bool united) {
+    static const char* const NAMES[4] = {"Aren", "Bryn", "Cass", "Dorn"};
+    ResetParty();
+    for (u8 i = 0; i < PARTY_SIZE; ++i) {
+        PartyMember& m = partyBlock.members[i];
+        m.name = StringUtil::CopyText(NAMES[i]);
+        m.level = static_cast<u8>(3 + i);
+        m.maxHp = 120;
+        m.hp = 120 - 35u * i;
+        m.maxAp = 40;
+        m.ap = static_cast<u16>(10 * i);
+        m.en = 255;
+        m.gb = static_cast<u8>(60 * i);
+        m.rb = 100;
+        m.ailments = i == 3 ? 0x01 : 0;
+        m.shortcuts = 0xFFFF;
+        partyBlock.mapName[i] = StringUtil::CopyText(map);
+        partyBlock.mapX[i] = x;
+        partyBlock.mapZ[i] = z;
+        partyBlock.money[i] = 1200u + i;
+    }
+    partyBlock.partyUnited = united ? 1 : 0;
+    partyBlock.currentMember = united ? 0 : 2;
+    gameGlobals.playTimeFrames = 90000 + 1500 * 2 + 25 * 3;
+}
+
+void CampScreenTest::EnterField() {
+    u8 s = partyBlock.partyUnited ? 0 : partyBlock.currentMember;
+    f32 x = partyBlock.mapX[s], z = partyBlock.mapZ[s];
+    ASSERT_TRUE(EnterMap(partyBlock.mapName[s]));
+    SelectMember(partyBlock.currentMember);
+    fieldObjectLayer.SetPositionOnFloor(x, z, partyBlock.mapFloor[s], 0);
+    fieldObjectLayer.SetFacing(1.0f, 0.0f, 0);
+    gameGlobals.playerPosition = {x, 0.0f, z};
+    StartMapMode();
+    Tick(2);
+    ASSERT_EQ(gameLoop.currentScene, &FieldFrame);
+    Sounds();
+}
+
+void CampScreenTest::OpenCamp() {
+    EXPECT_EQ(Press(platform::DIK_RETURN), SOUND_CONFIRM);
+    ASSERT_EQ(gameLoop.currentScene, fieldScenes.camp);
+    Tick(14); // sixteen frames of fade with the release
+    ASSERT_EQ(gameLoop.currentScene, &CampMenuFrame);
+    ASSERT_EQ(gameGlobals.sceneState, CAMP_MAIN_MENU);
+}
+
+u32 CampScreenTest::RunUntilState(u8 state, u32 limit) {
+    u32 n = 0;
+    while (gameGlobals.sceneState != state && n < limit) {
+        Tick(1);
+        ++n;
+    }
+    return n;
+}
+
+} // namespace test_support

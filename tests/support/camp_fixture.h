@@ -1,0 +1,49 @@
+// The whole game started headless for the camp's screens: the pictures and
+// sounds they draw and play, a party as a new game leaves it, the field
+// entered on a test map, the camp opened with the menu button and the
+// keyboard driven frame by frame.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/game_fixture.h"
+#include "support/screen_driver.h"
+#include "types.h"
+
+namespace test_support {
+
+class CampScreenTest : public ::testing::Test {
+  protected:
+    void SetUp() override;
+    void TearDown() override;
+    // The test's own data files, written into the game folder root (ending in
+    // '/') before the game starts.
+    virtual void WriteFiles() = 0;
+
+    // Four members named Aren, Bryn, Cass and Dorn with gauges, levels and
+    // purses to show, all on map at (x, z), united or apart with member 2
+    // in control.
+    void MakeParty(const char* map, f32 x, f32 z, bool united);
+    // The field on the map of the character in control, standing where
+    // that character's place says, facing right.
+    void EnterField();
+    // The menu button and the sixteen frames of the field's fade.
+    void OpenCamp();
+    // Runs frames until the camp state is state, at most limit; the frames run.
+    u32 RunUntilState(u8 state, u32 limit = 40);
+
+    std::vector<u16> Tick(u32 frames = 1) { return keys.Tick(frames); }
+    std::vector<u16> Sounds() { return keys.Sounds(); }
+    u16 Press(u8 key) { return keys.Press(key); }
+
+    std::unique_ptr<GameFixture> game = std::make_unique<GameFixture>();
+    ScreenDriver keys{*game};
+    std::string root;
+    bool pulled = false;
+};
+
+} // namespace test_support
