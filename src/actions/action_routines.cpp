@@ -10,6 +10,7 @@
 #include "actions/leap_abilities.h"
 #include "actions/melee_abilities.h"
 #include "actions/party_wide_abilities.h"
+#include "actions/screen_wide_abilities.h"
 #include "actions/sphere_abilities.h"
 #include "actions/target_strike_abilities.h"
 #include "actions/teleport_abilities.h"
@@ -26,7 +27,7 @@ void InstallActionRoutines() {
          {MeleeAbilityRoutines(), WaveAbilityRoutines(), BeamAbilityRoutines(), GunAbilityRoutines(),
           CannonAbilityRoutines(), PartyWideAbilityRoutines(), LeapAbilityRoutines(), DashAbilityRoutines(),
           ThrownAbilityRoutines(), TargetStrikeAbilityRoutines(), SphereAbilityRoutines(),
-          TeleportAbilityRoutines(), EnemyScreenAttackRoutines()})
+          TeleportAbilityRoutines(), EnemyScreenAttackRoutines(), ScreenWideAbilityRoutines()})
         for (const RoutineEntry& e : list)
             d.abilities[e.id] = e.routine;
     d.abilityCost = AbilityCostOf;

@@ -26,8 +26,8 @@ void EndScreenTurn(Actor* actor) {
 
 // ---- The camera ----
 
-u8 CameraOnActor(const Actor* actor) {
-    return MoveBattleCamera(40, 110, actor->x, actor->y + 16, actor->z, 0, 1);
+u8 CameraOnActor(const Actor* actor, i16 eyeHeight, i16 eyeDistance) {
+    return MoveBattleCamera(eyeHeight, eyeDistance, actor->x, actor->y + 16, actor->z, 0, 1);
 }
 
 u8 CameraOnMiddle(i16 eyeHeight, i16 eyeDistance, const Actor* combatant) {

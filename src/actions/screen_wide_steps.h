@@ -39,8 +39,9 @@ void EndScreenTurn(Actor* actor);
 
 // The arena's middle in x and z, where the views over the whole arena look.
 constexpr f32 ARENA_MIDDLE = 640;
-// Close on the actor, as every attack opens its turn; 1 once it is there.
-u8 CameraOnActor(const Actor* actor);
+// On the actor's chest, close as every attack opens its turn (or from
+// eyeHeight and eyeDistance); 1 once it is there.
+u8 CameraOnActor(const Actor* actor, i16 eyeHeight = 40, i16 eyeDistance = 110);
 // On the middle of a combatant's height, from eyeHeight and eyeDistance.
 u8 CameraOnMiddle(i16 eyeHeight, i16 eyeDistance, const Actor* combatant);
 // On the arena's middle at height y.

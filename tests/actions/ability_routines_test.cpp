@@ -24,10 +24,11 @@ bool AnnouncesWhenItFires(u8 id) {
     return false;
 }
 
-// The screen-wide attacks announce on the first call of their turn, in the
-// scene, whose display runs the banner down from that frame on.
+// The screen-wide attacks announce (and pay) on the first call of their turn,
+// in the scene that follows their registration, whose display runs the
+// banner down from that frame on.
 bool AnnouncesInItsTurn(u8 id) {
-    for (u8 screenWide : {52, 62, 68, 70, 71, 79})
+    for (u8 screenWide : {13, 16, 19, 22, 23, 24, 33, 52, 62, 68, 70, 71, 79})
         if (id == screenWide) return true;
     return false;
 }
@@ -43,6 +44,7 @@ TEST(AbilityRoutines, EachAnnouncesTheNameAndCostOfItsTableRowWhenItCommits) {
         Actor* target = party ? static_cast<Actor*>(s.Enemy(1, 516, 500)) : s.Member(1, 516, 500);
         caster->target = target->slot;
         caster->gb = caster->rb = caster->en = 50;
+        caster->ap = caster->maxAp = 2000; // the dearest costs 1450
         // Narrow enough for the shortest reach (3 units, 5 ahead) once
         // they stand face to face.
         caster->halfWidth = target->halfWidth = 4;
@@ -60,20 +62,20 @@ TEST(AbilityRoutines, EachAnnouncesTheNameAndCostOfItsTableRowWhenItCommits) {
         while (caster->actionPhase == 0 && (caster->actionFlags & ACTION_STARTED) && s.frames < 300)
             s.Frame();
         ASSERT_NE(caster->actionPhase, 0) << int(id) << " commits";
-        if (AnnouncesWhenItFires(id)) {
+        if (AnnouncesInItsTurn(id)) {
+            while (caster->ap == 2000 && (caster->actionFlags & ACTION_STARTED) && s.frames < 300) {
+                EXPECT_EQ(battleState.bannerTimer, 0) << int(id) << " announces nothing before its turn";
+                s.Frame();
+            }
+        } else if (AnnouncesWhenItFires(id)) {
             EXPECT_EQ(battleState.bannerTimer, 0) << int(id) << " announces nothing before it fires";
             while (!(caster->actionFlags & ACTION_DETACHED) && (caster->actionFlags & ACTION_STARTED) &&
                    s.frames < 300)
                 s.Frame();
         }
-        if (AnnouncesInItsTurn(id)) {
-            EXPECT_EQ(battleState.bannerTimer, 0) << int(id) << " announces nothing before its turn";
-            while (caster->ap == 1000 && (caster->actionFlags & ACTION_STARTED) && s.frames < 300)
-                s.Frame();
-        }
         EXPECT_STREQ(battleState.abilityBanner, row.name) << int(id);
         EXPECT_EQ(battleState.bannerTimer, AnnouncesInItsTurn(id) ? 254 : 255) << int(id);
-        EXPECT_EQ(caster->ap, 1000 - row.apCost) << int(id);
+        EXPECT_EQ(caster->ap, 2000 - row.apCost) << int(id);
     }
     EXPECT_GT(routines, 0u);
 }

@@ -109,10 +109,12 @@ TEST(ScreenWideSteps, ALoopingSoundStopsAtItsStrikeWhenItsAttackIsCancelledAndWh
     EXPECT_TRUE(Looping(others));
 
     // The battle's end (the game's close ends the battle the same way).
-    FieldObjectLayer* layer = battleState.objectLayer;
-    battleState.objectLayer = nullptr; // the sandbox's own, not the battle's
+    // The layer and the arena are the sandbox's own, not the battle's.
+    battleState.objectLayer = nullptr;
+    battleState.battleMap = nullptr;
     ReleaseBattle();
-    battleState.objectLayer = layer;
+    battleState.objectLayer = &s.layer;
+    battleState.battleMap = &s.arena;
     EXPECT_FALSE(Looping(others));
 }
 

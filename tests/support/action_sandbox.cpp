@@ -98,6 +98,10 @@ ActionSandbox::ActionSandbox(u32 seed) {
     InstallBattleScenes();
     gameLoop.currentScene = BattleMainFrame;
     placed = 0;
+    // The scene of the screen-wide attacks walks every record of the battle:
+    // each shows its own object even when the test placed nobody there.
+    for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot)
+        CombatantOfSlot(slot)->slot = slot;
     for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot)
         for (u8 m = 0; m < SANDBOX_MOTIONS; ++m)
             motions[slot][m] = Steps({1, 1, 1, 1});
@@ -108,6 +112,7 @@ ActionSandbox::ActionSandbox(u32 seed) {
         layer.PlaceObject(slot, slot);
     }
     battleState.objectLayer = &layer;
+    battleState.battleMap = &arena;
     StartSoundCatcher();
     TakeSounds();
     platform::SeedRandom(seed);
@@ -115,6 +120,7 @@ ActionSandbox::ActionSandbox(u32 seed) {
 
 ActionSandbox::~ActionSandbox() {
     battleState.objectLayer = nullptr;
+    battleState.battleMap = nullptr;
     // The actors' ability lists and motion tables given here are the
     // sandbox's own.
     for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot) {

@@ -12,6 +12,7 @@
 #include "battle/battle_state.h"
 #include "field/field_object_layer.h"
 #include "gamedata/actor.h"
+#include "gamedata/data_records.h"
 #include "types.h"
 
 namespace test_support {
@@ -69,6 +70,8 @@ class ActionSandbox {
     // Frames run so far.
     u32 frames = 0;
     FieldObjectLayer layer;
+    // The arena's record holds the battle camera's eye height and distance.
+    MapRecord arena{};
 
   private:
     void BuildSheet(u8 slot);
