@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "platform/encoding.h"
 #include "shell/running_key_xor.h"
 #include "shell/string_util.h"
 
@@ -160,12 +161,7 @@ void MusicFileWriter::SetLoopPair(u32 kindValue, u32 value, u8 index) {
 void MusicFileWriter::SetTitle(const char* text) {
     title[0] = 0;
     if (!text) return;
-    u32 n = 0;
-    while (text[n] && n < MUSIC_TITLE_WRITTEN) {
-        u32 step = StringUtil::IsLeadByte(static_cast<u8>(text[n])) && text[n + 1] ? 2 : 1;
-        if (n + step > MUSIC_TITLE_WRITTEN) break;
-        n += step;
-    }
+    u32 n = platform::SjisFittingLength(text, MUSIC_TITLE_WRITTEN);
     std::memcpy(title, text, n);
     title[n] = 0;
 }

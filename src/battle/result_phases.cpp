@@ -89,18 +89,6 @@ void StopLooseAction(Actor* a) {
     if ((a->actionFlags & ACTION_DETACHED) || !(a->actionFlags & ACTION_STARTED)) CancelAction(a);
 }
 
-// The longest head of a CP932 text that fits in n bytes, cut between
-// characters.
-u32 FittingLength(const char* text, u32 n) {
-    u32 i = 0;
-    while (text[i]) {
-        u32 width = platform::IsSjisLeadByte(static_cast<u8>(text[i])) && text[i + 1] ? 2 : 1;
-        if (i + width > n) break;
-        i += width;
-    }
-    return i;
-}
-
 // A level-up message that ran out of room goes on with the remaining
 // abilities in a message of its own.
 struct LearnWork {
@@ -172,7 +160,7 @@ bool ComposeNextLevelUp() {
         Text()[0] = 0;
         if (!AppendText(Text(), TEXT_SIZE, Sjis("%sはs\"%u\"レベル上がった！"), name, gained)) {
             char cut[TEXT_SIZE];
-            u32 n = FittingLength(name, TEXT_SIZE - 64);
+            u32 n = platform::SjisFittingLength(name, TEXT_SIZE - 64);
             std::memcpy(cut, name, n);
             cut[n] = 0;
             AppendText(Text(), TEXT_SIZE, Sjis("%sはs\"%u\"レベル上がった！"), cut, gained);

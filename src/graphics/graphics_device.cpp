@@ -491,12 +491,7 @@ void GraphicsDevice::SetFontFace(u8 pitchAndFamily, const char* face) {
     // face and resolves to the default gothic.
     std::memset(fontSettings.faceName, 0, sizeof fontSettings.faceName);
     if (!face) return;
-    u32 n = 0;
-    while (n + 1 < sizeof fontSettings.faceName && face[n]) {
-        u32 step = (platform::IsSjisLeadByte(static_cast<u8>(face[n])) && face[n + 1]) ? 2 : 1;
-        if (n + step + 1 > sizeof fontSettings.faceName) break; // never split a double-byte character
-        n += step;
-    }
+    u32 n = platform::SjisFittingLength(face, sizeof fontSettings.faceName - 1);
     std::memcpy(fontSettings.faceName, face, n);
 }
 

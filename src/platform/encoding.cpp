@@ -40,7 +40,9 @@ std::string Convert(const char* to, const char* from, std::string_view in, const
 
 } // namespace
 
-std::string Cp932ToUtf8(std::string_view cp932) { return Convert("UTF-8", "CP932", cp932, "\xEF\xBF\xBD"); }
+std::string Cp932ToUtf8(std::string_view cp932) {
+    return Convert("UTF-8", "CP932", cp932, "\xEF\xBF\xBD");
+}
 
 std::u32string Cp932ToUtf32(std::string_view cp932) {
     std::string utf8 = Cp932ToUtf8(cp932);
@@ -49,19 +51,31 @@ std::u32string Cp932ToUtf32(std::string_view cp932) {
         auto c = static_cast<unsigned char>(utf8[i]);
         char32_t cp;
         int len;
-        if (c < 0x80) { cp = c; len = 1; }
-        else if ((c >> 5) == 0x6) { cp = c & 0x1F; len = 2; }
-        else if ((c >> 4) == 0xE) { cp = c & 0x0F; len = 3; }
-        else { cp = c & 0x07; len = 4; }
+        if (c < 0x80) {
+            cp = c;
+            len = 1;
+        } else if ((c >> 5) == 0x6) {
+            cp = c & 0x1F;
+            len = 2;
+        } else if ((c >> 4) == 0xE) {
+            cp = c & 0x0F;
+            len = 3;
+        } else {
+            cp = c & 0x07;
+            len = 4;
+        }
         if (i + static_cast<size_t>(len) > utf8.size()) break;
-        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        for (int k = 1; k < len; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
         out.push_back(cp);
         i += static_cast<size_t>(len);
     }
     return out;
 }
 
-std::string Utf8ToCp932(std::string_view utf8) { return Convert("CP932", "UTF-8", utf8, "?"); }
+std::string Utf8ToCp932(std::string_view utf8) {
+    return Convert("CP932", "UTF-8", utf8, "?");
+}
 
 const char* Sjis(const char* utf8Literal) {
     static std::mutex lock;
@@ -71,6 +85,17 @@ const char* Sjis(const char* utf8Literal) {
     auto it = cache.find(utf8Literal);
     if (it == cache.end()) it = cache.emplace(utf8Literal, Utf8ToCp932(utf8Literal)).first;
     return it->second.c_str();
+}
+
+u32 SjisFittingLength(const char* text, u32 n) {
+    if (!text) return 0;
+    u32 i = 0;
+    while (text[i]) {
+        u32 width = IsSjisLeadByte(static_cast<u8>(text[i])) && text[i + 1] ? 2 : 1;
+        if (i + width > n) break;
+        i += width;
+    }
+    return i;
 }
 
 } // namespace platform

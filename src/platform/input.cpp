@@ -198,12 +198,7 @@ FakeJoystick* FindFake(u32 handle) {
 // Copies a CP932 name into a fixed field without splitting a double-byte
 // character at the cut.
 void CopyName(char* out, const std::string& name) {
-    size_t n = 0;
-    while (n < name.size()) {
-        size_t len = IsSjisLeadByte(static_cast<u8>(name[n])) ? 2 : 1;
-        if (n + len > JOYSTICK_NAME_SIZE - 1 || n + len > name.size()) break;
-        n += len;
-    }
+    size_t n = SjisFittingLength(name.c_str(), JOYSTICK_NAME_SIZE - 1);
     std::memcpy(out, name.data(), n);
     out[n] = '\0';
 }

@@ -178,20 +178,9 @@ void StringUtil::CopyBounded(char* out, const char* text, u32 n) {
     }
     // Copy whole characters only: a lead byte whose trail byte would not fit
     // is left out with it.
-    u32 i = 0;
-    const u8* s = reinterpret_cast<const u8*>(text);
-    while (s[i] && i < n - 1) {
-        if (platform::IsSjisLeadByte(s[i])) {
-            if (!s[i + 1] || i + 1 >= n - 1) break;
-            out[i] = static_cast<char>(s[i]);
-            out[i + 1] = static_cast<char>(s[i + 1]);
-            i += 2;
-        } else {
-            out[i] = static_cast<char>(s[i]);
-            ++i;
-        }
-    }
-    out[i] = 0;
+    u32 length = platform::SjisFittingLength(text, n - 1);
+    std::memcpy(out, text, length);
+    out[length] = 0;
 }
 
 void SystemHelper::GetExeDirectory(char* buffer, u32 bufferSize) {
