@@ -368,9 +368,7 @@ void SetupLoadFromTitle() {
     using namespace title_load_slot;
     LeaveMap();
 
-    graphicsDevice.AllocFontSlots(FONT_COUNT);
-    graphicsDevice.ResetFontSettings();
-    CreateWhiteFont(FONT_TEXT, 8, 16);
+    CreateTitleSceneFont(FONT_COUNT, FONT_TEXT);
 
     graphicsDevice.AllocQuads(QUAD_COUNT);
     LoadMemberSheets(QUAD_SHEETS, SHEET_COUNT);
@@ -381,9 +379,7 @@ void SetupLoadFromTitle() {
 
     graphicsDevice.AllocTargetQuads(TARGET_COUNT);
     graphicsDevice.CreateTargetQuad(1, 1, TARGET_BAR);
-    graphicsDevice.CreateTargetQuad(1, 1, TARGET_FADE);
-    graphicsDevice.PlaceTargetQuad(320.0f, 240.0f, 640.0f, 480.0f, 0.0f, TARGET_FADE);
-    graphicsDevice.UploadTargetQuad(TARGET_FADE);
+    CreateFadeTarget(TARGET_FADE);
 
     graphicsDevice.SetDrawMode(DRAW_MODE_2D);
     ReleaseSaveSession();

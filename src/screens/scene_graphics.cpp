@@ -26,6 +26,25 @@ void LoadWindowSkinInto(u16 quad) {
     screen.LoadWindowSkin("mt_01.kgf");
 }
 
+void CreateTitleSceneFont(u16 count, u16 slot) {
+    graphicsDevice.AllocFontSlots(count);
+    graphicsDevice.ResetFontSettings();
+    CreateWhiteFont(slot, 8, 16);
+}
+
+void LoadBannerQuad(f32 v, u16 quad) {
+    LoadKgfToQuad("mt_08", quad);
+    graphicsDevice.PlaceQuad(320.0f, 48.0f, 320.0f, 64.0f, 0.0f, quad);
+    graphicsDevice.SetQuadUV(0.0f, v, 0.625f, 0.25f, quad);
+    graphicsDevice.UploadQuad(quad);
+}
+
+void CreateFadeTarget(u16 targetQuad) {
+    graphicsDevice.CreateTargetQuad(1, 1, targetQuad);
+    graphicsDevice.PlaceTargetQuad(320.0f, 240.0f, 640.0f, 480.0f, 0.0f, targetQuad);
+    graphicsDevice.UploadTargetQuad(targetQuad);
+}
+
 void LoadMemberSheets(u16 firstQuad, u8 sheetCount) {
     static const char* const NAMES[4] = {"pc_0.krc", "pc_1.krc", "pc_2.krc", "pc_3.krc"};
     fieldObjectLayer.SetTextureQuadBase(firstQuad);

@@ -12,6 +12,15 @@ void CreateWhiteFont(u16 slot, u16 width, u16 height);
 // The window skin "mt_01.kgf" into quad, which the window frames then use.
 void LoadWindowSkinInto(u16 quad);
 
+// The fonts of a scene opened from the title: count slots, the settings
+// reset, a white 8 x 16 font in slot.
+void CreateTitleSceneFont(u16 count, u16 slot);
+// One row of "mt_08" (v: 0 the logo, 0.25 the music room's header, 0.5 the
+// controller screen's) into quad, shown 320 x 64 at the top of the screen.
+void LoadBannerQuad(f32 v, u16 quad);
+// A 1 x 1 render target over the whole screen, the fade of a scene.
+void CreateFadeTarget(u16 targetQuad);
+
 // The members' sprite sheets "pc_0".."pc_3" into sheets 0..3 of the object
 // layer, with sheetCount sheet records, their textures in quads firstQuad
 // to firstQuad + 3.

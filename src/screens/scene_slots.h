@@ -89,3 +89,29 @@ constexpr u8 SHEET_COUNT = 4;
 constexpr u16 TARGET_BAR = 2;
 constexpr u16 TARGET_FADE = 3;
 } // namespace supply_slot
+
+// The music room, opened from the title.
+namespace music_room_slot {
+constexpr u16 FONT_COUNT = 1;
+constexpr u16 FONT_TEXT = 0;
+constexpr u16 QUAD_COUNT = 3;
+constexpr u16 QUAD_HEADER = 0; // "mt_08", its second row
+constexpr u16 QUAD_SKIN = 1;   // "mt_01.kgf"
+constexpr u16 QUAD_ICONS = 2;  // "mt_09": the buttons
+constexpr u16 TARGET_COUNT = 2;
+constexpr u16 TARGET_HIGHLIGHT = 0;
+constexpr u16 TARGET_FADE = 1;
+} // namespace music_room_slot
+
+// The controller screen, opened from the title.
+namespace pad_config_slot {
+constexpr u16 FONT_COUNT = 1;
+constexpr u16 FONT_TEXT = 0;
+constexpr u16 QUAD_COUNT = 2;
+constexpr u16 QUAD_TITLE_BAR = 0; // "mt_08", its third row
+constexpr u16 QUAD_SKIN = 1;      // "mt_01.kgf"
+constexpr u16 TARGET_COUNT = 3;
+constexpr u16 TARGET_BAR = 0;
+constexpr u16 TARGET_FADE = 1;
+constexpr u16 TARGET_MARK = 2; // a joystick button held down
+} // namespace pad_config_slot

@@ -12,7 +12,9 @@
 #include "input/pad_buttons.h"
 #include "platform/encoding.h"
 #include "screens/menu_kit.h"
+#include "screens/music_room.h"
 #include "screens/new_game.h"
+#include "screens/pad_config.h"
 #include "screens/save_load_screen.h"
 #include "screens/scene_graphics.h"
 #include "shell/shell_globals.h"
@@ -35,8 +37,8 @@ constexpr u8 RING_ENTRIES = 5;
 
 // The scene each ring entry hands over to (quit closes the game instead).
 // An entry without one is refused at the confirm press.
-constexpr SceneRoutine ENTRY_SCENES[RING_ENTRIES] = {StartNewGame, SetupLoadFromTitle, nullptr, nullptr,
-                                                     nullptr};
+constexpr SceneRoutine ENTRY_SCENES[RING_ENTRIES] = {StartNewGame, SetupLoadFromTitle, SetupMusicRoom,
+                                                     SetupPadConfig, nullptr};
 
 SceneRoutine EntryScene(u8 entry) {
     return entry < RING_ENTRIES ? ENTRY_SCENES[entry] : nullptr;
@@ -106,19 +108,14 @@ void SetupTitleScene() {
     titleState.SetOpeningPage(TITLE_PAGE_NOTICE);
     titleState.frameCounter = 0;
 
-    graphicsDevice.AllocFontSlots(FONT_COUNT);
-    graphicsDevice.ResetFontSettings();
-    CreateWhiteFont(FONT_TEXT, 8, 16);
+    CreateTitleSceneFont(FONT_COUNT, FONT_TEXT);
 
     graphicsDevice.AllocQuads(QUAD_COUNT);
     LoadKgfToQuad("bg_01", QUAD_BACKGROUND);
     graphicsDevice.PlaceQuad(320.0f, 240.0f, 640.0f, 480.0f, 0.0f, QUAD_BACKGROUND);
     graphicsDevice.SetQuadUV(0.33334f, 0.0f, 0.33333f, 0.5f, QUAD_BACKGROUND);
     graphicsDevice.UploadQuad(QUAD_BACKGROUND);
-    LoadKgfToQuad("mt_08", QUAD_LOGO);
-    graphicsDevice.PlaceQuad(320.0f, 48.0f, 320.0f, 64.0f, 0.0f, QUAD_LOGO);
-    graphicsDevice.SetQuadUV(0.0f, 0.0f, 0.625f, 0.25f, QUAD_LOGO);
-    graphicsDevice.UploadQuad(QUAD_LOGO);
+    LoadBannerQuad(0.0f, QUAD_LOGO);
     LoadKgfToQuad("mt_11", QUAD_ARROWS);
     LoadKgfToQuad("mt_10", QUAD_EMBLEM);
     graphicsDevice.PlaceQuad(320.0f, 228.0f, 32.0f, 32.0f, 0.0f, QUAD_EMBLEM);
@@ -126,9 +123,7 @@ void SetupTitleScene() {
     graphicsDevice.UploadQuad(QUAD_EMBLEM);
 
     graphicsDevice.AllocTargetQuads(TARGET_COUNT);
-    graphicsDevice.CreateTargetQuad(1, 1, TARGET_FADE);
-    graphicsDevice.PlaceTargetQuad(320.0f, 240.0f, 640.0f, 480.0f, 0.0f, TARGET_FADE);
-    graphicsDevice.UploadTargetQuad(TARGET_FADE);
+    CreateFadeTarget(TARGET_FADE);
 
     graphicsDevice.AllocWorldQuads(WORLD_COUNT);
     graphicsDevice.CreateWorldQuad(WORLD_LABEL);

@@ -22,6 +22,7 @@
 #include "graphics/packed_file.h"
 #include "mkdemo/demo.h"
 #include "mkdemo/music.h"
+#include "mkdemo/room_images.h"
 #include "mkdemo/screen_images.h"
 #include "mkdemo/sounds.h"
 #include "mkdemo/title_images.h"
@@ -476,6 +477,34 @@ TEST_F(DemoData, TheScreensAtlasesHoldEveryCellTheyAreDrawnFrom) {
     }
 }
 
+// Every button of the music room has its picture, normal and lit, and the
+// two differ.
+TEST_F(DemoData, TheMusicRoomsButtonsFillTheirCells) {
+    ASSERT_TRUE(mkdemo::WriteRoomImages(folder->path()));
+    platform::Image image = LoadPicture(Path("grp/mt_09.kgf"));
+    ASSERT_EQ(image.width, mkdemo::ROOM_BUTTONS_SIZE);
+    ASSERT_EQ(image.height, mkdemo::ROOM_BUTTONS_SIZE);
+    // Cells in quarters of the picture: play, pause, stop two wide, then
+    // previous and next; each normal, then lit two quarters to the right.
+    const struct {
+        u32 column, row, width;
+    } cells[] = {{0, 0, 2}, {0, 1, 2}, {0, 2, 2}, {0, 3, 1}, {1, 3, 1}};
+    u32 q = image.width / 4;
+    for (const auto& c : cells) {
+        SCOPED_TRACE(::testing::Message() << "cell " << c.column << ", " << c.row);
+        for (u32 lit = 0; lit < 2; ++lit) {
+            u32 x0 = (c.column + lit * 2) * q, y0 = c.row * q;
+            EXPECT_GT(Coverage(image, x0, y0, x0 + c.width * q, y0 + q), c.width * q * q / 2);
+        }
+        u32 differing = 0;
+        for (u32 y = c.row * q; y < (c.row + 1) * q; ++y)
+            for (u32 x = c.column * q; x < (c.column + c.width) * q; ++x)
+                differing += image.pixels[(y * image.width + x) * 4] !=
+                             image.pixels[(y * image.width + x + 2 * q) * 4];
+        EXPECT_GT(differing, c.width * q * q / 8) << "lit looks like normal";
+    }
+}
+
 TEST_F(DemoData, TheAtlasHoldsTheLogoAndOneLabelPerRingEntry) {
     ASSERT_TRUE(Written(PICTURES));
     platform::Image atlas = LoadPicture(Path("grp/mt_08.kgf"));
@@ -485,6 +514,8 @@ TEST_F(DemoData, TheAtlasHoldsTheLogoAndOneLabelPerRingEntry) {
     u32 logoW = atlas.width * 5 / 8, rowH = atlas.height / 4;
     EXPECT_GT(Coverage(atlas, 0, 0, logoW, rowH), logoW * rowH / 8);
     EXPECT_GT(Coverage(atlas, 0, rowH, logoW, rowH * 2), logoW * rowH / 16);
+    // The controller screen's below that.
+    EXPECT_GT(Coverage(atlas, 0, rowH * 2, logoW, rowH * 3), logoW * rowH / 16);
     // Labels: column u 0.625..1, entry n at v n/8, 1/8 high. Each has ink
     // and keeps its cell's top and bottom rows clear, so a neighbour never
     // bleeds into the quad showing it.
@@ -579,6 +610,19 @@ TEST(MkdemoProgram, WritesTheGameFolderItIsGivenAndFailsLoudly) {
     EXPECT_TRUE(std::filesystem::exists(game + "/sound/sd_026.kvs"));
     EXPECT_TRUE(std::filesystem::exists(game + "/music/00.kmp"));
     EXPECT_TRUE(std::filesystem::exists(game + "/grp/bg_01.kgf"));
+    // Every track has its English title for the music room.
+    u32 tracks = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(game + "/music")) {
+        SCOPED_TRACE(entry.path().filename().string());
+        MusicFileReader reader;
+        ASSERT_TRUE(reader.Open(entry.path().string().c_str()));
+        std::string title = reader.GetTitle();
+        EXPECT_FALSE(title.empty());
+        for (char ch : title)
+            EXPECT_TRUE(ch >= 0x20 && ch < 0x7F) << title;
+        ++tracks;
+    }
+    EXPECT_GE(tracks, 6u);
     // No folder given, or one that cannot be made (under a plain file).
     EXPECT_NE(RunTool("'" + tool + "'"), 0);
     ASSERT_TRUE(dir.Write("plain", "x"));

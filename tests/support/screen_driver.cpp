@@ -10,6 +10,8 @@
 #include "datakit/packed_files.h"
 #include "datakit/sound_writer.h"
 #include "datakit/sprite_sheet_writer.h"
+#include "platform/input.h"
+#include "shell/game_loop.h"
 
 namespace test_support {
 
@@ -77,6 +79,21 @@ u16 ScreenDriver::Press(u8 key) {
         heard.push_back(s);
     EXPECT_LE(heard.size(), 1u);
     return heard.empty() ? SOUND_NONE : heard[0];
+}
+
+bool ScreenDriver::ChooseTitleEntry(u32 turnsRight, void (*frame)()) {
+    game_.Tick(1); // the title's set-up
+    game_.TapKey(platform::DIK_SPACE);
+    game_.Tick(25); // the menu fades in
+    for (u32 i = 0; i < turnsRight; ++i) {
+        game_.TapKey(platform::DIK_RIGHT);
+        game_.Tick(6);
+    }
+    game_.TapKey(platform::DIK_SPACE);
+    for (u32 i = 0; i < 40 && gameLoop.currentScene != frame; ++i)
+        game_.Tick(1);
+    Listen();
+    return gameLoop.currentScene == frame;
 }
 
 } // namespace test_support

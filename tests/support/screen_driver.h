@@ -33,6 +33,11 @@ class ScreenDriver {
     // press, SOUND_NONE for none.
     u16 Press(u8 key);
 
+    // From the start of the game: skips the opening, turns the title's ring
+    // right turnsRight times and chooses the entry in front; true once the
+    // scene routine is frame (its set-up has run).
+    bool ChooseTitleEntry(u32 turnsRight, void (*frame)());
+
   private:
     GameFixture& game_;
     u8 seenVoice_ = 0;

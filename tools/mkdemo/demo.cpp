@@ -15,6 +15,7 @@
 #include "mkdemo/image_files.h"
 #include "mkdemo/music.h"
 #include "mkdemo/party_data.h"
+#include "mkdemo/room_images.h"
 #include "mkdemo/screen_images.h"
 #include "mkdemo/sounds.h"
 #include "mkdemo/title_images.h"
@@ -74,6 +75,10 @@ bool WriteDemoData(const std::string& gameDir) {
     }
     if (!WriteScreenImages(dir)) {
         std::fprintf(stderr, "mkdemo: the screens' marks and gauges could not be written\n");
+        ok = false;
+    }
+    if (!WriteRoomImages(dir)) {
+        std::fprintf(stderr, "mkdemo: the music room's buttons could not be written\n");
         ok = false;
     }
     if (!WriteFieldArt(dir)) {
@@ -156,7 +161,11 @@ bool WritePreviews(const std::string& folder) {
     ok = static_cast<bool>(midiFile) && ok;
     Canvas music(640, 480, Rgb(0x000000));
     DrawQuad(music, pictures[1], 0.0f, 0.25f, 0.625f, 0.25f, 160, 16, 320, 64);
+    DrawQuad(music, PaintMusicRoomButtons(), 0.0f, 0.0f, 1.0f, 1.0f, 256, 176, 128, 128);
     ok = WritePreviewPng(dir + "music_room_header.png", music) && ok;
+    Canvas pad(640, 480, Rgb(0x000000));
+    DrawQuad(pad, pictures[1], 0.0f, 0.5f, 0.625f, 0.25f, 160, 16, 320, 64);
+    ok = WritePreviewPng(dir + "controller_header.png", pad) && ok;
     ok = WriteFieldPreviews(dir) && ok;
     ok = WriteEffectPreviews(dir) && ok;
     return ok;

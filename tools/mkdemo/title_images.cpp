@@ -316,18 +316,21 @@ Canvas PaintTitleAtlas() {
                   Solid(Rgb(0xfff4c0)));
     }
 
-    // The music room's header, the second row (0, 64) 320 x 64.
-    Lettering header{.text = "MUSIC ROOM",
-                     .centreX = 160.0f,
-                     .baseline = 64.0f + 44.0f,
-                     .capHeight = 24.0f,
-                     .maxWidth = 280.0f,
-                     .stroke = 2.6f,
-                     .outline = 2.0f,
-                     .fill = {{0.0f, Rgb(0xffffff)}, {0.5f, Rgb(0xb8d0ff)}, {1.0f, Rgb(0x5a74c8)}},
-                     .rim = Rgb(0x0a0c24),
-                     .shadow = 2.0f};
-    PaintLettering(canvas, header, {});
+    // The music room's header, the second row (0, 64) 320 x 64, and the
+    // controller screen's, the third (0, 128).
+    for (u32 row = 1; row <= 2; ++row) {
+        Lettering header{.text = row == 1 ? "MUSIC ROOM" : "CONTROLLER",
+                         .centreX = 160.0f,
+                         .baseline = static_cast<f32>(row * 64) + 44.0f,
+                         .capHeight = 24.0f,
+                         .maxWidth = 280.0f,
+                         .stroke = 2.6f,
+                         .outline = 2.0f,
+                         .fill = {{0.0f, Rgb(0xffffff)}, {0.5f, Rgb(0xb8d0ff)}, {1.0f, Rgb(0x5a74c8)}},
+                         .rim = Rgb(0x0a0c24),
+                         .shadow = 2.0f};
+        PaintLettering(canvas, header, {});
+    }
 
     // Ring labels: drawn in screen units (192 x 16) and stored twice as tall,
     // since the ring shows each 192 x 32 cell squeezed to 192 x 16.

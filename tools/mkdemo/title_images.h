@@ -13,8 +13,9 @@ namespace mkdemo {
 // the whole 640 x 480 screen; the rest continues the same landscape.
 constexpr u32 BACKGROUND_WIDTH = 2048;
 constexpr u32 BACKGROUND_HEIGHT = 1024;
-// Logo (0, 0) 320 x 64, the music room's header (0, 64) 320 x 64, and the
-// five ring labels in the column from x 320, 192 x 32 each, shown 192 x 16.
+// Logo (0, 0) 320 x 64, the music room's header (0, 64) and the controller
+// screen's (0, 128), 320 x 64 each, and the five ring labels in the column
+// from x 320, 192 x 32 each, shown 192 x 16.
 constexpr u32 ATLAS_WIDTH = 512;
 constexpr u32 ATLAS_HEIGHT = 256;
 constexpr u32 ARROWS_SIZE = 64;
