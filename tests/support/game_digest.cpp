@@ -4,6 +4,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "audio/music_player.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_menu.h"
 #include "battle/battle_results.h"
@@ -15,10 +16,13 @@
 #include "gamedata/actor.h"
 #include "gamedata/data_records.h"
 #include "gamedata/stats.h"
+#include "input/input_devices.h"
 #include "platform/crt.h"
 #include "platform/encoding.h"
 #include "screens/camp_menu.h"
+#include "screens/music_room.h"
 #include "screens/new_game.h"
+#include "screens/pad_config.h"
 #include "screens/save_load_screen.h"
 #include "screens/shop_screen.h"
 #include "screens/supply_station.h"
@@ -63,6 +67,10 @@ const SceneName SCENE_NAMES[] = {
     {ShopFrame, "ShopFrame"},
     {SupplyEntryFrame, "SupplyEntryFrame"},
     {SupplyFrame, "SupplyFrame"},
+    {SetupMusicRoom, "SetupMusicRoom"},
+    {MusicRoomFrame, "MusicRoomFrame"},
+    {SetupPadConfig, "SetupPadConfig"},
+    {PadConfigFrame, "PadConfigFrame"},
 };
 
 // Floats as their exact bits after a readable value: a digest must tell
@@ -206,6 +214,26 @@ void Supply(std::ostream& out) {
         out << " " << int(s.amounts[m][0]) << "/" << int(s.amounts[m][1]) << "/" << int(s.amounts[m][2]);
 }
 
+void MusicRoom(std::ostream& out) {
+    const MusicRoomState& s = musicRoomState;
+    out << "track " << int(s.track) << " button " << int(s.button) << " playing " << int(s.playing)
+        << " fade " << int(s.fadePhase) << " loaded " << (musicPlayer.IsLoaded() ? 1 : 0) << " position "
+        << musicPlayer.GetPosition() << " title " << Text(musicPlayer.GetName());
+}
+
+void PadConfigRecord(std::ostream& out) {
+    const PadConfigState& s = padConfig;
+    out << "mode " << int(s.mode) << " row " << s.row << " choice " << s.choice << " fade " << int(s.fade)
+        << " device " << Text(s.deviceName) << " axes " << int(s.config.axisForX) << "/"
+        << int(s.config.axisForZ) << " hat " << int(s.config.hatIndex) << " buttons";
+    char hex[8];
+    for (u16 bits : s.config.buttonMap) {
+        std::snprintf(hex, sizeof hex, " %04x", bits);
+        out << hex;
+    }
+    out << " open " << (inputDevices.joystick ? 1 : 0);
+}
+
 struct Record {
     const char* name;
     void (*write)(std::ostream& out);
@@ -259,6 +287,14 @@ std::string GameDigest() {
     } else if (scene == SupplyEntryFrame || scene == SupplyFrame) {
         out << "supply: ";
         Supply(out);
+        out << "\n";
+    } else if (scene == MusicRoomFrame) {
+        out << "musicroom: ";
+        MusicRoom(out);
+        out << "\n";
+    } else if (scene == PadConfigFrame) {
+        out << "padconfig: ";
+        PadConfigRecord(out);
         out << "\n";
     }
     return out.str();
