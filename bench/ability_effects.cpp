@@ -23,8 +23,6 @@
 
 namespace {
 
-using bench::ThreadSeconds;
-
 // By combatant slot: the members' sword blast, kunai and gun shot, then the
 // enemies' ice fang, cannon, laser, missile, fist wave, vulcan, beam
 // cannon and photon cannon.
@@ -66,16 +64,8 @@ void BattleFrameWithAbilityEffects(benchmark::State& state) {
             if (!(a->actionFlags & ACTION_STARTED)) PerformAction(a, ABILITY_OF_SLOT[slot]);
             if (a->actionFlags & ACTION_STARTED) ++running;
         }
-        double start = ThreadSeconds();
-        counts.Begin();
-        fx.Tick(1);
-        counts.End();
-        state.SetIterationTime(ThreadSeconds() - start);
+        if (!bench::TimedSceneTick(state, fx, counts, BattleMainFrame, "the battle frame ended")) return;
         ++measured;
-        if (gameLoop.currentScene != BattleMainFrame) {
-            state.SkipWithError("the battle frame ended");
-            return;
-        }
     }
     state.counters["abilities_running"] = measured ? static_cast<double>(running) / measured : 0.0;
     counts.Report(state, measured);

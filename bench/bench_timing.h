@@ -7,6 +7,8 @@
 #include <chrono>
 
 #include "bench_drawing.h"
+#include "shell/game_loop.h"
+#include "support/game_fixture.h"
 #include "support/replay.h"
 #include "types.h"
 
@@ -59,6 +61,21 @@ inline void TimeReplay(benchmark::State& state, const test_support::ReplayScript
     state.counters["x_real_time"] = perSecond / TICKS_PER_SECOND;
     state.counters["us_per_tick"] = 1e6 / perSecond;
     if (drawing) counts.Report(state, ticks);
+}
+
+// One tick of fx timed on the game thread's CPU clock as the iteration's
+// time, its drawing counted; false, with the error reported, when the
+// scene is no longer frame after it.
+inline bool TimedSceneTick(benchmark::State& state, test_support::GameFixture& fx, FrameCounts& counts,
+                           void (*frame)(), const char* ended) {
+    double start = ThreadSeconds();
+    counts.Begin();
+    fx.Tick(1);
+    counts.End();
+    state.SetIterationTime(ThreadSeconds() - start);
+    if (gameLoop.currentScene == frame) return true;
+    state.SkipWithError(ended);
+    return false;
 }
 
 } // namespace bench

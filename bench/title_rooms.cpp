@@ -25,8 +25,6 @@
 
 namespace {
 
-using bench::ThreadSeconds;
-
 // The game on the screens' test pictures, at its title, then in scene.
 bool OpenScene(benchmark::State& state, test_support::GameFixture& fx, void (*setup)(), void (*frame)()) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
@@ -57,16 +55,8 @@ void TimeFrames(benchmark::State& state, test_support::GameFixture& fx, void (*f
     bench::FrameCounts counts;
     u64 measured = 0;
     for (auto _ : state) {
-        double start = ThreadSeconds();
-        counts.Begin();
-        fx.Tick(1);
-        counts.End();
-        state.SetIterationTime(ThreadSeconds() - start);
+        if (!bench::TimedSceneTick(state, fx, counts, frame, "the scene ended")) return;
         ++measured;
-        if (gameLoop.currentScene != frame) {
-            state.SkipWithError("the scene ended");
-            return;
-        }
     }
     counts.Report(state, measured);
     fx.Stop();
