@@ -13,6 +13,7 @@
 #include "platform/encoding.h"
 #include "screens/camp_records.h"
 #include "screens/camp_screens.h"
+#include "screens/item_screen.h"
 #include "screens/menu_kit.h"
 #include "screens/scene_graphics.h"
 #include "screens/screen_helpers.h"
@@ -26,7 +27,7 @@ using namespace camp_slot;
 // the entries leading to it only sound.
 constexpr CampHandler CAMP_HANDLERS[CAMP_STATE_COUNT] = {
     CampMenuHandler,        // CAMP_MAIN_MENU
-    nullptr,                // CAMP_ITEMS
+    ItemScreenHandler,      // CAMP_ITEMS
     nullptr,                // CAMP_EQUIPMENT
     StatusScreenHandler,    // CAMP_STATUS
     BattleSubmenuHandler,   // CAMP_BATTLE_MENU
@@ -112,12 +113,8 @@ void DrawMemberTexts(u8 row, u8 m) {
                MENU_TEXT_NORMAL);
     std::snprintf(text, sizeof text, platform::Sjis("レベル%5u"), static_cast<unsigned>(p.level));
     DrawTextIn(text, {280, y0 + 32, 628, y0 + 48}, TEXT_LEFT, FONT_SMALL);
-    std::snprintf(text, sizeof text, "HP%6u/%4u", static_cast<unsigned>(p.hp),
-                  static_cast<unsigned>(p.maxHp));
-    DrawTextIn(text, {390, y0 + 12, 628, y0 + 28}, TEXT_LEFT, FONT_SMALL, HpTextColor(p.hp, p.maxHp));
-    std::snprintf(text, sizeof text, "AP%6u/%4u", static_cast<unsigned>(p.ap),
-                  static_cast<unsigned>(p.maxAp));
-    DrawTextIn(text, {390, y0 + 44, 628, y0 + 60}, TEXT_LEFT, FONT_SMALL, HpTextColor(p.ap, p.maxAp));
+    DrawGaugeText("HP%6u/%4u", p.hp, p.maxHp, {390, y0 + 12, 628, y0 + 28}, FONT_SMALL);
+    DrawGaugeText("AP%6u/%4u", p.ap, p.maxAp, {390, y0 + 44, 628, y0 + 60}, FONT_SMALL);
     const struct {
         const char* label;
         u8 value;

@@ -1,8 +1,11 @@
 #include "screens/screen_helpers.h"
 
+#include <cstdio>
+
 #include "field/event_interpreter.h"
 #include "graphics/graphics_device.h"
 #include "graphics/menu_drawing.h"
+#include "graphics/screen.h"
 #include "screens/scene_slots.h"
 
 CampState campState;
@@ -81,6 +84,12 @@ u8 ComputeProgressMarks() {
     if (e.GetVariable(4) == 3) marks |= 0x20;
     if (e.TestFlag(138)) marks |= 0x40;
     return marks;
+}
+
+void DrawGaugeText(const char* format, u32 value, u32 max, Rect rect, u16 font) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, static_cast<unsigned>(value), static_cast<unsigned>(max));
+    DrawTextIn(text, rect, TEXT_LEFT, font, HpTextColor(value, max));
 }
 
 void SplitPlayTime(u32 frames, u16* hours, u16* minutes, u16* seconds) {

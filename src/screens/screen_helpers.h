@@ -57,5 +57,10 @@ void DrawCurrentProgressMarks(f32 x, f32 y);
 // flags and variables; a save keeps them in its header.
 u8 ComputeProgressMarks();
 
+// A gauge's value and maximum as text (format takes the two as unsigned),
+// left-aligned in rect in the font, coloured by how full the gauge is; the
+// font keeps the colour.
+void DrawGaugeText(const char* format, u32 value, u32 max, Rect rect, u16 font);
+
 // Any output may be null.
 void SplitPlayTime(u32 frames, u16* hours, u16* minutes, u16* seconds);

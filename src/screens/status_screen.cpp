@@ -24,19 +24,13 @@ void DrawValue(const char* format, u32 value, Rect rect, u32 align = TEXT_LEFT) 
     DrawTextIn(text, rect, align, FONT_SMALL);
 }
 
-void DrawGaugeText(const char* format, u32 value, u32 max, Rect rect) {
-    char text[64];
-    std::snprintf(text, sizeof text, format, static_cast<unsigned>(value), static_cast<unsigned>(max));
-    DrawTextIn(text, rect, TEXT_LEFT, FONT_SMALL, HpTextColor(value, max));
-}
-
 void DrawStatusTexts(PartyMember& p) {
     DrawTextIn(DataNameOrEmpty(p.name), {12, 12, 308, 32}, TEXT_CENTER, FONT_LARGE, MENU_TEXT_NORMAL);
-    DrawGaugeText("HP%6u/%4u", p.hp, p.maxHp, {144, 48, 308, 64});
-    DrawGaugeText("AP%6u/%4u", p.ap, p.maxAp, {144, 80, 308, 96});
-    DrawGaugeText("EN%6u/ 255", p.en, 255, {144, 112, 308, 128});
-    DrawGaugeText("GB%6u/ 255", p.gb, 255, {144, 144, 308, 160});
-    DrawGaugeText("RB%6u/ 255", p.rb, 255, {144, 176, 308, 192});
+    DrawGaugeText("HP%6u/%4u", p.hp, p.maxHp, {144, 48, 308, 64}, FONT_SMALL);
+    DrawGaugeText("AP%6u/%4u", p.ap, p.maxAp, {144, 80, 308, 96}, FONT_SMALL);
+    DrawGaugeText("EN%6u/ 255", p.en, 255, {144, 112, 308, 128}, FONT_SMALL);
+    DrawGaugeText("GB%6u/ 255", p.gb, 255, {144, 144, 308, 160}, FONT_SMALL);
+    DrawGaugeText("RB%6u/ 255", p.rb, 255, {144, 176, 308, 192}, FONT_SMALL);
     SetFontColorArgb(MENU_TEXT_NORMAL, FONT_SMALL);
     DrawValue("レベル%5u", p.level, {12, 184, 308, 200});
 

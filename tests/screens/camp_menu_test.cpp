@@ -120,8 +120,8 @@ TEST_F(CampMenu, TheMenuButtonFadesTheFieldIntoTheCampAndCancelFadesBack) {
 }
 
 // The main menu and the panels, key by key: the camp state, the cursors
-// and the effect heard. The screens still to come (items, equipment) only
-// sound, and travel is not offered here.
+// and the effect heard. The screen still to come (equipment) only sounds,
+// and travel is not offered here.
 TEST_F(CampMenu, NavigationByKeyWithItsSounds) {
     Enter(PLAIN_X);
     OpenCamp();
@@ -133,7 +133,6 @@ TEST_F(CampMenu, NavigationByKeyWithItsSounds) {
     const Step steps[] = {
         {DIK_UP, CAMP_MAIN_MENU, 5, 0, CURSOR},
         {DIK_DOWN, CAMP_MAIN_MENU, 0, 0, CURSOR},
-        {DIK_SPACE, CAMP_MAIN_MENU, 0, 0, CONFIRM}, // items
         {DIK_RETURN, CAMP_MAIN_MENU, 0, 0, SILENT},
         {DIK_LEFT, CAMP_MAIN_MENU, 0, 0, SILENT},
         {DIK_DOWN, CAMP_MAIN_MENU, 1, 0, CURSOR},

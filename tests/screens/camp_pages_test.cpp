@@ -42,24 +42,6 @@ constexpr u16 CONFIRM = test_support::SOUND_CONFIRM, CURSOR = test_support::SOUN
               CANCEL = test_support::SOUND_CANCEL, SILENT = test_support::SOUND_NONE;
 constexpr f32 CELL_CENTRE = 48.0f;
 
-// A floor of size x size cells of 32 << shift units; a shift above 0 makes
-// the map one the camp may travel from.
-datakit::MapDesc FlatMap(u8 sizeX, u8 sizeZ, u8 shift) {
-    datakit::MapDesc m;
-    m.cellShift = shift;
-    m.sizeX = sizeX;
-    m.sizeZ = sizeZ;
-    m.startEvent = 255;
-    m.cameraType = 2;
-    m.cameraValues = {0, 160, 0xFF38, 0, 0, 0};
-    for (u32 i = 0; i < static_cast<u32>(sizeX) * sizeZ; ++i) {
-        datakit::CellDesc c;
-        c.shapes = {{0, {0, 0, 0, 0}}};
-        m.cells.push_back(c);
-    }
-    return m;
-}
-
 // n abilities with ids 0, 1, ...: the party's, each with its name.
 void Learn(PartyMember& m, u8 n) {
     delete[] m.abilities;
@@ -76,12 +58,12 @@ const char* WeaponShown() {
 class CampPages : public test_support::CampScreenTest {
   protected:
     void WriteFiles() override {
-        ASSERT_TRUE(datakit::WriteMapInto(root, "c_map", FlatMap(4, 4, 0)));
-        ASSERT_TRUE(datakit::WriteMapInto(root, "w_east", FlatMap(4, 4, 1)));
-        ASSERT_TRUE(datakit::WriteMapInto(root, "w_west", FlatMap(4, 4, 1)));
-        ASSERT_TRUE(datakit::WriteMapInto(root, "fm_1", FlatMap(4, 4, 1)));
-        ASSERT_TRUE(datakit::WriteMapInto(root, "fm_01", FlatMap(10, 4, 2)));
-        ASSERT_TRUE(datakit::WriteMapInto(root, "dm_27_1", FlatMap(6, 5, 0)));
+        ASSERT_TRUE(datakit::WriteMapInto(root, "c_map", test_support::FlatMap(4, 4, 0)));
+        ASSERT_TRUE(datakit::WriteMapInto(root, "w_east", test_support::FlatMap(4, 4, 1)));
+        ASSERT_TRUE(datakit::WriteMapInto(root, "w_west", test_support::FlatMap(4, 4, 1)));
+        ASSERT_TRUE(datakit::WriteMapInto(root, "fm_1", test_support::FlatMap(4, 4, 1)));
+        ASSERT_TRUE(datakit::WriteMapInto(root, "fm_01", test_support::FlatMap(10, 4, 2)));
+        ASSERT_TRUE(datakit::WriteMapInto(root, "dm_27_1", test_support::FlatMap(6, 5, 0)));
         auto item = [&](u8 category, u8 id, const char* name) {
             ASSERT_TRUE(datakit::WriteItemInto(root, category, id, {name, "", "", category, {}, {}, {}}));
         };

@@ -15,6 +15,22 @@
 
 namespace test_support {
 
+datakit::MapDesc FlatMap(u8 sizeX, u8 sizeZ, u8 shift) {
+    datakit::MapDesc m;
+    m.cellShift = shift;
+    m.sizeX = sizeX;
+    m.sizeZ = sizeZ;
+    m.startEvent = 255;
+    m.cameraType = 2;
+    m.cameraValues = {0, 160, 0xFF38, 0, 0, 0};
+    for (u32 i = 0; i < static_cast<u32>(sizeX) * sizeZ; ++i) {
+        datakit::CellDesc c;
+        c.shapes = {{0, {0, 0, 0, 0}}};
+        m.cells.push_back(c);
+    }
+    return m;
+}
+
 void CampScreenTest::SetUp() {
     pulled = platform::audio::IsPulledMode();
     platform::audio::SetPulledMode(true);

@@ -10,11 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "datakit/gamedata_writer.h"
 #include "support/game_fixture.h"
 #include "support/screen_driver.h"
 #include "types.h"
 
 namespace test_support {
+
+// A floor of size x size cells of 32 << shift units; a shift above 0 makes
+// the map one the camp may travel from.
+datakit::MapDesc FlatMap(u8 sizeX, u8 sizeZ, u8 shift);
 
 class CampScreenTest : public ::testing::Test {
   protected:
