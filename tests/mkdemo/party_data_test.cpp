@@ -4,10 +4,12 @@
 // members' weapons can use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "actions/ability_table.h"
+#include "battle/action_dispatch.h"
 #include "datakit/gamedata_writer.h"
 #include "gamedata/actor.h"
 #include "gamedata/game_data_loader.h"
@@ -196,6 +198,29 @@ TEST_F(DemoPartyFiles, StatsGrowByLevelAndEveryAbilityLearntFitsTheWeapon) {
             EXPECT_GT(hi.abilities, lo.abilities) << "new techniques come with the levels";
         }
     }
+}
+
+// Each ability comes when its member's AP can pay for it, the costly
+// screen-wide attacks too; four of them within the demo's ten levels.
+TEST_F(DemoPartyFiles, EveryAbilityIsAffordableAtTheLevelItIsLearnt) {
+    std::vector<u8> known(PARTY_SIZE, 0);
+    std::vector<u8> screenWideByTen;
+    for (u8 level = 1; level <= 31; ++level) {
+        Build(level);
+        for (u8 i = 0; i < PARTY_SIZE; ++i) {
+            const PartyMember& m = partyBlock.members[i];
+            for (u8 k = known[i]; k < m.abilityCount; ++k) {
+                u8 id = m.abilities[k].id;
+                EXPECT_GE(m.maxAp, AbilityCostOf(id).apCost)
+                    << "member " << int(i) << " ability " << int(id) << " at level " << int(level);
+                if (level <= 10 && (AbilityCostOf(id).targetKind & ABILITY_SCREEN_WIDE))
+                    screenWideByTen.push_back(id);
+            }
+            known[i] = m.abilityCount;
+        }
+    }
+    std::sort(screenWideByTen.begin(), screenWideByTen.end());
+    EXPECT_EQ(screenWideByTen, (std::vector<u8>{13, 19, 23, 33}));
 }
 
 TEST_F(DemoPartyFiles, EveryItemLoadsWithItsParametersNamesAndPrices) {

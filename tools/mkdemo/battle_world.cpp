@@ -12,6 +12,7 @@
 #include "mkdemo/image_files.h"
 #include "mkdemo/music.h"
 #include "mkdemo/painter.h"
+#include "mkdemo/screen_wide_art.h"
 
 namespace mkdemo {
 
@@ -514,6 +515,12 @@ Canvas EffectImage(u32 i) {
         return BlastBand();
     case 2:
         return KunaiCells();
+    case 3:
+        return CurseRingImage();
+    case 5:
+        return BeastSheet();
+    case 6:
+        return MusketeerSheet();
     case 7:
         return PoisonImage();
     case 8:
@@ -524,6 +531,8 @@ Canvas EffectImage(u32 i) {
         return RodImage(0x200030, 0xC080FF, 0);
     case 11:
         return FloorMarkImage();
+    case 12:
+        return CalamitySheet();
     case 15: // the flare
         return RodImage(0xFF8020, 0xFFFFE0, 0);
     case 16:

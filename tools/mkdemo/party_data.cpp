@@ -42,11 +42,15 @@ struct CharacterPlan {
 // sword's arts), a gunner and the one who fires the beam cannon by psychic
 // power. Each learns the techniques of its own weapon, the cheap ones
 // early and the costly waves and shells late; the beam cannon has few of its
-// own, so its bearer learns the ones every weapon may use.
+// own, so its bearer learns the ones every weapon may use. The attacks that
+// stop the whole battle cost hundreds of AP: the swordsmen's and the
+// cannoneer's AP grows fast enough that the hardy swordsman's rending wave
+// (level 10), the cannoneer's curse (4), beast (9) and great scroll (10)
+// come within the demo, each affordable when it is learnt.
 const CharacterPlan CHARACTERS[4] = {
     {.name = "Alden", // the swordsman: hardy and strong
      .hp = {150, 14},
-     .ap = {24, 6},
+     .ap = {0, 30},
      .strength = {32, 3},
      .defence = {20, 2},
      .speed = {16000, 60},
@@ -57,10 +61,10 @@ const CharacterPlan CHARACTERS[4] = {
      .fistKeyFrame = 2,
      .fistReach = 14,
      .bladeReach = {6, 12, 30, 14},
-     .abilities = {8, 1, 1, 3, 4, 5, 9, 7, 2, 10, 11, 22, 6, 26}},
+     .abilities = {8, 1, 1, 3, 4, 5, 9, 7, 2, 10, 13, 10, 11, 22, 6, 26}},
     {.name = "Sera", // the quick blade: light and hard to hit
      .hp = {120, 11},
-     .ap = {28, 6},
+     .ap = {0, 34},
      .strength = {26, 3},
      .defence = {15, 2},
      .speed = {20000, 80},
@@ -71,7 +75,7 @@ const CharacterPlan CHARACTERS[4] = {
      .fistKeyFrame = 2,
      .fistReach = 14,
      .bladeReach = {6, 12, 36, 16},
-     .abilities = {18, 1, 20, 4, 32, 6, 10, 8, 5, 11, 28, 14, 14, 28}},
+     .abilities = {18, 1, 20, 4, 32, 6, 10, 8, 5, 11, 28, 14, 16, 15, 14, 28}},
     {.name = "Rowan", // the gunner: a sure aim, AP for the costly shots
      .hp = {130, 12},
      .ap = {40, 5},
@@ -88,7 +92,7 @@ const CharacterPlan CHARACTERS[4] = {
      .abilities = {27, 1, 21, 3, 7, 6, 30, 10, 12, 14, 15, 20}},
     {.name = "Mira", // the cannoneer: frail, the strongest mind
      .hp = {100, 9},
-     .ap = {46, 6},
+     .ap = {4, 48},
      .strength = {16, 2},
      .defence = {12, 1},
      .speed = {14000, 50},
@@ -99,7 +103,7 @@ const CharacterPlan CHARACTERS[4] = {
      .fistKeyFrame = 2,
      .fistReach = 12,
      .bladeReach = {6, 12, 24, 12},
-     .abilities = {27, 1, 19, 4, 30, 7, 29, 12, 23, 28}},
+     .abilities = {27, 1, 19, 4, 30, 7, 23, 9, 33, 10, 29, 12, 24, 13, 22, 31}},
 };
 
 datakit::MonsterDesc CharacterFile(const CharacterPlan& c) {
