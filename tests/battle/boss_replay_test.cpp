@@ -143,10 +143,7 @@ TEST(BossReplay, TheFirstFormFallsBurstsAndItsNextFormIsBeatenForItsOwnDrop) {
     EXPECT_EQ(GetItemQuantity(ITEM_USABLE, 0), 0) << "the first form never died, so gave nothing";
     result.finalDigest = GameDigest();
     std::string message;
-    EXPECT_TRUE(test_support::MatchesStoredDigests("battle", "boss_transformation", result, &message))
-        << message;
-    EXPECT_TRUE(test_support::MatchesStoredTrace("battle", "boss_transformation", result.trace, &message))
-        << message;
+    EXPECT_TRUE(test_support::MatchesStoredRun("battle", "boss_transformation", result, &message)) << message;
     fx.Stop();
 }
 

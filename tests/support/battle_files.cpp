@@ -92,35 +92,6 @@ bool WriteSheet(const std::string& path, u8 w, u8 h, u8 count, u32 body) {
     return b.Build(&desc) && datakit::WriteSpriteSheet(path, desc);
 }
 
-MonsterDesc Monster(const char* name, u8 sheet, std::vector<u8> drops, u8 behaviour = 0,
-                    std::vector<u8> abilities = {}) {
-    TableDesc t;
-    t.bytes.assign(33, 0);
-    t.bytes[0] = 30;  // weight
-    t.bytes[1] = 4;   // experience per level
-    t.bytes[2] = 7;   // money
-    t.bytes[4] = 100; // attack element 0
-    t.bytes[23] = 5;  // the first enemy blow
-    t.bytes[24] = 2;  // its key frame
-    t.bytes[25] = 12; // reach
-    t.bytes[26] = 20;
-    t.bytes[29] = behaviour;
-    t.bytes[32] = sheet;
-    t.words.assign(15, 0);
-    t.words[0] = 10;    // HP per level
-    t.words[3] = 8;     // strength
-    t.words[5] = 30;    // defence
-    t.words[7] = 12000; // speed
-    t.words[11] = 60;   // accuracy
-    t.words[13] = 20;   // evasion
-    t.dwords = {190};   // base HP
-    t.byteLists = {std::move(abilities), {}, std::move(drops)};
-    MonsterDesc m;
-    m.names = {name};
-    m.tables = {t};
-    return m;
-}
-
 MonsterDesc Character(u8 i) {
     TableDesc t;
     t.bytes.assign(19, 0);
@@ -172,6 +143,35 @@ bool WriteBurstModel(const std::string& path) {
 
 } // namespace
 
+MonsterDesc FixtureMonster(const char* name, u8 sheet, std::vector<u8> drops, u8 behaviour,
+                           std::vector<u8> abilities) {
+    TableDesc t;
+    t.bytes.assign(33, 0);
+    t.bytes[0] = 30;  // weight
+    t.bytes[1] = 4;   // experience per level
+    t.bytes[2] = 7;   // money
+    t.bytes[4] = 100; // attack element 0
+    t.bytes[23] = 5;  // the first enemy blow
+    t.bytes[24] = 2;  // its key frame
+    t.bytes[25] = 12; // reach
+    t.bytes[26] = 20;
+    t.bytes[29] = behaviour;
+    t.bytes[32] = sheet;
+    t.words.assign(15, 0);
+    t.words[0] = 10;    // HP per level
+    t.words[3] = 8;     // strength
+    t.words[5] = 30;    // defence
+    t.words[7] = 12000; // speed
+    t.words[11] = 60;   // accuracy
+    t.words[13] = 20;   // evasion
+    t.dwords = {190};   // base HP
+    t.byteLists = {std::move(abilities), {}, std::move(drops)};
+    MonsterDesc m;
+    m.names = {name};
+    m.tables = {t};
+    return m;
+}
+
 bool WriteBattleFiles(const std::string& root) {
     for (const char* sub :
          {"grp", "polygon", "chara", "monster", "mon_pos", "map", "item", "event", "music"}) {
@@ -180,8 +180,8 @@ bool WriteBattleFiles(const std::string& root) {
     }
     bool ok = datakit::UseGameDataFolder(root);
     ok = WriteArenaMap(root) && ok;
-    ok = datakit::WriteMonsterInto(root, "m_t0", Monster("Slug", 0, {ITEM_USABLE, 0, 100})) && ok;
-    ok = datakit::WriteMonsterInto(root, "m_t1", Monster("Moth", 1, {})) && ok;
+    ok = datakit::WriteMonsterInto(root, "m_t0", FixtureMonster("Slug", 0, {ITEM_USABLE, 0, 100})) && ok;
+    ok = datakit::WriteMonsterInto(root, "m_t1", FixtureMonster("Moth", 1, {})) && ok;
     for (u8 i = 0; i < 4; ++i) {
         char name[8] = {'p', '_', static_cast<char>('0' + i), 0};
         ok = datakit::WriteMonsterInto(root, name, Character(i)) && ok;
@@ -233,7 +233,7 @@ bool WriteBattleFiles(const std::string& root) {
 
 bool WriteBehaviourBattle(const std::string& root, const std::string& name, const std::string& placement,
                           u8 behaviourType) {
-    MonsterDesc imp = Monster("Imp", 0, {}, behaviourType, {0, 1, 0, 0, 1, 0, 0, 1, 0});
+    MonsterDesc imp = FixtureMonster("Imp", 0, {}, behaviourType, {0, 1, 0, 0, 1, 0, 0, 1, 0});
     imp.tables[0].words[1] = 30; // AP for six of the abilities
     bool ok = datakit::WriteMonsterInto(root, name, imp);
     datakit::PlacementDesc two;

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
+
+#include "datakit/gamedata_writer.h"
 
 #include "types.h"
 
@@ -18,6 +21,12 @@ namespace test_support {
 // grp "bg_t", "mt_07", "mt_00", "mt_01", "mt_04", "ablt_00".."ablt_20" and
 // polygon "ablt_00".."ablt_09". root ends with '/'.
 bool WriteBattleFiles(const std::string& root);
+
+// The fixture's monster: weight 30, a plain blow with key frame 2, 190 HP
+// and 10 a level, the given sheet, drop triples, behaviour type and ability
+// triples.
+datakit::MonsterDesc FixtureMonster(const char* name, u8 sheet, std::vector<u8> drops, u8 behaviour = 0,
+                                    std::vector<u8> abilities = {});
 
 // Monster "name" like m_t0 (sheet b_00, no drops) acting by the behaviour
 // type, with 30 AP and three entries of ability 0 learnt at level 1; and placement

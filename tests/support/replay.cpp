@@ -353,4 +353,13 @@ bool MatchesStoredTrace(const std::string& folder, const std::string& name,
     return false;
 }
 
+bool MatchesStoredRun(const std::string& folder, const std::string& name, const ReplayResult& result,
+                      std::string* message) {
+    std::string digests, trace;
+    bool same = MatchesStoredDigests(folder, name, result, &digests);
+    same = MatchesStoredTrace(folder, name, result.trace, &trace) && same;
+    *message = digests + (digests.empty() || trace.empty() ? "" : "\n") + trace;
+    return same;
+}
+
 } // namespace test_support

@@ -87,5 +87,8 @@ bool MatchesStoredFixture(const std::string& folder, const std::string& fileName
                           std::string* message);
 bool MatchesStoredTrace(const std::string& folder, const std::string& name,
                         const std::vector<FrameHash>& trace, std::string* message);
+// Both of a recorded run: its digests and its trace.
+bool MatchesStoredRun(const std::string& folder, const std::string& name, const ReplayResult& result,
+                      std::string* message);
 
 } // namespace test_support
