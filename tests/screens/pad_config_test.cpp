@@ -370,6 +370,21 @@ TEST_F(PadConfig, ListMatchesGolden) {
     EXPECT_TRUE(game->FrameMatchesGolden("screens", "pad_config_list", &message)) << message;
 }
 
+// The chooser with its count of the two pads and "none", and the closing
+// question over the dimmed list.
+TEST_F(PadConfig, ControllerChooserAndQuestionMatchGoldens) {
+    Open();
+    EXPECT_EQ(Press(DIK_SPACE), SOUND_CONFIRM);
+    EXPECT_EQ(Press(DIK_RIGHT), SOUND_CURSOR);
+    std::string message;
+    EXPECT_TRUE(game->FrameMatchesGolden("screens", "pad_config_chooser", &message)) << message;
+    EXPECT_EQ(Press(DIK_X), SOUND_CANCEL);
+    EXPECT_EQ(Press(DIK_X), SOUND_CANCEL);
+    EXPECT_EQ(Press(DIK_RIGHT), SOUND_CURSOR);
+    ASSERT_EQ(padConfig.choice, PAD_ANSWER_NO);
+    EXPECT_TRUE(game->FrameMatchesGolden("screens", "pad_config_question", &message)) << message;
+}
+
 TEST_F(PadConfig, ButtonGridMatchesGolden) {
     Open();
     ToRow(PAD_ROW_FIRST_BUTTON + 1);
