@@ -40,6 +40,27 @@ TEST(DemoMonsters, EachAbilityIsAnEnemyRoutineTheirAPPayForOnAMotionThatReachesI
             EXPECT_GE(id, FIRST_ENEMY_ABILITY);
             EXPECT_NE(actionDispatch.abilities[id], nullptr);
             EXPECT_GE(t.words.at(1), AbilityCostOf(id).apCost);
+            // The howl holds motion 6; the split waits for key frames 2 and 3
+            // of the motion its first motion byte gives.
+            struct Waits {
+                u8 id;
+                bool fromTable;
+                u8 lastKey;
+            };
+            for (const Waits& w : {Waits{37, false, 0}, Waits{69, true, 3}}) {
+                if (w.id != id) continue;
+                u8 motion = 6;
+                if (w.fromTable) {
+                    const std::vector<u8>& bytes = t.byteLists.at(1);
+                    ASSERT_LT(triples[k + 2], bytes.size()) << "its motion byte is there";
+                    motion = static_cast<u8>(bytes[triples[k + 2]] - 5);
+                }
+                for (u8 facing = 0; facing < 2; ++facing) {
+                    u32 animation = 2u * motion + facing;
+                    ASSERT_LT(animation, sheet.animationCount);
+                    EXPECT_GT(sheet.animations[animation].stepCount, w.lastKey);
+                }
+            }
             for (const MeleeAbilityRow& row : MeleeAbilityRows()) {
                 if (row.id != id) continue;
                 u8 lastKey = 0;

@@ -158,19 +158,28 @@ bool WriteMemberSheet(const std::string& path, u8 member, u8 kind) {
 struct MonsterLook {
     u8 width, height;
     u32 body, shade, eye;
-    u8 shape; // 0 slime, 1 bat, 2 beetle
+    u8 shape; // 0 slime, 1 bat, 2 beetle, 3 wolf
 };
+
+// The pose of motion 6: a slime pinched in two, a wolf with its head thrown
+// back, a bat or beetle rearing.
+constexpr u32 POSE_REARING = 3;
 
 Canvas MonsterFrame(const MonsterLook& m, bool right, u32 pose) {
     Canvas c(m.width, m.height);
     f32 w = m.width, h = m.height;
     f32 d = right ? 1.0f : -1.0f;
-    f32 lean = pose == 2 ? 3.0f * d : pose == 1 ? 1.0f * d : 0.0f;
+    f32 lean = pose == 2 ? 3.0f * d : pose == 1 ? 1.0f * d : pose == POSE_REARING ? -1.5f * d : 0.0f;
     f32 squash = pose == 1 ? 1.5f : 0.0f;
     Colour body = Rgb(m.body), shade = Rgb(m.shade), outline = Rgb(0x181010);
     switch (m.shape) {
     case 0: {
         Shape blob = RoundedRect(2 + lean, h * 0.35f + squash, w - 2 + lean, h - 1, w * 0.3f);
+        if (pose == POSE_REARING) {
+            // Two halves drawing apart at a narrow waist.
+            Shape half = RoundedRect(1, h * 0.3f, w * 0.5f + 1, h - 1, w * 0.22f);
+            blob = Union(half, Translate(half, w * 0.5f - 2, 0));
+        }
         FillShape(c, Grow(blob, 0.8f), Solid(outline));
         FillShape(c, blob, LinearGradient({0, h * 0.35f}, {0, h}, {{0, body}, {1, shade}}));
         FillShape(c, Circle(w * 0.35f + lean, h * 0.45f + squash, 2.5f), Solid(Rgb(0xFFFFFF, 0.5f)));
@@ -186,6 +195,32 @@ Canvas MonsterFrame(const MonsterLook& m, bool right, u32 pose) {
         FillShape(c, Grow(torso, 0.6f), Solid(outline));
         FillShape(c, torso, Solid(body));
         break;
+    }
+    case 3: {
+        // Side on, the head toward the facing; rearing, the muzzle points up.
+        f32 cx = w * 0.46f, headX = cx + d * w * 0.26f;
+        f32 headY = pose == POSE_REARING ? h * 0.28f : h * 0.45f;
+        Shape legs = Strokes({{{cx - w * 0.28f, h * 0.7f}, {cx - w * 0.3f + lean, h - 1}},
+                              {{cx + w * 0.22f, h * 0.7f}, {cx + w * 0.24f + lean, h - 1}}},
+                             1.2f);
+        Shape torso = RoundedRect(cx - w * 0.36f, h * 0.5f + squash, cx + w * 0.3f, h * 0.76f, h * 0.12f);
+        Shape tail = Strokes({{{cx - d * w * 0.34f, h * 0.55f}, {cx - d * w * 0.46f, h * 0.42f}}}, 1.0f);
+        Shape head = Circle(headX, headY, h * 0.13f);
+        Shape muzzle =
+            pose == POSE_REARING
+                ? Polygon(
+                      {{headX - 1.5f, headY}, {headX + d * 2.0f, headY - h * 0.2f}, {headX + 1.5f, headY}})
+                : Polygon({{headX, headY - 1.5f}, {headX + d * h * 0.25f, headY + 1}, {headX, headY + 2.5f}});
+        Shape ear = Polygon({{headX - d * 2.0f, headY - 2},
+                             {headX - d * 1.0f, headY - h * 0.2f},
+                             {headX + d * 0.5f, headY - 2}});
+        Shape neck = Strokes({{{cx + d * w * 0.18f, h * 0.58f}, {headX, headY}}}, h * 0.09f);
+        Shape whole = Union(Union(Union(legs, torso), Union(tail, neck)), Union(Union(head, muzzle), ear));
+        FillShape(c, Grow(whole, 0.7f), Solid(outline));
+        FillShape(c, whole, LinearGradient({0, h * 0.3f}, {0, h}, {{0, body}, {1, shade}}));
+        // The eye sits on the head.
+        FillShape(c, Circle(headX + d * 1.0f, headY - 0.5f, 1.0f), Solid(Rgb(m.eye)));
+        return c;
     }
     default: {
         Shape shell = RoundedRect(2 + lean, h * 0.3f, w - 2 + lean, h - 3, h * 0.3f);
@@ -222,15 +257,19 @@ bool WriteMonsterSheet(const std::string& path, const MonsterLook& m) {
         // shows its hurt pose): a long wind-up, the lunge on key frame 1 where
         // their melee abilities strike, and the recovery.
         b.SetAnimation(static_cast<u8>(10 + facing), {{f1, 5}, {f2, 4}, {f0, 3}});
+        // Motion 6, the howl and the split: the howl holds its first step;
+        // the split parts on key frame 2, and its copy stands a while on 3.
+        u8 rear = b.AddFrame(Pixels(MonsterFrame(m, right, POSE_REARING)));
+        b.SetAnimation(static_cast<u8>(12 + facing), {{rear, 4}, {f1, 3}, {rear, 4}, {rear, 6}, {f0, 3}});
     }
     datakit::SpriteSheetDesc desc;
     return b.Build(&desc) && datakit::WriteSpriteSheet(path, desc);
 }
 
-const MonsterLook LOOKS[3] = {
-    {24, 24, 0x60C050, 0x2A6A30, 0x101010, 0},
-    {28, 24, 0x7A5A8A, 0x3A2A4A, 0xFFD040, 1},
-    {28, 24, 0x8A6A3A, 0x4A3018, 0xFF5030, 2},
+const MonsterLook LOOKS[] = {
+    {24, 24, 0x60C050, 0x2A6A30, 0x101010, 0}, {28, 24, 0x7A5A8A, 0x3A2A4A, 0xFFD040, 1},
+    {28, 24, 0x8A6A3A, 0x4A3018, 0xFF5030, 2}, {28, 24, 0x9A9AA4, 0x4E4E5A, 0xFFE060, 3},
+    {24, 24, 0x60A8E0, 0x2A4E8A, 0x101010, 0},
 };
 
 struct MonsterStats {
@@ -243,6 +282,7 @@ struct MonsterStats {
     std::vector<u8> abilities; // {ability id, learnt at level, its first motion byte}
     std::vector<u8> motions;   // the motion bytes the abilities index
     u16 ap = 10;
+    u8 behaviour = 0; // 3: goes for the wounded, its first ability first
 };
 
 datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
@@ -257,6 +297,7 @@ datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
     t.bytes[24] = 2;  // its key frame
     t.bytes[25] = 12;
     t.bytes[26] = 20;
+    t.bytes[29] = s.behaviour;
     t.bytes[32] = s.sheet;
     t.words.assign(15, 0);
     t.words[0] = s.hpGrowth;
@@ -753,6 +794,22 @@ std::vector<DemoMonster> BuildDemoMonsters() {
     const char* files[3] = {"m_00", "m_01", "m_02"};
     for (u32 i = 0; i < 3; ++i)
         out.push_back({files[i], MakeMonster(stats[i])});
+    // The grey wolf's AP pay for one howl a battle, which may call another
+    // wolf. Both go for the most wounded member and try their first ability
+    // first, and both are frailer than the bat.
+    MonsterStats wolf{"Grey Wolf", 3, 70, 12, 3, 1, 8, 16000, 18, 30, 45, 6, 8, {ITEM_USABLE, 0, 20}};
+    wolf.abilities = {37, 0, 0};
+    wolf.ap = 37;
+    wolf.behaviour = 3;
+    MonsterStats twin{"Twin Slime", 4, 80, 12, 3, 1, 8, 10000, 16, 15, 40, 4, 5, {ITEM_USABLE, 0, 25}};
+    // It bites on motion 5 and splits on motion 6, and its AP pay for a
+    // split only before its first bite.
+    twin.abilities = {36, 0, 0, 69, 0, 1};
+    twin.motions = {5 + 5, 6 + 5};
+    twin.ap = 27;
+    twin.behaviour = 3;
+    out.push_back({"m_03", MakeMonster(wolf)});
+    out.push_back({"m_04", MakeMonster(twin)});
     return out;
 }
 
@@ -765,7 +822,7 @@ bool WriteBattleWorld(const std::string& gameDir) {
             std::snprintf(name, sizeof name, "chara/pb_%u%u.krc", m, kind);
             ok = WriteMemberSheet(gameDir + name, m, kind) && ok;
         }
-    for (u32 i = 0; i < 3; ++i) {
+    for (u32 i = 0; i < std::size(LOOKS); ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "chara/b_%02u.krc", i);
         ok = WriteMonsterSheet(gameDir + name, LOOKS[i]) && ok;
@@ -786,6 +843,14 @@ bool WriteBattleWorld(const std::string& gameDir) {
     p.monsterNames = {"m_02", "m_01"};
     p.entries = {{0, 1, 0, 96, 0, 128}, {1, 0, 1, 0, 0, 64}, {1, 2, 1, 0, 0, 192}};
     ok = datakit::WritePlacementInto(gameDir, "p_002", p) && ok;
+    // A grey wolf that may howl up another, and a twin slime that may
+    // split.
+    p.monsterNames = {"m_03"};
+    p.entries = {{0, 1, 0, 64, 0, 96}};
+    ok = datakit::WritePlacementInto(gameDir, "p_003", p) && ok;
+    p.monsterNames = {"m_04"};
+    p.entries = {{0, 1, 0, 96, 0, 128}};
+    ok = datakit::WritePlacementInto(gameDir, "p_004", p) && ok;
     for (u32 i = 0; i <= 20; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "grp/ablt_%02u.kgf", i);

@@ -615,10 +615,10 @@ DemoMap Meadow() {
     }, '=');
     // clang-format on
     d.map.sheets = {"npc_00"};
-    d.map.encounterGroups = {"p_000", "p_001", "p_002"};
+    d.map.encounterGroups = {"p_000", "p_001", "p_002", "p_003", "p_004"};
     d.map.groundVariants = {"bg_00"};
     // As often as in the town's grass; the paths are safe.
-    d.map.zones = {{{1, 1, 2, 3}, 224, 255, 6}};
+    d.map.zones = {{{1, 1, 2, 3, 4, 5}, 224, 255, 6}};
     d.map.events = {Person(1, 1), {}, {}, {}, {}, Touch(2), Touch(3), Touch(4)};
     d.scripts = {
         {0,
