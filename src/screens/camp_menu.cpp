@@ -13,6 +13,7 @@
 #include "platform/encoding.h"
 #include "screens/camp_records.h"
 #include "screens/camp_screens.h"
+#include "screens/equip_screen.h"
 #include "screens/item_screen.h"
 #include "screens/menu_kit.h"
 #include "screens/scene_graphics.h"
@@ -28,7 +29,7 @@ using namespace camp_slot;
 constexpr CampHandler CAMP_HANDLERS[CAMP_STATE_COUNT] = {
     CampMenuHandler,        // CAMP_MAIN_MENU
     ItemScreenHandler,      // CAMP_ITEMS
-    nullptr,                // CAMP_EQUIPMENT
+    EquipScreenHandler,     // CAMP_EQUIPMENT
     StatusScreenHandler,    // CAMP_STATUS
     BattleSubmenuHandler,   // CAMP_BATTLE_MENU
     TravelScreenHandler,    // CAMP_TRAVEL

@@ -39,12 +39,7 @@ constexpr u16 CONFIRM = test_support::SOUND_CONFIRM, CURSOR = test_support::SOUN
 constexpr u8 SALVE = 0, TONIC = 1, ANTIDOTE = 2, BANNER = 3, ODD_STONE = 4;
 constexpr u8 SWORD = 0, GUN = 1, CHARM = 0;
 
-std::vector<u8> Bytes(u32 n, std::initializer_list<std::pair<u32, u8>> set) {
-    std::vector<u8> b(n, 0);
-    for (auto [i, v] : set)
-        b[i] = v;
-    return b;
-}
+using test_support::Bytes;
 
 u16 Word(u8 n) {
     return campState.screenWords[n];

@@ -120,8 +120,7 @@ TEST_F(CampMenu, TheMenuButtonFadesTheFieldIntoTheCampAndCancelFadesBack) {
 }
 
 // The main menu and the panels, key by key: the camp state, the cursors
-// and the effect heard. The screen still to come (equipment) only sounds,
-// and travel is not offered here.
+// and the effect heard. Travel is not offered here.
 TEST_F(CampMenu, NavigationByKeyWithItsSounds) {
     Enter(PLAIN_X);
     OpenCamp();
@@ -136,8 +135,9 @@ TEST_F(CampMenu, NavigationByKeyWithItsSounds) {
         {DIK_RETURN, CAMP_MAIN_MENU, 0, 0, SILENT},
         {DIK_LEFT, CAMP_MAIN_MENU, 0, 0, SILENT},
         {DIK_DOWN, CAMP_MAIN_MENU, 1, 0, CURSOR},
-        {DIK_SPACE, CAMP_MAIN_MENU, 1, 0, CONFIRM}, // equipment
-        {DIK_DOWN, CAMP_MAIN_MENU, 2, 0, CURSOR},
+        {DIK_SPACE, CAMP_CHOOSE_MEMBER, 1, CAMP_EQUIPMENT, CONFIRM}, // equipment
+        {DIK_X, CAMP_MAIN_MENU, 1, CAMP_EQUIPMENT, CANCEL},
+        {DIK_DOWN, CAMP_MAIN_MENU, 2, CAMP_EQUIPMENT, CURSOR},
         {DIK_SPACE, CAMP_CHOOSE_MEMBER, 2, CAMP_STATUS, CONFIRM}, // status
         {DIK_X, CAMP_MAIN_MENU, 2, CAMP_STATUS, CANCEL},
         {DIK_DOWN, CAMP_MAIN_MENU, 3, CAMP_STATUS, CURSOR},

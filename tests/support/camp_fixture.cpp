@@ -31,6 +31,13 @@ datakit::MapDesc FlatMap(u8 sizeX, u8 sizeZ, u8 shift) {
     return m;
 }
 
+std::vector<u8> Bytes(u32 n, std::initializer_list<std::pair<u32, u8>> set) {
+    std::vector<u8> b(n, 0);
+    for (auto [i, v] : set)
+        b[i] = v;
+    return b;
+}
+
 void CampScreenTest::SetUp() {
     pulled = platform::audio::IsPulledMode();
     platform::audio::SetPulledMode(true);

@@ -21,6 +21,9 @@ namespace test_support {
 // the map one the camp may travel from.
 datakit::MapDesc FlatMap(u8 sizeX, u8 sizeZ, u8 shift);
 
+// n bytes of an item's parameters, 0 but for the (index, value) pairs given.
+std::vector<u8> Bytes(u32 n, std::initializer_list<std::pair<u32, u8>> set);
+
 class CampScreenTest : public ::testing::Test {
   protected:
     void SetUp() override;
