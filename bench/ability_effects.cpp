@@ -2,7 +2,8 @@
 // files, drawn, with an ability of the travelling, beam, gun, cannon and
 // missile kinds on every combatant: each starts its ability again as soon
 // as the last one ends, so waves, shells, beams, blasts and missiles are on
-// screen together. Reported as
+// screen together; and a frame of a screen-wide attack's scene in that
+// battle. Reported as
 // the game thread's CPU time (the goal is 2 ms at most) with the draw
 // calls, vertices and texture uploads of a frame.
 #include <benchmark/benchmark.h>
@@ -13,6 +14,7 @@
 #include "battle/battle_flow.h"
 #include "battle/battle_setup.h"
 #include "battle/battle_state.h"
+#include "battle/screen_attack.h"
 #include "bench_battle.h"
 #include "bench_timing.h"
 #include "field/field_scenes.h"
@@ -72,6 +74,45 @@ void BattleFrameWithAbilityEffects(benchmark::State& state) {
     fx.Stop();
 }
 BENCHMARK(BattleFrameWithAbilityEffects)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
-const bench::Drawn drawn{"BattleFrameWithAbilityEffects"};
+
+// A frame of the screen-wide attacks' scene in the same battle: the first
+// member's calamity over all eight enemies, its pictures over each of them
+// (started again after each linger; only the scene's frames are timed).
+constexpr u8 SCREEN_WIDE_ABILITY = 22;
+
+void ScreenWideAttackFrame(benchmark::State& state) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    test_support::GameFixture fx;
+    if (!bench::StartFullBattle(state, fx)) return;
+    PartyMember& m = partyBlock.members[0];
+    u64 measured = 0;
+    bench::FrameCounts counts;
+    for (auto _ : state) {
+        for (u32 t = 0; gameLoop.currentScene != ScreenAttackFrame; ++t) {
+            if (t > 2000) {
+                state.SkipWithError("the attack did not come round");
+                return;
+            }
+            for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot) {
+                Actor* a = CombatantOfSlot(slot);
+                a->hp = a->maxHp = 1000000000;
+            }
+            m.ap = m.maxAp = 60000;
+            if (!(m.actionFlags & ACTION_STARTED)) PerformAction(&m, SCREEN_WIDE_ABILITY);
+            fx.Tick(1);
+        }
+        double start = bench::ThreadSeconds();
+        counts.Begin();
+        fx.Tick(1);
+        counts.End();
+        state.SetIterationTime(bench::ThreadSeconds() - start);
+        ++measured;
+    }
+    counts.Report(state, measured);
+    fx.Stop();
+}
+BENCHMARK(ScreenWideAttackFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+
+const bench::Drawn drawn{"BattleFrameWithAbilityEffects", "ScreenWideAttackFrame"};
 
 } // namespace
