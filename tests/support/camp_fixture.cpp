@@ -60,7 +60,7 @@ void CampScreenTest::TearDown() {
     platform::audio::SetPulledMode(pulled);
 }
 
-void CampScreenTest::MakeParty(const char* map, f32 x, f32 z, bool united) {
+void MakeCampParty(const char* map, f32 x, f32 z, bool united) {
     static const char* const NAMES[4] = {"Aren", "Bryn", "Cass", "Dorn"};
     ResetParty();
     for (u8 i = 0; i < PARTY_SIZE; ++i) {
@@ -86,17 +86,25 @@ void CampScreenTest::MakeParty(const char* map, f32 x, f32 z, bool united) {
     gameGlobals.playTimeFrames = 90000 + 1500 * 2 + 25 * 3;
 }
 
-void CampScreenTest::EnterField() {
+bool EnterCampField(GameFixture& game) {
     u8 s = partyBlock.partyUnited ? 0 : partyBlock.currentMember;
     f32 x = partyBlock.mapX[s], z = partyBlock.mapZ[s];
-    ASSERT_TRUE(EnterMap(partyBlock.mapName[s]));
+    if (!EnterMap(partyBlock.mapName[s])) return false;
     SelectMember(partyBlock.currentMember);
     fieldObjectLayer.SetPositionOnFloor(x, z, partyBlock.mapFloor[s], 0);
     fieldObjectLayer.SetFacing(1.0f, 0.0f, 0);
     gameGlobals.playerPosition = {x, 0.0f, z};
     StartMapMode();
-    Tick(2);
-    ASSERT_EQ(gameLoop.currentScene, &FieldFrame);
+    game.Tick(2);
+    return gameLoop.currentScene == &FieldFrame;
+}
+
+void CampScreenTest::MakeParty(const char* map, f32 x, f32 z, bool united) {
+    MakeCampParty(map, x, z, united);
+}
+
+void CampScreenTest::EnterField() {
+    ASSERT_TRUE(EnterCampField(*game));
     Sounds();
 }
 

@@ -24,6 +24,14 @@ datakit::MapDesc FlatMap(u8 sizeX, u8 sizeZ, u8 shift);
 // n bytes of an item's parameters, 0 but for the (index, value) pairs given.
 std::vector<u8> Bytes(u32 n, std::initializer_list<std::pair<u32, u8>> set);
 
+// Four members named Aren, Bryn, Cass and Dorn with gauges, levels and
+// purses to show, all on map at (x, z), united or apart with member 2 in
+// control.
+void MakeCampParty(const char* map, f32 x, f32 z, bool united);
+// The field on the map of the character in control, standing where that
+// character's place says, facing right; false when it does not open.
+bool EnterCampField(GameFixture& game);
+
 class CampScreenTest : public ::testing::Test {
   protected:
     void SetUp() override;
@@ -32,12 +40,8 @@ class CampScreenTest : public ::testing::Test {
     // '/') before the game starts.
     virtual void WriteFiles() = 0;
 
-    // Four members named Aren, Bryn, Cass and Dorn with gauges, levels and
-    // purses to show, all on map at (x, z), united or apart with member 2
-    // in control.
+    // MakeCampParty and EnterCampField.
     void MakeParty(const char* map, f32 x, f32 z, bool united);
-    // The field on the map of the character in control, standing where
-    // that character's place says, facing right.
     void EnterField();
     // The menu button and the sixteen frames of the field's fade.
     void OpenCamp();
