@@ -69,7 +69,10 @@ TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
                 EXPECT_TRUE(names.count(target)) << d.name << " leads to " << target;
                 MapRecord to{};
                 ASSERT_TRUE(loader.LoadMapFile(target.c_str(), &to)) << target;
-                const MapCell& cell = to.cells[r.words[0] / 32][r.words[1] / 32];
+                const u32 shift = 5u + to.cellShift;
+                ASSERT_LT(r.words[0] >> shift, to.sizeX) << d.name << " leads off " << target;
+                ASSERT_LT(r.words[1] >> shift, to.sizeZ) << d.name << " leads off " << target;
+                const MapCell& cell = to.cells[r.words[0] >> shift][r.words[1] >> shift];
                 EXPECT_GT(cell.shapeCount, 0) << d.name << " leads into a wall of " << target;
                 EXPECT_EQ(cell.eventEntryCount, 0) << d.name << " leads onto an exit of " << target;
                 loader.FreeMapRecord(&to);
@@ -77,11 +80,12 @@ TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
         }
         loader.FreeMapRecord(&map);
     }
-    EXPECT_EQ(transfers, 7u);
+    EXPECT_EQ(transfers, 11u);
 }
 
 // The camp saves on the town's and the shrine's waystones, by the game's own
-// rule, and nowhere else on those maps; the other maps have none.
+// rule, and nowhere else on those maps; the other maps have none, but for
+// the plains, where it saves anywhere.
 TEST(DemoWorld, TheTownAndTheShrineHaveOneSavePointEach) {
     test_support::TempDir dir;
     GameDataLoader loader;
@@ -97,17 +101,23 @@ TEST(DemoWorld, TheTownAndTheShrineHaveOneSavePointEach) {
         EventInterpreter interpreter;
         interpreter.SetMap(&map);
         interpreter.SetObjectLayer(&layer);
-        std::vector<std::pair<u32, u32>> found;
+        std::vector<std::pair<u32, u32>> found, floors;
+        const f32 cell = static_cast<f32>(32u << map.cellShift);
         for (u32 x = 0; x < map.sizeX; ++x) {
             for (u32 z = 0; z < map.sizeZ; ++z) {
                 if (map.cells[x][z].shapeCount == 0) continue;
-                layer.SetPositionOnFloor(32.0f * x + 16.0f, 32.0f * z + 16.0f, 0, 0);
+                floors.push_back({x, z});
+                layer.SetPositionOnFloor(cell * x + cell / 2, cell * z + cell / 2, 0, 0);
                 if (interpreter.IsSavePoint(0)) found.push_back({x, z});
             }
         }
         using Cells = std::vector<std::pair<u32, u32>>;
         auto it = waystones.find(d.name);
-        EXPECT_EQ(found, it == waystones.end() ? Cells{} : Cells{it->second});
+        // The plains the camp travels from are save points throughout.
+        if (map.cellShift != 0)
+            EXPECT_EQ(found, floors);
+        else
+            EXPECT_EQ(found, it == waystones.end() ? Cells{} : Cells{it->second});
         layer.FreeAllObjects();
         loader.FreeMapRecord(&map);
     }
@@ -169,10 +179,12 @@ TEST_F(DemoMaps, EveryViewOfTheFieldCameraStaysInsideTheSkyBox) {
     for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
         MapRecord map = Load(d.name);
         const i32 w = map.sizeX * 32, depth = map.sizeZ * 32;
+        // A plain the camp travels from repeats round the eye: no box to leave.
+        const bool wrapping = map.cellShift != 0;
         for (const CameraView& v : CameraViewsOf(map)) {
             ASSERT_EQ(v.type, 2) << d.name << ": the demo's field camera follows at an offset";
             const i32 lookX[2] = {v.c[3], w - v.c[3]}, lookZ[2] = {v.c[5], depth - v.c[5]};
-            for (i32 lx : lookX)
+            for (i32 lx : wrapping ? std::vector<i32>{} : std::vector<i32>{lookX[0], lookX[1]})
                 for (i32 lz : lookZ) {
                     i32 eyeX = v.c[0] + lx, eyeZ = v.c[2] + lz;
                     EXPECT_TRUE(eyeX >= 0 && eyeX <= w && eyeZ >= 0 && eyeZ <= depth)

@@ -1,7 +1,8 @@
 // The camp played on the demo as a player plays it: a new game walks onto
 // the town's waystone, opens the camp, saves from the system submenu onto a
 // new file and walks on; each step lands on its frame, the file is written
-// and the camp counts it.
+// and the camp counts it. And a game continued on the open plain with the
+// four apart travels from the camp to the first character in the town.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -53,6 +54,33 @@ TEST(CampReplay, AWaystoneSaveFromTheCampWritesTheFileAndTheWalkGoesOn) {
 
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "camp_save", r, &message)) << message;
+}
+
+TEST(CampReplay, TravelFromThePlainTakesTheFirstCharacterWhereItWasLeft) {
+    test_support::ReplayResult r = replay_test::Play("camp_travel");
+    ASSERT_TRUE(r.ok);
+    std::string message;
+    EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "camp_travel", r, &message)) << message;
+
+    EXPECT_EQ(DigestLine(r.DigestAt(106), "field").substr(0, 10), "map \"fm_1\"");
+    EXPECT_EQ(DigestLine(r.DigestAt(106), "party"), "united 0 current 3 steps 0 poison 0");
+    // The travel screen, opened from the main menu's travel entry; its
+    // cursor back on the first panel before the confirm.
+    EXPECT_EQ(DigestLine(r.DigestAt(160), "camp").substr(0, 32), "state 5 flag 0 fade 0 main 4 sub");
+    EXPECT_EQ(DigestLine(r.DigestAt(170), "camp").substr(0, 15), "state 5 flag 0 ");
+    const std::string panels = DigestLine(r.DigestAt(170), "camp");
+    EXPECT_EQ(panels.substr(panels.find("words")), "words 0 0 0 0 0 0 0 0");
+    // The first character stands in the town where the game left it, and
+    // the fourth's place on the plain is kept for its return.
+    const std::string town = r.DigestAt(188);
+    EXPECT_EQ(DigestLine(town, "scene"), "FieldFrame");
+    EXPECT_EQ(DigestLine(town, "party"), "united 0 current 0 steps 0 poison 0");
+    EXPECT_EQ(DigestLine(town, "field").substr(0, 13), "map \"dm_10_7\"");
+    EXPECT_NE(DigestLine(town, "field").find("position 304.000"), std::string::npos);
+    EXPECT_NE(DigestLine(town, "member3").find("map \"fm_1\" at 96.000"), std::string::npos);
+    // In the town the camp offers no travel: its confirm changes nothing.
+    EXPECT_EQ(DigestLine(r.DigestAt(243), "camp").substr(0, 22), "state 0 flag 0 fade 0 ");
+    EXPECT_EQ(DigestLine(r.DigestAt(265), "scene"), "FieldFrame");
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "screens/new_game.h"
 #include "screens/pad_config.h"
 #include "screens/save_load_screen.h"
+#include "screens/screen_helpers.h"
 #include "screens/shop_screen.h"
 #include "screens/supply_station.h"
 #include "screens/title.h"
@@ -234,6 +235,16 @@ void PadConfigRecord(std::ostream& out) {
     out << " open " << (inputDevices.joystick ? 1 : 0);
 }
 
+// While the camp runs: its state, fade and cursors and the screen's words.
+void Camp(std::ostream& out) {
+    const GameGlobals& g = gameGlobals;
+    out << "state " << int(g.sceneState) << " flag " << int(g.sceneFlag) << " fade " << int(g.sceneCounter)
+        << " main " << int(campState.mainCursor) << " sub " << int(campState.subCursor) << " member "
+        << int(campState.member) << " words";
+    for (u16 w : campState.screenWords)
+        out << " " << w;
+}
+
 struct Record {
     const char* name;
     void (*write)(std::ostream& out);
@@ -295,6 +306,10 @@ std::string GameDigest() {
     } else if (scene == PadConfigFrame) {
         out << "padconfig: ";
         PadConfigRecord(out);
+        out << "\n";
+    } else if (scene == CampMenuFrame) {
+        out << "camp: ";
+        Camp(out);
         out << "\n";
     }
     return out.str();

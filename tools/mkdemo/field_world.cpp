@@ -28,6 +28,8 @@ u16 Code(u8 id, u8 sub) {
 constexpr u8 CMD_MESSAGE = EVCMD_MESSAGE, CMD_FLAGS = EVCMD_FLAGS, CMD_VARIABLE = EVCMD_VARIABLE,
              CMD_TRANSFER = EVCMD_TRANSFER;
 
+} // namespace
+
 // A message in the window along the bottom of the screen. Texts are single
 // bytes (s"...") with r between lines.
 CommandDesc Say(const std::string& text) {
@@ -49,6 +51,8 @@ CommandDesc AddToVariable(u8 n, u32 value) {
 CommandDesc Travel(const char* map, u16 x, u16 z, u8 facing) {
     return {Code(CMD_TRANSFER, 1), EventBlock({map}, {0, 0, facing}, {x, z})};
 }
+namespace {
+
 // Within the map, through a white flash.
 CommandDesc Flash(u16 x, u16 z, u8 facing) {
     return {Code(CMD_TRANSFER, 0), EventBlock({}, {1, 0, facing}, {x, z})};
@@ -202,8 +206,7 @@ std::vector<CommandDesc> DuskFalls() {
     return {Tint(192, 8, 8, 40), Light({80, 72, 96, 255, 200, 140, 64, 0x90, 64}), Ground(0)};
 }
 
-// Placement facings: 0 down the screen, 2 left, 4 up, 6 right.
-constexpr u8 FACE_DOWN = 0, FACE_LEFT = 2, FACE_UP = 4, FACE_RIGHT = 6;
+} // namespace
 
 // ---- Cells ----------------------------------------------------------------------
 
@@ -348,6 +351,8 @@ void NameScripts(DemoMap* d, const char* prefix) {
         d->map.eventFiles.push_back(name);
     }
 }
+
+namespace {
 
 // The flag the waystones raise on the first visit to any of them.
 constexpr u8 FLAG_WAYSTONE_SEEN = 30;
@@ -687,7 +692,7 @@ DemoMap Shrine() {
         "#pppppppppppp#",
         "#pPppppppppPp#",
         "#pppppppppppp#",
-        "9pppppppppppp#",
+        "9pppppppppppp8",
         "#pppppppppppp#",
         "#pPppppppppPp#",
         "#pppppppppppp#",
@@ -696,7 +701,7 @@ DemoMap Shrine() {
     }, 'p');
     // clang-format on
     d.map.sheets = {"npc_01"};
-    d.map.events = {Person(1, 1), {}, {}, {}, {}, {}, {}, {}, {}, Touch(2)};
+    d.map.events = {Person(1, 1), {}, {}, {}, {}, {}, {}, {}, Touch(3), Touch(2)};
     d.scripts = {
         Labelled([](ScriptBuilder& s) {
             s.Add(Say("s\"Peace be with you. Let your companions rest beside you.\""));
@@ -721,9 +726,11 @@ DemoMap Shrine() {
             s.Add(FuseShields());
         }),
         {0, {Travel("dm_01_0", At(19), At(10), FACE_LEFT)}},
+        // East, out onto the open plain.
+        {0, {Travel(PLAIN, PlainAt(1), PlainAt(4), FACE_RIGHT)}},
     };
     d.map.npcs = {{At(7), 0, At(8), 0, {}, 0}};
-    d.entrances = {{11, 5}, {1, 5}};
+    d.entrances = {{11, 5}, {1, 5}, {12, 5}};
     // Beside the priest, before the road back.
     AddWaystone(&d, 3, 4, 5);
     NameScripts(&d, "e_shri");
@@ -812,7 +819,10 @@ std::vector<u8> ComposeMapMidi(u32 tune) {
 }
 
 std::vector<DemoMap> BuildDemoWorld() {
-    return {Town(), Meadow(), Cellar(), Shrine()};
+    std::vector<DemoMap> world = {Town(), Meadow(), Cellar(), Shrine()};
+    for (DemoMap& d : BuildTravelWorld())
+        world.push_back(std::move(d));
+    return world;
 }
 
 bool EntrancesReachEverything(const DemoMap& d, std::string* problem) {

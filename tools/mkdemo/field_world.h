@@ -20,6 +20,39 @@ struct DemoMap {
 };
 
 std::vector<DemoMap> BuildDemoWorld();
+
+// ---- Pieces the maps are built from -------------------------------------------
+
+// Placement facings: 0 down the screen, 2 left, 4 up, 6 right.
+constexpr u8 FACE_DOWN = 0, FACE_LEFT = 2, FACE_UP = 4, FACE_RIGHT = 6;
+
+// A message in the window along the bottom of the screen: single-byte
+// texts (s"...") with r between lines.
+datakit::CommandDesc Say(const std::string& text);
+datakit::CommandDesc SetFlag(u8 n);
+// To another map, black fade, floor 0, facing as a placement facing.
+datakit::CommandDesc Travel(const char* map, u16 x, u16 z, u8 facing);
+// A cell of a kind: '.' cobbles, ',' grass, '=' path, 'T' a tree, ... (the
+// legend is CellOf's).
+datakit::CellDesc CellOf(char kind);
+// Rows from the far edge (highest z) to the near one; a digit is a floor
+// cell of the kind exitFloor with a touch entry for that event.
+bool LayCells(datakit::MapDesc* m, const std::vector<std::string>& rows, char exitFloor);
+// A map with the world's textures and models, its music and ground.
+datakit::MapDesc BaseMap(const char* music, const char* ground);
+// An event touched by stepping on its cell: one page with its script.
+std::vector<datakit::PageDesc> Touch(u8 script);
+// The centre of a cell of 32 units, as a coordinate.
+u16 At(u32 cell);
+// The event files of the map's scripts, prefix_00, prefix_01, ...
+void NameScripts(DemoMap* d, const char* prefix);
+
+// The open plain east of the shrine and the far plain beyond it, where the
+// camp travels from (travel_world.cpp).
+std::vector<DemoMap> BuildTravelWorld();
+// The plain's name, and the centre of its cells of 64 units.
+constexpr const char* PLAIN = "fm_1";
+u16 PlainAt(u32 cell);
 // Whether every entrance of the map reaches every cell with a touch entry
 // and every person standing on the floor (walking from floor cell to floor
 // cell).

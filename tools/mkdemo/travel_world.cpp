@@ -1,0 +1,97 @@
+// The open plain east of the shrine, where the camp travels: while the four
+// are apart, to any other character where it was left; at the ring of old
+// stones the four meet and go on together, and then the camp takes the
+// party on to the far plain, and from there further.
+#include <utility>
+
+#include "datakit/gamedata_writer.h"
+#include "field/event_commands.h"
+#include "field/event_interpreter.h"
+#include "mkdemo/field_world.h"
+
+namespace mkdemo {
+
+namespace {
+
+// The camp's travel goes on from the plains once the party has met.
+constexpr u8 FLAG_PARTY_MET = 114;
+
+// The far plain, where the party's trip from the open plain arrives.
+constexpr const char* FAR_PLAIN = "fm_01";
+
+// Plains are wrapping maps of cells of 64 units (a cell shift of 1).
+constexpr u8 PLAIN_CELL_SHIFT = 1;
+
+datakit::CommandDesc ReuniteParty() {
+    return {static_cast<u16>(EVCMD_PARTY << 8), datakit::EventBlock({})};
+}
+
+DemoMap OpenPlain() {
+    DemoMap d;
+    d.name = PLAIN;
+    d.map = BaseMap("02", "gnd_00");
+    // clang-format off
+    LayCells(&d.map, {
+        ",,,,,,T,,,,,",
+        ",T,,,,,,,,T,",
+        ",,,,,,,,,,,,",
+        ",,,,,2,,,,,,",
+        ",,,,,,,,,,,,",
+        "1,,,,,,,,,T,",
+        ",,,,T,,,,,,,",
+        ",,,,,,,,,,,,",
+        ",T,,,,,,,T,,",
+        ",,,,,,,,,,,,",
+    }, ',');
+    // clang-format on
+    d.map.cellShift = PLAIN_CELL_SHIFT;
+    EventCondition met{CONDITION_FLAGS_SET, {FLAG_PARTY_MET, FLAG_PARTY_MET, 0, 0}};
+    d.map.events = {{}, Touch(1), {{2, 0, 0, {}}, {3, 0, 0, {met}}}};
+    d.scripts = {
+        {0, {Travel("dm_21", At(12), At(5), FACE_LEFT)}},
+        {0,
+         {Say("s\"A ring of old stones, where the four roads meet.\"rs\"Your companions are waiting here.\""),
+          ReuniteParty(), SetFlag(FLAG_PARTY_MET),
+          Say("s\"The four of you travel together now.\"rs\"The camp's travel takes you across the plain.\""),
+          Travel(PLAIN, PlainAt(5), PlainAt(5), FACE_DOWN)}},
+        {0, {Say("s\"The old stones stand quiet.\"rs\"The camp's travel takes you across the plain.\"")}},
+    };
+    d.entrances = {{1, 4}, {5, 5}};
+    NameScripts(&d, "e_plain");
+    return d;
+}
+
+DemoMap FarPlain() {
+    DemoMap d;
+    d.name = FAR_PLAIN;
+    d.map = BaseMap("02", "gnd_00");
+    // clang-format off
+    LayCells(&d.map, {
+        ",,,,T,,,,,,,,,T,,,,,",
+        ",,,,,,,,,,,,,,,,,,,,",
+        "1,,,,,,,,T,,,,,,,,,,",
+        ",,,,,,,,,,,,,,,,,,,,",
+        ",,T,,,,,,,,,,,T,,,,,",
+        ",,,,,,,,,,,,,,,,,,,,",
+    }, ',');
+    // clang-format on
+    d.map.cellShift = PLAIN_CELL_SHIFT;
+    d.map.events = {{}, Touch(1)};
+    d.scripts = {{0, {Travel(PLAIN, PlainAt(6), PlainAt(2), FACE_DOWN)}}};
+    // Where the camp's trip from the open plain arrives, (1152, 144).
+    d.entrances = {{18, 2}};
+    NameScripts(&d, "e_far");
+    return d;
+}
+
+} // namespace
+
+u16 PlainAt(u32 cell) {
+    return static_cast<u16>(cell * 64 + 32);
+}
+
+std::vector<DemoMap> BuildTravelWorld() {
+    return {OpenPlain(), FarPlain()};
+}
+
+} // namespace mkdemo
