@@ -2,11 +2,12 @@
 // (tests/support/action_sandbox): four members with the four weapon kinds
 // and eight enemies with their own blows, each starting its basic attack
 // again whenever it is free: logic, animation choice, the draw pass and
-// the animation step.
+// the animation step. And the placement that gives up in a full arena.
 #include <benchmark/benchmark.h>
 
 #include "battle/action_dispatch.h"
 #include "battle/actor_state.h"
+#include "battle/arena_movement.h"
 #include "support/action_sandbox.h"
 
 namespace {
@@ -46,5 +47,25 @@ void BM_ActionRoutinesFrame(benchmark::State& state) {
     state.counters["starts/frame"] = benchmark::Counter(static_cast<f64>(starts) / static_cast<f64>(frames));
 }
 BENCHMARK(BM_ActionRoutinesFrame)->Unit(benchmark::kMicrosecond);
+
+// The worst a howl or a split meets in one frame: a placement in an arena
+// with no free spot, which draws its bounded redraws and gives up.
+void BM_PlacementGivesUpInAFullArena(benchmark::State& state) {
+    test_support::ActionSandbox s(777);
+    u8 i = 0;
+    for (f32 x : {384.0f, 896.0f})
+        for (f32 z : {384.0f, 896.0f}) {
+            EnemyActor* wall = s.Enemy(i++, x, z);
+            wall->halfWidth = wall->halfDepth = wall->height = 255;
+        }
+    for (u8 k = 0; k < PARTY_SIZE; ++k)
+        s.Member(k, 300, 300 + 40.0f * k);
+    EnemyActor* newcomer = s.Enemy(i, 640, 640);
+    u64 placed = 0;
+    for (auto _ : state)
+        placed += PlaceRandomly(0, 0, newcomer);
+    state.counters["placed"] = static_cast<f64>(placed);
+}
+BENCHMARK(BM_PlacementGivesUpInAFullArena)->Unit(benchmark::kMicrosecond);
 
 } // namespace
