@@ -16,10 +16,12 @@
 #include "battle/battle_results.h"
 #include "battle/battle_setup.h"
 #include "battle/battle_state.h"
+#include "battle/screen_attack.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
 #include "field/field_state.h"
 #include "gamedata/actor.h"
+#include "gamedata/stats.h"
 #include "mkdemo/field_world.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -67,7 +69,8 @@ std::vector<Encounter> DemoEncounters() {
 
 struct Outcome {
     bool fought = false, won = false, lost = false;
-    f32 seconds = 0; // of the running battle, at its own frame rate
+    u32 screenAttacks = 0; // scenes of the screen-wide attacks
+    f32 seconds = 0;       // of the running battle, at its own frame rate
     u32 hpLeft = 0, maxHp = 0;
 };
 
@@ -135,16 +138,20 @@ void PlayNewGame(u32 seed, u32 ticks, const std::function<bool()>& step) {
 
 // The encounter set off on the new game's first field frame, and the
 // battle fought by the player: pressing every eight frames of the battle,
-// or never.
-Outcome Fight(const Encounter& e, u32 seed, bool presses) {
+// or never. prepare, when given, readies the party before the encounter.
+Outcome Fight(const Encounter& e, u32 seed, bool presses, const std::function<void()>& prepare = {}) {
     Outcome out;
     u32 mainFrames = 0;
     bool transition = false;
+    SceneRoutine last = nullptr;
     fighting = &e;
     PlayNewGame(seed, 9000, [&] {
         SceneRoutine scene = gameLoop.currentScene;
+        if (scene == ScreenAttackFrame && last != ScreenAttackFrame) ++out.screenAttacks;
+        last = scene;
         if (!transition) {
             transition = true;
+            if (prepare) prepare();
             gameGlobals.sceneCounter = 0;
             gameGlobals.sceneState = 3;
             gameGlobals.sceneFlag = 1;
@@ -152,6 +159,9 @@ Outcome Fight(const Encounter& e, u32 seed, bool presses) {
             return false;
         }
         if (scene == BattleStartFrame) gameLoop.currentScene = StartGivenBattle;
+        // The scenes of screen-wide attacks are part of the fight as it is
+        // watched.
+        if (scene == ScreenAttackFrame) out.seconds += static_cast<f32>(gameLoop.frameInterval) / 1000.0f;
         if (scene == BattleMainFrame) {
             out.fought = true;
             out.seconds += static_cast<f32>(gameLoop.frameInterval) / 1000.0f;
@@ -220,6 +230,51 @@ TEST(DemoBattles, ANewPlayerPressingSpaceWinsMostOfThemAndNoneIsLostInAMoment) {
         }
         std::printf("%s: won %u of %u\n", player.name, won, fought);
     }
+}
+
+// The whole party at level, with full gauges, as it stands before the
+// cellar's warden.
+void UniteAtLevel(u8 level) {
+    partyBlock.partyUnited = 1;
+    for (PartyMember& m : partyBlock.members)
+        m.level = level;
+    ComputeBaseStats();
+    ComputePartyDerivedStats();
+    for (PartyMember& m : partyBlock.members) {
+        m.hp = m.maxHp;
+        m.ap = m.maxAp;
+    }
+}
+
+// The cellar's warden and its wisps, met in the cellar's far corner (asked
+// first, and a lost fight does not end the game): a member alone, just
+// starting out, loses, though not before a few blows and an attack; the
+// whole party at level 5 pressing Space beats them in most fights, after
+// their screen-wide attacks have played.
+TEST(DemoBattles, TheCellarWardenBeatsANewcomerAndFallsToAPartyOfLevelFive) {
+    if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
+    const Encounter warden{"dm_15", "p_005", "bg_00", 60, 60};
+    const u32 seeds[] = {11, 2027, 31337, 404, 5150, 777, 8086, 90210};
+    u32 newcomerWon = 0, partyWon = 0, attacks = 0;
+    for (u32 seed : seeds) {
+        SCOPED_TRACE(seed);
+        Outcome alone = Fight(warden, seed, true);
+        ASSERT_TRUE(alone.won || alone.lost);
+        newcomerWon += alone.won;
+        if (alone.lost) {
+            EXPECT_GE(alone.seconds, 6.0f) << "lost in a moment";
+        }
+        Outcome party = Fight(warden, seed, true, [] { UniteAtLevel(5); });
+        ASSERT_TRUE(party.won || party.lost);
+        partyWon += party.won;
+        attacks += party.screenAttacks;
+        std::printf("warden, seed %u: alone %s in %.1f s; party %s in %.1f s after %u screen-wide attacks\n",
+                    seed, alone.won ? "won" : "lost", alone.seconds, party.won ? "won" : "lost",
+                    party.seconds, party.screenAttacks);
+    }
+    EXPECT_EQ(newcomerWon, 0u);
+    EXPECT_GE(partyWon, std::size(seeds) * 5 / 8);
+    EXPECT_GE(attacks, std::size(seeds)) << "the warden and the wisps reach for their attacks";
 }
 
 // The longest run of cells along x that name the zone, as (x, z, length),

@@ -8,6 +8,7 @@
 #include "datakit/sound_writer.h"
 #include "datakit/sprite_sheet_writer.h"
 #include "gamedata/data_records.h"
+#include "mkdemo/enemy_screen_art.h"
 #include "mkdemo/field_art.h"
 #include "mkdemo/image_files.h"
 #include "mkdemo/music.h"
@@ -267,9 +268,14 @@ bool WriteMonsterSheet(const std::string& path, const MonsterLook& m) {
 }
 
 const MonsterLook LOOKS[] = {
-    {24, 24, 0x60C050, 0x2A6A30, 0x101010, 0}, {28, 24, 0x7A5A8A, 0x3A2A4A, 0xFFD040, 1},
-    {28, 24, 0x8A6A3A, 0x4A3018, 0xFF5030, 2}, {28, 24, 0x9A9AA4, 0x4E4E5A, 0xFFE060, 3},
+    {24, 24, 0x60C050, 0x2A6A30, 0x101010, 0},
+    {28, 24, 0x7A5A8A, 0x3A2A4A, 0xFFD040, 1},
+    {28, 24, 0x8A6A3A, 0x4A3018, 0xFF5030, 2},
+    {28, 24, 0x9A9AA4, 0x4E4E5A, 0xFFE060, 3},
     {24, 24, 0x60A8E0, 0x2A4E8A, 0x101010, 0},
+    // The cellar's frost wisp and its warden.
+    {28, 24, 0xB8E0F8, 0x5A88B0, 0x2040FF, 1},
+    {40, 36, 0x5A6A80, 0x2A3040, 0x80E0FF, 2},
 };
 
 struct MonsterStats {
@@ -283,6 +289,7 @@ struct MonsterStats {
     std::vector<u8> motions;   // the motion bytes the abilities index
     u16 ap = 10;
     u8 behaviour = 0; // 3: goes for the wounded, its first ability first
+    u16 psychic = 0;
 };
 
 datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
@@ -307,6 +314,7 @@ datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
     t.words[5] = s.defence;
     t.words[6] = 1;
     t.words[7] = s.speed;
+    t.words[9] = s.psychic;
     t.words[11] = s.accuracy;
     t.words[13] = s.evasion;
     t.dwords = {s.hp};
@@ -574,6 +582,8 @@ Canvas EffectImage(u32 i) {
         return FloorMarkImage();
     case 12:
         return CalamitySheet();
+    case 14:
+        return SnowflakeImage();
     case 15: // the flare
         return RodImage(0xFF8020, 0xFFFFE0, 0);
     case 16:
@@ -647,6 +657,7 @@ void AddStar(datakit::ModelDesc* m) {
 // the others in the arena's own units: an ice fang, a star, a scroll, a
 // flame, a missile.
 datakit::ModelDesc EffectModel(u32 i) {
+    if (i == 9) return RockModel();
     datakit::ModelDesc m;
     datakit::ModelMaterialDesc mat;
     mat.diffuse = {1, 1, 1, 0.8f};
@@ -769,6 +780,51 @@ bool WriteEffectPreviews(const std::string& dir) {
     return ok;
 }
 
+namespace {
+
+struct CellarMonster {
+    const char* file;
+    MonsterStats stats;
+};
+
+// The cellar's warden and its two frost wisps, met once in the cellar's far
+// corner at level 60 (their stats do not grow; the level makes them reach
+// for their abilities often). Their blows are a beetle's or a slime's; their
+// screen-wide attacks are what makes the fight hard. Against a party of
+// level 5 (about 220 HP, psychic power 15 to 50) the warden's earthquake or
+// rock storm takes up to 36 from each member, its holy sun about 55, a
+// wisp's blizzard 36 and its pulsar 47; their AP pay for the sun or the
+// other three, and for one attack a wisp. The whole party at level 5 wins
+// most fights; a member alone, just starting out, falls.
+std::vector<CellarMonster> CellarMonsters() {
+    std::vector<CellarMonster> out;
+    MonsterStats wisp{"Frost Wisp", 5, 500, 0, 5, 0, 14, 16000, 40, 30, 30, 1, 3, {ITEM_USABLE, 0, 50}};
+    wisp.abilities = {62, 0, 0, 68, 0, 0};
+    wisp.motions = {5 + 5};
+    wisp.ap = 280;
+    wisp.psychic = 8;
+    out.push_back({"m_05", wisp});
+    MonsterStats warden{"Cellar Warden",      4, 1500, 0, 16, 0, 30, 8000, 60, 25, 90, 5, 8,
+                        {ITEM_USABLE, 1, 100}};
+    warden.abilities = {79, 0, 0, 70, 0, 0, 71, 0, 0, 52, 0, 0};
+    warden.motions = {5 + 5};
+    warden.ap = 600;
+    warden.psychic = 8;
+    out.push_back({"m_06", warden});
+    return out;
+}
+
+} // namespace
+
+datakit::PlacementDesc CellarWardenPlacement() {
+    datakit::PlacementDesc p;
+    p.partyCellZ = 1;
+    p.partyCellX = 2;
+    p.monsterNames = {"m_06", "m_05"};
+    p.entries = {{0, 1, 0, 96, 0, 128}, {1, 0, 0, 64, 0, 96}, {1, 2, 0, 64, 0, 160}};
+    return p;
+}
+
 std::vector<DemoMonster> BuildDemoMonsters() {
     // A new member (defence 28, evasion 31) takes about 13 from a slime's
     // blow, 15 from a bat's and 22 from the beetle's, and a sure aim would
@@ -810,6 +866,8 @@ std::vector<DemoMonster> BuildDemoMonsters() {
     twin.behaviour = 3;
     out.push_back({"m_03", MakeMonster(wolf)});
     out.push_back({"m_04", MakeMonster(twin)});
+    for (const CellarMonster& c : CellarMonsters())
+        out.push_back({c.file, MakeMonster(c.stats)});
     return out;
 }
 
@@ -851,6 +909,7 @@ bool WriteBattleWorld(const std::string& gameDir) {
     p.monsterNames = {"m_04"};
     p.entries = {{0, 1, 0, 96, 0, 128}};
     ok = datakit::WritePlacementInto(gameDir, "p_004", p) && ok;
+    ok = datakit::WritePlacementInto(gameDir, "p_005", CellarWardenPlacement()) && ok;
     for (u32 i = 0; i <= 20; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "grp/ablt_%02u.kgf", i);

@@ -18,6 +18,10 @@ struct DemoMonster {
 };
 std::vector<DemoMonster> BuildDemoMonsters();
 
+// "p_005": the cellar's warden between two frost wisps, the battle of the
+// cellar's far corner.
+datakit::PlacementDesc CellarWardenPlacement();
+
 // The arena's backdrop: sky, four walls of hills and the grass, as the
 // 3 x 2 sheet of faces the arena's quads cut it into.
 Canvas MeadowArena();

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 
+#include "battle/event_battle.h"
 #include "datakit/sound_writer.h"
 #include "field/event_commands.h"
 #include "field/event_interpreter.h"
@@ -153,6 +154,11 @@ CommandDesc Ground(u8 variant) {
 }
 CommandDesc Encounters(u8 minSteps, u8 maxSteps, u8 chance) {
     return {Code(EVCMD_ENCOUNTER, 1), EventBlock({}, {minSteps, maxSteps, chance})};
+}
+// The scripted battle of placement "p_%03u" at level, with the battle
+// music; a lost one goes on at label instead of ending the game.
+CommandDesc Battle(u8 placement, u8 level, u8 lostAt) {
+    return {Code(EVCMD_BATTLE, 0), EventBlock({}, {1, lostAt, placement, level, 0, 16})};
 }
 CommandDesc NoEncounterOverride() {
     return {Code(EVCMD_ENCOUNTER, 0), EventBlock({})};
@@ -643,6 +649,30 @@ DemoMap Meadow() {
     return d;
 }
 
+// Set once the cellar's warden is beaten.
+constexpr u8 WARDEN_BEATEN = 23;
+
+// The far corner of the cellar: the warden and its wisps, once beaten gone
+// for good; a lost fight wakes the party at the foot of the stairs, whole.
+ScriptDesc CellarWarden() {
+    return Labelled([](ScriptBuilder& s) {
+        s.Add(IfFlag(WARDEN_BEATEN, END, s.At("stirs")));
+        s.Label("stirs");
+        s.Add(Say("s\"Frost creeps over the stones here, and something\"rs\"old and cold stirs behind the "
+                  "wall.\""));
+        s.Add(Ask("s\"Face it\"rs\"Step back\"", {s.At("fight"), END}));
+        s.Label("fight");
+        s.Add(Battle(5, 60, s.At("lost")));
+        s.Add(SetFlag(WARDEN_BEATEN));
+        SayAndEnd(s, "s\"The cold drains out of the cellar. It is quiet again.\"");
+        s.Label("lost");
+        s.Add(ChangeGauge(0, 0x7FFFFFFF));
+        s.Add(ChangeGauge(5, 1));
+        s.Add(Travel("dm_15", At(2), At(1), FACE_UP));
+        s.Add(Say("s\"You wake at the foot of the stairs, chilled but whole.\""));
+    });
+}
+
 DemoMap Cellar() {
     DemoMap d;
     d.name = "dm_15";
@@ -654,7 +684,7 @@ DemoMap Cellar() {
     // clang-format off
     LayCells(&d.map, {
         "WWWWWWWWWWWWWWWW",
-        "WddddddddddddddW",
+        "Wddddddddddddd9W",
         "WdVVdddVVdddVVdW",
         "WdVVdddVVdddVVdW",
         "WddddddddddddddW",
@@ -668,13 +698,18 @@ DemoMap Cellar() {
     }, 'd');
     // clang-format on
     d.map.sheets = {"npc_00"};
-    d.map.events = {Person(1, 1), {}, {}, {}, {}, {}, {}, {}, Touch(2)};
+    d.map.events = {Person(1, 1), {}, {}, {}, {}, {}, {}, {}, Touch(2), Touch(3)};
+    // The far corner's battle is fought on the meadow's arena.
+    d.map.groundVariants = {"bg_00"};
+    for (datakit::CellDesc& c : d.map.cells)
+        if (!c.eventEntries.empty() && c.eventEntries[0][0] == 9) c.background = 1;
     d.scripts = {
         {0,
          {Say("s\"I came down for the old lantern and lost my way.\"rs\"Is the way out behind you?\""),
           SetCamera(2, {0, 144, 0xFFA8, 0, 0, 88}),
           Say("s\"Let me hold the light closer. There, now we can see.\"")}},
         {0, {Travel("dm_01_0", At(3), At(18), FACE_DOWN)}},
+        CellarWarden(),
     };
     d.map.npcs = {{At(7), 0, At(7), 0, {}, 0}};
     d.entrances = {{13, 7}, {2, 1}};
