@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/audio_internal.h"
+#include "platform/leak_checker.h"
 
 namespace platform::audio {
 namespace {
@@ -272,6 +273,7 @@ bool Open() {
     SDL_AudioSpec have{};
     SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (device == 0) {
+        KeepLibrariesLoadedForTheLeakChecker();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
@@ -297,6 +299,7 @@ void Close() {
     if (device) {
         // Outside the lock: closing waits for a callback that may hold it.
         SDL_CloseAudioDevice(device);
+        KeepLibrariesLoadedForTheLeakChecker();
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
     }
 }

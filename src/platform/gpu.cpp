@@ -14,14 +14,10 @@
 #include <string>
 #include <vector>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <dlfcn.h>
-#include <link.h>
-#endif
-
 #include "platform/files.h"
 #include "platform/gpu_internal.h"
 #include "platform/image.h"
+#include "platform/leak_checker.h"
 #include "platform/mesh.h"
 #include "platform/window_internal.h"
 
@@ -589,25 +585,6 @@ bool SoftwareRenderer(const char* renderer) {
     return renderer && (std::strstr(renderer, "llvmpipe") || std::strstr(renderer, "softpipe"));
 }
 
-// Under the leak checker the GL driver's libraries stay loaded to the end of
-// the process. What a driver keeps for the process's lifetime is then named
-// by its library in the report, where the suppressions match it, instead of
-// standing at addresses of a library unloaded when the window went.
-void KeepGlDriverLoadedForTheLeakChecker() {
-#if defined(__SANITIZE_ADDRESS__)
-    std::vector<std::string> loaded;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* names) {
-            if (info->dlpi_name && info->dlpi_name[0])
-                static_cast<std::vector<std::string>*>(names)->push_back(info->dlpi_name);
-            return 0;
-        },
-        &loaded);
-    for (const std::string& name : loaded)
-        dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-#endif
-}
-
 } // namespace
 
 void ChooseRasteriserThreads() {
@@ -640,7 +617,7 @@ bool CreateDevice(HWND window) {
         unsetenv("LP_NUM_THREADS");
         rasteriserThreadsChosen = false;
     }
-    KeepGlDriverLoadedForTheLeakChecker();
+    KeepLibrariesLoadedForTheLeakChecker();
 
     GLuint vs = CompileShader(GL_VERTEX_SHADER, VERTEX_SHADER);
     GLuint fs = CompileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);

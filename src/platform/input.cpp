@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/encoding.h"
+#include "platform/leak_checker.h"
 
 namespace platform {
 
@@ -321,6 +322,7 @@ void StopInput() {
     systemTestJoysticks.clear();
     for (Joystick* j : openJoysticks)
         CloseSdl(j);
+    KeepLibrariesLoadedForTheLeakChecker();
     if (sdlJoysticks) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     sdlJoysticks = false;
 }

@@ -14,6 +14,7 @@
 #include "platform/encoding.h"
 #include "platform/gpu.h"
 #include "platform/gpu_internal.h"
+#include "platform/leak_checker.h"
 #include "platform/window_internal.h"
 
 namespace platform {
@@ -192,6 +193,7 @@ void ShutDownVideo() {
         w->sdl = nullptr;
         w->alive = false;
     }
+    KeepLibrariesLoadedForTheLeakChecker();
     if (videoReady) SDL_QuitSubSystem(SDL_INIT_VIDEO);
     videoReady = false;
 }
@@ -236,6 +238,8 @@ HWND CreateWindowEx(u32, const char* className, const char* title, u32 style, i3
         videoFailure = std::string("the window could not be made: ") + SDL_GetError();
         return nullptr;
     }
+    // The GL library SDL loaded for the window goes with the last window.
+    KeepLibrariesLoadedForTheLeakChecker();
     w->id = SDL_GetWindowID(w->sdl);
     windows.push_back(std::move(w));
     return windows.back().get();
