@@ -52,3 +52,8 @@ void ReleaseCampRecords() {
     FreeEquippedItemRecords();
     ResetActor(&campState.preview);
 }
+
+void ClearCampState() {
+    ReleaseCampRecords();
+    campState = CampState{};
+}

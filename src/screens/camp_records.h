@@ -19,3 +19,6 @@ void RefreshEquipPreview(u8 slot = 255, u8 id = 0);
 // Everything the camp's records hold, the preview's lists included: as the
 // camp opens afresh and as the game shuts down.
 void ReleaseCampRecords();
+// As the game shuts down: ReleaseCampRecords, then the whole camp state
+// cleared, as a fresh start has it.
+void ClearCampState();

@@ -266,7 +266,7 @@ void ShutDownGame() {
     ReleaseSaveSession();
     FreeShopData();
     supplyState = SupplyState{};
-    ReleaseCampRecords();
+    ClearCampState();
     ResetParty();
     ResetEventCommandSlots();
     LeaveMap();

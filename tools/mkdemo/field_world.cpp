@@ -399,6 +399,8 @@ void AddShops(DemoMap* d) {
                                                     1,
                                                     ITEM_WEAPON,
                                                     3,
+                                                    ITEM_WEAPON,
+                                                    4,
                                                     ITEM_SHIELD,
                                                     0,
                                                     ITEM_SHIELD,

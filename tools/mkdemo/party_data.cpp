@@ -237,6 +237,10 @@ std::vector<DemoItem> BuildDemoItems() {
                {{LIGHT, 70}, {THUNDER, 30}}, 80, 60, 9, KIND_BEAM, FOR_CANNONEER, 4, 6, 200),
         Weapon(3, "Steel Longsword", "steel longsword", "Keen, and a little heavy.", {{BLOW, 100}}, 110, 0, 8,
                KIND_SWORD, FOR_SWORDSMEN, 20, 6, 480),
+        // Within a new game's purse: lighter and surer than the iron sword,
+        // and weaker.
+        Weapon(4, "Hunting Knife", "hunting knife", "Light and quick, if not very sharp.", {{BLOW, 100}}, 90,
+               0, 3, KIND_SWORD, FOR_SWORDSMEN, 5, 10, 24),
         Armour(0, "Travelling Clothes", "travelling clothes", "Clothes of stout cloth.", {{BLOW, 5}}, 3, 6,
                60),
         Armour(1, "Leather Armour", "leather armour", "Tanned leather; it keeps a little fire off.",
