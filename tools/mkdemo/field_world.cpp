@@ -902,7 +902,7 @@ bool EntrancesReachEverything(const DemoMap& d, std::string* problem) {
 }
 
 bool WriteFieldWorld(const std::string& gameDir) {
-    bool ok = true;
+    bool ok = WriteTravelModels(gameDir);
     for (const DemoMap& d : BuildDemoWorld()) {
         std::string problem;
         if (!EntrancesReachEverything(d, &problem)) {

@@ -50,6 +50,8 @@ void NameScripts(DemoMap* d, const char* prefix);
 // The open plain east of the shrine and the far plain beyond it, where the
 // camp travels from (travel_world.cpp).
 std::vector<DemoMap> BuildTravelWorld();
+// The plains' tile and tree models. gameDir ends with '/'.
+bool WriteTravelModels(const std::string& gameDir);
 // The plain's name, and the centre of its cells of 64 units.
 constexpr const char* PLAIN = "fm_1";
 u16 PlainAt(u32 cell);

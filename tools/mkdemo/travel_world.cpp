@@ -2,9 +2,13 @@
 // are apart, to any other character where it was left; at the ring of old
 // stones the four meet and go on together, and then the camp takes the
 // party on to the far plain, and from there further.
+#include <array>
+#include <filesystem>
+#include <string>
 #include <utility>
 
 #include "datakit/gamedata_writer.h"
+#include "datakit/model_writer.h"
 #include "field/event_commands.h"
 #include "field/event_interpreter.h"
 #include "mkdemo/field_world.h"
@@ -21,6 +25,25 @@ constexpr const char* FAR_PLAIN = "fm_01";
 
 // Plains are wrapping maps of cells of 64 units (a cell shift of 1).
 constexpr u8 PLAIN_CELL_SHIFT = 1;
+
+// The plains' own models after the world's five (1-based 6 and 7): a tile
+// and a tree the size of a plain's cell.
+constexpr const char* PLAIN_TILE = "mdl_05";
+constexpr const char* PLAIN_TREE = "mdl_06";
+constexpr u8 WORLD_TILE = 1, WORLD_PILLAR = 4, PLAIN_TILE_MODEL = 6, PLAIN_TREE_MODEL = 7;
+
+// Laid as any map (the road back and the ring of stones on a path), then
+// drawn with the plain's own tile and tree, which fill its larger cells.
+void MakePlain(datakit::MapDesc* m) {
+    m->cellShift = PLAIN_CELL_SHIFT;
+    m->models.push_back(PLAIN_TILE);
+    m->models.push_back(PLAIN_TREE);
+    for (datakit::CellDesc& c : m->cells)
+        for (std::array<u8, 4>& layer : c.layers) {
+            if (layer[0] == WORLD_TILE) layer[0] = PLAIN_TILE_MODEL;
+            if (layer[0] == WORLD_PILLAR) layer[0] = PLAIN_TREE_MODEL;
+        }
+}
 
 datakit::CommandDesc ReuniteParty() {
     return {static_cast<u16>(EVCMD_PARTY << 8), datakit::EventBlock({})};
@@ -42,9 +65,9 @@ DemoMap OpenPlain() {
         ",,,,,,,,,,,,",
         ",T,,,,,,,T,,",
         ",,,,,,,,,,,,",
-    }, ',');
+    }, '=');
     // clang-format on
-    d.map.cellShift = PLAIN_CELL_SHIFT;
+    MakePlain(&d.map);
     EventCondition met{CONDITION_FLAGS_SET, {FLAG_PARTY_MET, FLAG_PARTY_MET, 0, 0}};
     d.map.events = {{}, Touch(1), {{2, 0, 0, {}}, {3, 0, 0, {met}}}};
     d.scripts = {
@@ -73,9 +96,9 @@ DemoMap FarPlain() {
         ",,,,,,,,,,,,,,,,,,,,",
         ",,T,,,,,,,,,,,T,,,,,",
         ",,,,,,,,,,,,,,,,,,,,",
-    }, ',');
+    }, '=');
     // clang-format on
-    d.map.cellShift = PLAIN_CELL_SHIFT;
+    MakePlain(&d.map);
     d.map.events = {{}, Touch(1)};
     d.scripts = {{0, {Travel(PLAIN, PlainAt(6), PlainAt(2), FACE_DOWN)}}};
     // Where the camp's trip from the open plain arrives, (1152, 144).
@@ -85,6 +108,17 @@ DemoMap FarPlain() {
 }
 
 } // namespace
+
+bool WriteTravelModels(const std::string& gameDir) {
+    datakit::ModelMaterialDesc white;
+    const f32 cell = static_cast<f32>(32u << PLAIN_CELL_SHIFT);
+    std::error_code error;
+    std::filesystem::create_directories(gameDir + "polygon", error);
+    return datakit::WriteModel(gameDir + "polygon/" + PLAIN_TILE + ".kpf",
+                               datakit::FlatTileModel(cell, white)) &&
+           datakit::WriteModel(gameDir + "polygon/" + PLAIN_TREE + ".kpf",
+                               datakit::BlockModel(cell * 0.75f, 96.0f, cell * 0.75f, white));
+}
 
 u16 PlainAt(u32 cell) {
     return static_cast<u16>(cell * 64 + 32);
