@@ -30,22 +30,36 @@ u8 MotionOfAnimation(u8 slot, u8 animation) {
 
 // Source n of the sound device is n + 1 frames long, so a voice's length
 // says which effect it plays.
+bool CatcherInPlace() {
+    if (!soundDevice.IsInitialized() || soundEffectPool.soundDevice != &soundDevice ||
+        soundEffectPool.voiceCount == 0)
+        return false;
+    for (u16 n = 0; n < SOUND_EFFECT_BANK_SIZE; ++n)
+        if (soundDevice.GetSourceLength(n) != 2u * (n + 1)) return false;
+    return true;
+}
+
+// The voice the sounds were last caught up to.
+u8 seenVoice = 0;
+
+// Set up again whenever it is not in place: a whole-game test in the same
+// process closes the device and resets the pool when it stops.
 bool StartSoundCatcher() {
-    static const bool started = [] {
-        platform::audio::SetPulledMode(true);
-        if (!soundDevice.IsInitialized() && !soundDevice.Init()) return false;
-        soundDevice.CreateSources(SOUND_EFFECT_BANK_SIZE);
-        for (u16 n = 0; n < SOUND_EFFECT_BANK_SIZE; ++n) {
-            std::vector<u8> pcm(2u * (n + 1), 0);
-            if (!soundDevice.LoadSourceFromPcm(platform::audio::OUTPUT_RATE, 16, static_cast<u32>(pcm.size()),
-                                               pcm.data(), n))
-                return false;
-        }
-        soundEffectPool.SetSoundDevice(&soundDevice);
-        soundEffectPool.CreateChannels(SOUND_EFFECT_VOICE_COUNT);
-        return true;
-    }();
-    return started;
+    if (CatcherInPlace()) return true;
+    platform::audio::SetPulledMode(true);
+    if (!soundDevice.IsInitialized() && !soundDevice.Init()) return false;
+    soundDevice.CreateSources(SOUND_EFFECT_BANK_SIZE);
+    for (u16 n = 0; n < SOUND_EFFECT_BANK_SIZE; ++n) {
+        std::vector<u8> pcm(2u * (n + 1), 0);
+        if (!soundDevice.LoadSourceFromPcm(platform::audio::OUTPUT_RATE, 16, static_cast<u32>(pcm.size()),
+                                           pcm.data(), n))
+            return false;
+    }
+    soundEffectPool = SoundEffectPool{};
+    soundEffectPool.SetSoundDevice(&soundDevice);
+    soundEffectPool.CreateChannels(SOUND_EFFECT_VOICE_COUNT);
+    seenVoice = soundEffectPool.nextVoice;
+    return CatcherInPlace();
 }
 
 void LetVoicesEnd() {
@@ -268,7 +282,6 @@ u32 ActionSandbox::RunAction(const Actor* actor, u32 limit) {
 }
 
 void ActionSandbox::CatchSounds() {
-    static u8 seenVoice = 0;
     if (!HearsSounds() || seenVoice == soundEffectPool.nextVoice) return;
     for (u8 v = seenVoice; v != soundEffectPool.nextVoice;
          v = static_cast<u8>((v + 1) % SOUND_EFFECT_VOICE_COUNT))
