@@ -19,6 +19,7 @@
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
 #include "gamedata/actor.h"
+#include "gamedata/data_records.h"
 #include "platform/input.h"
 #include "screens/camp_menu.h"
 #include "screens/camp_screens.h"
@@ -214,6 +215,22 @@ TEST_F(CampPages, StatusKeepsItsRecordsThroughTheFadeAndFreesThemAfter) {
     EXPECT_EQ(gameGlobals.sceneState, CAMP_MAIN_MENU);
     EXPECT_EQ(WeaponShown(), nullptr);
     EXPECT_EQ(campState.equippedRecords[3].name.Get(), nullptr);
+}
+
+// An accessory whose item file is gone reads as a cleared record: the page
+// shows a blank name for it, frame after frame, and reads nothing past it.
+TEST_F(CampPages, StatusShowsAnItemWithoutAFileBlank) {
+    Enter("c_map", true);
+    partyBlock.members[0].equipment[3] = 9;
+    OpenCamp();
+    OpenThroughChoice(CAMP_ENTRY_STATUS, CAMP_STATUS);
+    EXPECT_STREQ(WeaponShown(), "Short sword");
+    EXPECT_EQ(campState.equippedRecords[3].name.Get(), nullptr);
+    EXPECT_STREQ(ItemName(campState.equippedRecords[3]), "");
+    EXPECT_EQ(Press(DIK_RIGHT), CURSOR);
+    EXPECT_EQ(Press(DIK_LEFT), CURSOR);
+    EXPECT_EQ(campState.equippedRecords[3].name.Get(), nullptr);
+    EXPECT_EQ(gameGlobals.sceneState, CAMP_STATUS);
 }
 
 // ---- Travel ------------------------------------------------------------------
