@@ -15,6 +15,7 @@
 #include "battle/battle_state.h"
 #include "battle/hit_rules.h"
 #include "field/map_view.h"
+#include "graphics/graphics_device.h"
 #include "platform/crt.h"
 #include "support/action_sandbox.h"
 
@@ -303,5 +304,24 @@ TEST(EnemyScreenWideAbilities, TheQuakesRumbleStopsAtTheStrikeOrWithTheCancelled
             EXPECT_TRUE(t.caster->actionFlags & ACTION_DETACHED);
         }
         EXPECT_EQ(soundEffectPool.LoopOwner(static_cast<u8>(voice)), SoundEffectPool::NO_LOOP);
+    }
+}
+
+// The blizzard fogs the arena from its arrival over the centre through its
+// effect frames, and its strike leaves the fog off, on or off before.
+TEST(EnemyScreenWideAbilities, TheBlizzardFogsTheArenaWhileItBlowsAndLeavesTheFogOff) {
+    for (bool fogBefore : {false, true}) {
+        SCOPED_TRACE(fogBefore);
+        Cast t(62);
+        graphicsDevice.EnableFog(fogBefore);
+        ASSERT_EQ(t.s.Perform(t.caster, 62), 1);
+        for (u32 n = 0; n < 500 && t.caster->actionPhase < 4; ++n)
+            t.Frame();
+        EXPECT_TRUE(graphicsDevice.renderFlags & RENDER_FOG);
+        t.RunToStrike(96);
+        EXPECT_TRUE(graphicsDevice.renderFlags & RENDER_FOG) << "the last effect frame is fogged";
+        t.Frame();
+        EXPECT_TRUE(t.caster->actionFlags & ACTION_DETACHED);
+        EXPECT_FALSE(graphicsDevice.renderFlags & RENDER_FOG);
     }
 }
