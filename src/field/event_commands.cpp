@@ -385,9 +385,18 @@ u8 SetEncounterMode(const u8* rawBlock) {
     return DONE_GO_ON;
 }
 
+// The ending takes the game over for good: the script waiting on this
+// command is never resumed.
+u8 StartEnding(const u8*) {
+    if (!fieldScenes.startEnding) return DONE_GO_ON;
+    fieldScenes.startEnding();
+    return NOT_DONE;
+}
+
 // By command id; an id left empty is skipped by the runner with result 0.
-// The ending (19) stays empty until its scene exists; the battle registers
-// the event battle (8) and the screens the shop and supply station (5).
+// The battle registers the event battle (8) and the screens the shop and
+// supply station (5); the ending (19) hands over to the scene the screens
+// install.
 const EventCommandHandler COMMAND_HANDLERS[EVENT_HANDLER_COUNT] = {
     ShowEventMessage, // 0
     nullptr,          // 1: flags, built into the interpreter
@@ -399,7 +408,7 @@ const EventCommandHandler COMMAND_HANDLERS[EVENT_HANDLER_COUNT] = {
     ChangeParty,       ControlNpcActors, SetFieldCamera, WaitFrames,       WalkActorsTo,
     nullptr, // 14: no command
     SetFieldMusic,     PlayEventSound,   ChangeScenery,  SetEncounterMode,
-    nullptr, // 19: the ending
+    StartEnding, // 19: hands the game to the ending the screens install
     RunSpecialEvent,
 };
 

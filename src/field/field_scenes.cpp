@@ -139,12 +139,16 @@ void FieldFrame() {
     }
 }
 
-void FieldEventFrame() {
+void StandPlayerAndWander() {
     if (fieldState.walkFlags & WALK_MOVED_PLAYER)
         fieldState.walkFlags &= static_cast<u8>(~WALK_MOVED_PLAYER);
     else
         fieldObjectLayer.ChooseMoveAnimation(NO_STEP, 0);
     WanderMapNpcs();
+}
+
+void FieldEventFrame() {
+    StandPlayerAndWander();
 
     graphicsDevice.BeginScene();
     DrawFieldFrame();

@@ -13,6 +13,9 @@ struct FieldScenes {
     // An encounter: the battle's transition. Without it the encounter is
     // passed over.
     SceneRoutine encounter;
+    // The script's ending command: clears the ending's state and installs
+    // its scene. Without it the command is passed over.
+    void (*startEnding)();
 };
 extern FieldScenes fieldScenes;
 
@@ -44,6 +47,9 @@ void EndEventStep();
 
 void DrawFieldFrame();
 void WanderMapNpcs();
+// Under a script or a scene over the field: the player stands, unless a walk
+// command moved it this frame, and the people wander.
+void StandPlayerAndWander();
 void FollowPlayerWithCamera();
 // 255 selects no one and takes the player off the field.
 void SelectMember(u8 member);

@@ -364,10 +364,8 @@ void UseSaveScreenSlots(const SaveScreenSlots& slots) {
     s.fontSlot = slots.fontSlot;
 }
 
-void SetupLoadFromTitle() {
+void LoadSaveListGraphics() {
     using namespace title_load_slot;
-    LeaveMap();
-
     CreateTitleSceneFont(FONT_COUNT, FONT_TEXT);
 
     graphicsDevice.AllocQuads(QUAD_COUNT);
@@ -380,6 +378,12 @@ void SetupLoadFromTitle() {
     graphicsDevice.AllocTargetQuads(TARGET_COUNT);
     graphicsDevice.CreateTargetQuad(1, 1, TARGET_BAR);
     CreateFadeTarget(TARGET_FADE);
+}
+
+void SetupLoadFromTitle() {
+    using namespace title_load_slot;
+    LeaveMap();
+    LoadSaveListGraphics();
 
     graphicsDevice.SetDrawMode(DRAW_MODE_2D);
     ReleaseSaveSession();
@@ -393,12 +397,16 @@ void SetupLoadFromTitle() {
     gameLoop.currentScene = LoadFromTitleFrame;
 }
 
-void LoadFromTitleFrame() {
+u8 SaveLoadScreenScene() {
     PadVector direction;
     u16 pressed = 0;
     ReadDirectionRepeat(&direction, &pressed);
     graphicsDevice.BeginScene();
     u8 result = SaveLoadScreenFrame(direction, pressed);
     graphicsDevice.EndScene();
-    if (result & SAVE_EXIT_CANCELLED) gameLoop.currentScene = SetupTitleScene;
+    return result;
+}
+
+void LoadFromTitleFrame() {
+    if (SaveLoadScreenScene() & SAVE_EXIT_CANCELLED) gameLoop.currentScene = SetupTitleScene;
 }

@@ -12,6 +12,10 @@
 // Fills saveLoadState's slot fields with the opening scene's slots.
 void UseSaveScreenSlots(const SaveScreenSlots& slots);
 
+// The list's font, images, member sheets and bar and fade targets in the
+// slots of title_load_slot, over a graphics device left empty.
+void LoadSaveListGraphics();
+
 // Stored by the title's continue entry.
 void SetupLoadFromTitle();
 void LoadFromTitleFrame();
@@ -21,6 +25,9 @@ void LoadFromTitleFrame();
 // or SAVE_EXIT_LOADED in the frame its closing fade ends; a load has then
 // stored ResumeLoadedGame.
 u8 SaveLoadScreenFrame(const PadVector& direction, u16 pressed);
+// The same as the whole frame of a scene of its own: the pad read with menu
+// repeat and the screen drawn between BeginScene and EndScene.
+u8 SaveLoadScreenScene();
 
 // The texture row of the portraits' walk at blink counter k (0..24).
 f32 PortraitRow(u8 k);

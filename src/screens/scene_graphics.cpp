@@ -14,6 +14,13 @@ void ReleaseSceneGraphics() {
     graphicsDevice.ReleaseMeshSlots();
 }
 
+void LoadPlacedQuad(const char* name, u16 quad, f32 centreX, f32 centreY, f32 width, f32 height, UvRect uv) {
+    LoadKgfToQuad(name, quad);
+    graphicsDevice.PlaceQuad(centreX, centreY, width, height, 0.0f, quad);
+    graphicsDevice.SetQuadUV(uv.u, uv.v, uv.du, uv.dv, quad);
+    graphicsDevice.UploadQuad(quad);
+}
+
 void CreateWhiteFont(u16 slot, u16 width, u16 height) {
     graphicsDevice.SetFontSize(width, height, 25);
     graphicsDevice.CreateFontSlotWithColor(255, 255, 255, 255, slot);

@@ -2,10 +2,21 @@
 // pieces of a scene's set-up that several scenes share.
 #pragma once
 
+#include "graphics/menu_drawing.h"
 #include "types.h"
 
 // Every font, quad, render-target quad, world quad and mesh slot.
 void ReleaseSceneGraphics();
+
+// The part of the title's picture "bg_01" shown behind the title menu and
+// under the staff roll.
+constexpr UvRect TITLE_PICTURE_UV = {0.33334f, 0.0f, 0.33333f, 0.5f};
+// The whole of a quad's texture.
+constexpr UvRect WHOLE_TEXTURE_UV = {0.0f, 0.0f, 1.0f, 1.0f};
+
+// The image "grp/<name>.kgf" into quad, placed unturned by its centre and
+// showing the part uv, ready to draw.
+void LoadPlacedQuad(const char* name, u16 quad, f32 centreX, f32 centreY, f32 width, f32 height, UvRect uv);
 
 // A white font of width x height, weight 25, in slot.
 void CreateWhiteFont(u16 slot, u16 width, u16 height);

@@ -45,6 +45,22 @@ constexpr SaveScreenSlots SAVE_SCREEN = {QUAD_MARKS, QUAD_SHEETS, QUAD_GAUGES,
                                          TARGET_BAR, TARGET_FADE, FONT_TEXT};
 } // namespace title_load_slot
 
+// The ending's prompts and its save list: the slots of the title's load list.
+namespace ending_prompt_slot = title_load_slot;
+
+// The ending's staff roll.
+namespace staff_roll_slot {
+constexpr u16 FONT_COUNT = 1;
+constexpr u16 FONT_TEXT = 0;
+constexpr u16 QUAD_COUNT = 8;
+constexpr u16 QUAD_EMBLEM = 0; // "mt_10", above the maker's notice
+constexpr u16 QUAD_BAND = 2;   // "bg_01": the band across the lower half
+constexpr u16 QUAD_SHEETS = 3; // the walkers' sheets, page p's in QUAD_SHEETS + p - 1
+constexpr u8 SHEET_COUNT = 5;
+constexpr u16 TARGET_COUNT = 1;
+constexpr u16 TARGET_FADE = 0;
+} // namespace staff_roll_slot
+
 // The camp and every screen it opens. The two render-target quads are the
 // field's, kept while the camp runs.
 namespace camp_slot {

@@ -48,10 +48,7 @@ bool EntryAvailable(u8 entry) {
     return entry == TITLE_QUIT || EntryScene(entry) != nullptr;
 }
 
-// The texts of the two opening pages.
-const char* NoticeText() {
-    return platform::Sjis("(C) 2026 Vostrelane Project");
-}
+// The text of the second opening page.
 const char* AddressText() {
     return platform::Sjis("vostrelane.example.org");
 }
@@ -83,6 +80,10 @@ u8 RingTarget(u8 entry, i32 step) {
 
 } // namespace
 
+const char* MakersNoticeText() {
+    return platform::Sjis("(C) 2026 Vostrelane Project");
+}
+
 u8 OpeningFadeAlpha(u8 t) {
     // Single precision as the fades have always been computed; truncated.
     if (t < OPENING_FADE_IN_END) return static_cast<u8>(static_cast<f32>(OPENING_FADE_IN_END - t) * 5.1f);
@@ -111,16 +112,10 @@ void SetupTitleScene() {
     CreateTitleSceneFont(FONT_COUNT, FONT_TEXT);
 
     graphicsDevice.AllocQuads(QUAD_COUNT);
-    LoadKgfToQuad("bg_01", QUAD_BACKGROUND);
-    graphicsDevice.PlaceQuad(320.0f, 240.0f, 640.0f, 480.0f, 0.0f, QUAD_BACKGROUND);
-    graphicsDevice.SetQuadUV(0.33334f, 0.0f, 0.33333f, 0.5f, QUAD_BACKGROUND);
-    graphicsDevice.UploadQuad(QUAD_BACKGROUND);
+    LoadPlacedQuad("bg_01", QUAD_BACKGROUND, 320.0f, 240.0f, 640.0f, 480.0f, TITLE_PICTURE_UV);
     LoadBannerQuad(0.0f, QUAD_LOGO);
     LoadKgfToQuad("mt_11", QUAD_ARROWS);
-    LoadKgfToQuad("mt_10", QUAD_EMBLEM);
-    graphicsDevice.PlaceQuad(320.0f, 228.0f, 32.0f, 32.0f, 0.0f, QUAD_EMBLEM);
-    graphicsDevice.SetQuadUV(0.0f, 0.0f, 1.0f, 1.0f, QUAD_EMBLEM);
-    graphicsDevice.UploadQuad(QUAD_EMBLEM);
+    LoadPlacedQuad("mt_10", QUAD_EMBLEM, 320.0f, 228.0f, 32.0f, 32.0f, WHOLE_TEXTURE_UV);
 
     graphicsDevice.AllocTargetQuads(TARGET_COUNT);
     CreateFadeTarget(TARGET_FADE);
@@ -170,7 +165,7 @@ void OpeningSplashHandler() {
     if (page == TITLE_PAGE_NOTICE) {
         graphicsDevice.DrawQuad(QUAD_EMBLEM);
         graphicsDevice.BeginText();
-        DrawTextIn(NoticeText(), {0, 248, 640, 264}, TEXT_CENTER, FONT_TEXT);
+        DrawTextIn(MakersNoticeText(), {0, 248, 640, 264}, TEXT_CENTER, FONT_TEXT);
         graphicsDevice.EndText();
     } else if (page == TITLE_PAGE_ADDRESS) {
         graphicsDevice.BeginText();

@@ -41,6 +41,9 @@ struct TitleState {
 extern TitleState titleState;
 
 void SetupTitleScene();
+// The maker's notice line of the first opening page, shown again at the end
+// of the staff roll.
+const char* MakersNoticeText();
 void TitleFrame();
 void OpeningSplashHandler();
 void TitleMenuHandler();

@@ -29,6 +29,7 @@
 #include "platform/files.h"
 #include "screens/camp_menu.h"
 #include "screens/camp_records.h"
+#include "screens/ending.h"
 #include "screens/save_session.h"
 #include "screens/shop_screen.h"
 #include "screens/supply_station.h"
@@ -222,6 +223,7 @@ void InitGame() {
     RegisterEventBattleCommand(&eventInterpreter);
     RegisterShopCommand(&eventInterpreter);
     RegisterEncounterScene();
+    InstallEndingScene();
 
     inputDevices.EnumJoysticks();
     if (SelectControllerByName(gameGlobals.controllerName)) {

@@ -780,15 +780,15 @@ TEST_F(EventCommands, AShortBlockEndsItsCommandWithItsErrorResultAndChangesNothi
     }
 }
 
-TEST_F(EventCommands, StartUpRegistersEveryCommandButTheEnding) {
+TEST_F(EventCommands, StartUpRegistersEveryCommand) {
     game.reset();
     game = std::make_unique<test_support::GameFixture>();
     game->Start();
+    EXPECT_NE(fieldScenes.startEnding, nullptr) << "the ending's scene, from the screens";
     for (u8 id = 0; id < EVENT_HANDLER_COUNT; ++id) {
         // The event battle (8) comes with the battle, the shop (5) with
         // the screens.
-        bool expected =
-            !(id == EVCMD_FLAGS || id == EVCMD_VARIABLE || id == EVCMD_NONE || id == EVCMD_ENDING);
+        bool expected = !(id == EVCMD_FLAGS || id == EVCMD_VARIABLE || id == EVCMD_NONE);
         EXPECT_EQ(eventInterpreter.GetHandler(id) != nullptr, expected) << static_cast<int>(id);
     }
 }

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "field/field_object_layer.h"
+#include "screens/ending.h"
 #include "shell/file_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,6 +44,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (u32 k = 0; k < 4; ++k)
             layer.DrawObject(0);
         layer.DrawObjectPlain(0);
+    }
+    // The staff roll's walker over the sheet, with and without an image:
+    // every animation and step it may ask for.
+    for (f32 size : {0.0f, 63.99936f}) {
+        SpriteSheet walker{SHEET_LOADED, size, size, sheet};
+        for (u32 a = 0; a < 12; ++a)
+            for (u32 s = 0; s < 6; ++s) {
+                SpriteFrame frame{};
+                if (FindWalkerFrame(walker, static_cast<u8>(a), static_cast<u8>(s), &frame))
+                    sum = sum + frame.u + static_cast<u32>(frame.width / walker.textureWidth);
+            }
     }
     delete[] image;
     return 0;

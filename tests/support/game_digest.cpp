@@ -19,7 +19,9 @@
 #include "input/input_devices.h"
 #include "platform/crt.h"
 #include "platform/encoding.h"
+#include "platform/midi.h"
 #include "screens/camp_menu.h"
+#include "screens/ending.h"
 #include "screens/music_room.h"
 #include "screens/new_game.h"
 #include "screens/pad_config.h"
@@ -72,6 +74,7 @@ const SceneName SCENE_NAMES[] = {
     {MusicRoomFrame, "MusicRoomFrame"},
     {SetupPadConfig, "SetupPadConfig"},
     {PadConfigFrame, "PadConfigFrame"},
+    {EndingFrame, "EndingFrame"},
 };
 
 // Floats as their exact bits after a readable value: a digest must tell
@@ -245,6 +248,15 @@ void Camp(std::ostream& out) {
         out << " " << w;
 }
 
+// While the ending runs: its phase, the prompts' cursor, whether it saved,
+// and where the staff roll is.
+void Ending(std::ostream& out) {
+    const EndingState& e = endingState;
+    out << "phase " << int(e.Phase()) << " cursor " << int(e.Cursor()) << " saved " << int(e.Saved())
+        << " fade " << int(e.fadePhase) << " page " << int(e.rollPage) << " counter " << int(e.rollCounter)
+        << " volume " << platform::midi::GetMasterVolume();
+}
+
 struct Record {
     const char* name;
     void (*write)(std::ostream& out);
@@ -310,6 +322,10 @@ std::string GameDigest() {
     } else if (scene == CampMenuFrame) {
         out << "camp: ";
         Camp(out);
+        out << "\n";
+    } else if (scene == EndingFrame) {
+        out << "ending: ";
+        Ending(out);
         out << "\n";
     }
     return out.str();
