@@ -80,7 +80,7 @@ TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
         }
         loader.FreeMapRecord(&map);
     }
-    EXPECT_EQ(transfers, 12u);
+    EXPECT_EQ(transfers, 13u);
 }
 
 // The camp saves on the town's and the shrine's waystones, by the game's own

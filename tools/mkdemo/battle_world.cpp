@@ -278,6 +278,9 @@ const MonsterLook LOOKS[] = {
     {40, 36, 0x5A6A80, 0x2A3040, 0x80E0FF, 2},
 };
 
+// The staff roll's last walker: a beetle of the shrine, in gold.
+const MonsterLook ROLL_LOOK = {32, 32, 0xE0B848, 0x8A6A20, 0x101010, 2};
+
 struct MonsterStats {
     const char* name;
     u8 sheet;
@@ -885,6 +888,7 @@ bool WriteBattleWorld(const std::string& gameDir) {
         std::snprintf(name, sizeof name, "chara/b_%02u.krc", i);
         ok = WriteMonsterSheet(gameDir + name, LOOKS[i]) && ok;
     }
+    ok = WriteMonsterSheet(gameDir + "chara/b_13.krc", ROLL_LOOK) && ok;
     for (const DemoMonster& m : BuildDemoMonsters())
         ok = datakit::WriteMonsterInto(gameDir, m.file, m.desc) && ok;
     // The meadow's groups: two slimes; a slime and a bat; a beetle between

@@ -10,6 +10,7 @@
 
 #include "datakit/sound_writer.h"
 #include "mkdemo/battle_world.h"
+#include "mkdemo/ending_world.h"
 #include "mkdemo/field_art.h"
 #include "mkdemo/field_world.h"
 #include "mkdemo/image_files.h"
@@ -92,6 +93,10 @@ bool WriteDemoData(const std::string& gameDir) {
     }
     if (!WriteFieldWorld(dir)) {
         std::fprintf(stderr, "mkdemo: the maps, scripts or map music could not be written\n");
+        ok = false;
+    }
+    if (!WriteEndingWorld(dir)) {
+        std::fprintf(stderr, "mkdemo: the staff roll's credits could not be written\n");
         ok = false;
     }
     if (!WritePartyData(dir)) {

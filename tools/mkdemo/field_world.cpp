@@ -380,6 +380,23 @@ void AddWaystone(DemoMap* d, u8 x, u8 z, u8 texture) {
     d->scripts.push_back({SCRIPT_SAVE_POINT, {SetFlag(FLAG_WAYSTONE_SEEN)}});
 }
 
+// The altar at cell (x, z) where the demo's story ends: stepped on, it asks
+// whether to end the journey, and the ending begins.
+void AddEndingAltar(DemoMap* d, u8 x, u8 z) {
+    datakit::CellDesc& cell = d->map.cells[x * d->map.sizeZ + z];
+    cell = Floor(2);
+    u8 event = static_cast<u8>(d->map.events.size());
+    cell.eventEntries = {{event, 0, 255}};
+    d->map.events.push_back(Touch(static_cast<u8>(d->scripts.size() + 1)));
+    d->scripts.push_back(Labelled([](ScriptBuilder& s) {
+        s.Add(Say("s\"An old altar glows under the priest's lamp.\"rs\"Here the road of this tale comes to "
+                  "its end.\""));
+        s.Add(Ask("End the journey\nNot yet", {s.At("end"), END}));
+        s.Label("end");
+        s.Add({Code(EVCMD_ENDING, 0), EventBlock({})});
+    }));
+}
+
 // The town's store, whose keeper stands below the north-west house, and
 // the supply station below the north-east one, beside the elder; each
 // opens when spoken to. The store sells something of every kind and has
@@ -770,7 +787,43 @@ DemoMap Shrine() {
     d.entrances = {{11, 5}, {1, 5}, {12, 5}};
     // Beside the priest, before the road back.
     AddWaystone(&d, 3, 4, 5);
+    AddEndingAltar(&d, 4, 8);
     NameScripts(&d, "e_shri");
+    return d;
+}
+
+// Where the game resumes after a save made at the ending: the garden behind
+// the shrine, its priest's word, and the road west to the meadow.
+DemoMap EndingGarden() {
+    DemoMap d;
+    d.name = "dm_27_1";
+    d.map = BaseMap("04", "gnd_00");
+    // clang-format off
+    LayCells(&d.map, {
+        "############",
+        "#,,,,,,,,,,#",
+        "#,T,,,,,,T,#",
+        "#,,,,,,,,,,#",
+        "#,,,,,,,,,,#",
+        "#,,,,,,,,,,#",
+        "0,,,,,,,,,,#",
+        "#,,,,,,,,,,#",
+        "#,T,,,,,,T,#",
+        "nnnnnnnnnnnn",
+    }, ',');
+    // clang-format on
+    d.map.sheets = {"npc_01"};
+    d.map.events = {Touch(1), Person(2, 1)};
+    d.scripts = {
+        {0, {Travel("dm_01_0", At(19), At(10), FACE_LEFT)}},
+        {0,
+         {Say("s\"You laid your journey down at the altar, and still\"rs\"the road calls you. It runs west, "
+              "to the meadow.\""),
+          Say("s\"Thank you for walking this far with us.\"")}},
+    };
+    d.map.npcs = {{At(6), 0, At(5), 0, {}, 1}};
+    d.entrances = {{4, 3}};
+    NameScripts(&d, "e_end");
     return d;
 }
 
@@ -785,7 +838,9 @@ struct Tune {
     const char* bassLine;  // one note per bar
 };
 
-const Tune TUNES[3] = {
+constexpr u32 TUNE_COUNT = 4;
+
+const Tune TUNES[TUNE_COUNT] = {
     {"Morning in Aldermere",
      500000,
      71,
@@ -813,6 +868,15 @@ const Tune TUNES[3] = {
      "A4:8 B4:4 C5:4  D5:8 C5:8  B4:4 A4:4 G#4:8  A4:16",
      {"A3 C4 E4", "E3 G#3 B3", "D3 F3 A3", "E3 G#3 B3", "A3 C4 E4", "D3 F3 A3", "E3 G#3 B3", "A3 C4 E4"},
      "A2 E2 D2 E2 A2 D2 E2 A2"},
+    {"First Light",
+     600000,
+     75,
+     89,
+     32,
+     "C5:4 F5:4 A5:4 G5:4  F5:8 C5:8  D5:4 F5:4 A5:4 C6:4  A5:12 r:4 "
+     "A#5:4 A5:4 G5:4 F5:4  G5:8 C5:8  D5:4 E5:4 G5:4 E5:4  F5:12 r:4",
+     {"F3 A3 C4", "A#3 D4 F4", "D3 F3 A3", "F3 A3 C4", "A#3 D4 F4", "C4 E4 G4", "G3 A#3 D4", "F3 A3 C4"},
+     "F2 A#2 D2 F2 A#2 C3 G2 F2"},
 };
 
 constexpr u32 DIVISION = 768;
@@ -821,7 +885,7 @@ constexpr u32 BAR = DIVISION * 4;
 } // namespace
 
 std::vector<u8> ComposeMapMidi(u32 tune) {
-    const Tune& t = TUNES[tune % 3];
+    const Tune& t = TUNES[tune % TUNE_COUNT];
     datakit::MidiBuilder midi(DIVISION);
     u32 conductor = midi.AddTrack();
     midi.Name(conductor, t.title);
@@ -856,7 +920,7 @@ std::vector<u8> ComposeMapMidi(u32 tune) {
 }
 
 std::vector<DemoMap> BuildDemoWorld() {
-    std::vector<DemoMap> world = {Town(), Meadow(), Cellar(), Shrine()};
+    std::vector<DemoMap> world = {Town(), Meadow(), Cellar(), Shrine(), EndingGarden()};
     for (DemoMap& d : BuildTravelWorld())
         world.push_back(std::move(d));
     return world;
@@ -913,7 +977,7 @@ bool WriteFieldWorld(const std::string& gameDir) {
         for (size_t i = 0; i < d.scripts.size(); ++i)
             ok = datakit::WriteScript(gameDir + "event/" + d.map.eventFiles[i] + ".red", d.scripts[i]) && ok;
     }
-    for (u32 tune = 0; tune < 3; ++tune) {
+    for (u32 tune = 0; tune < TUNE_COUNT; ++tune) {
         char path[64];
         std::snprintf(path, sizeof path, "music/%02u.kmp", tune + 1);
         std::vector<u8> smf = ComposeMapMidi(tune);
