@@ -32,6 +32,7 @@
 #include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "shell/string_util.h"
+#include "support/camp_fixture.h"
 #include "support/game_fixture.h"
 #include "support/screen_driver.h"
 #include "support/temp_dir.h"
@@ -56,20 +57,7 @@ constexpr u8 AFTER_FLAG = 41;
 constexpr u32 FIELD_FADE = 16, ROLL_FRAMES = 1257;
 constexpr u32 ROLL_FIRST = FIELD_FADE + 2; // the roll's first frame
 
-datakit::MapDesc FloorMap(u8 sizeX, u8 sizeZ) {
-    datakit::MapDesc m;
-    m.sizeX = sizeX;
-    m.sizeZ = sizeZ;
-    m.startEvent = 255;
-    m.cameraType = 2;
-    m.cameraValues = {0, 160, 0xFF38, 0, 0, 0};
-    for (u32 i = 0; i < static_cast<u32>(sizeX) * sizeZ; ++i) {
-        datakit::CellDesc c;
-        c.shapes = {{0, {0, 0, 0, 0}}};
-        m.cells.push_back(c);
-    }
-    return m;
-}
+using test_support::FlatMap;
 
 // A walker's sheet: four 16 x 32 frames side by side, the walk in
 // animation walk and the standing motion in stand, four steps each.
@@ -110,10 +98,10 @@ class Ending : public ::testing::Test {
             {0,
              {{static_cast<u16>(EVCMD_ENDING << 8), datakit::EventBlock({})},
               {static_cast<u16>(EVCMD_FLAGS << 8), datakit::EventBlock({}, {AFTER_FLAG, AFTER_FLAG})}}}));
-        datakit::MapDesc m = FloorMap(4, 4);
+        datakit::MapDesc m = FlatMap(4, 4, 0);
         m.eventFiles = {"s_end"};
         ASSERT_TRUE(datakit::WriteMapInto(root, "s_map", m));
-        ASSERT_TRUE(datakit::WriteMapInto(root, ENDING_MAP_NAME, FloorMap(6, 5)));
+        ASSERT_TRUE(datakit::WriteMapInto(root, ENDING_MAP_NAME, FlatMap(6, 5, 0)));
         platform::SetInputInjection(true);
         game->Start();
         ASSERT_FALSE(game->shell.Ended());

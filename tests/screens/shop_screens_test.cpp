@@ -29,6 +29,7 @@
 #include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "shell/string_util.h"
+#include "support/camp_fixture.h"
 #include "support/game_fixture.h"
 #include "support/screen_driver.h"
 
@@ -73,18 +74,8 @@ std::vector<u8> Goods(bool exitEvent, const std::vector<u8>& pairs) {
 }
 
 datakit::MapDesc ShopMap() {
-    datakit::MapDesc m;
-    m.sizeX = 4;
-    m.sizeZ = 4;
-    m.startEvent = 255;
-    m.cameraType = 2;
-    m.cameraValues = {0, 160, 0xFF38, 0, 0, 0};
+    datakit::MapDesc m = test_support::FlatMap(4, 4, 0);
     m.eventFiles = {"s_shop", "s_supply"};
-    for (u32 i = 0; i < 16; ++i) {
-        datakit::CellDesc c;
-        c.shapes = {{0, {0, 0, 0, 0}}};
-        m.cells.push_back(c);
-    }
     return m;
 }
 
