@@ -170,7 +170,6 @@ constexpr u16 EFFECT_IMAGE_FLOOR_MARK = EffectImageQuad(11);
 constexpr f32 FLOOR_MARK_AHEAD = 12;
 constexpr f32 FLOOR_MARK_GROWTH = 4;
 
-constexpr i32 CUT_CUTTING = 1;
 constexpr i32 CUT_FALL = 2;
 
 u8 RisingCutStart(Actor* actor, const IdRow&, ActionRoutine self) {
@@ -182,8 +181,9 @@ void RisingCutApproach(Actor* actor, const IdRow& row) {
                  [&] { return TargetInAheadBox(actor, RISING_CUT_APPROACH, SIDE_PARTY); });
 }
 
-// Two cuts a loop of the motion until key frame 5 comes: it never ends by
-// the motion's end, only by its leap.
+// Two cuts a loop of the motion until key frame 5 comes: it ends by its
+// leap, not by the motion's end. A motion that comes round without key
+// frame 5 would cut for good: the action ends there, as a motion's end.
 void RisingCutCut(Actor* actor, const IdRow&) {
     KeyFrame f = ReadKeyFrame(actor);
     if (f.key == 1 || f.key == 3) {
@@ -194,6 +194,10 @@ void RisingCutCut(Actor* actor, const IdRow&) {
         actor->hitMask = 0;
         actor->actionPhase = CUT_FALL;
         actor->y = LEAP_HEIGHT;
+        // The recovery counts in the same word from 0.
+        actor->lastKeyFrame = 0;
+    } else if (f.key < RISING_CUT_LEAP_KEY) {
+        RunEndTest(actor, f);
     }
 }
 

@@ -119,6 +119,22 @@ TEST(LeapAbilities, TheRisingCutCutsEachLoopUntilItLeapsAndLeavesAGrowingMark) {
     }
 }
 
+// A motion without key frame 5 never leaps: the cut ends once the motion
+// comes round, paid, where it would otherwise cut for good.
+TEST(LeapAbilities, ARisingCutWhoseMotionLacksItsLeapEndsWhenTheMotionComesRound) {
+    Drop d;
+    d.target->x = 318;
+    d.target->z = 500;
+    d.s.SetMotion(d.caster->slot, 5, ActionSandbox::Steps({1, 1, 1, 1}));
+    ASSERT_EQ(d.s.Perform(d.caster, 59), 1);
+    u32 frames = d.s.RunAction(d.caster, 300);
+    EXPECT_LT(frames, 40u);
+    EXPECT_EQ(d.caster->motion, MOTION_STAND);
+    EXPECT_FLOAT_EQ(d.caster->y, 0) << "it never rose";
+    EXPECT_LT(d.target->hp, 1000u) << "it cut on the way";
+    EXPECT_EQ(d.caster->ap, 1000 - AbilityCostOf(59).apCost);
+}
+
 // The party's leap: member 0 at (400, 500), the enemy target at (600, 500).
 struct Leap {
     ActionSandbox s;

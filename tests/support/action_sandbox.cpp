@@ -231,13 +231,20 @@ u8 ActionSandbox::Perform(Actor* actor, u8 action) {
 }
 
 void ActionSandbox::Frame() {
-    ++frames;
     if (InScreenAttacks()) {
         // The battle stands still for the attackers' turns.
+        ++frames;
         ScreenAttackFrame();
         CatchSounds();
         return;
     }
+    LogicPass();
+    DrawPass();
+    DrawSprites();
+}
+
+void ActionSandbox::LogicPass() {
+    ++frames;
     ++battleState.frameCounter;
     // Logic: a hit, a lock or a fall ends an action that still needs its
     // actor; the others run on.
@@ -257,11 +264,17 @@ void ActionSandbox::Frame() {
         else
             UpdateEnemyAnimation(a);
     });
+}
+
+void ActionSandbox::DrawPass() {
     battleState.drawPass = 1;
     ForEachCombatant([](Actor* a) {
         if ((a->actionFlags & ACTION_STARTED) && a->actionRoutine) a->actionRoutine(a);
     });
     battleState.drawPass = 0;
+}
+
+void ActionSandbox::DrawSprites() {
     ForEachCombatant([this](Actor* a) { layer.DrawObject(a->slot); });
     CatchSounds();
     // The hand-over: screen-wide attacks registered in this frame play from

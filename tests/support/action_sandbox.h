@@ -53,9 +53,14 @@ class ActionSandbox {
     // The battle's PerformAction.
     u8 Perform(Actor* actor, u8 action);
     // One frame of the battle: its main frame, or while screen-wide attacks
-    // registered in a main frame play, their scene's frame.
+    // registered in a main frame play, their scene's frame. A main frame is
+    // its logic pass, the draw pass and the sprites drawn (with the hand-over
+    // to the screen-wide attacks), which a test may also run one by one.
     void Frame();
     bool InScreenAttacks() const;
+    void LogicPass();
+    void DrawPass();
+    void DrawSprites();
     // Frames until the actor's action is over (flags clear), at most limit;
     // limit + 1 when it is still running.
     u32 RunAction(const Actor* actor, u32 limit = 600);
