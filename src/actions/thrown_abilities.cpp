@@ -121,8 +121,18 @@ u8 SideOfThrow(const ThrownRow& row) {
     return SideOfAbility(row.id);
 }
 
+// Whether the target's height meets the lane's. Walking along z never
+// changes it: a target standing on another combatant, above the lane, would
+// hold the thrower walking to and fro in its lane for the whole approach.
+bool AtLaneHeight(const Actor* actor, const ThrownRow& row) {
+    const Actor* t = TargetOnSide(actor, SideOfThrow(row));
+    return t && t->y < actor->y + row.approachYHigh &&
+           t->y + static_cast<f32>(t->height) > actor->y + row.approachYLow;
+}
+
 u8 ThrownStart(Actor* actor, const ThrownRow& row, ActionRoutine self) {
     if (row.motion == MOTION_FROM_TABLE && !HasMotionBytes(actor, 1)) return 0;
+    if (actor->target != NONE_U8 && !AtLaneHeight(actor, row)) return 0;
     if (!row.poisonsOnly) return StartAction(actor, self, SideOfThrow(row), THROWN_PROFILE);
     // The blob deals no damage: its elements are left as they are.
     i8 kept[ELEMENT_COUNT];
@@ -159,6 +169,10 @@ void ThrownApproach(Actor* actor, const ThrownRow& row) {
         return;
     }
     if (repeat && actor->target == NONE_U8) ChooseFirstLivingEnemy(actor);
+    if (actor->target != NONE_U8 && !AtLaneHeight(actor, row)) {
+        EndAction(actor);
+        return;
+    }
     ++actor->actionFrames;
     if (!InLane(actor, row)) {
         StepTowardTarget(actor, APPROACH_ALONG_X);

@@ -128,6 +128,45 @@ TEST(ThrownAbilities, ThePoisonDealsNoDamageAndPoisonsOnlyOnACritical) {
     }
 }
 
+// A target standing on another combatant is above the lane, however the
+// thrower walks along z: the throw is refused at its start, and one whose
+// target climbs up while it walks into line ends unpaid at once, so the
+// thrower is free to act otherwise instead of walking its lane to and fro.
+TEST(ThrownAbilities, ATargetAboveTheLaneIsRefusedAndOneThatClimbsUpEndsTheApproach) {
+    for (u8 id : {u8{40}, u8{25}}) {
+        SCOPED_TRACE(static_cast<int>(id));
+        bool enemy = id >= 35;
+        {
+            Throw t(id);
+            // The one below it, of the target's side, 24 high.
+            Actor* below = enemy ? static_cast<Actor*>(t.s.Member(1, 800, 500)) : t.s.Enemy(1, 800, 500);
+            below->height = 24;
+            t.target->y = 24;
+            t.s.Frame();
+            ASSERT_FLOAT_EQ(t.target->y, 24) << "it stands on the one below";
+            EXPECT_EQ(t.s.Perform(t.thrower, id), 0);
+            EXPECT_EQ(t.thrower->motion, MOTION_STAND);
+            EXPECT_FALSE(Running(t.thrower));
+        }
+        {
+            Throw t(id);
+            t.target->z = 600; // out of the lane: the thrower walks along z
+            ASSERT_EQ(t.s.Perform(t.thrower, id), 1);
+            for (u32 n = 0; n < 3; ++n)
+                t.s.Frame();
+            ASSERT_TRUE(Running(t.thrower));
+            ASSERT_EQ(t.thrower->actionPhase, 0);
+            Actor* below = enemy ? static_cast<Actor*>(t.s.Member(1, 800, 600)) : t.s.Enemy(1, 800, 600);
+            below->height = 24;
+            t.target->y = 24;
+            u32 frames = t.s.RunAction(t.thrower, 300);
+            EXPECT_EQ(frames, 1u);
+            EXPECT_EQ(t.thrower->ap, 1000) << "nothing paid";
+            EXPECT_EQ(t.thrower->motion, MOTION_STAND);
+        }
+    }
+}
+
 // A throw whose motion never shows its release frame has nothing in flight
 // to end by: the giant star would hold its thrower for good, and the six
 // stars must not pick up the last star's place.
