@@ -5,6 +5,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "battle/battle_setup.h"
 #include "platform/crt.h"
 #include "support/battle_files.h"
@@ -12,11 +14,14 @@
 
 namespace bench {
 
-// Writes the battle files and starts the game on them; false, with the
-// benchmark skipped, when they cannot be written.
-inline bool StartOnBattleFiles(benchmark::State& state, test_support::GameFixture& fx) {
+// Writes the battle files (by default the test support's) and starts the
+// game on them; false, with the benchmark skipped, when they cannot be
+// written.
+using BattleFilesWriter = bool (*)(const std::string& root);
+inline bool StartOnBattleFiles(benchmark::State& state, test_support::GameFixture& fx,
+                               BattleFilesWriter write = test_support::WriteBattleFiles) {
     fx.WriteTitleImages();
-    if (!test_support::WriteBattleFiles(fx.dir.path()) || !test_support::WriteEncounterField(fx.dir.path())) {
+    if (!write(fx.dir.path()) || !test_support::WriteEncounterField(fx.dir.path())) {
         state.SkipWithError("the battle files could not be written");
         return false;
     }
@@ -25,8 +30,9 @@ inline bool StartOnBattleFiles(benchmark::State& state, test_support::GameFixtur
 }
 
 // The four members against eight enemies, 50 ticks after the start.
-inline bool StartFullBattle(benchmark::State& state, test_support::GameFixture& fx) {
-    if (!StartOnBattleFiles(state, fx)) return false;
+inline bool StartFullBattle(benchmark::State& state, test_support::GameFixture& fx,
+                            BattleFilesWriter write = test_support::WriteBattleFiles) {
+    if (!StartOnBattleFiles(state, fx, write)) return false;
     test_support::EnterEncounterField(true);
     platform::SeedRandom(7);
     if (!StartBattle("t_008", "bg_t", 3, 3, BATTLE_MUSIC)) {
