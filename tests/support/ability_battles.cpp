@@ -119,7 +119,7 @@ bool WriteAbilityBattleFiles(const std::string& root, const std::vector<std::vec
         ok = datakit::WritePlacementInto(root, "t_a" + std::to_string(n), eight) && ok;
         if (n == 0) {
             datakit::PlacementDesc one = eight;
-            one.entries = {{0, 1, 0, 192, 0, 128}};
+            one.entries = {{0, 1, 1, 176, 0, 128}};
             ok = datakit::WritePlacementInto(root, "t_a1x", one) && ok;
         }
     }

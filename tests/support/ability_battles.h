@@ -33,7 +33,7 @@ extern const std::vector<u8> ABILITY_MOTION_BYTES;
 // list of enemy abilities a monster "m_aN" (N its index) that carries them
 // (learnt at level 1, on the motion bytes above) with AP and HP enough for
 // a long battle and no basic attack of its own, and a placement "t_aN" of
-// eight of it; placement "t_a1x" of one m_a0 facing the party. root ends
+// eight of it; placement "t_a1x" of one m_a0 close before the party. root ends
 // with '/'.
 bool WriteAbilityBattleFiles(const std::string& root, const std::vector<std::vector<u8>>& enemyAbilities);
 
