@@ -46,7 +46,7 @@ TEST(AbilityGoldens, OneEffectOfEachFamilyIsDrawnMidwayAsItsGolden) {
         test_support::GameFixture fx;
         fx.WriteTitleImages();
         const std::string& root = fx.dir.path();
-        ASSERT_TRUE(test_support::WriteAbilityBattleFiles(root, {{}}));
+        ASSERT_TRUE(test_support::WriteAbilityBattleFiles(root, {test_support::EnemyGroup(1)}));
         ASSERT_TRUE(test_support::WriteEncounterField(root));
         fx.Start();
         // The first member alone, so nobody else acts.

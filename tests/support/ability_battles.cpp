@@ -54,6 +54,7 @@ datakit::MonsterDesc AbilityCarrier(const std::vector<u8>& ids) {
         triples.insert(triples.end(), {id, 1, 0});
     datakit::MonsterDesc m = FixtureMonster("Adept", 0, {}, 0, triples);
     datakit::TableDesc& t = m.tables[0];
+    t.bytes[3] = 0x40; // immune to ailments, so no critical kills outright
     t.bytes[23] = BASIC_ATTACK_KINDS;
     t.words[1] = 9999; // AP
     t.words[3] = 20;   // strength
@@ -94,7 +95,7 @@ std::vector<u8> StandingAbilityIds(bool party) {
     return ids;
 }
 
-bool WriteAbilityBattleFiles(const std::string& root, const std::vector<std::vector<u8>>& enemyAbilities) {
+bool WriteAbilityBattleFiles(const std::string& root, const std::vector<EnemyGroup>& groups) {
     bool ok = WriteBattleFiles(root);
     const u32 members[4] = {0x3060D0FF, 0x30A040FF, 0x8040A0FF, 0xD07020FF};
     for (u8 m = 0; m < PARTY_SIZE; ++m)
@@ -106,24 +107,35 @@ bool WriteAbilityBattleFiles(const std::string& root, const std::vector<std::vec
     // Narrow enough (half width 6) for the shortest enemy reach, 5 ahead and
     // 3 long, to meet a member at the touching gap.
     ok = WriteEightStepSheet(root + "chara/b_00.krc", 12, 24, 2 * MONSTER_MOTIONS, 0xC03030FF) && ok;
-    for (size_t n = 0; n < enemyAbilities.size(); ++n) {
-        std::string monster = "m_a" + std::to_string(n);
-        ok = datakit::WriteMonsterInto(root, monster, AbilityCarrier(enemyAbilities[n])) && ok;
+    for (size_t g = 0; g < groups.size() && g < 26; ++g) {
         datakit::PlacementDesc eight;
         eight.partyCellZ = 1;
         eight.partyCellX = 2;
-        eight.monsterNames = {monster};
+        for (size_t k = 0; k < groups[g].size() && k < ENEMY_SLOTS; ++k) {
+            std::string monster = AbilityMonsterName(static_cast<u8>(g), static_cast<u8>(k));
+            ok = datakit::WriteMonsterInto(root, monster, AbilityCarrier(groups[g][k])) && ok;
+            eight.monsterNames.push_back(monster);
+        }
         for (u8 i = 0; i < ENEMY_SLOTS; ++i)
-            eight.entries.push_back({0, static_cast<u8>(i % 4), 0, static_cast<u8>(32 + 64 * (i / 4)), 0,
+            eight.entries.push_back({static_cast<u8>(i % eight.monsterNames.size()), static_cast<u8>(i % 4),
+                                     0, static_cast<u8>(32 + 64 * (i / 4)), 0,
                                      static_cast<u8>(64 + 32 * (i & 1))});
-        ok = datakit::WritePlacementInto(root, "t_a" + std::to_string(n), eight) && ok;
-        if (n == 0) {
+        ok = datakit::WritePlacementInto(root, AbilityPlacementName(static_cast<u8>(g)), eight) && ok;
+        if (g == 0) {
             datakit::PlacementDesc one = eight;
             one.entries = {{0, 1, 1, 176, 0, 128}};
             ok = datakit::WritePlacementInto(root, "t_a1x", one) && ok;
         }
     }
     return ok;
+}
+
+std::string AbilityMonsterName(u8 group, u8 enemy) {
+    return std::string("m_") + static_cast<char>('a' + group) + static_cast<char>('0' + enemy);
+}
+
+std::string AbilityPlacementName(u8 group) {
+    return std::string("t_") + static_cast<char>('a' + group) + "8";
 }
 
 void ArmParty(const u8 (&kinds)[PARTY_SIZE], const std::vector<u8> (&abilities)[PARTY_SIZE]) {
@@ -147,6 +159,8 @@ void ArmParty(const u8 (&kinds)[PARTY_SIZE], const std::vector<u8> (&abilities)[
         }
         m.hp = m.maxHp = 100000000;
         m.ap = m.maxAp = 60000;
+        // A party all paralysed has lost: these shake their ailments off.
+        m.traits |= TRAIT_AILMENT_IMMUNE;
     }
 }
 
