@@ -44,15 +44,15 @@ TEST(BattleReplay, AMeadowBattleIsFoughtFromTheMenuWithTheKeyboardToVictory) {
     EXPECT_EQ(Scene(r, 695), "BattleMainFrame") << "the member selection came and went";
     // The salve, used from the menu on the hurt member.
     EXPECT_EQ(Scene(r, 1005), "BattleCommandMenuFrame");
-    EXPECT_NE(DigestLine(r.DigestAt(1005), "member0").find("hp 103/164"), std::string::npos);
-    EXPECT_NE(DigestLine(r.DigestAt(1035), "member0").find("hp 152/164"), std::string::npos);
+    EXPECT_NE(DigestLine(r.DigestAt(1005), "member0").find("hp 89/164"), std::string::npos);
+    EXPECT_NE(DigestLine(r.DigestAt(1035), "member0").find("hp 138/164"), std::string::npos);
     EXPECT_NE(DigestLine(r.DigestAt(1035), "purse0").find("3:0x3"), std::string::npos);
-    EXPECT_EQ(Scene(r, 1475), "BattleVictoryFrame");
+    EXPECT_EQ(Scene(r, 1445), "BattleVictoryFrame");
     // Back on the meadow with the rewards and the meadow's music.
-    EXPECT_EQ(Scene(r, 1550), "FieldFrame");
-    EXPECT_NE(DigestLine(r.DigestAt(1550), "member0").find("exp 36"), std::string::npos);
-    EXPECT_EQ(DigestLine(r.DigestAt(1550), "purse0").substr(0, 8), "money 46");
-    EXPECT_EQ(DigestLine(r.DigestAt(1550), "music").substr(0, 9), "current 2");
+    EXPECT_EQ(Scene(r, 1500), "FieldFrame");
+    EXPECT_NE(DigestLine(r.DigestAt(1500), "member0").find("exp 36"), std::string::npos);
+    EXPECT_EQ(DigestLine(r.DigestAt(1500), "purse0").substr(0, 8), "money 46");
+    EXPECT_EQ(DigestLine(r.DigestAt(1500), "music").substr(0, 9), "current 2");
 }
 
 // The system file naming the attached controller, with the default
@@ -83,25 +83,25 @@ TEST(BattleReplay, TheSameBattleIsFoughtWithAGamepad) {
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "demo_pad_battle", pad, &message)) << message;
     ReplayResult keys = Play("demo_menu_battle");
     // Every digest but the title's controller entry and the pad line agree.
-    for (u32 tick : {620u, 630u, 680u, 695u, 1005u, 1035u, 1475u, 1550u}) {
+    for (u32 tick : {620u, 630u, 680u, 695u, 1005u, 1035u, 1445u, 1500u}) {
         SCOPED_TRACE(tick);
         for (const char* record : {"scene", "member0", "purse0", "battle", "rand"})
             EXPECT_EQ(DigestLine(pad.DigestAt(tick), record), DigestLine(keys.DigestAt(tick), record))
                 << record;
     }
     EXPECT_EQ(Scene(pad, 630), "BattleCommandMenuFrame");
-    EXPECT_EQ(Scene(pad, 1475), "BattleVictoryFrame");
-    EXPECT_EQ(Scene(pad, 1550), "FieldFrame");
+    EXPECT_EQ(Scene(pad, 1445), "BattleVictoryFrame");
+    EXPECT_EQ(Scene(pad, 1500), "FieldFrame");
 }
 
 TEST(BattleReplay, ABattleLostWithoutAnEventGoesToTheTitle) {
     ReplayResult r = Play("demo_defeat");
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "demo_defeat", r, &message)) << message;
-    EXPECT_EQ(Scene(r, 1690), "BattleMainFrame");
-    EXPECT_EQ(Scene(r, 1700), "BattleDefeatFrame");
-    EXPECT_EQ(Scene(r, 1790), "TitleFrame");
-    EXPECT_EQ(DigestLine(r.DigestAt(1790), "music").substr(0, 11), "current 255")
+    EXPECT_EQ(Scene(r, 3300), "BattleMainFrame");
+    EXPECT_EQ(Scene(r, 3310), "BattleDefeatFrame");
+    EXPECT_EQ(Scene(r, 3400), "TitleFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(3400), "music").substr(0, 11), "current 255")
         << "no field music on the way out";
 }
 

@@ -841,8 +841,12 @@ std::vector<DemoMonster> BuildDemoMonsters() {
         {"Stone Beetle", 2, 240, 40, 8, 2, 24, 9000, 30, 15, 60, 12, 20, {ITEM_USABLE, 1, 15}},
     };
     // Each enemy ability plays motion 5; the monsters' motion bytes give it
-    // and the height the fang and the shell leave from. A bat bites once
-    // and throws one fang a battle, and the beetle fires its cannon once.
+    // and the height the fang and the shell leave from. A slime may spit
+    // poison twice a battle, a bat bites once and throws one fang, and the
+    // beetle fires its cannon once.
+    stats[0].abilities = {40, 0, 0};
+    stats[0].motions = {5 + 5};
+    stats[0].ap = 16;
     stats[1].abilities = {36, 0, 0, 39, 0, 0};
     stats[1].motions = {5 + 5, 12};
     stats[1].ap = 37;
