@@ -79,6 +79,7 @@ TEST(EveryAbility, StartsFromItsRowRunsToItsEndAndDrawsWithoutChangingTheBattle)
         target->weight = 255;
         caster->target = target->slot;
         caster->gb = caster->rb = caster->en = 50;
+        caster->ap = caster->maxAp = 2000; // the dearest costs 1450
         caster->halfWidth = target->halfWidth = 4;
         // A casting motion 5 and a reach 5 ahead, 12 long at height 14 for
         // 8, for the enemies' routines that read their motion bytes.
@@ -108,7 +109,7 @@ TEST(EveryAbility, StartsFromItsRowRunsToItsEndAndDrawsWithoutChangingTheBattle)
         }
         EXPECT_LT(frames, FRAME_BOUND) << "still running";
         EXPECT_GT(frames, 0u);
-        EXPECT_EQ(caster->ap, 1000 - row.apCost) << "it commits and pays its row's cost";
+        EXPECT_EQ(caster->ap, 2000 - row.apCost) << "it commits and pays its row's cost";
         EXPECT_TRUE(answersOne) << "a draw call answered other than 1";
         EXPECT_TRUE(drawsAlone) << "the draw pass changed the battle";
     }
