@@ -4,7 +4,8 @@
 // turn whenever it has stood idle a while, the others by their strategies) against enemies that never
 // act, and two in which eight enemies at level 99 (which attack far more
 // often than they wander) carry them and the party fights back with its
-// weapons. The party is healed after each frame, so it lasts until every
+// weapons; two more hold the teleport, the split blade, the party's
+// screen-wide attacks, the howl and the split. The party is healed after each frame, so it lasts until every
 // ability has been seen; each must start and be paid for. The digests and
 // the trace of frames are checked against stored ones.
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "battle/battle_flow.h"
 #include "battle/battle_setup.h"
 #include "battle/battle_state.h"
+#include "battle/screen_attack.h"
 #include "gamedata/actor.h"
 #include "platform/crt.h"
 #include "platform/input.h"
@@ -44,6 +46,9 @@ struct Replay {
     std::vector<u8> shortcuts[PARTY_SIZE];
     // The enemies' abilities, one list for each of the eight.
     EnemyGroup enemies;
+    // Healed after each frame as the party is, against attacks that would
+    // end the battle before each has been seen.
+    bool healEnemies = false;
 };
 
 // The party's abilities by weapon: bare hands 0, 3, 17, 25, 26, 31, 34,
@@ -77,6 +82,17 @@ const Replay REPLAYS[] = {
      {0, 0, 0, 0},
      {},
      {{40, 49, 41}, {50, 51, 55}, {65, 56, 57}, {42, 54}, {59, 63}, {72, 73}, {80, 67}, {74, 77}}},
+    // The teleport and the split blade, and the party's attacks that stop
+    // the battle for a scene of their own.
+    {"ability_party_c",
+     5105,
+     900,
+     {1, 1, 0, 0},
+     {{13, 28, 27, 22}, {16, 28, 23}, {24, 19, 27}, {33}},
+     EnemyGroup(ENEMY_SLOTS),
+     true},
+    // The howl and the split, with room in the arena for what they call in.
+    {"ability_enemies_c", 5106, 2500, {0, 0, 0, 0}, {}, {{37}, {69}, {37, 69}, {69}}},
 };
 
 // The ids a replay must see used.
@@ -129,7 +145,8 @@ TEST_P(AbilityReplayTest, EveryAbilityIsUsedAndTheBattleGoesAsStored) {
     u32 mainFrames = 0;
     u8 held = 0;
     u32 idle = 0, presses = 0;
-    for (u32 tick = 1; tick <= r.frames + 400 && mainFrames < r.frames; ++tick) {
+    // The scenes of screen-wide attacks play on ticks of their own.
+    for (u32 tick = 1; tick <= 8 * r.frames + 400 && mainFrames < r.frames; ++tick) {
         bool fighting = gameLoop.currentScene == BattleMainFrame;
         // The controlled member, once it has stood idle for ten frames,
         // presses its next shortcut for one frame.
@@ -150,6 +167,9 @@ TEST_P(AbilityReplayTest, EveryAbilityIsUsedAndTheBattleGoesAsStored) {
         // before each has been seen: the party is healed after each frame.
         for (PartyMember& m : partyBlock.members)
             m.hp = m.maxHp;
+        if (r.healEnemies)
+            for (u8 slot = FIRST_ENEMY_SLOT; slot < COMBATANT_SLOTS; ++slot)
+                if (Actor* e = CombatantOfSlot(slot); e->hp) e->hp = e->maxHp;
         for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot) {
             const Actor* a = CombatantOfSlot(slot);
             u8 id = test_support::RunningAbility(a);
@@ -163,7 +183,10 @@ TEST_P(AbilityReplayTest, EveryAbilityIsUsedAndTheBattleGoesAsStored) {
         }
         if (fighting && mainFrames % 500 == 0)
             result.digests.push_back({tick, GameDigest() + "battle: " + BattleDigest() + "\n"});
-        if (gameLoop.currentScene != BattleMainFrame && mainFrames > 0) break;
+        // A screen-wide attack's scene holds the battle still until it ends.
+        bool inBattle =
+            gameLoop.currentScene == BattleMainFrame || gameLoop.currentScene == ScreenAttackFrame;
+        if (!inBattle && mainFrames > 0) break;
     }
     if (held) fx.HoldKey(held, false);
     EXPECT_EQ(mainFrames, r.frames) << "the battle ran on";
