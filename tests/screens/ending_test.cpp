@@ -74,14 +74,9 @@ datakit::SpriteSheetDesc WalkerSheet(u32 colour, u8 walk, u8 stand) {
 
 const char* const WALKER_FILES[5] = {"pb_01", "pb_11", "pb_21", "pb_31", "b_13"};
 
-class Ending : public ::testing::Test {
+class Ending : public test_support::CampScreenTest {
   protected:
-    void SetUp() override {
-        pulled = platform::audio::IsPulledMode();
-        platform::audio::SetPulledMode(true);
-        root = game->dir.path();
-        ASSERT_TRUE(datakit::UseGameDataFolder(root));
-        ASSERT_TRUE(test_support::WriteScreenFiles(root));
+    void WriteFiles() override {
         test_support::WriteTitleImages(root);
         const u32 colours[5] = {0xE06040FF, 0x40A0E0FF, 0x60C060FF, 0xC0A040FF, 0xC040C0FF};
         for (u32 i = 0; i < 5; ++i)
@@ -102,19 +97,11 @@ class Ending : public ::testing::Test {
         m.eventFiles = {"s_end"};
         ASSERT_TRUE(datakit::WriteMapInto(root, "s_map", m));
         ASSERT_TRUE(datakit::WriteMapInto(root, ENDING_MAP_NAME, FlatMap(6, 5, 0)));
-        platform::SetInputInjection(true);
-        game->Start();
-        ASSERT_FALSE(game->shell.Ended());
-        game->Tick(1);
-        keys.Listen();
     }
     void TearDown() override {
-        game.reset();
-        ResetParty();
-        eventInterpreter.ClearFlagsAndVariables();
+        CampScreenTest::TearDown();
         ReleaseSaveSession();
         platform::midi::SetMasterVolume(0);
-        platform::audio::SetPulledMode(pulled);
     }
 
     void WriteSheet(const std::string& name, const datakit::SpriteSheetDesc& d) {
@@ -180,11 +167,6 @@ class Ending : public ::testing::Test {
         keys.Tick(16);
         ASSERT_EQ(endingState.Phase(), ENDING_SAVE_PROMPT);
     }
-
-    bool pulled = false;
-    std::string root;
-    std::unique_ptr<test_support::GameFixture> game = std::make_unique<test_support::GameFixture>();
-    test_support::ScreenDriver keys{*game};
 };
 
 TEST_F(Ending, TheCommandHandsTheGameToTheEndingAndNeverResumesTheScript) {

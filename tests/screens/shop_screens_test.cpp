@@ -86,14 +86,9 @@ std::vector<u8> Bytes(u32 n, std::initializer_list<std::pair<u32, u8>> set) {
     return b;
 }
 
-class ShopScreens : public ::testing::Test {
+class ShopScreens : public test_support::CampScreenTest {
   protected:
-    void SetUp() override {
-        pulled = platform::audio::IsPulledMode();
-        platform::audio::SetPulledMode(true);
-        root = game->dir.path();
-        ASSERT_TRUE(datakit::UseGameDataFolder(root));
-        ASSERT_TRUE(test_support::WriteScreenFiles(root));
+    void WriteFiles() override {
         // Elements 2 and 6 on the sword; members 0 and 1 may wield it, a blade.
         WriteItem(ITEM_WEAPON, SWORD,
                   {"Short sword",
@@ -129,19 +124,11 @@ class ShopScreens : public ::testing::Test {
                   {"Antidote", "", "Cures poison.", ITEM_USABLE, {0x08}, {}, {20, 10}});
         // A short file: a name and nothing else.
         WriteItem(ITEM_USABLE, ODD_STONE, {"Odd stone", "", "", ITEM_USABLE, {}, {}, {}});
-        platform::SetInputInjection(true);
-        game->Start();
-        ASSERT_FALSE(game->shell.Ended());
-        game->Tick(1);
-        keys.Listen();
     }
     void TearDown() override {
-        game.reset();
+        CampScreenTest::TearDown();
         FreeShopData();
         supplyState = SupplyState{};
-        ResetParty();
-        eventInterpreter.ClearFlagsAndVariables();
-        platform::audio::SetPulledMode(pulled);
     }
 
     void WriteItem(u8 category, u8 id, const datakit::ItemDesc& desc) {
@@ -240,11 +227,6 @@ class ShopScreens : public ::testing::Test {
 
     static u8 Held(u8 category, u8 id) { return GetItemQuantity(category, id); }
     static bool Flag(u8 n) { return eventInterpreter.TestFlag(n); }
-
-    std::unique_ptr<test_support::GameFixture> game = std::make_unique<test_support::GameFixture>();
-    test_support::ScreenDriver keys{*game};
-    std::string root;
-    bool pulled = false;
 };
 
 // ---- The shop -------------------------------------------------------------------
