@@ -8,6 +8,7 @@
 
 #include "platform/audio.h"
 #include "platform/crt.h"
+#include "platform/midi.h"
 
 namespace {
 
@@ -41,8 +42,13 @@ class MixLimit : public ::testing::Test {
         // The output's own volume at its default: nothing but the ceiling
         // changes the mix.
         platform::audio::SetOutputVolume(0);
+        // Only the test's own voices: a synthesiser another test of this
+        // process left open may still ring out its last notes.
+        musicVolume = platform::midi::GetMasterVolume();
+        platform::midi::SetMasterVolume(-10000);
     }
     void TearDown() override {
+        platform::midi::SetMasterVolume(musicVolume);
         for (BufferId id : voices)
             platform::audio::ReleaseBuffer(id);
         platform::audio::Close();
@@ -54,6 +60,7 @@ class MixLimit : public ::testing::Test {
         voices.push_back(id);
     }
     std::vector<BufferId> voices;
+    i32 musicVolume = 0;
 };
 
 TEST_F(MixLimit, ManyLoudVoicesAtOnceNeverReachFullScale) {
