@@ -1,6 +1,7 @@
 // The demo's world as the game reads it: every map and script loads, every
-// transfer leads to a map of the world onto a floor cell, and every entrance
-// of a map reaches its people and its exits.
+// transfer leads to a map of the world onto a floor cell, every entrance
+// of a map reaches its people and its exits, and the story's gates hold as
+// the game's own interpreter runs their scripts.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,13 +13,19 @@
 #include <utility>
 #include <vector>
 
+#include "battle/event_battle.h"
 #include "datakit/gamedata_writer.h"
 #include "field/event_commands.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "gamedata/game_data_loader.h"
+#include "graphics/graphics_device.h"
+#include "input/controller.h"
+#include "input/pad_buttons.h"
 #include "mkdemo/field_art.h"
 #include "mkdemo/field_world.h"
+#include "platform/crt.h"
+#include "support/game_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -253,10 +260,196 @@ TEST(DemoWorld, TheScriptsUseEveryCommandTheGameCarriesOut) {
                 used.insert(static_cast<u8>(c.code >> 8));
     EventInterpreter interpreter;
     RegisterEventCommands(&interpreter);
+    // The shop and the event battle are registered by the screens and the
+    // battle; the demo's scripts use them too.
     for (u8 id = 0; id < EVENT_HANDLER_COUNT; ++id)
-        if (interpreter.GetHandler(id) || id == EVCMD_FLAGS || id == EVCMD_VARIABLE) {
+        if (interpreter.GetHandler(id) || id == EVCMD_FLAGS || id == EVCMD_VARIABLE || id == EVCMD_SHOP ||
+            id == EVCMD_BATTLE) {
             EXPECT_TRUE(used.count(id)) << "command " << static_cast<int>(id) << " is in no demo script";
         }
+}
+
+// ---- The story's gates ------------------------------------------------------
+
+// The commands that would take the game elsewhere (a battle, the ending, a
+// transfer): recorded and ending the script instead, so a test sees where
+// the story would go.
+std::vector<u8> leftFor;
+template <u8 ID> u8 LeaveFor(const u8*) {
+    leftFor.push_back(ID);
+    return EVENT_RESULT_END;
+}
+
+// The demo's scripts run by the game's own interpreter in the headless
+// game, on the demo's maps as the game reads them, with the confirm button
+// pressed every frame (every message read, every question answered with
+// its first choice).
+class StoryGates : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        game = std::make_unique<test_support::GameFixture>();
+        game->Start();
+        ASSERT_FALSE(game->shell.Ended());
+        game->Tick(1);
+        ASSERT_TRUE(WriteWorld(dir, loader));
+        for (u8 id : {EVCMD_TRANSFER, EVCMD_BATTLE, EVCMD_ENDING})
+            kept[id] = eventInterpreter.GetHandler(id);
+        eventInterpreter.SetHandler(LeaveFor<EVCMD_TRANSFER>, EVCMD_TRANSFER);
+        eventInterpreter.SetHandler(LeaveFor<EVCMD_BATTLE>, EVCMD_BATTLE);
+        eventInterpreter.SetHandler(LeaveFor<EVCMD_ENDING>, EVCMD_ENDING);
+        eventInterpreter.ClearFlagsAndVariables();
+        fieldObjectLayer.ClearEncounterOverride();
+        leftFor.clear();
+        platform::SeedRandom(23);
+    }
+    void TearDown() override {
+        eventInterpreter.SetMap(nullptr);
+        for (auto& [id, handler] : kept)
+            eventInterpreter.SetHandler(handler, id);
+        if (loaded) loader.FreeMapRecord(&map);
+        eventInterpreter.ClearFlagsAndVariables();
+        fieldObjectLayer.ClearEncounterOverride();
+        leftFor.clear();
+        game.reset();
+    }
+
+    void Load(const char* name) {
+        ASSERT_TRUE(loader.LoadMapFile(name, &map)) << name;
+        loaded = true;
+        eventInterpreter.SetMap(&map);
+    }
+    // The script the event of the cell's touch chooses under the flags set.
+    u8 TouchScript(u32 x, u32 z) const {
+        const MapCell& cell = map.cells[x][z];
+        EXPECT_GT(cell.eventEntryCount, 0) << "(" << x << ", " << z << ") is touched";
+        if (cell.eventEntryCount == 0) return 255;
+        return eventInterpreter.ChooseScript(map.events[cell.eventIndices[0]], PAD_CONFIRM, nullptr);
+    }
+    // Runs the script to its end; the frames it took.
+    u32 Run(u8 script) {
+        eventInterpreter.ResetCommandState();
+        for (u32 frame = 1; frame <= 2000; ++frame) {
+            controller.pressedButtons = PAD_CONFIRM;
+            graphicsDevice.BeginScene();
+            bool ended = eventInterpreter.RunScript(script);
+            graphicsDevice.EndScene();
+            if (ended) return frame;
+        }
+        ADD_FAILURE() << "the script never ends";
+        return 0;
+    }
+    void SetFlags(std::initializer_list<u8> flags) {
+        for (u8 f : flags)
+            eventInterpreter.SetFlagRange(f, f, true);
+    }
+
+    std::unique_ptr<test_support::GameFixture> game;
+    test_support::TempDir dir;
+    GameDataLoader loader;
+    MapRecord map{};
+    bool loaded = false;
+    std::map<u8, EventCommandHandler> kept;
+};
+
+// The shrine's altar: cold, with no question, while the cellar's warden
+// wakes; once it is beaten, the question, whose first answer begins the
+// ending.
+TEST_F(StoryGates, TheAltarGivesTheEndingOnlyOnceTheWardenIsBeaten) {
+    Load("dm_21");
+    const struct {
+        const char* what;
+        std::initializer_list<u8> flags;
+        std::vector<u8> leaves;
+    } cases[] = {
+        {"alone, the warden awake", {}, {}},
+        {"the four met, the warden awake", {mkdemo::FLAG_PARTY_MET}, {}},
+        {"the warden beaten", {mkdemo::FLAG_PARTY_MET, mkdemo::FLAG_WARDEN_BEATEN}, {EVCMD_ENDING}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        eventInterpreter.ClearFlagsAndVariables();
+        SetFlags(c.flags);
+        leftFor.clear();
+        u8 script = TouchScript(4, 8);
+        ASSERT_NE(script, 255);
+        EXPECT_GT(Run(script), 1u) << "the altar has its word";
+        EXPECT_EQ(leftFor, c.leaves);
+    }
+}
+
+// The warden's corner: a character alone is told the cold is too strong and
+// no fight begins; the four met are asked and the first answer fights the
+// warden; once beaten the corner is quiet.
+TEST_F(StoryGates, TheWardenFightsOnlyTheFourMetAndOnlyUntilItIsBeaten) {
+    Load("dm_15");
+    u32 cornerX = 255, cornerZ = 255;
+    for (u32 x = 0; x < map.sizeX; ++x)
+        for (u32 z = 0; z < map.sizeZ; ++z)
+            for (u32 e = 0; e < map.cells[x][z].eventEntryCount; ++e)
+                if (map.cells[x][z].eventIndices[e] == 9) {
+                    cornerX = x;
+                    cornerZ = z;
+                }
+    ASSERT_NE(cornerX, 255u) << "the far corner's touch";
+    const struct {
+        const char* what;
+        std::initializer_list<u8> flags;
+        std::vector<u8> leaves;
+        bool speaks;
+    } cases[] = {
+        {"a character alone", {}, {}, true},
+        {"the four met", {mkdemo::FLAG_PARTY_MET}, {EVCMD_BATTLE}, true},
+        {"the warden beaten", {mkdemo::FLAG_PARTY_MET, mkdemo::FLAG_WARDEN_BEATEN}, {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        eventInterpreter.ClearFlagsAndVariables();
+        SetFlags(c.flags);
+        leftFor.clear();
+        u8 script = TouchScript(cornerX, cornerZ);
+        ASSERT_NE(script, 255);
+        u32 frames = Run(script);
+        EXPECT_EQ(frames > 1, c.speaks);
+        EXPECT_EQ(leftFor, c.leaves);
+        if (!c.leaves.empty()) {
+            EXPECT_FALSE(eventInterpreter.TestFlag(mkdemo::FLAG_WARDEN_BEATEN)) << "the fight is not won yet";
+        }
+    }
+}
+
+// The cellar and both plains start with no random battles while the four
+// are apart, whatever their zones hold; once the four have met they start
+// with no script, and their zones send battles. The open plain's first
+// arrival is told of the camp's travel, once.
+TEST_F(StoryGates, TheCellarAndThePlainsStayQuietUntilTheFourMeet) {
+    for (const char* name : {"dm_15", "fm_1", "fm_01"}) {
+        SCOPED_TRACE(name);
+        Load(name);
+        eventInterpreter.ClearFlagsAndVariables();
+        fieldObjectLayer.ClearEncounterOverride();
+        u8 start = eventInterpreter.GetStartScript();
+        ASSERT_NE(start, 255) << "apart, the map has its start";
+        Run(start);
+        EXPECT_TRUE(fieldObjectLayer.encounterOverride.enabled);
+        EXPECT_EQ(fieldObjectLayer.encounterOverride.chance, 0);
+        EXPECT_TRUE(leftFor.empty());
+
+        SetFlags({mkdemo::FLAG_PARTY_MET});
+        EXPECT_EQ(eventInterpreter.GetStartScript(), 255) << "met, the map's own zones";
+        eventInterpreter.SetMap(nullptr);
+        loader.FreeMapRecord(&map);
+        loaded = false;
+    }
+}
+
+TEST_F(StoryGates, TheOpenPlainTellsOfTheCampsTravelOnTheFirstArrivalAlone) {
+    Load(mkdemo::PLAIN);
+    u8 start = eventInterpreter.GetStartScript();
+    ASSERT_NE(start, 255);
+    EXPECT_GT(Run(start), 1u) << "the first arrival has its word";
+    EXPECT_TRUE(eventInterpreter.TestFlag(mkdemo::FLAG_PLAIN_HINT));
+    EXPECT_EQ(Run(eventInterpreter.GetStartScript()), 1u) << "the next arrival goes straight on";
+    EXPECT_TRUE(fieldObjectLayer.encounterOverride.enabled) << "and is quiet still";
 }
 
 } // namespace

@@ -27,7 +27,7 @@ using test_support::ReplayOptions;
 using test_support::ReplayResult;
 
 // A game saved on the shrine's waystone after the priest's blessing, two
-// cells in front of the altar.
+// cells in front of the altar, the four met and the cellar's warden beaten.
 std::string ShrineSave() {
     datakit::SaveFileDesc d;
     d.united = true;
@@ -42,7 +42,7 @@ std::string ShrineSave() {
         m.gb = 40;
         m.rb = 40;
     }
-    d.flagsOn = {20, 21, 30};
+    d.flagsOn = {20, 21, 23, 30, 114};
     d.variables = {{0, 1}};
     datakit::FillSaveHeader(d);
     test_support::TempDir dir;

@@ -48,6 +48,9 @@ CommandDesc SetVariable(u8 n, u32 value) {
 CommandDesc AddToVariable(u8 n, u32 value) {
     return {Code(CMD_VARIABLE, 1), EventBlock({}, {n}, {}, {value})};
 }
+CommandDesc IfFlag(u8 flag, u8 yes, u8 no) {
+    return {Code(EVCMD_BRANCH, 2), EventBlock({}, {flag, flag, 0, yes, no})};
+}
 // To another map, black fade, floor 0, facing as a placement facing.
 CommandDesc Travel(const char* map, u16 x, u16 z, u8 facing) {
     return {Code(CMD_TRANSFER, 1), EventBlock({map}, {0, 0, facing}, {x, z})};
@@ -67,9 +70,6 @@ CommandDesc Ask(const std::string& lines, const std::vector<u8>& labels) {
 // Pairs of (weight, label).
 CommandDesc Draw(const std::vector<u8>& weightsAndLabels) {
     return {Code(EVCMD_BRANCH, 0), EventBlock({}, weightsAndLabels)};
-}
-CommandDesc IfFlag(u8 flag, u8 yes, u8 no) {
-    return {Code(EVCMD_BRANCH, 2), EventBlock({}, {flag, flag, 0, yes, no})};
 }
 // An empty flag range always holds: a plain jump.
 CommandDesc Goto(u8 label) {
@@ -358,6 +358,15 @@ void NameScripts(DemoMap* d, const char* prefix) {
     }
 }
 
+void QuietUntilThePartyMeets(DemoMap* d, u8 event, std::vector<CommandDesc> first) {
+    d->map.startEvent = event;
+    if (d->map.events.size() <= event) d->map.events.resize(event + 1u);
+    first.insert(first.begin(), Encounters(255, 255, 0));
+    d->scripts.push_back({0, first});
+    EventCondition met{CONDITION_FLAGS_SET, {FLAG_PARTY_MET, FLAG_PARTY_MET, 0, 0}};
+    d->map.events[event] = {{static_cast<u8>(d->scripts.size()), 0, 0, {}}, {0, 0, 0, {met}}};
+}
+
 namespace {
 
 // The flag the waystones raise on the first visit to any of them.
@@ -380,8 +389,9 @@ void AddWaystone(DemoMap* d, u8 x, u8 z, u8 texture) {
     d->scripts.push_back({SCRIPT_SAVE_POINT, {SetFlag(FLAG_WAYSTONE_SEEN)}});
 }
 
-// The altar at cell (x, z) where the demo's story ends: stepped on, it asks
-// whether to end the journey, and the ending begins.
+// The altar at cell (x, z) where the demo's story ends: cold while the
+// cellar's warden wakes; once it is beaten, stepped on, it asks whether to
+// end the journey, and the ending begins.
 void AddEndingAltar(DemoMap* d, u8 x, u8 z) {
     datakit::CellDesc& cell = d->map.cells[x * d->map.sizeZ + z];
     cell = Floor(2);
@@ -389,6 +399,11 @@ void AddEndingAltar(DemoMap* d, u8 x, u8 z) {
     cell.eventEntries = {{event, 0, 255}};
     d->map.events.push_back(Touch(static_cast<u8>(d->scripts.size() + 1)));
     d->scripts.push_back(Labelled([](ScriptBuilder& s) {
+        s.Add(IfFlag(FLAG_WARDEN_BEATEN, s.At("glows"), s.At("cold")));
+        s.Label("cold");
+        SayAndEnd(s,
+                  "s\"The old altar is cold and dark.\"rs\"Below the old cellar its warden still wakes.\"");
+        s.Label("glows");
         s.Add(Say("s\"An old altar glows under the priest's lamp.\"rs\"Here the road of this tale comes to "
                   "its end.\""));
         s.Add(Ask("End the journey\nNot yet", {s.At("end"), END}));
@@ -510,14 +525,17 @@ DemoMap Town() {
             s.Add(SetFlag(20));
             s.Add(Goto(END));
             s.Label("met");
-            s.Add(Say("s\"You met the elder? He worries about the slimes\"rs\"in the tall grass. He means "
+            s.Add(Say("s\"You met the elder? The road north crosses the\"rs\"meadow to the shrine. He means "
                       "well.\""));
             s.Add(SetFlag(20));
         }),
         Labelled([](ScriptBuilder& s) {
+            s.Add(
+                Say("s\"So the road parted the four of you.\"rs\"The others wait out there, each alone.\""));
+            s.Add(
+                Say("s\"Meet again at the ring of old stones,\"rs\"on the open plain east of the shrine.\""));
             s.Add(Say(
-                "s\"Ah, a new face. The road north leads to the meadows.\"rs\"Mind the slimes and bats in "
-                "the tall grass.\""));
+                "s\"The cold in the old cellar is its warden's doing.\"rs\"Face it together, not alone.\""));
             s.Add(SetFlag(21));
             // A new game holds four: the gift comes while there is room for two.
             s.Add(IfFewerItems(ITEM_USABLE, SALVE, 14, s.At("give"), END));
@@ -668,21 +686,25 @@ DemoMap Meadow() {
     return d;
 }
 
-// Set once the cellar's warden is beaten.
-constexpr u8 WARDEN_BEATEN = 23;
-
-// The far corner of the cellar: the warden and its wisps, once beaten gone
-// for good; a lost fight wakes the party at the foot of the stairs, whole.
+// The far corner of the cellar: the warden and its wisps, too strong for a
+// character alone; once the four have met they may face it, once beaten it
+// is gone for good; a lost fight wakes the party at the foot of the stairs,
+// whole.
 ScriptDesc CellarWarden() {
     return Labelled([](ScriptBuilder& s) {
-        s.Add(IfFlag(WARDEN_BEATEN, END, s.At("stirs")));
+        s.Add(IfFlag(FLAG_WARDEN_BEATEN, END, s.At("stirs")));
         s.Label("stirs");
+        s.Add(IfFlag(FLAG_PARTY_MET, s.At("four"), s.At("alone")));
+        s.Label("alone");
+        SayAndEnd(s,
+                  "s\"Frost bites at you here. The cold behind the wall\"rs\"is too strong to face alone.\"");
+        s.Label("four");
         s.Add(Say("s\"Frost creeps over the stones here, and something\"rs\"old and cold stirs behind the "
                   "wall.\""));
         s.Add(Ask("s\"Face it\"rs\"Step back\"", {s.At("fight"), END}));
         s.Label("fight");
         s.Add(Battle(5, 60, s.At("lost")));
-        s.Add(SetFlag(WARDEN_BEATEN));
+        s.Add(SetFlag(FLAG_WARDEN_BEATEN));
         SayAndEnd(s, "s\"The cold drains out of the cellar. It is quiet again.\"");
         s.Label("lost");
         s.Add(ChangeGauge(0, 0x7FFFFFFF));
@@ -726,11 +748,14 @@ DemoMap Cellar() {
         {0,
          {Say("s\"I came down for the old lantern and lost my way.\"rs\"Is the way out behind you?\""),
           SetCamera(2, {0, 144, 0xFFA8, 0, 0, 88}),
-          Say("s\"Let me hold the light closer. There, now we can see.\"")}},
+          Say("s\"Let me hold the light closer. There, now we can see.\""),
+          Say("s\"The cold comes from the far corner. I would not\"rs\"go there alone.\"")}},
         {0, {Travel("dm_01_0", At(3), At(18), FACE_DOWN)}},
         CellarWarden(),
     };
     d.map.npcs = {{At(7), 0, At(7), 0, {}, 0}};
+    // No random battles down here until the four have met.
+    QuietUntilThePartyMeets(&d, 1);
     d.entrances = {{13, 7}, {2, 1}};
     NameScripts(&d, "e_cell");
     return d;
@@ -773,7 +798,8 @@ DemoMap Shrine() {
             s.Add(ShowLeaderOnly());
             s.Add(Music(1));
             s.Add(IfAllSixShields(s.At("fuse")));
-            s.Add(Say("s\"Go in peace. Let the light take you to the door.\""));
+            s.Add(Say("s\"The east door opens on the plain. Go in peace;\"rs\"let the light take you to the "
+                      "door.\""));
             s.Add(Flash(At(2), At(5), FACE_RIGHT));
             s.Label("fuse");
             s.Add(Say("s\"The six shields you carry... they become one!\""));

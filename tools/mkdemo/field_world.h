@@ -30,6 +30,8 @@ constexpr u8 FACE_DOWN = 0, FACE_LEFT = 2, FACE_UP = 4, FACE_RIGHT = 6;
 // texts (s"...") with r between lines.
 datakit::CommandDesc Say(const std::string& text);
 datakit::CommandDesc SetFlag(u8 n);
+// Jumps to command yes when the flag is set, else to no (255: the end).
+datakit::CommandDesc IfFlag(u8 flag, u8 yes, u8 no);
 // To another map, black fade, floor 0, facing as a placement facing.
 datakit::CommandDesc Travel(const char* map, u16 x, u16 z, u8 facing);
 // A cell of a kind: '.' cobbles, ',' grass, '=' path, 'T' a tree, ... (the
@@ -46,6 +48,16 @@ std::vector<datakit::PageDesc> Touch(u8 script);
 u16 At(u32 cell);
 // The event files of the map's scripts, prefix_00, prefix_01, ...
 void NameScripts(DemoMap* d, const char* prefix);
+
+// The story's flags: the cellar's warden beaten, the plain's word on the
+// camp's travel given, the four met at the ring of stones.
+constexpr u8 FLAG_WARDEN_BEATEN = 23, FLAG_PLAIN_HINT = 24, FLAG_PARTY_MET = 114;
+
+// Makes event the map's start: while the four are apart it keeps the map
+// free of random battles, then runs the commands given (their jumps count
+// from 1: the quiet is the script's first command); once they have met the
+// map starts with no script and its zones send battles.
+void QuietUntilThePartyMeets(DemoMap* d, u8 event, std::vector<datakit::CommandDesc> first = {});
 
 // The open plain east of the shrine and the far plain beyond it, where the
 // camp travels from (travel_world.cpp).

@@ -17,9 +17,6 @@ namespace mkdemo {
 
 namespace {
 
-// The camp's travel goes on from the plains once the party has met.
-constexpr u8 FLAG_PARTY_MET = 114;
-
 // The far plain, where the party's trip from the open plain arrives.
 constexpr const char* FAR_PLAIN = "fm_01";
 
@@ -79,6 +76,13 @@ DemoMap OpenPlain() {
           Travel(PLAIN, PlainAt(5), PlainAt(5), FACE_DOWN)}},
         {0, {Say("s\"The old stones stand quiet.\"rs\"The camp's travel takes you across the plain.\"")}},
     };
+    // While the four are apart: no random battles, and on the first
+    // arrival the word that the camp's travel reaches the others from here.
+    QuietUntilThePartyMeets(&d, 0,
+                            {IfFlag(FLAG_PLAIN_HINT, 255, 2),
+                             Say("s\"The open plain. From here the camp's travel\"rs\"reaches each of your "
+                                 "companions where they wait.\""),
+                             SetFlag(FLAG_PLAIN_HINT)});
     d.entrances = {{1, 4}, {5, 5}};
     NameScripts(&d, "e_plain");
     return d;
@@ -101,6 +105,7 @@ DemoMap FarPlain() {
     MakePlain(&d.map);
     d.map.events = {{}, Touch(1)};
     d.scripts = {{0, {Travel(PLAIN, PlainAt(6), PlainAt(2), FACE_DOWN)}}};
+    QuietUntilThePartyMeets(&d, 0);
     // Where the camp's trip from the open plain arrives, (1152, 144).
     d.entrances = {{18, 2}};
     NameScripts(&d, "e_far");
