@@ -18,6 +18,9 @@
 #include "field/event_commands.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
+#include "field/field_scenes.h"
+#include "field/field_state.h"
+#include "gamedata/actor.h"
 #include "gamedata/game_data_loader.h"
 #include "graphics/graphics_device.h"
 #include "input/controller.h"
@@ -25,6 +28,10 @@
 #include "mkdemo/field_art.h"
 #include "mkdemo/field_world.h"
 #include "platform/crt.h"
+#include "platform/input.h"
+#include "shell/game_globals.h"
+#include "shell/game_loop.h"
+#include "support/camp_fixture.h"
 #include "support/game_fixture.h"
 #include "support/temp_dir.h"
 
@@ -450,6 +457,48 @@ TEST_F(StoryGates, TheOpenPlainTellsOfTheCampsTravelOnTheFirstArrivalAlone) {
     EXPECT_TRUE(eventInterpreter.TestFlag(mkdemo::FLAG_PLAIN_HINT));
     EXPECT_EQ(Run(eventInterpreter.GetStartScript()), 1u) << "the next arrival goes straight on";
     EXPECT_TRUE(fieldObjectLayer.encounterOverride.enabled) << "and is quiet still";
+}
+
+// The priest's blessing played in the headless game on the demo's shrine:
+// spoken to, the priest rests the party and sweeps the camera round it; when
+// the blessing is over the shrine is seen from its own view again.
+TEST(ShrineBlessing, TheCameraComesBackToTheShrinesOwnView) {
+    auto game = std::make_unique<test_support::GameFixture>();
+    const std::string root = game->dir.path();
+    for (const char* sub : {"map", "event", "music", "item", "grp", "chara", "polygon"})
+        ASSERT_TRUE(game->dir.Write(std::string(sub) + "/.keep", ""));
+    ASSERT_TRUE(mkdemo::WriteFieldWorld(root));
+    ASSERT_TRUE(mkdemo::WriteFieldArt(root));
+    platform::SetInputInjection(true);
+    game->Start();
+    ASSERT_FALSE(game->shell.Ended());
+    game->Tick(1);
+    platform::SeedRandom(21);
+    eventInterpreter.ClearFlagsAndVariables();
+    // A few steps below the priest, facing it.
+    test_support::MakeCampParty("dm_21", mkdemo::At(7), mkdemo::At(7) + 8, true);
+    ASSERT_TRUE(test_support::EnterCampField(*game));
+    const std::vector<u16> own(fieldMap.cameraValues, fieldMap.cameraValues + 6);
+    fieldObjectLayer.SetFacing(0.0f, 1.0f, 0);
+    fieldState.playerFacingX = 0.0f;
+    fieldState.playerFacingZ = 1.0f;
+    game->Tick(1);
+    game->TapKey(platform::DIK_SPACE);
+    ASSERT_EQ(gameLoop.currentScene, &FieldEventFrame) << "the priest is spoken to";
+    bool swept = false;
+    for (u32 tick = 0; tick < 3000 && gameLoop.currentScene != &FieldFrame; ++tick) {
+        if (tick % 8 == 0)
+            game->TapKey(platform::DIK_SPACE);
+        else
+            game->Tick(1);
+        swept = swept || fieldMap.cameraValues[1] != own[1];
+    }
+    EXPECT_EQ(gameLoop.currentScene, &FieldFrame) << "the blessing ends";
+    EXPECT_TRUE(swept) << "the camera swept round the party";
+    EXPECT_EQ(std::vector<u16>(fieldMap.cameraValues, fieldMap.cameraValues + 6), own);
+    game.reset();
+    ResetParty();
+    eventInterpreter.ClearFlagsAndVariables();
 }
 
 } // namespace

@@ -709,6 +709,7 @@ ScriptDesc CellarWarden() {
         s.Label("lost");
         s.Add(ChangeGauge(0, 0x7FFFFFFF));
         s.Add(ChangeGauge(5, 1));
+        s.Add(ChangeGauge(6, 1));
         s.Add(Travel("dm_15", At(2), At(1), FACE_UP));
         s.Add(Say("s\"You wake at the foot of the stairs, chilled but whole.\""));
     });
@@ -781,8 +782,11 @@ DemoMap Shrine() {
     // clang-format on
     d.map.sheets = {"npc_01"};
     d.map.events = {Person(1, 1), {}, {}, {}, {}, {}, {}, {}, Touch(3), Touch(2)};
+    // The camera's sweep round the resting party ends low and close: the
+    // shrine's own view comes back after it.
+    const std::vector<u16> view(d.map.cameraValues.begin(), d.map.cameraValues.end());
     d.scripts = {
-        Labelled([](ScriptBuilder& s) {
+        Labelled([&view](ScriptBuilder& s) {
             s.Add(Say("s\"Peace be with you. Let your companions rest beside you.\""));
             s.Add(NoEncounterOverride());
             s.Add(Music(3));
@@ -791,7 +795,9 @@ DemoMap Shrine() {
             s.Add(ChangeGauge(0, 0x7FFFFFFF));
             s.Add(ChangeGauge(1, 0x7FFFFFFF));
             s.Add(ChangeGauge(5, 1));
+            s.Add(ChangeGauge(6, 1));
             s.Add(CameraSweep(0));
+            s.Add(SetCamera(2, view));
             s.Add(Wait(10));
             s.Add(Say("s\"Rested and whole again.\""));
             s.Add(PlaceParty({1, 0, 4, 0, 2, 0, 4, 0, 3, 0, 4, 0}));
