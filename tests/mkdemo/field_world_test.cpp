@@ -27,6 +27,7 @@
 #include "input/pad_buttons.h"
 #include "mkdemo/field_art.h"
 #include "mkdemo/field_world.h"
+#include "platform/audio.h"
 #include "platform/crt.h"
 #include "platform/input.h"
 #include "shell/game_globals.h"
@@ -278,6 +279,16 @@ TEST(DemoWorld, TheScriptsUseEveryCommandTheGameCarriesOut) {
 
 // ---- The story's gates ------------------------------------------------------
 
+// The game's sound pulled by the test while it lives, never opened on a
+// sound card: a later game of the same program may need it so.
+struct PulledSound {
+    PulledSound() : was(platform::audio::IsPulledMode()) { platform::audio::SetPulledMode(true); }
+    ~PulledSound() { platform::audio::SetPulledMode(was); }
+    PulledSound(const PulledSound&) = delete;
+    PulledSound& operator=(const PulledSound&) = delete;
+    bool was;
+};
+
 // The commands that would take the game elsewhere (a battle, the ending, a
 // transfer): recorded and ending the script instead, so a test sees where
 // the story would go.
@@ -350,6 +361,7 @@ class StoryGates : public ::testing::Test {
             eventInterpreter.SetFlagRange(f, f, true);
     }
 
+    PulledSound sound;
     std::unique_ptr<test_support::GameFixture> game;
     test_support::TempDir dir;
     GameDataLoader loader;
@@ -463,6 +475,7 @@ TEST_F(StoryGates, TheOpenPlainTellsOfTheCampsTravelOnTheFirstArrivalAlone) {
 // spoken to, the priest rests the party and sweeps the camera round it; when
 // the blessing is over the shrine is seen from its own view again.
 TEST(ShrineBlessing, TheCameraComesBackToTheShrinesOwnView) {
+    PulledSound sound;
     auto game = std::make_unique<test_support::GameFixture>();
     const std::string root = game->dir.path();
     for (const char* sub : {"map", "event", "music", "item", "grp", "chara", "polygon"})
