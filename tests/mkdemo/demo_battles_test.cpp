@@ -1,8 +1,10 @@
-// The demo's battles as a new player meets them: every group an encounter
-// zone of the demo can send, fought by the party a new game starts with
-// through the whole game, headless, by a player who only presses Space (the
-// basic attack walks up to the marked enemy by itself) and never heals,
-// guards or runs. Most of them must be won, and none over in a moment.
+// The demo's battles as the story brings them: every group an encounter
+// zone of the demo can send, fought by the party the story gives on that
+// map, at the levels it has reached there, headless, by a player who only
+// presses Space (the basic attack walks up to the marked enemy by itself)
+// and never heals, guards or runs. Most of them must be won, and none lost
+// in a moment. The cellar's warden is fought by the party at the levels it
+// meets the warden with, and by a newcomer alone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,11 +69,78 @@ std::vector<Encounter> DemoEncounters() {
     return out;
 }
 
+// Who fights: each member's level, 0 for one who is elsewhere (a single
+// member named fights alone, as before the four meet), and what they wear.
+struct StoryParty {
+    const char* name;
+    std::array<u8, PARTY_SIZE> levels;
+    // The store's best instead of what a new game gives: the steel longsword
+    // for the swordsmen and leather armour for everyone.
+    bool bought = false;
+};
+
+// The parties the story brings to each map that sends battles: Alden alone
+// through the town and the meadow, where a member played alone during the
+// split, just starting out, may walk as well; the four after they meet in
+// the cellar and on the open plain, Alden ahead of the others who catch up;
+// the far plain for a party going on to the demo's highest levels.
+struct StoryStage {
+    const char* map;
+    std::vector<StoryParty> parties;
+};
+
+const StoryParty ALDEN_NEW{"Alden alone at level 1", {1, 0, 0, 0}};
+const StoryParty ALDEN_SEASONED{"Alden alone at level 4", {4, 0, 0, 0}};
+const StoryParty REUNITED{"the four at 5, 3, 3, 3", {5, 3, 3, 3}};
+const StoryParty BEFORE_THE_WARDEN{"the four at 6, 5, 5, 5", {6, 5, 5, 5}};
+
+const StoryStage STORY[] = {
+    {"dm_10_7", {ALDEN_NEW, ALDEN_SEASONED}},
+    {"dm_01_0", {ALDEN_NEW, ALDEN_SEASONED, {"Sera alone at level 1", {0, 1, 0, 0}}}},
+    {"dm_15", {REUNITED, BEFORE_THE_WARDEN}},
+    {"fm_1", {REUNITED, BEFORE_THE_WARDEN}},
+    {"fm_01", {{"the four at 7", {7, 7, 7, 7}, true}, {"the four at 12", {12, 12, 12, 12}, true}}},
+};
+
+const StoryStage* StageOf(const std::string& map) {
+    for (const StoryStage& s : STORY)
+        if (map == s.map) return &s;
+    return nullptr;
+}
+
+// The party readied as the story has it, with full gauges and the
+// experience its levels stand for (a battle's reward adds to it).
+void Assemble(const StoryParty& p) {
+    u8 alone = 0, present = 0;
+    for (u8 i = 0; i < PARTY_SIZE; ++i)
+        if (p.levels[i]) {
+            alone = i;
+            ++present;
+        }
+    partyBlock.partyUnited = present > 1 ? 1 : 0;
+    partyBlock.currentMember = present > 1 ? 0 : alone;
+    for (u8 i = 0; i < PARTY_SIZE; ++i) {
+        PartyMember& m = partyBlock.members[i];
+        m.level = std::max<u8>(p.levels[i], 1);
+        m.experience = 50u * (m.level - 1u) * (m.level - 1u);
+        if (p.bought) {
+            if (i < 2) m.equipment[0] = 3;
+            m.equipment[1] = 1;
+        }
+    }
+    ComputeBaseStats();
+    ComputePartyDerivedStats();
+    for (PartyMember& m : partyBlock.members) {
+        m.hp = m.maxHp;
+        m.ap = m.maxAp;
+    }
+}
+
 struct Outcome {
     bool fought = false, won = false, lost = false;
     u32 screenAttacks = 0; // scenes of the screen-wide attacks
     f32 seconds = 0;       // of the running battle, at its own frame rate
-    u32 hpLeft = 0, maxHp = 0;
+    u32 hpLeft = 0, maxHp = 0; // of the members who fought
 };
 
 const Encounter* fighting = nullptr;
@@ -136,22 +205,22 @@ void PlayNewGame(u32 seed, u32 ticks, const std::function<bool()>& step) {
     EXPECT_TRUE(done) << "still going after " << ticks << " ticks";
 }
 
-// The encounter set off on the new game's first field frame, and the
-// battle fought by the player: pressing every eight frames of the battle,
-// or never. prepare, when given, readies the party before the encounter.
-Outcome Fight(const Encounter& e, u32 seed, bool presses, const std::function<void()>& prepare = {}) {
+// The encounter set off on the new game's first field frame by the party
+// given, and the battle fought by the player: pressing every eight frames of
+// the battle, or never.
+Outcome Fight(const Encounter& e, const StoryParty& party, u32 seed, bool presses) {
     Outcome out;
     u32 mainFrames = 0;
     bool transition = false;
     SceneRoutine last = nullptr;
     fighting = &e;
-    PlayNewGame(seed, 9000, [&] {
+    PlayNewGame(seed, 12000, [&] {
         SceneRoutine scene = gameLoop.currentScene;
         if (scene == ScreenAttackFrame && last != ScreenAttackFrame) ++out.screenAttacks;
         last = scene;
         if (!transition) {
             transition = true;
-            if (prepare) prepare();
+            Assemble(party);
             gameGlobals.sceneCounter = 0;
             gameGlobals.sceneState = 3;
             gameGlobals.sceneFlag = 1;
@@ -171,8 +240,11 @@ Outcome Fight(const Encounter& e, u32 seed, bool presses, const std::function<vo
         out.won = scene == BattleVictoryFrame;
         out.lost = scene == BattleDefeatFrame || scene == BattleEscapeFrame;
         if (!out.won && !out.lost && scene != FieldFrame) return false;
-        out.hpLeft = partyBlock.members[0].hp;
-        out.maxHp = partyBlock.members[0].maxHp;
+        for (u8 i = 0; i < PARTY_SIZE; ++i)
+            if (party.levels[i]) {
+                out.hpLeft += partyBlock.members[i].hp;
+                out.maxHp += partyBlock.members[i].maxHp;
+            }
         PlayerPress(false);
         return true;
     });
@@ -180,7 +252,46 @@ Outcome Fight(const Encounter& e, u32 seed, bool presses, const std::function<vo
     return out;
 }
 
-// Who fights, and what the demo promises them: the share of battles of each
+// The fights of one party against one group over the seeds given, summed.
+struct Tally {
+    u32 fights = 0, won = 0, screenAttacks = 0;
+    f32 shortest = 1e9f, longest = 0, total = 0, hpShare = 0, shortestLost = 1e9f;
+
+    void Add(const Outcome& o) {
+        ++fights;
+        won += o.won;
+        screenAttacks += o.screenAttacks;
+        shortest = std::min(shortest, o.seconds);
+        longest = std::max(longest, o.seconds);
+        total += o.seconds;
+        if (o.won) hpShare += static_cast<f32>(o.hpLeft) / static_cast<f32>(o.maxHp);
+        if (o.lost) shortestLost = std::min(shortestLost, o.seconds);
+    }
+    f32 WonShare() const { return fights ? static_cast<f32>(won) / static_cast<f32>(fights) : 0; }
+    f32 MeanSeconds() const { return fights ? total / static_cast<f32>(fights) : 0; }
+    f32 MeanHpLeft() const { return won ? hpShare / static_cast<f32>(won) : 0; }
+    void Print(const std::string& what) const {
+        std::printf("%s: won %u of %u, %.1f to %.1f s (mean %.1f), %u screen-wide attacks", what.c_str(), won,
+                    fights, shortest, longest, MeanSeconds(), screenAttacks);
+        if (won) std::printf(", HP left %.0f%%", 100 * MeanHpLeft());
+        std::printf("\n");
+    }
+};
+
+Tally FightOver(const Encounter& e, const StoryParty& party, const std::vector<u32>& seeds, bool presses) {
+    Tally t;
+    for (u32 seed : seeds) {
+        Outcome o = Fight(e, party, seed, presses);
+        EXPECT_TRUE(o.fought) << "seed " << seed << ": no battle";
+        EXPECT_TRUE(o.won || o.lost) << "seed " << seed << ": undecided";
+        t.Add(o);
+    }
+    return t;
+}
+
+const std::vector<u32> SEEDS = {11, 2027, 31337, 404, 5150, 777, 8086, 90210, 123, 4242};
+
+// Who plays, and what the demo promises them: the share of battles of each
 // group won at least, and how long a lost battle lasts at least.
 struct Player {
     const char* name;
@@ -191,90 +302,61 @@ struct Player {
 const Player PLAYERS[] = {
     // Wins most battles and never loses in a moment.
     {"presses Space", true, 0.8f, 10.0f},
-    // Never strikes back, yet has time to see what goes on.
+    // Never strikes back, yet has time to see what goes on (the members
+    // the player does not steer fight on by their strategies).
     {"stands still", false, 0.0f, 15.0f},
 };
 
-TEST(DemoBattles, ANewPlayerPressingSpaceWinsMostOfThemAndNoneIsLostInAMoment) {
+TEST(DemoBattles, EveryGroupIsMostlyWonByThePartyTheStoryBringsAndNoneIsLostInAMoment) {
     if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
     const std::vector<Encounter> encounters = DemoEncounters();
     ASSERT_FALSE(encounters.empty());
-    const u32 seeds[] = {11, 2027, 31337, 404, 5150, 777, 8086, 90210, 123, 4242};
-    for (const Player& player : PLAYERS) {
-        u32 won = 0, fought = 0;
-        for (const Encounter& e : encounters) {
-            SCOPED_TRACE(std::string(player.name) + ", " + e.map + " " + e.group);
-            u32 groupWon = 0;
-            f32 shortest = 1e9f, longest = 0, total = 0, hpShare = 0;
-            for (u32 seed : seeds) {
-                Outcome o = Fight(e, seed, player.presses);
-                ASSERT_TRUE(o.fought) << "seed " << seed << ": no battle";
-                ASSERT_TRUE(o.won || o.lost) << "seed " << seed << ": undecided";
-                groupWon += o.won;
-                shortest = std::min(shortest, o.seconds);
-                longest = std::max(longest, o.seconds);
-                total += o.seconds;
-                if (o.won) hpShare += static_cast<f32>(o.hpLeft) / static_cast<f32>(o.maxHp);
-                if (o.lost) {
-                    EXPECT_GE(o.seconds, player.leastSecondsLost) << "seed " << seed << ": lost in a moment";
+    for (const Encounter& e : encounters) {
+        const StoryStage* stage = StageOf(e.map);
+        ASSERT_NE(stage, nullptr) << e.map << " sends battles, yet the story brings no party there";
+        for (const StoryParty& party : stage->parties)
+            for (const Player& player : PLAYERS) {
+                std::string what = e.map + " " + e.group + " levels " + std::to_string(e.minLevel) + "-" +
+                                   std::to_string(e.maxLevel) + ", " + party.name + ", " + player.name;
+                SCOPED_TRACE(what);
+                Tally t = FightOver(e, party, SEEDS, player.presses);
+                t.Print(what);
+                EXPECT_GE(t.WonShare(), player.leastWon);
+                if (t.won < t.fights) {
+                    EXPECT_GE(t.shortestLost, player.leastSecondsLost) << "lost in a moment";
                 }
             }
-            EXPECT_GE(groupWon, player.leastWon * std::size(seeds));
-            std::printf("%s, %s %s levels %u-%u: won %u of %zu, %.1f to %.1f s (mean %.1f)", player.name,
-                        e.map.c_str(), e.group.c_str(), e.minLevel, e.maxLevel, groupWon, std::size(seeds),
-                        shortest, longest, total / std::size(seeds));
-            if (groupWon) std::printf(", HP left %.0f%%", 100 * hpShare / groupWon);
-            std::printf("\n");
-            won += groupWon;
-            fought += static_cast<u32>(std::size(seeds));
-        }
-        std::printf("%s: won %u of %u\n", player.name, won, fought);
-    }
-}
-
-// The whole party at level, with full gauges, as it stands before the
-// cellar's warden.
-void UniteAtLevel(u8 level) {
-    partyBlock.partyUnited = 1;
-    for (PartyMember& m : partyBlock.members)
-        m.level = level;
-    ComputeBaseStats();
-    ComputePartyDerivedStats();
-    for (PartyMember& m : partyBlock.members) {
-        m.hp = m.maxHp;
-        m.ap = m.maxAp;
     }
 }
 
 // The cellar's warden and its wisps, met in the cellar's far corner (asked
-// first, and a lost fight does not end the game): a member alone, just
-// starting out, loses, though not before a few blows and an attack; the
-// whole party at level 5 pressing Space beats them in most fights, after
-// their screen-wide attacks have played.
-TEST(DemoBattles, TheCellarWardenBeatsANewcomerAndFallsToAPartyOfLevelFive) {
+// first, and a lost fight does not end the game). A member alone, just
+// starting out, loses, though not before a few blows and an attack. The
+// four at the levels the story brings them there, pressing Space, win most
+// fights, and each is a real fight: long, after the screen-wide attacks
+// have played, and the party worn down by its end.
+TEST(DemoBattles, TheCellarWardenBeatsANewcomerAndIsAHardButFairFightForTheParty) {
     if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
     const Encounter warden{"dm_15", "p_005", "bg_00", 60, 60};
-    const u32 seeds[] = {11, 2027, 31337, 404, 5150, 777, 8086, 90210};
-    u32 newcomerWon = 0, partyWon = 0, attacks = 0;
-    for (u32 seed : seeds) {
-        SCOPED_TRACE(seed);
-        Outcome alone = Fight(warden, seed, true);
-        ASSERT_TRUE(alone.won || alone.lost);
-        newcomerWon += alone.won;
-        if (alone.lost) {
-            EXPECT_GE(alone.seconds, 6.0f) << "lost in a moment";
+    const std::vector<u32> seeds = {11, 2027, 31337, 404, 5150, 777, 8086, 90210};
+
+    Tally alone = FightOver(warden, ALDEN_NEW, seeds, true);
+    alone.Print("warden, Alden alone at level 1");
+    EXPECT_EQ(alone.won, 0u);
+    EXPECT_GE(alone.shortestLost, 6.0f) << "lost in a moment";
+
+    const StoryParty parties[] = {{"the four at 6, 4, 4, 4", {6, 4, 4, 4}}, BEFORE_THE_WARDEN};
+    for (const StoryParty& party : parties) {
+        SCOPED_TRACE(party.name);
+        Tally t = FightOver(warden, party, seeds, true);
+        t.Print(std::string("warden, ") + party.name);
+        EXPECT_GE(t.WonShare(), 0.6f);
+        EXPECT_GE(t.screenAttacks, t.fights) << "the warden and the wisps reach for their attacks";
+        EXPECT_GE(t.MeanSeconds(), 30.0f) << "over too soon for the story's last fight";
+        if (t.won) {
+            EXPECT_LE(t.MeanHpLeft(), 0.6f) << "the party comes out of it barely scratched";
         }
-        Outcome party = Fight(warden, seed, true, [] { UniteAtLevel(5); });
-        ASSERT_TRUE(party.won || party.lost);
-        partyWon += party.won;
-        attacks += party.screenAttacks;
-        std::printf("warden, seed %u: alone %s in %.1f s; party %s in %.1f s after %u screen-wide attacks\n",
-                    seed, alone.won ? "won" : "lost", alone.seconds, party.won ? "won" : "lost",
-                    party.seconds, party.screenAttacks);
     }
-    EXPECT_EQ(newcomerWon, 0u);
-    EXPECT_GE(partyWon, std::size(seeds) * 5 / 8);
-    EXPECT_GE(attacks, std::size(seeds)) << "the warden and the wisps reach for their attacks";
 }
 
 // The longest run of cells along x that name the zone, as (x, z, length),

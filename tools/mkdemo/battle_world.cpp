@@ -807,7 +807,7 @@ std::vector<CellarMonster> CellarMonsters() {
     wisp.ap = 280;
     wisp.psychic = 8;
     out.push_back({"m_05", wisp});
-    MonsterStats warden{"Cellar Warden",      4, 1500, 0, 16, 0, 30, 8000, 60, 25, 90, 5, 8,
+    MonsterStats warden{"Cellar Warden",      4, 2200, 0, 24, 0, 30, 8000, 60, 25, 90, 5, 8,
                         {ITEM_USABLE, 1, 100}};
     warden.abilities = {79, 0, 0, 70, 0, 0, 71, 0, 0, 52, 0, 0};
     warden.motions = {5 + 5};
