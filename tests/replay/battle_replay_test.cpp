@@ -98,10 +98,10 @@ TEST(BattleReplay, ABattleLostWithoutAnEventGoesToTheTitle) {
     ReplayResult r = Play("demo_defeat");
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "demo_defeat", r, &message)) << message;
-    EXPECT_EQ(Scene(r, 3300), "BattleMainFrame");
-    EXPECT_EQ(Scene(r, 3310), "BattleDefeatFrame");
-    EXPECT_EQ(Scene(r, 3400), "TitleFrame");
-    EXPECT_EQ(DigestLine(r.DigestAt(3400), "music").substr(0, 11), "current 255")
+    EXPECT_EQ(Scene(r, 3370), "BattleMainFrame");
+    EXPECT_EQ(Scene(r, 3380), "BattleDefeatFrame");
+    EXPECT_EQ(Scene(r, 3470), "TitleFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(3470), "music").substr(0, 11), "current 255")
         << "no field music on the way out";
 }
 
