@@ -138,8 +138,8 @@ void Assemble(const StoryParty& p) {
 
 struct Outcome {
     bool fought = false, won = false, lost = false;
-    u32 screenAttacks = 0; // scenes of the screen-wide attacks
-    f32 seconds = 0;       // of the running battle, at its own frame rate
+    u32 screenAttacks = 0;     // scenes of the screen-wide attacks
+    f32 seconds = 0;           // of the running battle, at its own frame rate
     u32 hpLeft = 0, maxHp = 0; // of the members who fought
 };
 

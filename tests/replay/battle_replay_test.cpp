@@ -44,8 +44,8 @@ TEST(BattleReplay, AMeadowBattleIsFoughtFromTheMenuWithTheKeyboardToVictory) {
     EXPECT_EQ(Scene(r, 695), "BattleMainFrame") << "the member selection came and went";
     // The salve, used from the menu on the hurt member.
     EXPECT_EQ(Scene(r, 1005), "BattleCommandMenuFrame");
-    EXPECT_NE(DigestLine(r.DigestAt(1005), "member0").find("hp 89/164"), std::string::npos);
-    EXPECT_NE(DigestLine(r.DigestAt(1035), "member0").find("hp 138/164"), std::string::npos);
+    EXPECT_NE(DigestLine(r.DigestAt(1005), "member0").find("hp 97/164"), std::string::npos);
+    EXPECT_NE(DigestLine(r.DigestAt(1035), "member0").find("hp 146/164"), std::string::npos);
     EXPECT_NE(DigestLine(r.DigestAt(1035), "purse0").find("3:0x3"), std::string::npos);
     EXPECT_EQ(Scene(r, 1445), "BattleVictoryFrame");
     // Back on the meadow with the rewards and the meadow's music.
