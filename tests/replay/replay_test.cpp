@@ -266,6 +266,66 @@ TEST(ReplayRecording, ARecordedRunReplaysToTheSameState) {
     EXPECT_EQ(test_support::FirstDifference(liveDigest, replayed.finalDigest), "");
 }
 
+// A run whose input a callback gives tick by tick, seeing the state the
+// tick before left: what it played is a script that replays to the same
+// ticks and state. One run stops itself on a state it sees; one ends on
+// the Escape press it gave, kept on its tick.
+TEST(ReplayLiveInput, ARunPlayedLiveIsTheScriptItGivesBack) {
+    platform::audio::SetPulledMode(true);
+    for (bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "ended by Escape" : "stopped by the caller");
+        ReplayScript start;
+        start.seed = 4242;
+        start.data = "demo";
+        bool stop = false;
+        u32 fieldAt = 0;
+        test_support::ReplayOptions live;
+        live.stop = &stop;
+        live.liveInput = [&](u32 tick) {
+            test_support::ReplayInput in;
+            const std::string scene = test_support::CurrentSceneName();
+            if (scene == "TitleFrame" && tick % 10 == 0) in.keys.set(platform::DIK_SPACE);
+            if (scene == "FieldFrame") {
+                if (!fieldAt) fieldAt = tick;
+                // A walk with a diagonal in it, then Escape or the stop.
+                if (tick < fieldAt + 12) in.keys.set(platform::DIK_RIGHT);
+                if (tick > fieldAt + 8 && tick < fieldAt + 16) in.keys.set(platform::DIK_UP);
+                if (tick == fieldAt + 20) {
+                    in.escape = escape;
+                    stop = !escape;
+                }
+            }
+            return in;
+        };
+        ReplayResult played = test_support::PlayReplay(start, live);
+        ASSERT_TRUE(played.ok) << played.error;
+        ASSERT_NE(fieldAt, 0u) << "the new game's field was never reached";
+        EXPECT_EQ(played.ended, escape);
+        if (!escape) {
+            EXPECT_EQ(played.ticks, fieldAt + 19) << "the tick that saw the stop was the last";
+        }
+        // Escape is taken before the tick it was given for, which never runs:
+        // the script holds that tick as its end, as a written one would.
+        const u32 end = escape ? played.ticks + 1 : played.ticks;
+        EXPECT_EQ(played.played.end, end);
+        EXPECT_EQ(played.played.seed, 4242u);
+        ASSERT_FALSE(played.played.changes.empty());
+        EXPECT_LE(played.played.changes.back().tick, end) << "nothing past the last tick played";
+        EXPECT_EQ(played.played.changes.back().input.escape, escape);
+
+        ReplayScript script;
+        std::string error;
+        ASSERT_TRUE(
+            test_support::ParseReplayScript(test_support::FormatReplayScript(played.played), &script, &error))
+            << error;
+        ReplayResult replayed = test_support::PlayReplay(script);
+        ASSERT_TRUE(replayed.ok) << replayed.error;
+        EXPECT_EQ(replayed.ticks, played.ticks);
+        EXPECT_EQ(replayed.ended, played.ended);
+        EXPECT_EQ(test_support::FirstDifference(played.finalDigest, replayed.finalDigest), "");
+    }
+}
+
 // A replay with a controller, then a run without one: the second finds
 // none, whether it is recorded live or played from a script.
 TEST(ReplayRecording, AControllerOfAnEarlierReplayIsGoneFromTheNextGame) {

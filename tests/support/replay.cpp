@@ -1,6 +1,7 @@
 #include "support/replay.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,14 @@ struct Playback {
     u64 audioCarry = 0;
     std::vector<u8> frame;
 };
+
+// Notes the input of tick in the played script when it changes what the
+// line before holds; a window press is a line of its own, for its tick only.
+void NotePlayed(ReplayScript& played, u32 tick, const ReplayInput& input) {
+    const ReplayInput before = played.changes.empty() ? ReplayInput{} : played.changes.back().input;
+    if (input.SameHeld(before) && !input.escape && !input.close) return;
+    played.changes.push_back({tick, input});
+}
 
 Playback* playing = nullptr;
 
@@ -92,8 +101,14 @@ void ApplyInput(Playback& p, const ReplayInput& next) {
     p.held = next;
 }
 
-// What the script holds at tick, walking its changes once over the run.
+// What the script holds at tick, walking its changes once over the run; with
+// live input, what the caller gives for it.
 ReplayInput HeldAt(Playback& p, u32 tick) {
+    if (p.options->liveInput) {
+        ReplayInput live = p.options->liveInput(tick);
+        NotePlayed(p.result->played, tick, live);
+        return live;
+    }
     const std::vector<ReplayChange>& changes = p.script->changes;
     while (p.nextChange < changes.size() && changes[p.nextChange].tick <= tick)
         ++p.nextChange;
@@ -219,6 +234,12 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
     platform::SeedRandom(1);
     game->Start();
     platform::SeedRandom(script.seed);
+    if (options.liveInput) {
+        result.played = script;
+        result.played.changes.clear();
+        result.played.digestTicks.clear();
+        result.played.end = 0;
+    }
     ApplyInput(p, HeldAt(p, 1));
     p.realPostFrame = gameLoop.postFrameHook;
     gameLoop.postFrameHook = ReplayPostFrame;
@@ -229,8 +250,9 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
     chosen.insert(chosen.end(), options.digestTicks.begin(), options.digestTicks.end());
     std::sort(chosen.begin(), chosen.end());
     size_t nextDigest = 0;
-    const u32 end = script.EndTick();
-    while (p.tick < end && !game->shell.Ended()) {
+    const bool live = static_cast<bool>(options.liveInput);
+    const u32 end = live && script.end == 0 ? UINT32_MAX : script.EndTick();
+    while (p.tick < end && !game->shell.Ended() && !(options.stop && *options.stop)) {
         ++p.tick;
         if (game->shell.RunTicks(1) != 1) {
             --p.tick;
@@ -244,6 +266,15 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
     }
     result.ticks = p.tick;
     result.ended = game->shell.Ended();
+    if (live) {
+        // The input given for the tick after the last was never played,
+        // unless it ended the game (an Escape or the close box): that tick
+        // then belongs to the script, as the one the game ended on.
+        const u32 last = result.ended ? p.tick + 1 : p.tick;
+        while (!result.played.changes.empty() && result.played.changes.back().tick > last)
+            result.played.changes.pop_back();
+        result.played.end = last;
+    }
     result.exitCode = game->shell.ExitCode();
     result.finalDigest = GameDigest();
     gameLoop.postFrameHook = p.realPostFrame;

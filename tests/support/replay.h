@@ -34,6 +34,15 @@ struct ReplayOptions {
     std::function<void(const std::string& folder)> prepare;
     // Called after every tick with its number (1 for the first).
     std::function<void(u32 tick)> afterTick;
+    // Live input: when set, asked for the input of each tick (1 for the
+    // first) before the devices are polled for it, in place of the script's
+    // changes; the script still gives the seed, time, data, saves, pad and
+    // the end (0: until the game ends or stop is set). The state it sees is
+    // the one after the tick before. What it gave is ReplayResult::played.
+    std::function<ReplayInput(u32 tick)> liveInput;
+    // With live input: set by the caller's callbacks to end the run after
+    // the tick being played.
+    bool* stop = nullptr;
 };
 
 struct ReplayResult {
@@ -49,6 +58,9 @@ struct ReplayResult {
     std::vector<TickDigest> digests; // the chosen ticks reached, in order
     std::string finalDigest;
     std::vector<FrameHash> trace;
+    // With live input: the run as a script (the given one's start, the
+    // inputs played, its end at the last tick), which replays it exactly.
+    ReplayScript played;
 
     // The digest after tick (chosen ticks only); "" when there is none.
     std::string DigestAt(u32 tick) const;
