@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/files.h"
@@ -761,13 +762,50 @@ Texture* CreateTextureRgba(u32 width, u32 height, const u8* pixels) {
     return t;
 }
 
+namespace {
+
+// What decoding a picture gave, kept by its bytes for the logic-only device:
+// a replay enters the same maps and battles again and again, and decoding
+// their pictures anew each time cost more than the rest of the game.
+struct DecodedSize {
+    bool ok;
+    u32 width, height;
+};
+
+u64 HashBytes(const u8* data, u32 size) {
+    u64 hash = 0xcbf29ce484222325ull;
+    for (u32 i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 0x100000001b3ull;
+    return hash;
+}
+
+// Decoded even when nothing is drawn, once for the same bytes: a damaged
+// picture fails alike.
+DecodedSize DecodeSizeOnce(const u8* data, u32 size) {
+    static std::unordered_map<u64, DecodedSize> known;
+    constexpr size_t KNOWN_LIMIT = 4096;
+    const u64 key = HashBytes(data, size) ^ (static_cast<u64>(size) << 32);
+    auto it = known.find(key);
+    if (it != known.end()) return it->second;
+    Image image;
+    DecodedSize d{DecodeImage(data, size, &image), image.width, image.height};
+    if (known.size() >= KNOWN_LIMIT) known.clear();
+    known.emplace(key, d);
+    return d;
+}
+
+} // namespace
+
 Texture* CreateTextureFromImage(const u8* data, u32 size) {
     if (!(Live() || LogicOnly()) || !data) return nullptr;
+    if (dev->logicOnly) {
+        DecodedSize d = DecodeSizeOnce(data, size);
+        if (!d.ok) return nullptr;
+        return CreateTextureRgba(NextPowerOfTwo(d.width), NextPowerOfTwo(d.height), nullptr);
+    }
     Image image;
-    // Decoded even when nothing is drawn: a damaged picture fails alike.
     if (!DecodeImage(data, size, &image)) return nullptr;
     u32 w = NextPowerOfTwo(image.width), h = NextPowerOfTwo(image.height);
-    if (dev->logicOnly) return CreateTextureRgba(w, h, nullptr);
     if (w != image.width || h != image.height) {
         Image scaled;
         if (!ResizeImage(image, w, h, &scaled)) return nullptr;

@@ -149,11 +149,34 @@ u32 FileStream::ReadBytes(void* buffer, u32 count) {
     if (!readHandle) return 0;
     u32 done = 0;
     while (done < count) {
-        u32 n = platform::ReadFile(readHandle, bytes + done, count - done);
-        if (n == 0) break;
-        done += n;
+        u32 buffered = readBufferLength - readBufferCursor;
+        if (buffered) {
+            u32 n = count - done < buffered ? count - done : buffered;
+            std::memcpy(bytes + done, readBuffer.data() + readBufferCursor, n);
+            readBufferCursor += n;
+            done += n;
+            continue;
+        }
+        // The loaders read a byte or a word at a time: those come from a
+        // block read ahead, not from a call to the file system each. A
+        // shared handle's writes would pass a read-ahead by; it reads as
+        // asked.
+        if (sharedHandle || count - done >= READ_AHEAD) {
+            u32 n = platform::ReadFile(readHandle, bytes + done, count - done);
+            if (n == 0) break;
+            done += n;
+            continue;
+        }
+        readBuffer.resize(READ_AHEAD);
+        readBufferCursor = 0;
+        readBufferLength = platform::ReadFile(readHandle, readBuffer.data(), READ_AHEAD);
+        if (readBufferLength == 0) break;
     }
     return done;
+}
+
+void FileStream::DropReadAhead() {
+    readBufferCursor = readBufferLength = 0;
 }
 
 namespace {
@@ -245,7 +268,8 @@ u32 FileStream::ReadString(char* buffer, u32 count) {
 i64 FileStream::TellRead() const {
     if (memoryOpen) return static_cast<i64>(memoryPosition);
     if (!readHandle) return -1;
-    return platform::TellFile(readHandle);
+    i64 at = platform::TellFile(readHandle);
+    return at < 0 ? at : at - static_cast<i64>(readBufferLength - readBufferCursor);
 }
 
 bool FileStream::SeekRead(i64 offset) {
@@ -255,6 +279,7 @@ bool FileStream::SeekRead(i64 offset) {
             static_cast<u64>(offset) < memoryData.size() ? static_cast<u64>(offset) : memoryData.size();
         return true;
     }
+    DropReadAhead();
     return readHandle && platform::SeekFile(readHandle, offset);
 }
 
@@ -273,6 +298,7 @@ void FileStream::CloseRead() {
     if (sharedHandle) return;
     platform::CloseFile(readHandle);
     readHandle = nullptr;
+    DropReadAhead();
     memoryOpen = false;
     memoryData.clear();
     memoryData.shrink_to_fit();

@@ -106,4 +106,11 @@ class FileStream {
     bool memoryOpen = false;
     std::vector<u8> memoryData;
     u64 memoryPosition = 0;
+    // The read side's block read ahead of the position, and how far into it
+    // the reads have come.
+    static constexpr u32 READ_AHEAD = 4096;
+    void DropReadAhead();
+    std::vector<u8> readBuffer;
+    u32 readBufferLength = 0;
+    u32 readBufferCursor = 0;
 };

@@ -16,7 +16,8 @@ namespace {
 
 std::string Bytes(std::initializer_list<int> values) {
     std::string s;
-    for (int v : values) s.push_back(static_cast<char>(v));
+    for (int v : values)
+        s.push_back(static_cast<char>(v));
     return s;
 }
 
@@ -39,8 +40,8 @@ TEST_F(FileStreamTest, EveryWidthRoundTripsLittleEndian) {
         EXPECT_TRUE(out.WriteString("hi"));
         EXPECT_TRUE(out.WriteVarU32(300));
     }
-    EXPECT_EQ(dir.Read("w.bin"), Bytes({0xAB, 0xFE, 0x34, 0x12, 0xFD, 0xFF, 0xEF, 0xBE, 0xAD, 0xDE, 0xFB, 0xFF, 0xFF,
-                                        0xFF, 'h', 'i', 0xAC, 0x02}));
+    EXPECT_EQ(dir.Read("w.bin"), Bytes({0xAB, 0xFE, 0x34, 0x12, 0xFD, 0xFF, 0xEF, 0xBE, 0xAD, 0xDE, 0xFB,
+                                        0xFF, 0xFF, 0xFF, 'h', 'i', 0xAC, 0x02}));
     FileStream in;
     ASSERT_TRUE(in.Open(PathOf("w.bin").c_str()));
     EXPECT_EQ(in.GetSize(), 18);
@@ -180,7 +181,8 @@ TEST_F(FileStreamTest, AnotherProcessReadingAFileLetsItBeReadButNotWritten) {
     if (child == 0) {
         FileStream reading;
         FileStream writing;
-        bool ok = reading.Open(PathOf("data.bin").c_str()) && writing.OpenReadWrite(PathOf("save.bin").c_str());
+        bool ok =
+            reading.Open(PathOf("data.bin").c_str()) && writing.OpenReadWrite(PathOf("save.bin").c_str());
         char c = ok ? 1 : 0;
         (void)!write(ready[1], &c, 1);
         (void)!read(done[0], &c, 1);
@@ -232,6 +234,46 @@ TEST_F(FileStreamTest, BackslashPathsAndOverlongPaths) {
     FileStream out;
     EXPECT_FALSE(out.Create(tooLong.c_str()));
     EXPECT_FALSE(out.IsWriteOpen());
+}
+
+// Reads of every size over a file several read-ahead blocks long, with
+// seeks between them: each gives the file's bytes at the position it
+// reports, and the remaining count follows.
+TEST_F(FileStreamTest, SmallAndLargeReadsAndSeeksFollowTheFile) {
+    std::string bytes;
+    for (u32 i = 0; i < 20000; ++i)
+        bytes.push_back(static_cast<char>((i * 7 + i / 251) & 0xFF));
+    ASSERT_TRUE(dir.Write("long.bin", bytes));
+    FileStream in;
+    ASSERT_TRUE(in.Open(PathOf("long.bin").c_str()));
+    auto at = [&](i64 position) { return static_cast<u8>(bytes[static_cast<size_t>(position)]); };
+    // Byte by byte across the first block's end.
+    for (u32 i = 0; i < 5000; ++i) {
+        u8 b = 0;
+        ASSERT_TRUE(in.ReadU8(&b));
+        ASSERT_EQ(b, at(i)) << i;
+    }
+    EXPECT_EQ(in.TellRead(), 5000);
+    EXPECT_EQ(in.RemainingRead(), 15000);
+    // A block larger than the read-ahead, from inside a buffered one.
+    std::vector<u8> block(9000);
+    ASSERT_EQ(in.ReadBytes(block.data(), 9000), 9000u);
+    for (u32 i = 0; i < 9000; ++i)
+        ASSERT_EQ(block[i], at(5000 + i)) << i;
+    u32 word = 0;
+    ASSERT_TRUE(in.ReadU32(&word));
+    EXPECT_EQ(word, at(14000) | at(14001) << 8 | at(14002) << 16 | static_cast<u32>(at(14003)) << 24);
+    // Back, then on past the end.
+    ASSERT_TRUE(in.SeekRead(3));
+    u16 half = 0;
+    ASSERT_TRUE(in.ReadU16(&half));
+    EXPECT_EQ(half, at(3) | at(4) << 8);
+    ASSERT_TRUE(in.SeekRead(19998));
+    EXPECT_FALSE(in.ReadU32(&word)) << "two bytes left";
+    EXPECT_EQ(in.RemainingRead(), 0);
+    in.CloseRead();
+    ASSERT_TRUE(in.Open(PathOf("long.bin").c_str()));
+    EXPECT_EQ(in.TellRead(), 0) << "nothing read ahead is left from the last opening";
 }
 
 TEST_F(FileStreamTest, ReadWriteHandleIsClosedOnce) {
