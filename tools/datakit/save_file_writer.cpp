@@ -69,7 +69,10 @@ bool MakeSaveFileData(const SaveFileDesc& desc, SaveFileData* out) {
 
 bool WriteSaveFile(const std::string& path, const SaveFileDesc& desc) {
     static SaveFileData data;
-    if (!MakeSaveFileData(desc, &data)) return false;
+    return MakeSaveFileData(desc, &data) && WriteSaveFileData(path, data);
+}
+
+bool WriteSaveFileData(const std::string& path, const SaveFileData& data) {
     FileStream file;
     if (!file.Create(path.c_str())) return false;
     bool ok = true;

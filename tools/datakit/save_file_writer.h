@@ -59,6 +59,8 @@ SaveFileDesc& FillSaveHeader(SaveFileDesc& desc);
 // not fit the file (a map name over 255 bytes, more than 255 items).
 bool MakeSaveFileData(const SaveFileDesc& desc, SaveFileData* out);
 bool WriteSaveFile(const std::string& path, const SaveFileDesc& desc);
+// A record as the game writes it (one the game captured, say).
+bool WriteSaveFileData(const std::string& path, const SaveFileData& data);
 // Save file number n in the game folder root (ending with '/').
 bool WriteSaveFileInto(const std::string& root, u8 number, const SaveFileDesc& desc);
 std::string SaveFileName(u8 number);
