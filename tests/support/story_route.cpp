@@ -1,0 +1,709 @@
+#include "support/story_route.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "battle/battle_state.h"
+#include "field/event_interpreter.h"
+#include "field/field_object_layer.h"
+#include "field/field_scenes.h"
+#include "gamedata/actor.h"
+#include "gamedata/data_records.h"
+#include "input/controller.h"
+#include "platform/input.h"
+#include "screens/camp_menu.h"
+#include "screens/ending.h"
+#include "screens/save_session.h"
+#include "screens/screen_helpers.h"
+#include "screens/title.h"
+#include "shell/game_globals.h"
+#include "support/game_digest.h"
+
+namespace test_support {
+
+namespace {
+
+// ---- The demo's story ---------------------------------------------------------
+
+constexpr u8 MIRA = 3;
+constexpr u8 FLAG_WARDEN_BEATEN = 23;
+constexpr u8 FLAG_PARTY_MET = 114;
+constexpr u8 NO_FLAG = 255;
+// The town's people in the order its map lists them.
+constexpr u8 ELDER = 1, STORE_KEEPER = 8, QUARTERMASTER = 9;
+constexpr u8 TRAVELLER = 0, PRIEST = 0;
+
+constexpr const char* TOWN = "dm_10_7";
+constexpr const char* MEADOW = "dm_01_0";
+constexpr const char* CELLAR = "dm_15";
+constexpr const char* SHRINE = "dm_21";
+constexpr const char* PLAIN = "fm_1";
+// The title's step that waits for the ring and chooses nothing.
+constexpr u8 ANY_ENTRY = 255;
+
+using A = RouteAct;
+
+// The whole path, in the order a player takes it.
+const std::vector<RouteStep> WHOLE_PATH = {
+    {.act = A::Title, .value = TITLE_NEW_GAME, .chapter = "town"},
+    // Aldermere, Alden alone: the elder's tale, the store (a hunting knife),
+    // the supply station (energy cells), the waystone's save, a couple of
+    // battles in the tall grass of the south-east corner, the north gate.
+    {.act = A::Talk, .map = TOWN, .value = ELDER},
+    {.act = A::Talk, .map = TOWN, .value = STORE_KEEPER},
+    {.act = A::Shop, .keys = "Space Space Down Down Down Right Space Space"},
+    {.act = A::Talk, .map = TOWN, .value = QUARTERMASTER},
+    {.act = A::Supply, .keys = "Space Right Space Space Space"},
+    {.act = A::Touch, .map = TOWN, .x = 12, .z = 4},
+    {.act = A::Save},
+    {.act = A::Roam, .map = TOWN, .x = 12, .z = 1, .x2 = 14, .z2 = 1, .value = 2},
+    {.act = A::Touch, .map = TOWN, .x = 6, .z = 15},
+    // The meadow: its battles, the traveller, the way east.
+    {.act = A::Roam, .map = MEADOW, .x = 13, .z = 3, .x2 = 16, .z2 = 3, .value = 2, .chapter = "meadow"},
+    {.act = A::Talk, .map = MEADOW, .value = TRAVELLER},
+    {.act = A::Touch, .map = MEADOW, .x = 20, .z = 10},
+    // The shrine: the priest's blessing, on east to the plain.
+    {.act = A::Talk, .map = SHRINE, .value = PRIEST, .chapter = "shrine"},
+    {.act = A::Touch, .map = SHRINE, .x = 13, .z = 5},
+    // The split: on the plain the camp's travel takes the player to Mira in
+    // the shrine, who walks out to the ring of stones.
+    {.act = A::Travel, .value = MIRA, .chapter = "split"},
+    {.act = A::Touch, .map = SHRINE, .x = 13, .z = 5},
+    {.act = A::Touch, .map = PLAIN, .x = 5, .z = 6, .flag = FLAG_PARTY_MET, .chapter = "reunion"},
+    // Back through the shrine (its waystone's save: the half-way one) and the
+    // meadow to the cellar.
+    {.act = A::Touch, .map = PLAIN, .x = 0, .z = 4},
+    {.act = A::Walk, .map = SHRINE, .x = 3, .z = 4},
+    {.act = A::Save},
+    {.act = A::Touch, .map = SHRINE, .x = 0, .z = 5},
+    {.act = A::Touch, .map = MEADOW, .x = 3, .z = 19},
+    // The warden in the cellar's far corner, fought until beaten.
+    {.act = A::Touch, .map = CELLAR, .x = 14, .z = 10, .flag = FLAG_WARDEN_BEATEN, .chapter = "boss"},
+    {.act = A::Touch, .map = CELLAR, .x = 2, .z = 0},
+    {.act = A::Touch, .map = MEADOW, .x = 20, .z = 10},
+    // The shrine's altar ends the journey.
+    {.act = A::Touch, .map = SHRINE, .x = 4, .z = 8, .chapter = "ending"},
+    {.act = A::Ending},
+    {.act = A::Title, .value = ANY_ENTRY, .chapter = "title"},
+};
+
+// The half-way save is the second Save of the path.
+size_t FindHalfWay(const std::vector<RouteStep>& route) {
+    u32 saves = 0;
+    for (size_t i = 0; i < route.size(); ++i)
+        if (route[i].act == RouteAct::Save && ++saves == 2) return i + 1;
+    return route.size();
+}
+
+// ---- Reading the game ---------------------------------------------------------
+
+ReplayInput Key(u8 dik) {
+    ReplayInput input;
+    input.keys.set(dik);
+    return input;
+}
+
+// The keys of a step, one press each, as a script reads their names.
+std::vector<ReplayInput> KeySequence(const std::string& names) {
+    std::string text = "1 ";
+    for (char c : names)
+        text += c == ' ' ? std::string("\n+1 ") : std::string(1, c);
+    ReplayScript script;
+    std::string error;
+    std::vector<ReplayInput> keys;
+    if (names.empty() || !ParseReplayScript(text + "\n", &script, &error)) return keys;
+    for (const ReplayChange& c : script.changes)
+        keys.push_back(c.input);
+    return keys;
+}
+
+const char* MapHere() {
+    u8 slot = partyBlock.partyUnited ? 0 : partyBlock.currentMember & 3;
+    return DataNameOrEmpty(partyBlock.mapName[slot]);
+}
+
+bool OnMap(const char* map) {
+    return !*map || std::strcmp(MapHere(), map) == 0;
+}
+
+f32 CellSize() {
+    return static_cast<f32>(32u << fieldMap.cellShift);
+}
+
+bool IsFloor(i32 x, i32 z) {
+    if (x < 0 || z < 0 || x >= fieldMap.sizeX || z >= fieldMap.sizeZ || !fieldMap.cells) return false;
+    return fieldMap.cells[x][z].shapeCount > 0;
+}
+
+bool HasEvent(i32 x, i32 z) {
+    return fieldMap.cells[x][z].eventEntryCount > 0;
+}
+
+bool Is(const std::string& scene, const char* name) {
+    return scene == name;
+}
+
+bool IsBattleScene(const std::string& s) {
+    return s.rfind("Battle", 0) == 0 || s == "EncounterTransitionFrame" || s == "ScreenAttackFrame" ||
+           s == "BossTransformFrame";
+}
+
+bool IsEventScene(const std::string& s) {
+    return s == "FieldEventFrame" || s == "MapEntryEventFrame";
+}
+
+// The people's cells: a wanderer may stand anywhere, and nobody walks
+// through a person.
+bool PersonAt(i32 x, i32 z) {
+    f32 size = CellSize();
+    for (u8 n = 0; n < fieldMap.npcCount; ++n) {
+        u16 object = static_cast<u16>(FIELD_MAP_OBJECTS + n);
+        if (!fieldObjectLayer.IsObjectReady(object)) continue;
+        f32 px = 0, py = 0, pz = 0;
+        fieldObjectLayer.GetPosition(&px, &py, &pz, object);
+        if (static_cast<i32>(px / size) == x && static_cast<i32>(pz / size) == z) return true;
+    }
+    return false;
+}
+
+struct Cell {
+    i32 x, z;
+};
+
+// The first cell after from on a shortest way over floor cells to one of
+// goals, stepping onto no other event cell and through no person; from
+// itself when it is a goal, {-1, -1} when none can be reached.
+Cell NextCellToward(Cell from, const std::vector<Cell>& goals) {
+    const i32 w = fieldMap.sizeX, h = fieldMap.sizeZ;
+    auto goal = [&](i32 x, i32 z) {
+        for (const Cell& g : goals)
+            if (g.x == x && g.z == z) return true;
+        return false;
+    };
+    if (goal(from.x, from.z)) return from;
+    std::vector<i32> came(static_cast<size_t>(w * h), -1);
+    std::deque<Cell> todo = {from};
+    came[from.x * h + from.z] = from.x * h + from.z;
+    const i32 steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+    while (!todo.empty()) {
+        Cell c = todo.front();
+        todo.pop_front();
+        for (const auto& s : steps) {
+            i32 nx = c.x + s[0], nz = c.z + s[1];
+            if (!IsFloor(nx, nz) || came[nx * h + nz] >= 0) continue;
+            bool isGoal = goal(nx, nz);
+            if (!isGoal && (HasEvent(nx, nz) || PersonAt(nx, nz))) continue;
+            came[nx * h + nz] = c.x * h + c.z;
+            if (isGoal) {
+                i32 at = nx * h + nz;
+                while (came[at] != from.x * h + from.z)
+                    at = came[at];
+                return {at / h, at % h};
+            }
+            todo.push_back({nx, nz});
+        }
+    }
+    return {-1, -1};
+}
+
+// The arrow that walks most nearly along (wx, wz) on the field, as the
+// field turns the pad by its camera's view.
+ReplayInput ArrowToward(f32 wx, f32 wz) {
+    struct Arrow {
+        u8 key;
+        i32 dx, dz;
+    };
+    const Arrow arrows[4] = {{platform::DIK_UP, 0, 10},
+                             {platform::DIK_DOWN, 0, -10},
+                             {platform::DIK_LEFT, -10, 0},
+                             {platform::DIK_RIGHT, 10, 0}};
+    const PadVector& v = controller.viewDirection;
+    f32 best = -1e9f;
+    u8 key = arrows[0].key;
+    for (const Arrow& a : arrows) {
+        f32 sx = static_cast<f32>(a.dx * v.z - a.dz * v.x);
+        f32 sz = -static_cast<f32>(a.dz * v.z + a.dx * v.x);
+        f32 dot = sx * wx + sz * wz;
+        if (dot > best) {
+            best = dot;
+            key = a.key;
+        }
+    }
+    return Key(key);
+}
+
+Cell PlayerCell() {
+    f32 size = CellSize();
+    return {static_cast<i32>(gameGlobals.playerPosition.x / size),
+            static_cast<i32>(gameGlobals.playerPosition.z / size)};
+}
+
+bool AtCellCentre(Cell c, f32 tolerance) {
+    f32 size = CellSize();
+    f32 cx = (static_cast<f32>(c.x) + 0.5f) * size, cz = (static_cast<f32>(c.z) + 0.5f) * size;
+    return std::fabs(gameGlobals.playerPosition.x - cx) <= tolerance &&
+           std::fabs(gameGlobals.playerPosition.z - cz) <= tolerance;
+}
+
+// Half a walking step: close enough to a cell's centre.
+f32 Tolerance() {
+    return fieldMap.cellShift ? 2.0f : 4.0f;
+}
+
+// VOSTRELANE_ROUTE_LOG=1: each step's start and each battle's end on the
+// terminal, to see where a route that no longer fits the story stops.
+bool Logging() {
+    static const bool on = [] {
+        const char* log = std::getenv("VOSTRELANE_ROUTE_LOG");
+        return log && std::string(log) == "1";
+    }();
+    return on;
+}
+
+// A press of one tick every other tick: messages, results, prompts.
+ReplayInput Tap(u32 tick, u8 dik, u32 every = 2) {
+    return tick % every == 0 ? Key(dik) : ReplayInput{};
+}
+
+} // namespace
+
+const std::vector<RouteStep>& WholePathRoute() {
+    return WHOLE_PATH;
+}
+
+size_t HalfWayStep() {
+    return FindHalfWay(WholePathRoute());
+}
+
+std::vector<RouteStep> FromHalfWayRoute() {
+    const std::vector<RouteStep>& whole = WholePathRoute();
+    std::vector<RouteStep> route = {{.act = A::Title, .value = TITLE_CONTINUE, .chapter = "continue"},
+                                    {.act = A::Load}};
+    route.insert(route.end(), whole.begin() + static_cast<std::ptrdiff_t>(HalfWayStep()), whole.end());
+    return route;
+}
+
+// ---- The player ---------------------------------------------------------------
+
+RoutePlayer::RoutePlayer(std::vector<RouteStep> steps) : steps_(std::move(steps)) {}
+
+void RoutePlayer::Fail(const std::string& why) {
+    if (failure_.empty()) failure_ = why;
+    stop_ = true;
+}
+
+void RoutePlayer::Advance(u32 tick) {
+    ++step_;
+    stepTick_ = tick;
+    sawEvent_ = sawScreen_ = false;
+    keyIndex_ = 0;
+    nextKeyTick_ = 0;
+    phase_ = 0;
+    stillTicks_ = sidestep_ = sidesteps_ = 0;
+    roamBack_ = false;
+    wonAtStepStart_ = won_;
+    if (step_ >= steps_.size()) {
+        stop_ = true;
+        return;
+    }
+    starts_.push_back(tick);
+    if (Logging())
+        std::fprintf(stderr, "step %zu at %u (%s at %.0f %.0f)\n", step_, tick, MapHere(),
+                     static_cast<double>(gameGlobals.playerPosition.x),
+                     static_cast<double>(gameGlobals.playerPosition.z));
+    if (steps_[step_].chapter) chapters_.push_back({steps_[step_].chapter, tick});
+}
+
+ReplayInput RoutePlayer::Next(u32 tick) {
+    if (stop_) return {};
+    if (starts_.empty()) {
+        starts_.push_back(tick);
+        if (!steps_.empty() && steps_[0].chapter) chapters_.push_back({steps_[0].chapter, tick});
+    }
+    if (Finished()) {
+        stop_ = true;
+        return {};
+    }
+    const std::string scene = CurrentSceneName();
+    if (scene != lastScene_) {
+        // A battle is over when its scenes give way to another.
+        if (inBattle_ && !IsBattleScene(scene)) {
+            if (lastScene_ == "BattleDefeatFrame")
+                ++lost_;
+            else if (lastScene_ == "BattleVictoryFrame")
+                ++won_;
+            inBattle_ = false;
+            if (Logging())
+                std::fprintf(stderr, "battle over at %u: %s hp %u/%u level %u\n", tick, lastScene_.c_str(),
+                             partyBlock.members[partyBlock.currentMember & 3].hp,
+                             partyBlock.members[partyBlock.currentMember & 3].maxHp,
+                             partyBlock.members[partyBlock.currentMember & 3].level);
+        }
+        lastScene_ = scene;
+        sceneSince_ = tick;
+    }
+    // The game runs 25 ticks a second.
+    constexpr u32 STEP_LIMIT = 25 * 60 * 8;
+    if (tick - stepTick_ > STEP_LIMIT) {
+        Fail("step " + std::to_string(step_) + " has not ended in eight minutes of play (scene " + scene +
+             ", map " + MapHere() + ")");
+        return {};
+    }
+    const RouteStep& s = steps_[step_];
+    if (IsBattleScene(scene)) {
+        inBattle_ = true;
+        if (Is(scene, "BattleMainFrame")) return Fight(tick);
+        if (Is(scene, "BattleVictoryFrame") || Is(scene, "BattleDefeatFrame"))
+            return Tap(tick, platform::DIK_SPACE, 4);
+        return {};
+    }
+    return PlayStep(tick, s);
+}
+
+ReplayInput RoutePlayer::Fight(u32 tick) {
+    PartyMember& m = partyBlock.members[battleState.controlledMember % PARTY_SIZE];
+    const EnemyActor* nearest = nullptr;
+    f32 best = 1e9f;
+    for (const EnemyActor& e : battleState.enemies) {
+        if (e.presence == 0 || e.hp == 0) continue;
+        f32 d = std::fabs(e.x - m.x) + std::fabs(e.z - m.z);
+        if (d < best) {
+            best = d;
+            nearest = &e;
+        }
+    }
+    if (!nearest) return {};
+    if (m.actionFlags != 0 || m.hp == 0) return {};
+    // Stand beside it on the side the member is on, unless that side is
+    // against the arena's edge.
+    f32 reach = static_cast<f32>(nearest->halfWidth + m.halfWidth) + 10.0f;
+    f32 side = m.x < nearest->x ? -1.0f : 1.0f;
+    f32 wantX = nearest->x + side * reach;
+    if (wantX < 300.0f || wantX > 980.0f) wantX = nearest->x - side * reach;
+    f32 dx = wantX - m.x, dz = nearest->z - m.z;
+    bool moved = std::fabs(m.x - fightX_) + std::fabs(m.z - fightZ_) > 0.5f;
+    fightX_ = m.x;
+    fightZ_ = m.z;
+    if (battleStill_ > 0 && battleStill_ < 12) {
+        // Held up by another body: round it, along z.
+        ++battleStill_;
+        return Key(m.z > 640.0f ? platform::DIK_UP : platform::DIK_DOWN);
+    }
+    if (std::fabs(dx) > 12.0f || std::fabs(dz) > 10.0f) {
+        stillTicks_ = moved ? 0 : stillTicks_ + 1;
+        if (stillTicks_ > 16) {
+            stillTicks_ = 0;
+            battleStill_ = 1;
+        } else if (battleStill_ >= 12) {
+            battleStill_ = 0;
+        }
+        ReplayInput input;
+        if (dx > 12.0f) input.keys.set(platform::DIK_RIGHT);
+        if (dx < -12.0f) input.keys.set(platform::DIK_LEFT);
+        // The stick's up walks toward -z.
+        if (dz > 10.0f) input.keys.set(platform::DIK_DOWN);
+        if (dz < -10.0f) input.keys.set(platform::DIK_UP);
+        return input;
+    }
+    battleStill_ = 0;
+    // Face it, then the basic attack.
+    bool facing = (nearest->x - m.x) * m.facingX > 0;
+    if (!facing) return Key(nearest->x > m.x ? platform::DIK_RIGHT : platform::DIK_LEFT);
+    if (tick - attackTick_ < 6) return {};
+    attackTick_ = tick;
+    return Key(platform::DIK_SPACE);
+}
+
+ReplayInput RoutePlayer::Steer(u8 cellX, u8 cellZ) {
+    const f32 size = CellSize();
+    const platform::Vec3 p = gameGlobals.playerPosition;
+    bool moved = std::fabs(p.x - lastX_) + std::fabs(p.z - lastZ_) > 0.1f;
+    lastX_ = p.x;
+    lastZ_ = p.z;
+    stillTicks_ = moved ? 0 : stillTicks_ + 1;
+    Cell here = PlayerCell();
+    Cell next = NextCellToward(here, {{cellX, cellZ}});
+    if (next.x < 0) {
+        // Someone stands in the way: wait for them to move on.
+        return {};
+    }
+    f32 cx = (static_cast<f32>(here.x) + 0.5f) * size, cz = (static_cast<f32>(here.z) + 0.5f) * size;
+    f32 tx = (static_cast<f32>(next.x) + 0.5f) * size, tz = (static_cast<f32>(next.z) + 0.5f) * size;
+    // Held against something (a person passing): a few steps aside.
+    if (sidestep_ > 0) {
+        --sidestep_;
+        f32 ax = tz - cz, az = cx - tx;
+        if (sidesteps_ % 2) ax = -ax, az = -az;
+        if (ax == 0 && az == 0) ax = 1;
+        return ArrowToward(ax, az);
+    }
+    if (stillTicks_ > 8) {
+        stillTicks_ = 0;
+        sidestep_ = 6;
+        ++sidesteps_;
+    }
+    const f32 tolerance = Tolerance();
+    if (next.x == here.x && next.z == here.z) {
+        f32 dx = cx - p.x, dz = cz - p.z;
+        if (std::fabs(dx) <= tolerance && std::fabs(dz) <= tolerance) return {};
+        return std::fabs(dx) > std::fabs(dz) ? ArrowToward(dx > 0 ? 1.0f : -1.0f, 0)
+                                             : ArrowToward(0, dz > 0 ? 1.0f : -1.0f);
+    }
+    // Along the way's axis, centred across it first.
+    if (next.x != here.x) {
+        f32 across = cz - p.z;
+        if (std::fabs(across) > tolerance) return ArrowToward(0, across > 0 ? 1.0f : -1.0f);
+        return ArrowToward(tx > p.x ? 1.0f : -1.0f, 0);
+    }
+    f32 across = cx - p.x;
+    if (std::fabs(across) > tolerance) return ArrowToward(across > 0 ? 1.0f : -1.0f, 0);
+    return ArrowToward(0, tz > p.z ? 1.0f : -1.0f);
+}
+
+ReplayInput RoutePlayer::CampTo(u32 tick, u8 entry) {
+    if (gameGlobals.sceneFlag != CAMP_INPUT || tick - sceneSince_ < 4) return {};
+    if (campState.mainCursor != entry) return Tap(tick, platform::DIK_UP, 4);
+    return Tap(tick, platform::DIK_SPACE, 4);
+}
+
+ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
+    const std::string scene = lastScene_;
+    const bool field = Is(scene, "FieldFrame");
+    switch (s.act) {
+    case RouteAct::Title: {
+        if (!Is(scene, "TitleFrame")) {
+            if (sawScreen_) Advance(tick);
+            return {};
+        }
+        sawScreen_ = true;
+        if (titleState.OpeningPage() != TITLE_PAGE_MENU) return Tap(tick, platform::DIK_SPACE, 10);
+        // The ring takes keys once its fade-in is over and it stands still.
+        constexpr u8 MENU_LIVE = 25;
+        if (titleState.frameCounter != MENU_LIVE || titleState.RotationStep() != 0) return {};
+        if (s.value == ANY_ENTRY) {
+            Advance(tick);
+            return {};
+        }
+        if (titleState.RingEntry() != s.value) return Tap(tick, platform::DIK_RIGHT, 4);
+        return Tap(tick, platform::DIK_SPACE, 4);
+    }
+    case RouteAct::Load:
+        if (field) {
+            Advance(tick);
+            return {};
+        }
+        if (Is(scene, "LoadFromTitleFrame") && tick - sceneSince_ > 20)
+            return Tap(tick, platform::DIK_SPACE, 16);
+        return {};
+    case RouteAct::Walk:
+    case RouteAct::Touch:
+    case RouteAct::Roam: {
+        if (IsEventScene(scene)) {
+            sawEvent_ = true;
+            return Tap(tick, platform::DIK_SPACE);
+        }
+        if (Is(scene, "EndingFrame")) {
+            Advance(tick);
+            return {};
+        }
+        if (!field) return {};
+        if (phase_ == 0) {
+            // Where the step began.
+            phase_ = 1;
+            if (!OnMap(s.map)) {
+                Fail(std::string("step ") + std::to_string(step_) + " is to be played on " + s.map +
+                     ", the party is on " + MapHere());
+                return {};
+            }
+        }
+        if (!OnMap(s.map)) {
+            Advance(tick);
+            return {};
+        }
+        Cell here = PlayerCell();
+        if (s.act == RouteAct::Roam) {
+            if (won_ - wonAtStepStart_ >= s.value) {
+                Advance(tick);
+                return {};
+            }
+            u8 x = roamBack_ ? s.x2 : s.x, z = roamBack_ ? s.z2 : s.z;
+            if (here.x == x && here.z == z && AtCellCentre(here, Tolerance())) roamBack_ = !roamBack_;
+            return Steer(x, z);
+        }
+        bool there = here.x == s.x && here.z == s.z;
+        if (there && (s.act == RouteAct::Touch || AtCellCentre(here, Tolerance()))) {
+            if (s.flag == NO_FLAG || eventInterpreter.TestFlag(s.flag)) {
+                Advance(tick);
+                return {};
+            }
+            // Not yet: off the cell and onto it again.
+            f32 size = CellSize();
+            for (const Cell& c : {Cell{here.x - 1, here.z}, Cell{here.x, here.z - 1},
+                                  Cell{here.x + 1, here.z}, Cell{here.x, here.z + 1}})
+                if (IsFloor(c.x, c.z) && !HasEvent(c.x, c.z))
+                    return ArrowToward((static_cast<f32>(c.x) + 0.5f) * size - gameGlobals.playerPosition.x,
+                                       (static_cast<f32>(c.z) + 0.5f) * size - gameGlobals.playerPosition.z);
+            return {};
+        }
+        return Steer(s.x, s.z);
+    }
+    case RouteAct::Talk: {
+        if (IsEventScene(scene)) {
+            // Only the talk this step began: not a map's start script.
+            if (sawScreen_) sawEvent_ = true;
+            return Tap(tick, platform::DIK_SPACE);
+        }
+        if (scene.find("Shop") != std::string::npos || scene.find("Supply") != std::string::npos) {
+            Advance(tick);
+            return {};
+        }
+        if (!field) return {};
+        if (sawEvent_) {
+            Advance(tick);
+            return {};
+        }
+        if (!OnMap(s.map)) {
+            Fail(std::string("step ") + std::to_string(step_) + ": the person to talk to is on " + s.map +
+                 ", the party is on " + MapHere());
+            return {};
+        }
+        u16 object = static_cast<u16>(FIELD_MAP_OBJECTS + s.value);
+        f32 px = 0, py = 0, pz = 0;
+        fieldObjectLayer.GetPosition(&px, &py, &pz, object);
+        const f32 size = CellSize();
+        Cell person{static_cast<i32>(px / size), static_cast<i32>(pz / size)};
+        std::vector<Cell> beside;
+        for (const Cell& c : {Cell{person.x, person.z - 1}, Cell{person.x - 1, person.z},
+                              Cell{person.x + 1, person.z}, Cell{person.x, person.z + 1}})
+            if (IsFloor(c.x, c.z) && !HasEvent(c.x, c.z)) beside.push_back(c);
+        Cell here = PlayerCell();
+        Cell next = NextCellToward(here, beside);
+        // Once facing begins, the step toward the person may leave the
+        // cell's centre: it is still beside them.
+        f32 ax = std::fabs(px - gameGlobals.playerPosition.x),
+            az = std::fabs(pz - gameGlobals.playerPosition.z);
+        bool near = std::max(ax, az) <= size + 8.0f && std::min(ax, az) <= size / 2;
+        bool besideNow = next.x == here.x && next.z == here.z;
+        if ((besideNow && AtCellCentre(here, Tolerance())) || (phase_ > 0 && near)) {
+            // Face the person, then speak.
+            // Face the person for two ticks, let go, speak, and wait a little
+            // before trying again (a wanderer may have walked on).
+            phase_ = phase_ >= 10 ? 1 : phase_ + 1;
+            if (phase_ <= 2)
+                return ArrowToward(px - gameGlobals.playerPosition.x, pz - gameGlobals.playerPosition.z);
+            if (phase_ == 4) {
+                sawScreen_ = true;
+                return Key(platform::DIK_SPACE);
+            }
+            return {};
+        }
+        if (next.x < 0) return {};
+        Cell target = beside.empty() ? here : beside[0];
+        for (const Cell& c : beside)
+            if (NextCellToward(here, {c}).x >= 0) {
+                target = c;
+                break;
+            }
+        return Steer(static_cast<u8>(target.x), static_cast<u8>(target.z));
+    }
+    case RouteAct::Shop:
+    case RouteAct::Supply: {
+        const char* screen = s.act == RouteAct::Shop ? "ShopFrame" : "SupplyFrame";
+        if (IsEventScene(scene)) {
+            if (sawScreen_) return Tap(tick, platform::DIK_SPACE);
+            return {};
+        }
+        if (field && sawScreen_) {
+            Advance(tick);
+            return {};
+        }
+        if (!Is(scene, screen)) return {};
+        sawScreen_ = true;
+        if (tick - sceneSince_ < 12) return {};
+        std::vector<ReplayInput> keys = KeySequence(s.keys);
+        if (keyIndex_ >= keys.size()) return {};
+        if (tick < nextKeyTick_) return {};
+        nextKeyTick_ = tick + 4;
+        return keys[keyIndex_++];
+    }
+    case RouteAct::Save: {
+        if (field && phase_ == 0) {
+            phase_ = 1;
+            return Key(platform::DIK_RETURN);
+        }
+        if (field && phase_ >= 3) {
+            Advance(tick);
+            return {};
+        }
+        if (!Is(scene, "CampMenuFrame")) return {};
+        if (gameGlobals.sceneState == CAMP_MAIN_MENU) {
+            if (phase_ == 2) phase_ = 3;
+            if (phase_ >= 3)
+                return gameGlobals.sceneFlag == CAMP_INPUT ? Tap(tick, platform::DIK_X, 8) : ReplayInput{};
+            return CampTo(tick, CAMP_ENTRY_SYSTEM);
+        }
+        if (gameGlobals.sceneState == CAMP_SYSTEM_MENU) {
+            if (gameGlobals.sceneFlag != CAMP_INPUT || campState.subCursor != 0) return {};
+            return Tap(tick, platform::DIK_SPACE, 6);
+        }
+        if (gameGlobals.sceneState == CAMP_SAVE) {
+            phase_ = 2;
+            // Yes to saving here, and to saving over the file there.
+            const SaveLoadState& list = saveLoadState;
+            if ((list.subState == SAVE_CONFIRM || list.subState == SAVE_OVERWRITE) && list.yesNo != 0)
+                return Tap(tick, platform::DIK_LEFT, 8);
+            return Tap(tick, platform::DIK_SPACE, 8);
+        }
+        return {};
+    }
+    case RouteAct::Travel: {
+        if (field && phase_ == 0) {
+            phase_ = 1;
+            return Key(platform::DIK_RETURN);
+        }
+        if (field && phase_ >= 1 && tick - stepTick_ > 8) {
+            if (partyBlock.currentMember == s.value) {
+                Advance(tick);
+                return {};
+            }
+            phase_ = 0;
+            return {};
+        }
+        if (!Is(scene, "CampMenuFrame")) return {};
+        if (gameGlobals.sceneState == CAMP_MAIN_MENU) return CampTo(tick, CAMP_ENTRY_TRAVEL);
+        if (gameGlobals.sceneState == CAMP_TRAVEL) {
+            if (gameGlobals.sceneFlag != CAMP_INPUT || tick - sceneSince_ < 4) return {};
+            u8 left = partyBlock.currentMember & 3;
+            u8 panel = s.value < left ? s.value : static_cast<u8>(s.value - 1);
+            // Across a row the cursor goes to 0 or 1, down a column to 0 or 2.
+            u16 cursor = campState.screenWords[0];
+            if (cursor != panel)
+                return Tap(tick, panel == 2 || cursor == 2 ? platform::DIK_DOWN : platform::DIK_RIGHT, 4);
+            return Tap(tick, platform::DIK_SPACE, 4);
+        }
+        return {};
+    }
+    case RouteAct::Ending: {
+        if (Is(scene, "TitleFrame") || Is(scene, "SetupTitleScene")) {
+            Advance(tick);
+            return {};
+        }
+        if (!Is(scene, "EndingFrame")) return {};
+        u8 phase = endingState.Phase();
+        if (phase == ENDING_SAVE_PROMPT)
+            return endingState.Cursor() == ENDING_LEFT ? Tap(tick, platform::DIK_RIGHT, 6)
+                                                       : Tap(tick, platform::DIK_SPACE, 6);
+        if (phase == ENDING_TITLE_PROMPT)
+            return endingState.Cursor() == ENDING_RIGHT ? Tap(tick, platform::DIK_LEFT, 6)
+                                                        : Tap(tick, platform::DIK_SPACE, 6);
+        return {};
+    }
+    }
+    return {};
+}
+
+} // namespace test_support
