@@ -148,6 +148,7 @@ const Shows WHOLE_PATH[] = {
     {"meadow", "FieldFrame", "dm_01_0", ALDEN, 0, NO_FLAG},
     {"meadow", "BattleVictoryFrame", "dm_01_0", ALDEN, 0, NO_FLAG},
     {"shrine", "FieldFrame", "dm_21", ALDEN, 0, NO_FLAG},
+    {"shrine", "FieldEventFrame", "dm_21", ALDEN, 0, NO_FLAG},
     {"split", "FieldFrame", "fm_1", ALDEN, 0, NO_FLAG},
     {"split", "FieldFrame", "dm_21", MIRA, 0, NO_FLAG},
     {"reunion", "FieldFrame", "fm_1", ANYONE, 1, FLAG_PARTY_MET},

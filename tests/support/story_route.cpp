@@ -66,8 +66,10 @@ const std::vector<RouteStep> WHOLE_PATH = {
     {.act = A::Roam, .map = MEADOW, .x = 13, .z = 3, .x2 = 16, .z2 = 3, .value = 2, .chapter = "meadow"},
     {.act = A::Talk, .map = MEADOW, .value = TRAVELLER},
     {.act = A::Touch, .map = MEADOW, .x = 20, .z = 10},
-    // The shrine: the priest's blessing, on east to the plain.
+    // The shrine: the priest's blessing, the altar still cold, on east to
+    // the plain.
     {.act = A::Talk, .map = SHRINE, .value = PRIEST, .chapter = "shrine"},
+    {.act = A::Touch, .map = SHRINE, .x = 4, .z = 8},
     {.act = A::Touch, .map = SHRINE, .x = 13, .z = 5},
     // The split: on the plain the camp's travel takes the player to Mira in
     // the shrine, who walks out to the ring of stones.
