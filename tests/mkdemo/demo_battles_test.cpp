@@ -14,7 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "actions/ability_table.h"
+#include "battle/action_dispatch.h"
 #include "battle/battle_flow.h"
+#include "battle/battle_menu.h"
 #include "battle/battle_results.h"
 #include "battle/battle_setup.h"
 #include "battle/battle_state.h"
@@ -41,7 +44,9 @@ struct Encounter {
     u8 minLevel = 255, maxLevel = 0;
 };
 
-std::vector<Encounter> DemoEncounters() {
+// Each group once, or (asDrawn) every entry of each zone's list in its
+// order, a group as often as the zone names it.
+std::vector<Encounter> DemoEncounters(bool asDrawn = false) {
     std::vector<Encounter> out;
     for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
         const datakit::MapDesc& m = d.map;
@@ -57,8 +62,10 @@ std::vector<Encounter> DemoEncounters() {
             }
             if (cells.maxLevel == 0) continue;
             std::vector<u8> groups = m.zones[z].groups;
-            std::sort(groups.begin(), groups.end());
-            groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+            if (!asDrawn) {
+                std::sort(groups.begin(), groups.end());
+                groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
+            }
             for (u8 g : groups) {
                 Encounter e = cells;
                 e.group = m.encounterGroups.at(g - 1);
@@ -77,6 +84,10 @@ struct StoryParty {
     // The store's best instead of what a new game gives: the steel longsword
     // for the swordsmen and leather armour for everyone.
     bool bought = false;
+    // Each member's last four techniques its weapon can use on its
+    // shortcuts, as a player who has found the tactics screen sets them: the
+    // members the player does not steer use them by their strategies.
+    bool techniques = false;
 };
 
 // The parties the story brings to each map that sends battles: Alden alone
@@ -91,15 +102,16 @@ struct StoryStage {
 
 const StoryParty ALDEN_NEW{"Alden alone at level 1", {1, 0, 0, 0}};
 const StoryParty ALDEN_SEASONED{"Alden alone at level 4", {4, 0, 0, 0}};
-const StoryParty REUNITED{"the four at 5, 3, 3, 3", {5, 3, 3, 3}};
-const StoryParty BEFORE_THE_WARDEN{"the four at 6, 5, 5, 5", {6, 5, 5, 5}};
+const StoryParty REUNITED{"the four at 5, 3, 3, 3", {5, 3, 3, 3}, false, true};
+const StoryParty BEFORE_THE_WARDEN{"the four at 6, 5, 5, 5", {6, 5, 5, 5}, false, true};
 
 const StoryStage STORY[] = {
     {"dm_10_7", {ALDEN_NEW, ALDEN_SEASONED}},
     {"dm_01_0", {ALDEN_NEW, ALDEN_SEASONED, {"Sera alone at level 1", {0, 1, 0, 0}}}},
     {"dm_15", {REUNITED, BEFORE_THE_WARDEN}},
     {"fm_1", {REUNITED, BEFORE_THE_WARDEN}},
-    {"fm_01", {{"the four at 7", {7, 7, 7, 7}, true}, {"the four at 12", {12, 12, 12, 12}, true}}},
+    {"fm_01",
+     {{"the four at 7", {7, 7, 7, 7}, true, true}, {"the four at 12", {12, 12, 12, 12}, true, true}}},
 };
 
 const StoryStage* StageOf(const std::string& map) {
@@ -133,6 +145,12 @@ void Assemble(const StoryParty& p) {
     for (PartyMember& m : partyBlock.members) {
         m.hp = m.maxHp;
         m.ap = m.maxAp;
+        u8 slot = 0;
+        for (u8 k = m.abilityCount; p.techniques && k-- > 0 && slot < 4;) {
+            AbilityStatus status;
+            if (IsAbilityForWeaponKind(&m, GetAbilityStatus(&status, m.abilities[k].id)))
+                SetShortcut(&m, slot++, k);
+        }
     }
 }
 
@@ -141,6 +159,7 @@ struct Outcome {
     u32 screenAttacks = 0;     // scenes of the screen-wide attacks
     f32 seconds = 0;           // of the running battle, at its own frame rate
     u32 hpLeft = 0, maxHp = 0; // of the members who fought
+    u32 experience = 0;        // the battle's reward to each of them
 };
 
 const Encounter* fighting = nullptr;
@@ -205,10 +224,10 @@ void PlayNewGame(u32 seed, u32 ticks, const std::function<bool()>& step) {
     EXPECT_TRUE(done) << "still going after " << ticks << " ticks";
 }
 
-// The encounter set off on the new game's first field frame by the party
-// given, and the battle fought by the player: pressing every eight frames of
-// the battle, or never.
-Outcome Fight(const Encounter& e, const StoryParty& party, u32 seed, bool presses) {
+// The encounter set off on the new game's first field frame, once prepare
+// has readied the party, and the battle fought by the player: pressing every
+// eight frames of the battle, or never.
+Outcome Fight(const Encounter& e, u32 seed, bool presses, const std::function<void()>& prepare) {
     Outcome out;
     u32 mainFrames = 0;
     bool transition = false;
@@ -220,7 +239,7 @@ Outcome Fight(const Encounter& e, const StoryParty& party, u32 seed, bool presse
         last = scene;
         if (!transition) {
             transition = true;
-            Assemble(party);
+            prepare();
             gameGlobals.sceneCounter = 0;
             gameGlobals.sceneState = 3;
             gameGlobals.sceneFlag = 1;
@@ -241,10 +260,11 @@ Outcome Fight(const Encounter& e, const StoryParty& party, u32 seed, bool presse
         out.lost = scene == BattleDefeatFrame || scene == BattleEscapeFrame;
         if (!out.won && !out.lost && scene != FieldFrame) return false;
         for (u8 i = 0; i < PARTY_SIZE; ++i)
-            if (party.levels[i]) {
+            if (partyBlock.partyUnited || i == (partyBlock.currentMember & 3)) {
                 out.hpLeft += partyBlock.members[i].hp;
                 out.maxHp += partyBlock.members[i].maxHp;
             }
+        out.experience = battleState.expTotal;
         PlayerPress(false);
         return true;
     });
@@ -281,7 +301,7 @@ struct Tally {
 Tally FightOver(const Encounter& e, const StoryParty& party, const std::vector<u32>& seeds, bool presses) {
     Tally t;
     for (u32 seed : seeds) {
-        Outcome o = Fight(e, party, seed, presses);
+        Outcome o = Fight(e, seed, presses, [&] { Assemble(party); });
         EXPECT_TRUE(o.fought) << "seed " << seed << ": no battle";
         EXPECT_TRUE(o.won || o.lost) << "seed " << seed << ": undecided";
         t.Add(o);
@@ -292,20 +312,26 @@ Tally FightOver(const Encounter& e, const StoryParty& party, const std::vector<u
 const std::vector<u32> SEEDS = {11, 2027, 31337, 404, 5150, 777, 8086, 90210, 123, 4242};
 
 // Who plays, and what the demo promises them: the share of battles of each
-// group won at least, and how long a lost battle lasts at least.
+// group won at least, how long a lost battle lasts at least, and for one
+// who fights, how long a battle lasts on average at most.
 struct Player {
     const char* name;
     bool presses;
-    f32 leastWon, leastSecondsLost;
+    f32 leastWon, leastSecondsLost, mostMeanSeconds;
 };
 
 const Player PLAYERS[] = {
-    // Wins most battles and never loses in a moment.
-    {"presses Space", true, 0.8f, 10.0f},
+    // Wins most battles, never loses in a moment, and is not kept long.
+    {"presses Space", true, 0.8f, 10.0f, 45.0f},
     // Never strikes back, yet has time to see what goes on (the members
     // the player does not steer fight on by their strategies).
-    {"stands still", false, 0.0f, 15.0f},
+    {"stands still", false, 0.0f, 15.0f, 1e9f},
 };
+
+// The scenes of screen-wide attacks a battle stops for, on average, at
+// most: a party whose members use their techniques by their strategies
+// does not stop every battle again and again.
+constexpr f32 MOST_SCREEN_ATTACKS_PER_BATTLE = 2.0f;
 
 TEST(DemoBattles, EveryGroupIsMostlyWonByThePartyTheStoryBringsAndNoneIsLostInAMoment) {
     if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
@@ -322,6 +348,9 @@ TEST(DemoBattles, EveryGroupIsMostlyWonByThePartyTheStoryBringsAndNoneIsLostInAM
                 Tally t = FightOver(e, party, SEEDS, player.presses);
                 t.Print(what);
                 EXPECT_GE(t.WonShare(), player.leastWon);
+                EXPECT_LE(t.MeanSeconds(), player.mostMeanSeconds) << "the battles drag on";
+                EXPECT_LE(static_cast<f32>(t.screenAttacks), MOST_SCREEN_ATTACKS_PER_BATTLE * t.fights)
+                    << "the screen-wide attacks stop the battle again and again";
                 if (t.won < t.fights) {
                     EXPECT_GE(t.shortestLost, player.leastSecondsLost) << "lost in a moment";
                 }
@@ -332,31 +361,76 @@ TEST(DemoBattles, EveryGroupIsMostlyWonByThePartyTheStoryBringsAndNoneIsLostInAM
 // The cellar's warden and its wisps, met in the cellar's far corner (asked
 // first, and a lost fight does not end the game). A member alone, just
 // starting out, loses, though not before a few blows and an attack. The
-// four at the levels the story brings them there, pressing Space, win most
-// fights, and each is a real fight: long, after the screen-wide attacks
+// four at the levels the story brings them there (Alden 6, the others 4 or
+// 5), pressing Space, win most fights, the weaker party at least every
+// other one, and each is a real fight: long, after the screen-wide attacks
 // have played, and the party worn down by its end.
 TEST(DemoBattles, TheCellarWardenBeatsANewcomerAndIsAHardButFairFightForTheParty) {
     if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
     const Encounter warden{"dm_15", "p_005", "bg_00", 60, 60};
-    const std::vector<u32> seeds = {11, 2027, 31337, 404, 5150, 777, 8086, 90210};
 
-    Tally alone = FightOver(warden, ALDEN_NEW, seeds, true);
+    Tally alone = FightOver(warden, ALDEN_NEW, SEEDS, true);
     alone.Print("warden, Alden alone at level 1");
     EXPECT_EQ(alone.won, 0u);
     EXPECT_GE(alone.shortestLost, 6.0f) << "lost in a moment";
 
-    const StoryParty parties[] = {{"the four at 6, 4, 4, 4", {6, 4, 4, 4}}, BEFORE_THE_WARDEN};
+    const StoryParty parties[] = {{"the four at 6, 4, 4, 4", {6, 4, 4, 4}, false, true}, BEFORE_THE_WARDEN};
+    Tally all;
     for (const StoryParty& party : parties) {
         SCOPED_TRACE(party.name);
-        Tally t = FightOver(warden, party, seeds, true);
+        Tally t = FightOver(warden, party, SEEDS, true);
         t.Print(std::string("warden, ") + party.name);
-        EXPECT_GE(t.WonShare(), 0.6f);
+        EXPECT_GE(t.WonShare(), 0.5f);
         EXPECT_GE(t.screenAttacks, t.fights) << "the warden and the wisps reach for their attacks";
         EXPECT_GE(t.MeanSeconds(), 30.0f) << "over too soon for the story's last fight";
         if (t.won) {
             EXPECT_LE(t.MeanHpLeft(), 0.6f) << "the party comes out of it barely scratched";
         }
+        all.won += t.won;
+        all.fights += t.fights;
     }
+    EXPECT_GE(all.WonShare(), 0.7f) << "the story's party loses too often";
+}
+
+// The level experience makes.
+u8 LevelOf(u32 experience) {
+    PartyMember scratch{};
+    AddExperience(&scratch, experience);
+    return scratch.level;
+}
+
+// Alden alone as the story starts: the town's grass, then the meadow's, each
+// zone's groups in the turn its list gives them, his wounds mended between
+// battles (the salves, the waystone's rest). He is about level 4 after eight
+// battles: level 4 comes with the seventh to the ninth.
+TEST(DemoBattles, AldenAloneReachesAboutLevelFourInEightBattlesOfTheTownAndTheMeadow) {
+    if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
+    std::vector<Encounter> town, meadow;
+    for (const Encounter& e : DemoEncounters(true)) {
+        if (e.map == "dm_10_7") town.push_back(e);
+        if (e.map == "dm_01_0") meadow.push_back(e);
+    }
+    ASSERT_FALSE(town.empty());
+    ASSERT_FALSE(meadow.empty());
+    constexpr u32 TOWN_BATTLES = 4, BATTLES = 10;
+    u32 experience = 0, fourthLevelAt = 0;
+    for (u32 n = 0; n < BATTLES; ++n) {
+        const Encounter& e =
+            n < TOWN_BATTLES ? town[n % town.size()] : meadow[(n - TOWN_BATTLES) % meadow.size()];
+        SCOPED_TRACE("battle " + std::to_string(n + 1) + ", " + e.map + " " + e.group);
+        Outcome o = Fight(e, 100 + n, true, [&] {
+            Assemble({"Alden alone", {LevelOf(experience), 0, 0, 0}});
+            partyBlock.members[0].experience = experience;
+        });
+        ASSERT_TRUE(o.won || o.lost);
+        experience += o.experience;
+        std::printf("battle %u, %s %s: %s, %u experience, %u in all, level %u\n", n + 1, e.map.c_str(),
+                    e.group.c_str(), o.won ? "won" : "lost", o.experience, experience, LevelOf(experience));
+        if (!fourthLevelAt && LevelOf(experience) >= 4) fourthLevelAt = n + 1;
+    }
+    EXPECT_GE(fourthLevelAt, 7u) << "the levels come too fast";
+    EXPECT_LE(fourthLevelAt, 9u) << "the levels come too slowly";
+    EXPECT_NE(fourthLevelAt, 0u) << "not level 4 after " << BATTLES << " battles";
 }
 
 // The longest run of cells along x that name the zone, as (x, z, length),

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,12 +16,17 @@
 #include "gamedata/game_data_loader.h"
 #include "gamedata/inventory.h"
 #include "gamedata/stats.h"
+#include "mkdemo/field_world.h"
 #include "mkdemo/party_data.h"
 #include "support/game_digest.h"
 #include "support/replay.h"
 #include "support/temp_dir.h"
 
 namespace {
+
+// The weapon each character holds on a new game (the first test sees it so
+// on a real one).
+constexpr u8 NEW_GAME_WEAPONS[PARTY_SIZE] = {0, 0, 1, 2};
 
 struct MemberSeen {
     std::string name;
@@ -84,7 +90,6 @@ TEST(DemoParty, ANewGameGivesFourMembersFullGaugesTheirWeaponsArmourAndItems) {
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(seen.size(), PARTY_SIZE) << "the new game reached the field";
 
-    const u8 weapons[PARTY_SIZE] = {0, 0, 1, 2};
     const u8 kinds[PARTY_SIZE] = {1, 1, 2, 3}; // sword, sword, gun, beam
     for (u8 i = 0; i < PARTY_SIZE; ++i) {
         SCOPED_TRACE(i);
@@ -96,7 +101,7 @@ TEST(DemoParty, ANewGameGivesFourMembersFullGaugesTheirWeaponsArmourAndItems) {
         EXPECT_EQ(s.ap, s.maxAp);
         EXPECT_GT(s.strength, 0u);
         EXPECT_GT(s.defence, 0u);
-        EXPECT_EQ(s.equipment[0], weapons[i]);
+        EXPECT_EQ(s.equipment[0], NEW_GAME_WEAPONS[i]);
         EXPECT_EQ(s.equipment[1], 0);
         EXPECT_TRUE(s.weaponLoads);
         EXPECT_TRUE(s.armourLoads);
@@ -132,11 +137,10 @@ class DemoPartyFiles : public ::testing::Test {
     }
     // The four members at a level, armed as a new game arms them, gauges full.
     static void Build(u8 level) {
-        const u8 weapons[PARTY_SIZE] = {0, 0, 1, 2};
         for (u8 i = 0; i < PARTY_SIZE; ++i) {
             PartyMember& m = partyBlock.members[i];
             m.level = level;
-            m.equipment[0] = weapons[i];
+            m.equipment[0] = NEW_GAME_WEAPONS[i];
             m.equipment[1] = 0;
             m.equipment[2] = NO_ITEM;
             m.equipment[3] = NO_ITEM;
@@ -149,7 +153,7 @@ class DemoPartyFiles : public ::testing::Test {
     test_support::TempDir dir;
 };
 
-TEST_F(DemoPartyFiles, StatsGrowByLevelAndEveryAbilityLearntFitsTheWeapon) {
+TEST_F(DemoPartyFiles, StatsGrowByLevelAndTheFirstTechniqueIsReadyOnANewGame) {
     struct Snapshot {
         u32 maxHp;
         u16 maxAp, strength, defence, accuracy, evasion, psychic;
@@ -157,7 +161,7 @@ TEST_F(DemoPartyFiles, StatsGrowByLevelAndEveryAbilityLearntFitsTheWeapon) {
         u8 abilities;
     };
     std::vector<std::vector<Snapshot>> byLevel;
-    for (u8 level : {1, 10, 30}) {
+    for (u8 level : {1, 6, 12}) {
         SCOPED_TRACE(static_cast<int>(level));
         Build(level);
         std::vector<Snapshot> party;
@@ -171,12 +175,13 @@ TEST_F(DemoPartyFiles, StatsGrowByLevelAndEveryAbilityLearntFitsTheWeapon) {
             EXPECT_LT(m.walkSpeed, 12.0f);
             for (u8 k = 0; k < m.abilityCount; ++k) {
                 u8 id = m.abilities[k].id;
-                ASSERT_LE(id, 80);
-                AbilityStatus status;
-                GetAbilityStatus(&status, id);
-                EXPECT_TRUE(IsAbilityForWeaponKind(&m, &status)) << "ability " << static_cast<int>(id);
-                // Techniques the member can afford at the level it learns them.
+                ASSERT_LT(id, FIRST_ENEMY_ABILITY) << "a party technique";
+                // The first technique is ready on a new game, with the
+                // weapon it gives.
                 if (k == 0 && level == 1) {
+                    AbilityStatus status;
+                    GetAbilityStatus(&status, id);
+                    EXPECT_TRUE(IsAbilityForWeaponKind(&m, &status)) << static_cast<int>(id);
                     EXPECT_TRUE(CanUseAbilityNow(&m, &status)) << static_cast<int>(id);
                 }
             }
@@ -201,7 +206,8 @@ TEST_F(DemoPartyFiles, StatsGrowByLevelAndEveryAbilityLearntFitsTheWeapon) {
 }
 
 // Each ability comes when its member's AP can pay for it, the costly
-// screen-wide attacks too; four of them within the demo's ten levels.
+// screen-wide attacks too; by level 10 the cannoneer's four, the swordsmen's
+// waves a level later.
 TEST_F(DemoPartyFiles, EveryAbilityIsAffordableAtTheLevelItIsLearnt) {
     std::vector<u8> known(PARTY_SIZE, 0);
     std::vector<u8> screenWideByTen;
@@ -220,7 +226,56 @@ TEST_F(DemoPartyFiles, EveryAbilityIsAffordableAtTheLevelItIsLearnt) {
         }
     }
     std::sort(screenWideByTen.begin(), screenWideByTen.end());
-    EXPECT_EQ(screenWideByTen, (std::vector<u8>{13, 19, 23, 33}));
+    EXPECT_EQ(screenWideByTen, (std::vector<u8>{19, 23, 24, 33}));
+}
+
+// Every party technique is within the demo's reach: some character learns
+// it by level 12, has the AP for it at that level, and can use it with a
+// weapon it may wield that a new game gives or the town's store sells.
+TEST_F(DemoPartyFiles, EveryPartyTechniqueIsLearntByLevelTwelveAffordedAndUsableWithAWeaponAtHand) {
+    constexpr u8 DEMO_LEVELS = 12;
+    std::vector<std::vector<u8>> weaponsAtHand(PARTY_SIZE);
+    for (u8 i = 0; i < PARTY_SIZE; ++i)
+        weaponsAtHand[i].push_back(NEW_GAME_WEAPONS[i]);
+    for (auto [category, id] : mkdemo::TownStoreGoods())
+        if (category == ITEM_WEAPON)
+            for (std::vector<u8>& held : weaponsAtHand)
+                held.push_back(id);
+    const std::vector<datakit::MonsterDesc> characters = mkdemo::BuildPartyCharacters();
+    ASSERT_EQ(characters.size(), PARTY_SIZE);
+    for (u8 id = 0; id < FIRST_ENEMY_ABILITY; ++id) {
+        SCOPED_TRACE("ability " + std::to_string(id));
+        AbilityStatus status;
+        GetAbilityStatus(&status, id);
+        bool found = false;
+        for (u8 i = 0; i < PARTY_SIZE && !found; ++i) {
+            const std::vector<u8>& pairs = characters[i].tables.at(0).byteLists.at(0);
+            for (size_t k = 0; k + 1 < pairs.size() && !found; k += 2) {
+                if (pairs[k] != id || pairs[k + 1] > DEMO_LEVELS) continue;
+                const u8 level = pairs[k + 1];
+                Build(level);
+                PartyMember& m = partyBlock.members[i];
+                for (u8 weapon : weaponsAtHand[i]) {
+                    ItemFileRecord item;
+                    // Only weapons this character may take up.
+                    if (!ReadItemRecord(ITEM_WEAPON, weapon, &item) || !(item.bytes[12] & (0x80 >> i)))
+                        continue;
+                    m.equipment[0] = weapon;
+                    ASSERT_TRUE(ComputeDerivedStats(&m, i));
+                    m.ap = m.maxAp;
+                    ASSERT_GT(m.abilityCount, k / 2) << "learnt at level " << int(level);
+                    EXPECT_EQ(m.abilities[k / 2].id, id);
+                    if (!IsAbilityForWeaponKind(&m, &status) || !CanUseAbilityNow(&m, &status)) continue;
+                    found = true;
+                    std::printf("ability %2u (%4u AP): %s at level %u (AP %u), with %s\n", id, status.apCost,
+                                m.name ? m.name : "?", level, m.maxAp, item.name ? item.name.Get() : "?");
+                    break;
+                }
+            }
+        }
+        EXPECT_TRUE(found) << "nobody learns it by level " << int(DEMO_LEVELS)
+                           << " with the AP for it and a weapon at hand it is meant for";
+    }
 }
 
 TEST_F(DemoPartyFiles, EveryItemLoadsWithItsParametersNamesAndPrices) {

@@ -48,11 +48,13 @@ TEST(BattleReplay, AMeadowBattleIsFoughtFromTheMenuWithTheKeyboardToVictory) {
     EXPECT_NE(DigestLine(r.DigestAt(1035), "member0").find("hp 146/164"), std::string::npos);
     EXPECT_NE(DigestLine(r.DigestAt(1035), "purse0").find("3:0x3"), std::string::npos);
     EXPECT_EQ(Scene(r, 1445), "BattleVictoryFrame");
-    // Back on the meadow with the rewards and the meadow's music.
-    EXPECT_EQ(Scene(r, 1500), "FieldFrame");
-    EXPECT_NE(DigestLine(r.DigestAt(1500), "member0").find("exp 36"), std::string::npos);
-    EXPECT_EQ(DigestLine(r.DigestAt(1500), "purse0").substr(0, 8), "money 46");
-    EXPECT_EQ(DigestLine(r.DigestAt(1500), "music").substr(0, 9), "current 2");
+    // Back on the meadow with the rewards (two slimes' experience makes a
+    // new member's second level, its gauges grown) and the meadow's music.
+    EXPECT_EQ(Scene(r, 1560), "FieldFrame");
+    EXPECT_NE(DigestLine(r.DigestAt(1560), "member0").find("level 2 hp 146/178 ap 30/60 exp 84"),
+              std::string::npos);
+    EXPECT_EQ(DigestLine(r.DigestAt(1560), "purse0").substr(0, 8), "money 46");
+    EXPECT_EQ(DigestLine(r.DigestAt(1560), "music").substr(0, 9), "current 2");
 }
 
 // The system file naming the attached controller, with the default
@@ -83,7 +85,7 @@ TEST(BattleReplay, TheSameBattleIsFoughtWithAGamepad) {
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "demo_pad_battle", pad, &message)) << message;
     ReplayResult keys = Play("demo_menu_battle");
     // Every digest but the title's controller entry and the pad line agree.
-    for (u32 tick : {620u, 630u, 680u, 695u, 1005u, 1035u, 1445u, 1500u}) {
+    for (u32 tick : {620u, 630u, 680u, 695u, 1005u, 1035u, 1445u, 1560u}) {
         SCOPED_TRACE(tick);
         for (const char* record : {"scene", "member0", "purse0", "battle", "rand"})
             EXPECT_EQ(DigestLine(pad.DigestAt(tick), record), DigestLine(keys.DigestAt(tick), record))
@@ -91,7 +93,7 @@ TEST(BattleReplay, TheSameBattleIsFoughtWithAGamepad) {
     }
     EXPECT_EQ(Scene(pad, 630), "BattleCommandMenuFrame");
     EXPECT_EQ(Scene(pad, 1445), "BattleVictoryFrame");
-    EXPECT_EQ(Scene(pad, 1500), "FieldFrame");
+    EXPECT_EQ(Scene(pad, 1560), "FieldFrame");
 }
 
 TEST(BattleReplay, ABattleLostWithoutAnEventGoesToTheTitle) {

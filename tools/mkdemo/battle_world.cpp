@@ -792,27 +792,26 @@ struct CellarMonster {
 
 // The cellar's warden and its two frost wisps, met once in the cellar's far
 // corner at level 60 (their stats do not grow; the level makes them reach
-// for their abilities often). Their blows are a beetle's or a slime's; their
-// screen-wide attacks are what makes the fight hard. Against a party of
-// level 5 (about 220 HP, psychic power 15 to 50) the warden's earthquake or
-// rock storm takes up to 36 from each member, its holy sun about 55, a
-// wisp's blizzard 36 and its pulsar 47; their AP pay for the sun or the
-// other three, and for one attack a wisp. The whole party at level 5 wins
-// most fights; a member alone, just starting out, falls.
+// for their abilities often). Their blows are harder than a beetle's; their
+// screen-wide attacks, of a stronger mind than before the party met, are
+// what makes the fight hard, and the warden's HP make it a long one. The
+// four at the levels the story brings them there (Alden 6, the others 4 or
+// 5) win most fights, about half their HP gone by the end; a member alone,
+// just starting out, falls.
 std::vector<CellarMonster> CellarMonsters() {
     std::vector<CellarMonster> out;
-    MonsterStats wisp{"Frost Wisp", 5, 500, 0, 5, 0, 14, 16000, 40, 30, 30, 1, 3, {ITEM_USABLE, 0, 50}};
+    MonsterStats wisp{"Frost Wisp", 5, 500, 0, 9, 0, 14, 16000, 40, 30, 30, 1, 3, {ITEM_USABLE, 0, 50}};
     wisp.abilities = {62, 0, 0, 68, 0, 0};
     wisp.motions = {5 + 5};
     wisp.ap = 280;
-    wisp.psychic = 8;
+    wisp.psychic = 9;
     out.push_back({"m_05", wisp});
-    MonsterStats warden{"Cellar Warden",      4, 2200, 0, 24, 0, 30, 8000, 60, 25, 90, 5, 8,
+    MonsterStats warden{"Cellar Warden",      4, 2200, 0, 32, 0, 30, 8000, 60, 25, 90, 5, 8,
                         {ITEM_USABLE, 1, 100}};
     warden.abilities = {79, 0, 0, 70, 0, 0, 71, 0, 0, 52, 0, 0};
     warden.motions = {5 + 5};
     warden.ap = 600;
-    warden.psychic = 8;
+    warden.psychic = 11;
     out.push_back({"m_06", warden});
     return out;
 }
@@ -834,12 +833,16 @@ std::vector<DemoMonster> BuildDemoMonsters() {
     // make every other blow a double one: 164 HP last a dozen blows. The
     // member's sword fells a slime in one or two strokes, a bat in two and
     // the beetle in three or four. Once in a battle the bat may bite, half as
-    // hard again as its blow: its AP pay for one bite.
+    // hard again as its blow: its AP pay for one bite. Their experience, per
+    // level, brings a member alone to level 4 in about eight battles of the
+    // town and the meadow.
+    // clang-format off
     MonsterStats stats[3] = {
-        {"Moss Slime", 0, 150, 30, 5, 1, 14, 12000, 25, 20, 40, 6, 8, {ITEM_USABLE, 0, 30}},
-        {"Dusk Bat", 1, 110, 20, 6, 1, 10, 22000, 35, 60, 20, 8, 12, {ITEM_USABLE, 0, 20, ITEM_USABLE, 1, 5}},
-        {"Stone Beetle", 2, 240, 40, 8, 2, 24, 9000, 30, 15, 60, 12, 20, {ITEM_USABLE, 1, 15}},
+        {"Moss Slime", 0, 150, 30, 5, 1, 14, 12000, 25, 20, 40, 14, 8, {ITEM_USABLE, 0, 30}},
+        {"Dusk Bat", 1, 110, 20, 6, 1, 10, 22000, 35, 60, 20, 18, 12, {ITEM_USABLE, 0, 20, ITEM_USABLE, 1, 5}},
+        {"Stone Beetle", 2, 240, 40, 8, 2, 24, 9000, 30, 15, 60, 28, 20, {ITEM_USABLE, 1, 15}},
     };
+    // clang-format on
     // Each enemy ability plays motion 5; the monsters' motion bytes give it
     // and the height the fang and the shell leave from. A slime may spit
     // poison twice a battle, a bat bites once and throws one fang, and the
@@ -860,11 +863,11 @@ std::vector<DemoMonster> BuildDemoMonsters() {
     // The grey wolf's AP pay for one howl a battle, which may call another
     // wolf. Both go for the most wounded member and try their first ability
     // first, and both are frailer than the bat.
-    MonsterStats wolf{"Grey Wolf", 3, 70, 12, 3, 1, 8, 16000, 18, 30, 45, 6, 8, {ITEM_USABLE, 0, 20}};
+    MonsterStats wolf{"Grey Wolf", 3, 70, 12, 3, 1, 8, 16000, 18, 30, 45, 16, 8, {ITEM_USABLE, 0, 20}};
     wolf.abilities = {37, 0, 0};
     wolf.ap = 37;
     wolf.behaviour = 3;
-    MonsterStats twin{"Twin Slime", 4, 80, 12, 3, 1, 8, 10000, 16, 15, 40, 4, 5, {ITEM_USABLE, 0, 25}};
+    MonsterStats twin{"Twin Slime", 4, 80, 12, 3, 1, 8, 10000, 16, 15, 40, 10, 5, {ITEM_USABLE, 0, 25}};
     // It bites on motion 5 and splits on motion 6, and its AP pay for a
     // split only before its first bite.
     twin.abilities = {36, 0, 0, 69, 0, 1};

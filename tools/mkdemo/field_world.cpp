@@ -367,6 +367,12 @@ void QuietUntilThePartyMeets(DemoMap* d, u8 event, std::vector<CommandDesc> firs
     d->map.events[event] = {{static_cast<u8>(d->scripts.size()), 0, 0, {}}, {0, 0, 0, {met}}};
 }
 
+std::vector<std::pair<u8, u8>> TownStoreGoods() {
+    return {{ITEM_WEAPON, 0}, {ITEM_WEAPON, 1}, {ITEM_WEAPON, 3},    {ITEM_WEAPON, 4},    {ITEM_WEAPON, 5},
+            {ITEM_SHIELD, 0}, {ITEM_SHIELD, 1}, {ITEM_ACCESSORY, 0}, {ITEM_ACCESSORY, 1}, {ITEM_USABLE, 0},
+            {ITEM_USABLE, 1}, {ITEM_USABLE, 2}, {ITEM_USABLE, 8}};
+}
+
 namespace {
 
 // The flag the waystones raise on the first visit to any of them.
@@ -423,32 +429,12 @@ void AddShops(DemoMap* d) {
     d->map.events.push_back(Person(static_cast<u8>(script + 1), 3));
     d->scripts.push_back(Labelled([](ScriptBuilder& s) {
         s.Add(Say("s\"Welcome to the Aldermere store!\"rs\"Blades, guns, clothes, charms and salves.\""));
-        s.Add({Code(EVCMD_SHOP, 0), EventBlock({}, {1,
-                                                    s.At("nothing"),
-                                                    ITEM_WEAPON,
-                                                    0,
-                                                    ITEM_WEAPON,
-                                                    1,
-                                                    ITEM_WEAPON,
-                                                    3,
-                                                    ITEM_WEAPON,
-                                                    4,
-                                                    ITEM_SHIELD,
-                                                    0,
-                                                    ITEM_SHIELD,
-                                                    1,
-                                                    ITEM_ACCESSORY,
-                                                    0,
-                                                    ITEM_ACCESSORY,
-                                                    1,
-                                                    ITEM_USABLE,
-                                                    0,
-                                                    ITEM_USABLE,
-                                                    1,
-                                                    ITEM_USABLE,
-                                                    2,
-                                                    ITEM_USABLE,
-                                                    8})});
+        std::vector<u8> list = {1, s.At("nothing")};
+        for (auto [category, id] : TownStoreGoods()) {
+            list.push_back(category);
+            list.push_back(id);
+        }
+        s.Add({Code(EVCMD_SHOP, 0), EventBlock({}, list)});
         SayAndEnd(s, "s\"Thank you kindly! Mind how you go.\"");
         s.Label("nothing");
         s.Add(Say("s\"Nothing caught your eye? Come again.\""));

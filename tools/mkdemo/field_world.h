@@ -21,6 +21,10 @@ struct DemoMap {
 
 std::vector<DemoMap> BuildDemoWorld();
 
+// What the town's store sells, as (item category, id) in its order: blades,
+// guns and the fist's knuckles, clothes, charms and salves.
+std::vector<std::pair<u8, u8>> TownStoreGoods();
+
 // ---- Pieces the maps are built from -------------------------------------------
 
 // Placement facings: 0 down the screen, 2 left, 4 up, 6 right.

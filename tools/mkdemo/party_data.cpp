@@ -40,13 +40,18 @@ struct CharacterPlan {
 
 // Two swordsmen (the hardy one and the quick one, who learns the long
 // sword's arts), a gunner and the one who fires the beam cannon by psychic
-// power. Each learns the techniques of its own weapon, the cheap ones
-// early and the costly waves and shells late; the beam cannon has few of its
-// own, so its bearer learns the ones every weapon may use. The attacks that
-// stop the whole battle cost hundreds of AP: the swordsmen's and the
-// cannoneer's AP grows fast enough that the hardy swordsman's rending wave
-// (level 10), the cannoneer's curse (4), beast (9) and great scroll (10)
-// come within the demo, each affordable when it is learnt.
+// power. Every technique the game has is learnt by somebody by level 12,
+// each affordable when it is learnt, the cheap ones early and the costly
+// waves and summons late. The swordsmen learn the bare-handed arts too, the
+// hardy one the fists and the quick one the throwing stars and scrolls:
+// they need the store's knuckles in place of the sword. The gunner learns
+// the shots, the cannoneer the curses and great summons (and the shadow
+// shot, which the beam cannon fires as well as a gun). The attacks that stop
+// the whole battle cost hundreds of AP and come late; the AP pools grow
+// only as fast as the costliest attack of each member needs (the
+// cannoneer's calamity, 1450 AP at level 12), and a member out of battle
+// gets no AP back but from a tonic or a rest: a member on its strategy
+// spends a full pool on two or three of them at most before its AP is gone.
 const CharacterPlan CHARACTERS[4] = {
     {.name = "Alden", // the swordsman: hardy and strong
      .hp = {150, 14},
@@ -61,10 +66,10 @@ const CharacterPlan CHARACTERS[4] = {
      .fistKeyFrame = 2,
      .fistReach = 14,
      .bladeReach = {6, 12, 30, 14},
-     .abilities = {8, 1, 1, 3, 4, 5, 9, 7, 2, 10, 13, 10, 11, 22, 6, 26}},
+     .abilities = {8, 1, 1, 2, 0, 3, 9, 4, 4, 5, 3, 6, 2, 7, 17, 8, 11, 9, 6, 10, 13, 11, 14, 12}},
     {.name = "Sera", // the quick blade: light and hard to hit
      .hp = {160, 12},
-     .ap = {0, 34},
+     .ap = {0, 46},
      .strength = {26, 3},
      .defence = {24, 2},
      .speed = {20000, 80},
@@ -75,10 +80,10 @@ const CharacterPlan CHARACTERS[4] = {
      .fistKeyFrame = 2,
      .fistReach = 14,
      .bladeReach = {6, 12, 36, 16},
-     .abilities = {18, 1, 20, 4, 32, 6, 28, 7, 10, 8, 5, 11, 16, 15, 14, 28}},
+     .abilities = {18, 1, 25, 2, 20, 3, 10, 4, 26, 5, 32, 6, 28, 7, 5, 8, 31, 9, 16, 11, 34, 12}},
     {.name = "Rowan", // the gunner: a sure aim, AP for the costly shots
      .hp = {130, 12},
-     .ap = {40, 5},
+     .ap = {40, 10},
      .strength = {22, 2},
      .defence = {24, 2},
      .speed = {15000, 50},
@@ -89,10 +94,10 @@ const CharacterPlan CHARACTERS[4] = {
      .fistKeyFrame = 2,
      .fistReach = 12,
      .bladeReach = {6, 12, 26, 12},
-     .abilities = {27, 1, 21, 3, 7, 6, 30, 10, 12, 14, 15, 20}},
+     .abilities = {27, 1, 21, 2, 7, 4, 30, 6, 12, 8, 15, 10}},
     {.name = "Mira", // the cannoneer: frail, the strongest mind
      .hp = {140, 10},
-     .ap = {4, 48},
+     .ap = {4, 121},
      .strength = {16, 2},
      .defence = {16, 1},
      .speed = {14000, 50},
@@ -103,7 +108,7 @@ const CharacterPlan CHARACTERS[4] = {
      .fistKeyFrame = 2,
      .fistReach = 12,
      .bladeReach = {6, 12, 24, 12},
-     .abilities = {27, 1, 19, 4, 30, 7, 23, 9, 33, 10, 29, 12, 24, 13, 22, 31}},
+     .abilities = {27, 1, 19, 2, 29, 3, 30, 4, 23, 5, 33, 6, 24, 7, 22, 12}},
 };
 
 datakit::MonsterDesc CharacterFile(const CharacterPlan& c) {
@@ -144,6 +149,7 @@ constexpr u8 FOR_GUNNER = 0x20;
 constexpr u8 FOR_CANNONEER = 0x10;
 
 // Weapon kinds in the low two bits of byte 12.
+constexpr u8 KIND_FIST = 0;
 constexpr u8 KIND_SWORD = 1;
 constexpr u8 KIND_GUN = 2;
 constexpr u8 KIND_BEAM = 3;
@@ -241,6 +247,11 @@ std::vector<DemoItem> BuildDemoItems() {
         // and weaker.
         Weapon(4, "Hunting Knife", "hunting knife", "Light and quick, if not very sharp.", {{BLOW, 100}}, 90,
                0, 3, KIND_SWORD, FOR_SWORDSMEN, 5, 10, 24),
+        // The swordsmen's bare-handed arts need their hands free of the
+        // sword: iron knuckles strike as fists do.
+        Weapon(5, "Iron Knuckles", "iron knuckles",
+               "Iron bands for the fists; frees the hands for the fist arts.", {{BLOW, 100}}, 100, 0, 2,
+               KIND_FIST, FOR_SWORDSMEN, 6, 8, 60),
         Armour(0, "Travelling Clothes", "travelling clothes", "Clothes of stout cloth.", {{BLOW, 5}}, 3, 6,
                60),
         Armour(1, "Leather Armour", "leather armour", "Tanned leather; it keeps a little fire off.",
