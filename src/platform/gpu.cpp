@@ -764,12 +764,15 @@ Texture* CreateTextureRgba(u32 width, u32 height, const u8* pixels) {
 
 namespace {
 
-// What decoding a picture gave, kept by its bytes for the logic-only device:
-// a replay enters the same maps and battles again and again, and decoding
-// their pictures anew each time cost more than the rest of the game.
-struct DecodedSize {
-    bool ok;
-    u32 width, height;
+// What decoding a picture gave, kept by its bytes: a game enters the same
+// maps and battles again and again, and decoding their pictures anew each
+// time made every entry stall. The pixels are kept at the texture's size
+// (powers of two) once a drawing device has asked for them; the logic-only
+// device needs only the size.
+struct DecodedPicture {
+    bool ok = false;
+    u32 width = 0, height = 0; // the texture's
+    std::vector<u8> pixels;
 };
 
 u64 HashBytes(const u8* data, u32 size) {
@@ -781,37 +784,46 @@ u64 HashBytes(const u8* data, u32 size) {
 
 // Decoded even when nothing is drawn, once for the same bytes: a damaged
 // picture fails alike.
-DecodedSize DecodeSizeOnce(const u8* data, u32 size) {
-    static std::unordered_map<u64, DecodedSize> known;
-    constexpr size_t KNOWN_LIMIT = 4096;
+const DecodedPicture& DecodeOnce(const u8* data, u32 size, bool withPixels) {
+    static std::unordered_map<u64, DecodedPicture> known;
+    static size_t keptBytes = 0;
+    constexpr size_t KEPT_BYTES_LIMIT = size_t{96} << 20;
     const u64 key = HashBytes(data, size) ^ (static_cast<u64>(size) << 32);
     auto it = known.find(key);
-    if (it != known.end()) return it->second;
+    if (it != known.end() && (!withPixels || !it->second.ok || !it->second.pixels.empty())) return it->second;
     Image image;
-    DecodedSize d{DecodeImage(data, size, &image), image.width, image.height};
-    if (known.size() >= KNOWN_LIMIT) known.clear();
-    known.emplace(key, d);
-    return d;
+    DecodedPicture d;
+    d.ok = DecodeImage(data, size, &image);
+    d.width = NextPowerOfTwo(image.width);
+    d.height = NextPowerOfTwo(image.height);
+    if (d.ok && withPixels) {
+        if (d.width == image.width && d.height == image.height) {
+            d.pixels = std::move(image.pixels);
+        } else {
+            Image scaled;
+            d.ok = ResizeImage(image, d.width, d.height, &scaled);
+            d.pixels = std::move(scaled.pixels);
+        }
+    }
+    if (it != known.end()) {
+        keptBytes -= it->second.pixels.size();
+        known.erase(it);
+    }
+    if (keptBytes + d.pixels.size() > KEPT_BYTES_LIMIT) {
+        known.clear();
+        keptBytes = 0;
+    }
+    keptBytes += d.pixels.size();
+    return known.emplace(key, std::move(d)).first->second;
 }
 
 } // namespace
 
 Texture* CreateTextureFromImage(const u8* data, u32 size) {
     if (!(Live() || LogicOnly()) || !data) return nullptr;
-    if (dev->logicOnly) {
-        DecodedSize d = DecodeSizeOnce(data, size);
-        if (!d.ok) return nullptr;
-        return CreateTextureRgba(NextPowerOfTwo(d.width), NextPowerOfTwo(d.height), nullptr);
-    }
-    Image image;
-    if (!DecodeImage(data, size, &image)) return nullptr;
-    u32 w = NextPowerOfTwo(image.width), h = NextPowerOfTwo(image.height);
-    if (w != image.width || h != image.height) {
-        Image scaled;
-        if (!ResizeImage(image, w, h, &scaled)) return nullptr;
-        return CreateTextureRgba(w, h, scaled.pixels.data());
-    }
-    return CreateTextureRgba(w, h, image.pixels.data());
+    const DecodedPicture& d = DecodeOnce(data, size, !dev->logicOnly);
+    if (!d.ok) return nullptr;
+    return CreateTextureRgba(d.width, d.height, dev->logicOnly ? nullptr : d.pixels.data());
 }
 
 Texture* CreateTextureFromFile(const char* path) {

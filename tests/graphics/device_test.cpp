@@ -181,6 +181,37 @@ TEST_F(DeviceTest, TextureSizesRoundUpToPowersOfTwo) {
     EXPECT_EQ(g.quads.At(0)->texture, nullptr);
 }
 
+// Pictures loaded again (a map or a battle entered once more) show what
+// they showed the first time, each its own, and a damaged one fails again.
+TEST_F(DeviceTest, PicturesLoadedAgainShowTheSameAndDamagedOnesFailAgain) {
+    g.AllocQuads(4);
+    const u32 colours[4] = {0xFF0000FF, 0x00FF00FF, 0xFF0000FF, 0x00FF00FF};
+    for (u16 q = 0; q < 4; ++q) {
+        ASSERT_TRUE(LoadSolid(q, 48, 20, colours[q])) << q;
+        u32 w = 0, h = 0;
+        g.GetQuadTextureSize(&w, &h, q);
+        EXPECT_EQ(w, 64u);
+        EXPECT_EQ(h, 32u);
+        g.PlaceQuad(100.0f + 100.0f * q, 100, 20, 10, 0, q);
+        g.SetQuadColor(255, 255, 255, 255, q);
+        g.UploadQuad(q);
+    }
+    g.BeginScene();
+    g.SetDrawMode(DRAW_MODE_2D);
+    for (u16 q = 0; q < 4; ++q)
+        g.DrawQuad(q);
+    g.EndScene();
+    auto f = graphics_test::ReadFrame();
+    for (u32 q = 0; q < 4; ++q)
+        EXPECT_EQ(PixelAt(f, 100 + 100 * q, 100), colours[q] >> 8) << q;
+    const u8 garbage[] = {0x89, 'P', 'N', 'G', 5, 6, 7, 8};
+    for (int twice = 0; twice < 2; ++twice) {
+        g.ReleaseQuad(0);
+        EXPECT_FALSE(g.LoadQuadTextureFromMemory(garbage, sizeof garbage, 0));
+        EXPECT_EQ(g.quads.At(0)->texture, nullptr);
+    }
+}
+
 TEST_F(DeviceTest, ChangesShowOnlyAfterUpload) {
     g.AllocQuads(1);
     ASSERT_TRUE(LoadSolid(0));
