@@ -3,10 +3,11 @@
 //
 // Logic-only (the device draws nothing, the sound is silent): the played
 // time over the wall time, as a multiple of real time (the goal is 500 at
-// least). With drawing: the slowest frame met on the way, as the game
-// thread's CPU time of one tick (the goal is 5 ms at most), with the tick,
-// scene and map where it came and its draw calls and vertices, beside the
-// mean of a frame over the whole path.
+// least). With drawing: the slowest frame of play met on the way, as the
+// game thread's CPU time of one tick (the goal is 5 ms at most), with the
+// tick, scene and map where it came and its draw calls and vertices; the
+// slowest tick that loads pictures, apart; and the mean of a frame over the
+// whole path.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -46,49 +47,75 @@ void WholePathLogicOnly(benchmark::State& state) {
 }
 
 // Where a frame was drawn.
-std::string Place(u32 tick) {
+std::string SceneAndMap() {
     u8 slot = partyBlock.partyUnited ? 0 : partyBlock.currentMember & 3;
-    return "tick " + std::to_string(tick) + ", " + test_support::CurrentSceneName() + " on " +
-           DataNameOrEmpty(partyBlock.mapName[slot]);
+    return std::string(test_support::CurrentSceneName()) + " on " + DataNameOrEmpty(partyBlock.mapName[slot]);
+}
+std::string Place(u32 tick) {
+    return "tick " + std::to_string(tick) + ", " + SceneAndMap();
 }
 
+// The slowest tick seen of one kind, and where it came.
+struct Slowest {
+    double seconds = 0;
+    u32 tick = 0;
+    std::string where;
+    platform::GpuCounts counts;
+
+    void See(double cost, u32 at, const platform::GpuCounts& drawn) {
+        if (cost <= seconds) return;
+        seconds = cost;
+        tick = at;
+        where = Place(at);
+        counts = drawn;
+    }
+    void Report(benchmark::State& state, const std::string& prefix) const {
+        state.counters[prefix + "_ms"] = seconds * 1e3;
+        state.counters[prefix + "_tick"] = tick;
+        state.counters[prefix + "_draw_calls"] = counts.drawCalls;
+        state.counters[prefix + "_vertices"] = static_cast<double>(counts.vertices);
+    }
+};
+
+platform::GpuCounts Since(const platform::GpuCounts& before) {
+    platform::GpuCounts now = platform::GpuCounters();
+    return {now.drawCalls - before.drawCalls, now.vertices - before.vertices,
+            now.textureUploads - before.textureUploads};
+}
+
+// Every tick but the first (the game's start) is timed on its own. A tick
+// that changes the scene or the map, or uploads pictures, is loading (a map
+// entered, a battle set up, a screen opened) and is reported apart from
+// the frames of play.
 void WholePathSlowestDrawnFrame(benchmark::State& state) {
     test_support::ReplayScript script;
     test_support::ReplayOptions options;
     if (!LoadWholePath(state, &script, &options)) return;
     options.drawing = true;
-    double slowest = 0, total = 0;
-    u32 slowestTick = 0;
-    std::string where;
-    platform::GpuCounts slowestCounts;
+    Slowest play, load;
+    double total = 0;
     u64 frames = 0;
     bench::FrameCounts counts;
     for (auto _ : state) {
-        double before = 0;
+        double before = 0, run = 0;
         platform::GpuCounts gpuBefore;
-        double run = 0;
+        std::string scene;
         options.afterTick = [&](u32 tick) {
-            double now = ThreadSeconds();
-            platform::GpuCounts gpuNow = platform::GpuCounters();
-            // The first tick is the game's start, not a frame of play.
+            double cost = ThreadSeconds() - before;
+            platform::GpuCounts drawn = Since(gpuBefore);
             if (tick == 1) {
                 counts.Begin();
             } else {
-                double cost = now - before;
                 run += cost;
                 ++frames;
-                if (cost > slowest) {
-                    slowest = cost;
-                    slowestTick = tick;
-                    where = Place(tick);
-                    slowestCounts = {gpuNow.drawCalls - gpuBefore.drawCalls,
-                                     gpuNow.vertices - gpuBefore.vertices,
-                                     gpuNow.textureUploads - gpuBefore.textureUploads};
-                }
+                std::string now = SceneAndMap();
+                bool loading = drawn.textureUploads || now != scene;
+                (loading ? load : play).See(cost, tick, drawn);
+                scene = now;
             }
             if (tick == script.EndTick()) counts.End();
-            before = ThreadSeconds();
             gpuBefore = platform::GpuCounters();
+            before = ThreadSeconds();
         };
         test_support::ReplayResult result = test_support::PlayReplay(script, options);
         if (!result.ok || result.ticks != script.EndTick()) {
@@ -98,13 +125,11 @@ void WholePathSlowestDrawnFrame(benchmark::State& state) {
         state.SetIterationTime(run);
         total += run;
     }
-    state.counters["slowest_ms"] = slowest * 1e3;
-    state.counters["slowest_tick"] = slowestTick;
-    state.counters["slowest_draw_calls"] = slowestCounts.drawCalls;
-    state.counters["slowest_vertices"] = static_cast<double>(slowestCounts.vertices);
+    play.Report(state, "slowest");
+    load.Report(state, "slowest_load");
     state.counters["cpu_ms_per_frame"] = total * 1e3 / static_cast<double>(frames ? frames : 1);
     counts.Report(state, frames);
-    state.SetLabel("slowest at " + where +
+    state.SetLabel("slowest at " + play.where + "; slowest load at " + load.where +
                    (bench::RasterisingOnTheCallingThread() ? " (rasteriser on the calling thread)" : ""));
 }
 
