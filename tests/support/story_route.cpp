@@ -62,8 +62,17 @@ const std::vector<RouteStep> WHOLE_PATH = {
     {.act = A::Save},
     {.act = A::Roam, .map = TOWN, .x = 12, .z = 1, .x2 = 14, .z2 = 1, .value = 2},
     {.act = A::Touch, .map = TOWN, .x = 6, .z = 15},
-    // The meadow: its battles, the traveller, the way east.
-    {.act = A::Roam, .map = MEADOW, .x = 13, .z = 3, .x2 = 16, .z2 = 3, .value = 2, .chapter = "meadow"},
+    // The meadow: its battles until Alden is at level 4, the traveller, the
+    // way east.
+    {.act = A::Roam,
+     .map = MEADOW,
+     .x = 13,
+     .z = 3,
+     .x2 = 16,
+     .z2 = 3,
+     .value = 2,
+     .level = 4,
+     .chapter = "meadow"},
     {.act = A::Talk, .map = MEADOW, .value = TRAVELLER},
     {.act = A::Touch, .map = MEADOW, .x = 20, .z = 10},
     // The shrine: the priest's blessing, the altar still cold, on east to
@@ -528,7 +537,8 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
         }
         Cell here = PlayerCell();
         if (s.act == RouteAct::Roam) {
-            if (won_ - wonAtStepStart_ >= s.value) {
+            const PartyMember& member = partyBlock.members[partyBlock.currentMember & 3];
+            if (won_ - wonAtStepStart_ >= s.value && member.level >= s.level) {
                 Advance(tick);
                 return {};
             }

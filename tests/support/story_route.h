@@ -32,6 +32,7 @@ enum class RouteAct : u8 {
     Supply, // at the supply station the talk opened: the keys' purchase
     Save,   // open the camp and save on the list's first row
     Roam,   // to and fro between (x, z) and (x2, z2) until value battles are won
+            // and the member in control stands at level or above
     Travel, // the camp's travel to member value
     Touch,  // walk onto event cell (x, z); done when its script has run and,
             // with flag below 255, that flag is set (tried again until it is)
@@ -45,6 +46,7 @@ struct RouteStep {
     u8 x2 = 0, z2 = 0;
     u8 value = 0;
     u8 flag = 255;
+    u8 level = 0;
     const char* keys = "";         // Shop, Supply: the keys pressed, by name, spaced
     const char* chapter = nullptr; // a chapter of the story starts with this step
 };
