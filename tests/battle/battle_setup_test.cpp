@@ -1,6 +1,8 @@
 // Building a battle from its files and giving the field back: the enemies
 // and drops of a placement, the party's places, the clean-up, and starts
 // that must fail without the field losing anything.
+#include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -273,33 +275,42 @@ TEST_F(BattleSetupTest, TheEscapeThresholdFollowsTheLevelGap) {
 namespace battle_test {
 namespace {
 
-// The demo's encounter groups start on the demo data: every monster file,
-// sheet and arena file they name is there and readable.
+// Every placement of the demo starts on the demo data on each of its arena
+// backdrops: every monster file, sheet and arena file they name is there
+// and readable.
 TEST_F(BattleTest, TheDemoBattlesStartOnTheDemoData) {
     std::string demo = test_support::DemoDataFolder();
     if (demo.empty()) GTEST_SKIP() << "this build has no demo data";
     if (demo.back() != '/') demo += '/';
+    std::vector<std::string> groups;
+    std::error_code ec;
+    for (const std::filesystem::directory_entry& f :
+         std::filesystem::directory_iterator(demo + "mon_pos", ec))
+        groups.push_back(f.path().stem().string());
+    std::sort(groups.begin(), groups.end());
+    ASSERT_FALSE(groups.empty());
     std::string exe = platform::ExeDirectory();
     test_support::UseBattleFolder(demo);
-    for (const char* group : {"p_000", "p_001", "p_002"}) {
-        SCOPED_TRACE(group);
-        for (PartyMember& m : partyBlock.members)
-            m.hp = m.maxHp = 100;
-        ASSERT_TRUE(StartBattle(group, "bg_00", 1, 3, BATTLE_MUSIC));
-        const FieldObjectLayer& layer = *battleState.objectLayer;
-        for (u16 s = 0; s < layer.sheetCount; ++s) {
-            EXPECT_EQ(layer.sheets[s].flags, SHEET_LOADED) << s;
-            EXPECT_GE(layer.sheets[s].data.animationCount, s < 4 ? 20 : 12) << s;
+    for (const std::string& group : groups)
+        for (const char* backdrop : {"bg_00", "bg_15"}) {
+            SCOPED_TRACE(group + " on " + backdrop);
+            for (PartyMember& m : partyBlock.members)
+                m.hp = m.maxHp = 100;
+            ASSERT_TRUE(StartBattle(group.c_str(), backdrop, 1, 3, BATTLE_MUSIC));
+            const FieldObjectLayer& layer = *battleState.objectLayer;
+            for (u16 s = 0; s < layer.sheetCount; ++s) {
+                EXPECT_EQ(layer.sheets[s].flags, SHEET_LOADED) << s;
+                EXPECT_GE(layer.sheets[s].data.animationCount, s < 4 ? 20 : 12) << s;
+            }
+            for (u8 i = 0; i < ENEMY_SLOTS && battleState.enemies[i].presence; ++i) {
+                const EnemyActor& e = battleState.enemies[i];
+                EXPECT_GE(e.x, ARENA_MIN + e.halfWidth);
+                EXPECT_LE(e.x, ARENA_MAX - e.halfWidth);
+                EXPECT_GT(e.walkSpeed, 0);
+                EXPECT_NE(e.name, nullptr);
+            }
+            ReleaseBattle();
         }
-        for (u8 i = 0; i < ENEMY_SLOTS && battleState.enemies[i].presence; ++i) {
-            const EnemyActor& e = battleState.enemies[i];
-            EXPECT_GE(e.x, ARENA_MIN + e.halfWidth);
-            EXPECT_LE(e.x, ARENA_MAX - e.halfWidth);
-            EXPECT_GT(e.walkSpeed, 0);
-            EXPECT_NE(e.name, nullptr);
-        }
-        ReleaseBattle();
-    }
     graphicsDevice.ReleaseFontSlots();
     graphicsDevice.ReleaseQuads();
     graphicsDevice.ReleaseWorldQuads();

@@ -30,34 +30,38 @@ f32 Difference(const mkdemo::Colour& a, const mkdemo::Colour& b) {
     return std::max({std::fabs(a.r - b.r), std::fabs(a.g - b.g), std::fabs(a.b - b.b)});
 }
 
-TEST(MeadowArena, ItsFacesMeetWithoutSeams) {
-    const mkdemo::Canvas sheet = mkdemo::MeadowArena();
-    constexpr f32 CLOSE = 0.05f;
-    const u32 SKY = 0, FLOOR = 3;
-    // The walls in the order they stand round the arena.
-    const u32 WALLS[4] = {4, 2, 1, 5};
-    for (u32 k = 0; k < 4; ++k) {
-        const u32 wall = WALLS[k], next = WALLS[(k + 1) % 4];
-        SCOPED_TRACE(wall);
-        for (u32 i = 0; i <= 16; ++i) {
-            f32 t = static_cast<f32>(i) / 16.0f;
-            // Their tops are the sky's rim, their feet the grass's rim.
-            EXPECT_LT(Difference(FaceAt(sheet, wall, t, 0.0f), FaceAt(sheet, SKY, t, 0.0f)), CLOSE) << t;
-            EXPECT_LT(Difference(FaceAt(sheet, wall, t, 1.0f), FaceAt(sheet, FLOOR, t, 0.0f)), CLOSE) << t;
-            // A wall's right end is the next one's left end, the hills'
-            // ridge going on round the corner.
-            EXPECT_LT(Difference(FaceAt(sheet, wall, 1.0f, t), FaceAt(sheet, next, 0.0f, t)), CLOSE)
-                << "corner towards " << next << " at height " << t;
+TEST(ArenaBackdrops, TheirFacesMeetWithoutSeams) {
+    for (auto [name, paint] : {std::pair{"meadow", &mkdemo::MeadowArena}, {"cellar", &mkdemo::CellarArena}}) {
+        SCOPED_TRACE(name);
+        const mkdemo::Canvas sheet = paint();
+        constexpr f32 CLOSE = 0.05f;
+        const u32 SKY = 0, FLOOR = 3;
+        // The walls in the order they stand round the arena.
+        const u32 WALLS[4] = {4, 2, 1, 5};
+        for (u32 k = 0; k < 4; ++k) {
+            const u32 wall = WALLS[k], next = WALLS[(k + 1) % 4];
+            SCOPED_TRACE(wall);
+            for (u32 i = 0; i <= 16; ++i) {
+                f32 t = static_cast<f32>(i) / 16.0f;
+                // Their tops are the ceiling's rim, their feet the ground's rim.
+                EXPECT_LT(Difference(FaceAt(sheet, wall, t, 0.0f), FaceAt(sheet, SKY, t, 0.0f)), CLOSE) << t;
+                EXPECT_LT(Difference(FaceAt(sheet, wall, t, 1.0f), FaceAt(sheet, FLOOR, t, 0.0f)), CLOSE)
+                    << t;
+                // A wall's right end is the next one's left end, the walls'
+                // ridge going on round the corner.
+                EXPECT_LT(Difference(FaceAt(sheet, wall, 1.0f, t), FaceAt(sheet, next, 0.0f, t)), CLOSE)
+                    << "corner towards " << next << " at height " << t;
+            }
         }
+        // The ceiling's and the ground's rims are one colour all round.
+        for (u32 face : {SKY, FLOOR})
+            for (u32 i = 0; i <= 16; ++i) {
+                f32 t = static_cast<f32>(i) / 16.0f;
+                for (auto [x, y] : {std::pair{t, 0.0f}, {t, 1.0f}, {0.0f, t}, {1.0f, t}})
+                    EXPECT_LT(Difference(FaceAt(sheet, face, x, y), FaceAt(sheet, face, 0.0f, 0.0f)), CLOSE)
+                        << face << " at " << x << ", " << y;
+            }
     }
-    // The sky's and the grass's rims are one colour all round.
-    for (u32 face : {SKY, FLOOR})
-        for (u32 i = 0; i <= 16; ++i) {
-            f32 t = static_cast<f32>(i) / 16.0f;
-            for (auto [x, y] : {std::pair{t, 0.0f}, {t, 1.0f}, {0.0f, t}, {1.0f, t}})
-                EXPECT_LT(Difference(FaceAt(sheet, face, x, y), FaceAt(sheet, face, 0.0f, 0.0f)), CLOSE)
-                    << face << " at " << x << ", " << y;
-        }
 }
 
 // The battle opens with the camera gliding round the arena from the arena

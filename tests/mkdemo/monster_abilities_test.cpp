@@ -1,21 +1,71 @@
 // The demo's monsters and the abilities they carry: each one has a routine
 // of the enemies' side, the monster's AP pay for it, and its motion on the
-// monster's sheet shows the key frames the routine strikes on.
+// monster's sheet shows the key frames the routine strikes on; every enemy
+// ability is carried by a monster that a zone or a scripted battle of the
+// demo sends; and each, started by its own monster with the monster's
+// sheet and motion bytes, commits, pays and runs to its end.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "actions/ability_table.h"
+#include "actions/action_frame.h"
 #include "actions/action_routines.h"
 #include "actions/melee_abilities.h"
 #include "battle/action_dispatch.h"
+#include "battle/event_battle.h"
 #include "field/sprite_sheet.h"
 #include "mkdemo/battle_world.h"
+#include "mkdemo/field_world.h"
+#include "support/action_sandbox.h"
 #include "support/replay.h"
 
 namespace {
+
+// A monster's battle sheet as the demo wrote it.
+class MonsterSheet {
+  public:
+    explicit MonsterSheet(const datakit::TableDesc& t) {
+        char path[64];
+        std::snprintf(path, sizeof path, "/chara/b_%02u.krc", t.bytes.at(32));
+        u32 imageLength = 0;
+        u8* image = nullptr;
+        read = SpriteSheetReader::Read((test_support::DemoDataFolder() + path).c_str(), &data, &imageLength,
+                                       &image);
+        delete[] image;
+    }
+    ~MonsterSheet() {
+        if (read) SpriteSheetReader::Free(&data);
+    }
+    MonsterSheet(const MonsterSheet&) = delete;
+    MonsterSheet& operator=(const MonsterSheet&) = delete;
+
+    // The steps of a motion facing right; none when the sheet lacks it.
+    std::vector<AnimationStep> Steps(u8 motion) const {
+        std::vector<AnimationStep> steps;
+        if (2u * motion >= data.animationCount) return steps;
+        const SpriteAnimation& a = data.animations[2 * motion];
+        steps.assign(a.steps, a.steps + a.stepCount);
+        return steps;
+    }
+
+    bool read = false;
+    SpriteSheetData data{};
+};
+
+// The motion an entry's routine plays when its row gives motion: the one
+// its motion bytes name for MOTION_FROM_TABLE.
+u8 MotionOfEntry(const datakit::TableDesc& t, size_t triple, u8 motion) {
+    if (motion != MOTION_FROM_TABLE) return motion;
+    const std::vector<u8>& bytes = t.byteLists.at(1);
+    u8 first = t.byteLists.at(0).at(triple + 2);
+    return first < bytes.size() ? static_cast<u8>(bytes[first] - 5) : 0xFF;
+}
 
 TEST(DemoMonsters, EachAbilityIsAnEnemyRoutineTheirAPPayForOnAMotionThatReachesItsBlow) {
     if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
@@ -25,14 +75,8 @@ TEST(DemoMonsters, EachAbilityIsAnEnemyRoutineTheirAPPayForOnAMotionThatReachesI
         SCOPED_TRACE(m.file);
         const datakit::TableDesc& t = m.desc.tables.at(0);
         const std::vector<u8>& triples = t.byteLists.at(0);
-        char sheetPath[64];
-        std::snprintf(sheetPath, sizeof sheetPath, "/chara/b_%02u.krc", t.bytes.at(32));
-        SpriteSheetData sheet{};
-        u32 imageLength = 0;
-        u8* image = nullptr;
-        ASSERT_TRUE(SpriteSheetReader::Read((test_support::DemoDataFolder() + sheetPath).c_str(), &sheet,
-                                            &imageLength, &image));
-        delete[] image;
+        MonsterSheet sheet(t);
+        ASSERT_TRUE(sheet.read);
         for (size_t k = 0; k + 3 <= triples.size(); k += 3) {
             u8 id = triples[k];
             SCOPED_TRACE(static_cast<int>(id));
@@ -43,42 +87,147 @@ TEST(DemoMonsters, EachAbilityIsAnEnemyRoutineTheirAPPayForOnAMotionThatReachesI
             // The howl holds motion 6; the split waits for key frames 2 and 3
             // of the motion its first motion byte gives.
             struct Waits {
-                u8 id;
-                bool fromTable;
-                u8 lastKey;
+                u8 id, motion, lastKey;
             };
-            for (const Waits& w : {Waits{37, false, 0}, Waits{69, true, 3}}) {
+            for (const Waits& w : {Waits{37, 6, 0}, Waits{69, MOTION_FROM_TABLE, 3}}) {
                 if (w.id != id) continue;
-                u8 motion = 6;
-                if (w.fromTable) {
-                    const std::vector<u8>& bytes = t.byteLists.at(1);
-                    ASSERT_LT(triples[k + 2], bytes.size()) << "its motion byte is there";
-                    motion = static_cast<u8>(bytes[triples[k + 2]] - 5);
-                }
-                for (u8 facing = 0; facing < 2; ++facing) {
-                    u32 animation = 2u * motion + facing;
-                    ASSERT_LT(animation, sheet.animationCount);
-                    EXPECT_GT(sheet.animations[animation].stepCount, w.lastKey);
-                }
+                u8 motion = MotionOfEntry(t, k, w.motion);
+                ASSERT_LT(2u * motion + 1, sheet.data.animationCount);
+                EXPECT_GT(sheet.Steps(motion).size(), w.lastKey);
             }
             for (const MeleeAbilityRow& row : MeleeAbilityRows()) {
                 if (row.id != id) continue;
                 u8 lastKey = 0;
                 for (u8 s = 0; s < row.strikeCount; ++s)
                     lastKey = std::max(lastKey, row.strikes[s].key);
-                for (u8 facing = 0; facing < 2; ++facing) {
-                    u32 animation = 2u * row.motion + facing;
-                    ASSERT_LT(animation, sheet.animationCount);
-                    EXPECT_GT(sheet.animations[animation].stepCount, lastKey + 1)
-                        << "the motion goes on past its last blow, so it ends when it comes round";
-                }
+                u8 motion = MotionOfEntry(t, k, row.motion);
+                ASSERT_LT(2u * motion + 1, sheet.data.animationCount);
+                EXPECT_GT(sheet.Steps(motion).size(), lastKey + 1u)
+                    << "the motion goes on past its last blow, so it ends when it comes round";
             }
             ++carried;
         }
-        SpriteSheetReader::Free(&sheet);
     }
     EXPECT_GT(carried, 0u);
     actionDispatch = ActionDispatch{};
+}
+
+// The placement files the demo's zones and scripted battles send, each
+// with the levels it is met at.
+std::map<std::string, std::set<u8>> SentPlacements() {
+    std::map<std::string, std::set<u8>> sent;
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        const datakit::MapDesc& m = d.map;
+        for (size_t z = 0; z < m.zones.size(); ++z) {
+            std::set<u8> levels;
+            for (const datakit::CellDesc& c : m.cells)
+                if (!c.noEncounter && c.zone == z)
+                    for (u32 level = c.minLevel; level <= c.maxLevel; ++level)
+                        levels.insert(static_cast<u8>(level));
+            for (u8 g : m.zones[z].groups)
+                if (g >= 1 && g <= m.encounterGroups.size())
+                    sent[m.encounterGroups[g - 1]].insert(levels.begin(), levels.end());
+        }
+        // A battle command's block holds no strings and its bytes: the
+        // outcome's flags, the label of a loss, the placement number and
+        // the level.
+        for (const datakit::ScriptDesc& s : d.scripts)
+            for (const datakit::CommandDesc& c : s.commands) {
+                if (c.code >> 8 != EVCMD_BATTLE || c.block.size() < 6 || c.block[0] != 0) continue;
+                char name[16];
+                std::snprintf(name, sizeof name, "p_%03u", c.block[4]);
+                sent[name].insert(c.block[5]);
+            }
+    }
+    return sent;
+}
+
+// Every enemy ability is carried, learnt by the level it is met at, by a
+// monster of a placement the demo sends, whose AP pay for it.
+TEST(DemoMonsters, EveryEnemyAbilityIsMetInABattleTheDemoSends) {
+    const std::vector<mkdemo::DemoMonster> monsters = mkdemo::BuildDemoMonsters();
+    std::map<std::string, const datakit::TableDesc*> byFile;
+    for (const mkdemo::DemoMonster& m : monsters)
+        byFile[m.file] = &m.desc.tables.at(0);
+    std::map<u8, std::string> metIn;
+    const std::map<std::string, std::set<u8>> sent = SentPlacements();
+    for (const mkdemo::DemoPlacement& p : mkdemo::BuildDemoPlacements()) {
+        auto levels = sent.find(p.file);
+        if (levels == sent.end() || levels->second.empty()) continue;
+        u8 highest = *levels->second.rbegin();
+        for (const PlacementEntry& e : p.desc.entries) {
+            ASSERT_LT(e.kind, p.desc.monsterNames.size()) << p.file;
+            auto monster = byFile.find(p.desc.monsterNames[e.kind]);
+            ASSERT_NE(monster, byFile.end()) << p.file << " names " << p.desc.monsterNames[e.kind];
+            const datakit::TableDesc& t = *monster->second;
+            const std::vector<u8>& triples = t.byteLists.at(0);
+            for (size_t k = 0; k + 3 <= triples.size(); k += 3)
+                if (triples[k + 1] <= highest && t.words.at(1) >= AbilityCostOf(triples[k]).apCost)
+                    metIn[triples[k]] = p.file + " " + monster->first;
+        }
+    }
+    for (u8 id = FIRST_ENEMY_ABILITY; id < ABILITY_COUNT; ++id)
+        EXPECT_TRUE(metIn.count(id)) << "ability " << static_cast<int>(id) << " is met in no battle";
+}
+
+// The longest any ability may take here: the approach's 250 frames, the
+// casting motion, the longest effects and the screen-wide attacks' scenes,
+// with room to spare.
+constexpr u32 FRAME_BOUND = 2500;
+
+// Each carried ability, started by its own monster (its sheet's motions,
+// its size, its AP, psychic power and reach and its motion bytes) against a member
+// a little way off: it commits, pays its cost and runs to its end.
+TEST(DemoMonsters, EachCarriedAbilityStartedByItsMonsterPaysAndRunsToItsEnd) {
+    if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
+    for (const mkdemo::DemoMonster& m : mkdemo::BuildDemoMonsters()) {
+        SCOPED_TRACE(m.file);
+        const datakit::TableDesc& t = m.desc.tables.at(0);
+        const std::vector<u8>& triples = t.byteLists.at(0);
+        const std::vector<u8>& motionBytes = t.byteLists.at(1);
+        MonsterSheet sheet(t);
+        ASSERT_TRUE(sheet.read);
+        for (size_t k = 0; k + 3 <= triples.size(); k += 3) {
+            u8 id = triples[k];
+            SCOPED_TRACE("ability " + std::to_string(id));
+            test_support::ActionSandbox s(4000 + id);
+            EnemyActor* caster = s.Enemy(0, 500, 500);
+            PartyMember* target = s.Member(1, 560, 500);
+            target->hp = target->maxHp = 1000000;
+            target->weight = 255;
+            caster->target = target->slot;
+            caster->halfWidth = caster->halfDepth = static_cast<u8>(sheet.data.cellWidth / 2);
+            caster->height = sheet.data.cellHeight;
+            target->halfWidth = target->halfDepth = 8;
+            caster->ap = caster->maxAp = t.words.at(1);
+            caster->psychicPower = t.words.at(9);
+            caster->attackKind = t.bytes.at(23);
+            caster->basicHitKeyFrame = t.bytes.at(24);
+            for (u8 r = 0; r < 4; ++r)
+                caster->reach[r] = t.bytes.at(25 + r);
+            caster->facingX = 1;
+            u8 first = triples[k + 2];
+            ASSERT_LE(first, motionBytes.size());
+            s.GiveAbility(caster, id, motionBytes, first);
+            // The sheet's motions as their steps' durations, and one still
+            // step for those it lacks.
+            for (u8 motion = 0; motion < test_support::SANDBOX_MOTIONS; ++motion) {
+                std::vector<AnimationStep> steps = sheet.Steps(motion);
+                for (AnimationStep& step : steps)
+                    step.frame = 0;
+                if (steps.empty()) steps = test_support::ActionSandbox::Steps({15});
+                s.SetMotion(caster->slot, motion, steps);
+            }
+            ASSERT_EQ(s.Perform(caster, id), 1) << "it does not start";
+            u32 frames = 0;
+            while ((caster->actionFlags & ACTION_STARTED) && frames < FRAME_BOUND) {
+                ++frames;
+                s.Frame();
+            }
+            EXPECT_LT(frames, FRAME_BOUND) << "still running";
+            EXPECT_EQ(caster->ap, t.words.at(1) - AbilityCostOf(id).apCost) << "it commits and pays its cost";
+        }
+    }
 }
 
 } // namespace

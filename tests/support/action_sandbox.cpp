@@ -215,9 +215,13 @@ EnemyActor* ActionSandbox::Enemy(u8 i, f32 x, f32 z) {
 }
 
 void ActionSandbox::GiveAbility(Actor* actor, u8 id, std::initializer_list<u8> bytes) {
+    GiveAbility(actor, id, std::vector<u8>(bytes), 0);
+}
+
+void ActionSandbox::GiveAbility(Actor* actor, u8 id, const std::vector<u8>& bytes, u8 motionIndex) {
     u8 slot = actor->slot;
     if (slot >= COMBATANT_SLOTS) return;
-    entries[slot] = {id, 0};
+    entries[slot] = {id, motionIndex};
     motionBytes[slot] = bytes;
     actor->abilities = &entries[slot];
     actor->abilityCount = 1;

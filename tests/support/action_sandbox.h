@@ -46,6 +46,9 @@ class ActionSandbox {
     // casting motion + 5, its launch height, ...). The sandbox keeps the
     // arrays.
     void GiveAbility(Actor* actor, u8 id, std::initializer_list<u8> motionBytes);
+    // The same with a monster's whole list of motion bytes, the entry's own
+    // starting at motionIndex.
+    void GiveAbility(Actor* actor, u8 id, const std::vector<u8>& motionBytes, u8 motionIndex);
 
     // An enemy that a routine brings into the battle takes part in the
     // frames as a placed one does; the sandbox frees its records.

@@ -159,7 +159,11 @@ bool WriteMemberSheet(const std::string& path, u8 member, u8 kind) {
 struct MonsterLook {
     u8 width, height;
     u32 body, shade, eye;
-    u8 shape; // 0 slime, 1 bat, 2 beetle, 3 wolf
+    u8 shape; // 0 slime, 1 bat, 2 beetle, 3 wolf, 4 a figure on two legs, 5 a floating spirit
+    // The width it takes up in the arena when narrower than its picture: a
+    // bite reaches only 11 from the biter's middle, so a biter must let a
+    // member come that close.
+    u8 footprint = 0;
 };
 
 // The pose of motion 6: a slime pinched in two, a wolf with its head thrown
@@ -223,6 +227,43 @@ Canvas MonsterFrame(const MonsterLook& m, bool right, u32 pose) {
         FillShape(c, Circle(headX + d * 1.0f, headY - 0.5f, 1.0f), Solid(Rgb(m.eye)));
         return c;
     }
+    case 4: {
+        // Side on: legs apart on a stride, a body, a head and one arm thrown
+        // toward the facing; rearing, the arm goes up.
+        f32 cx = w * 0.5f + lean * 0.5f, stride = pose == 1 ? w * 0.1f : w * 0.18f;
+        Shape legs =
+            Strokes({{{cx, h * 0.62f}, {cx - stride, h - 1}}, {{cx, h * 0.62f}, {cx + stride, h - 1}}},
+                    std::fmax(0.8f, w * 0.07f));
+        Shape torso = RoundedRect(cx - w * 0.2f, h * 0.3f, cx + w * 0.2f, h * 0.66f, w * 0.08f);
+        Shape head = Circle(cx + lean * 0.3f, h * 0.2f, std::fmin(w * 0.2f, h * 0.12f));
+        Point hand = pose == POSE_REARING ? Point{cx + d * w * 0.2f, h * 0.02f + 1}
+                     : pose == 2          ? Point{cx + d * w * 0.48f, h * 0.36f}
+                                          : Point{cx + d * w * 0.3f, h * 0.5f};
+        Shape arm = Strokes({{{cx, h * 0.36f}, hand}}, std::fmax(0.7f, w * 0.06f));
+        Shape whole = Union(Union(legs, torso), Union(head, arm));
+        FillShape(c, Grow(whole, 0.7f), Solid(outline));
+        FillShape(c, whole, LinearGradient({0, h * 0.1f}, {0, h}, {{0, body}, {1, shade}}));
+        FillShape(c, Circle(cx + d * w * 0.08f + lean * 0.3f, h * 0.19f, std::fmax(0.7f, w * 0.05f)),
+                  Solid(Rgb(m.eye)));
+        return c;
+    }
+    case 5: {
+        // A glowing ball with a fading tail below it; it swells as it casts.
+        f32 r = std::fmin(w, h) * (pose == POSE_REARING ? 0.34f : pose == 1 ? 0.27f : 0.3f);
+        Point centre{w * 0.5f + lean, h * 0.42f};
+        Shape tail = Polygon({{centre.x - r * 0.8f, centre.y},
+                              {centre.x - d * r * 0.6f, h - 1},
+                              {centre.x + r * 0.8f, centre.y}});
+        FillShape(c, tail, LinearGradient({0, centre.y}, {0, h}, {{0, shade}, {1, Rgb(m.shade, 0)}}));
+        FillShape(c, Circle(centre.x, centre.y, r + 2),
+                  RadialGradient(centre, r + 2, {{0.6f, Rgb(m.body, 0.6f)}, {1, Rgb(m.body, 0)}}));
+        FillShape(c, Circle(centre.x, centre.y, r),
+                  RadialGradient(centre, r, {{0, Rgb(0xFFFFFF)}, {0.5f, body}, {1, shade}}));
+        for (f32 side : {-1.0f, 1.0f})
+            FillShape(c, Circle(centre.x + d * r * 0.3f + side * r * 0.25f, centre.y - r * 0.1f, 1.0f),
+                      Solid(Rgb(m.eye)));
+        return c;
+    }
     default: {
         Shape shell = RoundedRect(2 + lean, h * 0.3f, w - 2 + lean, h - 3, h * 0.3f);
         FillShape(c, Grow(shell, 0.8f), Solid(outline));
@@ -239,10 +280,18 @@ Canvas MonsterFrame(const MonsterLook& m, bool right, u32 pose) {
     return c;
 }
 
+// Motions 5 to 11 of the monsters that carry the demo's many arts: eight
+// key frames each, a wind-up, the lunge on key frame 1 where a blow lands,
+// and more swings and a rearing before the recovery, so every art finds the
+// key frames it fires or strikes on, whichever motion it plays.
+constexpr u8 ART_MOTIONS = 7;
+
 // Animations: two facings (right, left) of standing, walking, attacking,
-// guarding, hurt and the ability motion.
-bool WriteMonsterSheet(const std::string& path, const MonsterLook& m) {
-    datakit::SpriteSheetBuilder b(m.width, m.width);
+// guarding, hurt and the ability motion; with arts, motions 5 to 11 as
+// above.
+bool WriteMonsterSheet(const std::string& path, const MonsterLook& m, bool arts = false) {
+    u8 footprint = m.footprint ? m.footprint : m.width;
+    datakit::SpriteSheetBuilder b(footprint, footprint);
     for (u8 facing = 0; facing < 2; ++facing) {
         bool right = facing == 0;
         u8 f0 = b.AddFrame(Pixels(MonsterFrame(m, right, 0)));
@@ -262,6 +311,10 @@ bool WriteMonsterSheet(const std::string& path, const MonsterLook& m) {
         // the split parts on key frame 2, and its copy stands a while on 3.
         u8 rear = b.AddFrame(Pixels(MonsterFrame(m, right, POSE_REARING)));
         b.SetAnimation(static_cast<u8>(12 + facing), {{rear, 4}, {f1, 3}, {rear, 4}, {rear, 6}, {f0, 3}});
+        if (!arts) continue;
+        for (u8 k = 0; k < ART_MOTIONS; ++k)
+            b.SetAnimation(static_cast<u8>(10 + 2 * k + facing),
+                           {{f1, 4}, {f2, 3}, {f0, 2}, {f2, 2}, {rear, 2}, {f1, 2}, {f2, 2}, {f0, 2}});
     }
     datakit::SpriteSheetDesc desc;
     return b.Build(&desc) && datakit::WriteSpriteSheet(path, desc);
@@ -269,10 +322,10 @@ bool WriteMonsterSheet(const std::string& path, const MonsterLook& m) {
 
 const MonsterLook LOOKS[] = {
     {24, 24, 0x60C050, 0x2A6A30, 0x101010, 0},
-    {28, 24, 0x7A5A8A, 0x3A2A4A, 0xFFD040, 1},
+    {28, 24, 0x7A5A8A, 0x3A2A4A, 0xFFD040, 1, 20},
     {28, 24, 0x8A6A3A, 0x4A3018, 0xFF5030, 2},
     {28, 24, 0x9A9AA4, 0x4E4E5A, 0xFFE060, 3},
-    {24, 24, 0x60A8E0, 0x2A4E8A, 0x101010, 0},
+    {24, 24, 0x60A8E0, 0x2A4E8A, 0x101010, 0, 20},
     // The cellar's frost wisp and its warden.
     {28, 24, 0xB8E0F8, 0x5A88B0, 0x2040FF, 1},
     {40, 36, 0x5A6A80, 0x2A3040, 0x80E0FF, 2},
@@ -280,6 +333,19 @@ const MonsterLook LOOKS[] = {
 
 // The staff roll's last walker: a beetle of the shrine, in gold.
 const MonsterLook ROLL_LOOK = {32, 32, 0xE0B848, 0x8A6A20, 0x101010, 2};
+
+// The sheets of the monsters met once the four have met, from b_14 on: the
+// cellar's imp, crab and candle ghost; the open plain's hawk, gunner, ram
+// and brawler; the far plain's sentinel, drake, shade knight and seraph.
+constexpr u8 FIRST_ART_SHEET = 14;
+const MonsterLook ART_LOOKS[] = {
+    {12, 20, 0x8A7A5A, 0x4A3A28, 0xFFE040, 4}, {24, 20, 0xC0583A, 0x6A2418, 0x101010, 2},
+    {24, 28, 0xFFB040, 0xC04010, 0x401000, 5}, {28, 24, 0xA07848, 0x5A3A20, 0xFFD040, 1},
+    {16, 30, 0x6A7A4A, 0x3A4028, 0xFFFFFF, 4}, {28, 24, 0xD8D8C0, 0x6A6A90, 0x40A0FF, 3},
+    {18, 32, 0xC88A5A, 0x7A4A2A, 0x101010, 4}, {40, 32, 0x8A96A8, 0x3A4250, 0xFF3020, 2},
+    {40, 32, 0x58B070, 0x24583A, 0xFFE060, 1}, {18, 34, 0x584070, 0x201830, 0xFF60FF, 4},
+    {28, 32, 0xFFF0A0, 0xD0A030, 0xFFFFFF, 5},
+};
 
 struct MonsterStats {
     const char* name;
@@ -291,7 +357,9 @@ struct MonsterStats {
     std::vector<u8> abilities; // {ability id, learnt at level, its first motion byte}
     std::vector<u8> motions;   // the motion bytes the abilities index
     u16 ap = 10;
-    u8 behaviour = 0; // 3: goes for the wounded, its first ability first
+    // 2: goes for the wounded, with any of its abilities or its blow; 3: its
+    // first ability first.
+    u8 behaviour = 0;
     u16 psychic = 0;
 };
 
@@ -330,20 +398,26 @@ datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
 
 // ---- The arena ----------------------------------------------------------------------
 
-} // namespace
+// An arena's colours: its ceiling from the middle to the rim, the walls'
+// upper part below that rim, the ground's two shades, and the walls' lower
+// part from its ridge down to its foot.
+struct ArenaColours {
+    u32 zenith, rimSky, upperWall, groundLight, groundDark, lowerWall, wallFoot;
+};
 
-// The meadow's arena: 3 x 2 faces in a 2048 x 1024 sheet cut at thirds: the
-// sky above, the hills on the four sides, the grass underfoot. The faces
-// meet without seams: the hills' ridge runs on round the corners, the walls'
-// sky at their top is the colour of the sky's rim and their foot the colour
-// of the grass's rim. Thirds fall inside a texel; each texel belongs to the
-// face that holds its centre, and the sheet is large enough that the sliver
-// of a neighbour at a face's edge stays below a pixel.
-Canvas MeadowArena() {
+// 3 x 2 faces in a 2048 x 1024 sheet cut at thirds: the ceiling above, the
+// walls on the four sides, the ground underfoot. The faces meet without
+// seams: the walls' ridge runs on round the corners, the walls' top is the
+// colour of the ceiling's rim and their foot the colour of the ground's
+// rim. Thirds fall inside a texel; each texel belongs to the face that
+// holds its centre, and the sheet is large enough that the sliver of a
+// neighbour at a face's edge stays below a pixel.
+Canvas ArenaSheet(const ArenaColours& colours) {
     constexpr u32 W = 2048, H = 1024;
     Canvas c(W, H);
-    const Colour rimSky = Rgb(0xB8D8F0), zenith = Rgb(0x6A9AD8);
-    const Colour grassEdge = Mix(Rgb(0x4A8A38), Rgb(0x2E6A2A), 0.5f);
+    const Colour rimSky = Rgb(colours.rimSky), zenith = Rgb(colours.zenith);
+    const Colour groundLight = Rgb(colours.groundLight), groundDark = Rgb(colours.groundDark);
+    const Colour grassEdge = Mix(groundLight, groundDark, 0.5f);
     // The walls' places on the walk round the arena: the quads of faces 4,
     // 2, 1 and 5 stand end to end in that order, each with its texture's
     // left edge where the one before ends.
@@ -360,21 +434,34 @@ Canvas MeadowArena() {
                 col = Mix(zenith, rimSky, rim * rim);
             } else if (face == 3) {
                 f32 g = FractalNoise1D(static_cast<f32>(x) * 0.35f + static_cast<f32>(y) * 13.0f, 5, 3, 4096);
-                col = Mix(Mix(Rgb(0x4A8A38), Rgb(0x2E6A2A), 0.5f + 0.4f * g), grassEdge,
+                col = Mix(Mix(groundLight, groundDark, 0.5f + 0.4f * g), grassEdge,
                           std::clamp((rim - 0.9f) / 0.1f, 0.0f, 1.0f));
             } else {
                 f32 walk = static_cast<f32>(WALK[face]) + fx;
                 f32 ridge = 0.45f + 0.12f * FractalNoise1D(walk * 9.0f, 64, 3, 36);
                 if (fy < ridge) {
-                    col = Mix(rimSky, Rgb(0xE0EEF8), fy / ridge);
+                    col = Mix(rimSky, Rgb(colours.upperWall), fy / ridge);
                 } else {
-                    col = Mix(Rgb(0x5A8A48), Rgb(0x3A6A30), (fy - ridge) / (1 - ridge));
+                    col = Mix(Rgb(colours.lowerWall), Rgb(colours.wallFoot), (fy - ridge) / (1 - ridge));
                     col = Mix(col, grassEdge, std::clamp((fy - 0.85f) / 0.15f, 0.0f, 1.0f));
                 }
             }
             c.Set(x, y, col);
         }
     return c;
+}
+
+} // namespace
+
+// The meadow's: the sky, the hills round it and the grass.
+Canvas MeadowArena() {
+    return ArenaSheet({0x6A9AD8, 0xB8D8F0, 0xE0EEF8, 0x4A8A38, 0x2E6A2A, 0x5A8A48, 0x3A6A30});
+}
+
+// The cellar's: a dark vault, walls of stone above rubble, and worn flags
+// underfoot.
+Canvas CellarArena() {
+    return ArenaSheet({0x141218, 0x34303A, 0x4A4450, 0x6A6054, 0x3A342E, 0x5A5248, 0x3A3630});
 }
 
 namespace {
@@ -783,9 +870,30 @@ bool WriteEffectPreviews(const std::string& dir) {
     return ok;
 }
 
+bool WriteMonsterPreviews(const std::string& dir) {
+    bool ok = true;
+    std::vector<MonsterLook> looks(std::begin(LOOKS), std::end(LOOKS));
+    looks.insert(looks.end(), std::begin(ART_LOOKS), std::end(ART_LOOKS));
+    for (size_t i = 0; i < looks.size(); ++i) {
+        const MonsterLook& m = looks[i];
+        // Standing, the wind-up, the lunge and rearing, facing right.
+        Canvas strip(m.width * 4 * 4, m.height * 4, Rgb(0x203020));
+        for (u32 pose = 0; pose < 4; ++pose) {
+            Canvas f = MonsterFrame(m, true, pose);
+            for (u32 y = 0; y < strip.Height(); ++y)
+                for (u32 x = 0; x < m.width * 4u; ++x)
+                    strip.Blend(pose * m.width * 4 + x, y, f.At(x / 4, y / 4), 1.0f);
+        }
+        char name[32];
+        std::snprintf(name, sizeof name, "monster_%02zu.png", i);
+        ok = WritePreviewPng(dir + name, strip) && ok;
+    }
+    return ok;
+}
+
 namespace {
 
-struct CellarMonster {
+struct FiledMonster {
     const char* file;
     MonsterStats stats;
 };
@@ -798,8 +906,8 @@ struct CellarMonster {
 // four at the levels the story brings them there (Alden 6, the others 4 or
 // 5) win most fights, about half their HP gone by the end; a member alone,
 // just starting out, falls.
-std::vector<CellarMonster> CellarMonsters() {
-    std::vector<CellarMonster> out;
+std::vector<FiledMonster> CellarMonsters() {
+    std::vector<FiledMonster> out;
     MonsterStats wisp{"Frost Wisp", 5, 500, 0, 9, 0, 14, 16000, 40, 30, 30, 1, 3, {ITEM_USABLE, 0, 50}};
     wisp.abilities = {62, 0, 0, 68, 0, 0};
     wisp.motions = {5 + 5};
@@ -814,6 +922,103 @@ std::vector<CellarMonster> CellarMonsters() {
     warden.psychic = 11;
     out.push_back({"m_06", warden});
     return out;
+}
+
+// The motion bytes of the monsters met once the four have met: their arts
+// play motion 5 (byte 0 holds it + 5) unless an art plays a motion of its
+// own, reach 5 ahead and 12 long at height 14 for 8, and launch their shots
+// at height 14; the dashes take their three heights from bytes 1 to 6.
+const std::vector<u8> ART_MOTION_BYTES = {5 + 5, 5, 14, 12, 8, 8, 8};
+
+// The monsters of the cellar (levels 3 to 5), the open plain (3 to 6) and
+// the far plain (5 to 8), each with a few arts that suit it, the dearest
+// learnt late; the far plain's carry the strongest arts. They go for the
+// wounded with any of their arts or their blow, so the arts are seen; their
+// AP pay for the dearest once or twice a battle and the cheap ones more
+// often. Against the four at the levels the story brings them there, a
+// battle lasts ten to twenty seconds and leaves them most of their HP; a
+// monster's psychic power stays low, for its arts strike psychic power
+// against psychic power, several times over.
+struct ArtRow {
+    const char* file;
+    MonsterStats stats; // its sheet comes from its place in the table
+    std::vector<std::pair<u8, u8>> arts;
+    u16 ap, psychic;
+};
+
+const u8 SALVE = 0, TONIC = 1;
+
+// clang-format off
+const ArtRow ART_ROWS[] = {
+    // The cellar: an imp small enough to land its upper cut, a rusty crab
+    // of blades and pincers, a ghost of candle fire.
+    {"m_07", {"Cellar Imp",     0,  400,  80, 10, 2, 18, 20000, 45, 50, 15, 12, 10, {ITEM_USABLE, SALVE, 25}}, {{53, 0}, {43, 0}, {54, 0}},  10, 0},
+    {"m_08", {"Rust Crab",      0,  750, 140, 12, 2, 40,  9000, 40, 15, 45, 16, 14, {ITEM_USABLE, TONIC, 10}}, {{76, 0}, {35, 0}, {38, 0}},  40, 0},
+    {"m_09", {"Candle Ghost",   0,  550, 100, 10, 2, 20, 14000, 45, 40, 10, 15, 12, {ITEM_USABLE, SALVE, 30}}, {{41, 0}, {67, 0}, {63, 0}},  80, 5},
+    // The open plain: a hawk of the winds, a bandit with guns and a cannon,
+    // a ram that brings the lightning down, a brawler of fists.
+    {"m_10", {"Plains Hawk",    0,  450,  80, 10, 2, 18, 24000, 50, 60, 15, 12, 10, {ITEM_USABLE, SALVE, 20}}, {{57, 0}, {60, 0}, {50, 0}}, 100, 0},
+    {"m_11", {"Bandit Gunner",  0,  650, 110, 10, 2, 26, 14000, 50, 30, 35, 16, 25, {ITEM_USABLE, TONIC, 15}}, {{58, 0}, {45, 0}, {64, 0}},  50, 0},
+    {"m_12", {"Storm Ram",      0,  750, 140, 13, 2, 32, 16000, 40, 30, 50, 16, 12, {ITEM_USABLE, SALVE, 25}}, {{42, 0}, {59, 0}},           20, 0},
+    {"m_13", {"Hill Brawler",   0,  850, 140, 13, 2, 30, 13000, 45, 25, 45, 20, 20, {ITEM_USABLE, TONIC, 20}}, {{55, 0}, {56, 0}, {44, 5}}, 170, 0},
+    // The far plain: an engine of missiles whose beams, met from level 8,
+    // fell whoever they strike; a drake of storms; a knight of the dark,
+    // whose gathering light, from level 6, fells whoever stays in it; a
+    // seraph of light.
+    {"m_14", {"Iron Sentinel",  0, 1700, 200, 19, 3, 54,  8000, 50, 10, 90, 27, 40, {ITEM_USABLE, TONIC, 40}}, {{66, 0}, {47, 8}, {48, 8}}, 200, 0},
+    {"m_15", {"Gale Drake",     0, 1500, 190, 18, 3, 42, 16000, 50, 40, 70, 27, 35, {ITEM_USABLE, TONIC, 30}}, {{49, 0}, {51, 0}, {65, 0}}, 280, 8},
+    {"m_16", {"Shade Knight",   0, 1350, 170, 20, 3, 44, 15000, 55, 35, 50, 22, 40, {ITEM_USABLE, TONIC, 30}}, {{61, 0}, {78, 0}, {75, 0}, {80, 6}}, 150, 9},
+    {"m_17", {"Sun Seraph",     0,  800, 110, 14, 2, 28, 18000, 50, 45, 20, 16, 30, {ITEM_USABLE, SALVE, 40}}, {{74, 0}, {77, 0}, {73, 0}, {72, 6}}, 160, 7},
+};
+// clang-format on
+
+std::vector<FiledMonster> ArtMonsters() {
+    std::vector<FiledMonster> out;
+    for (size_t i = 0; i < std::size(ART_ROWS); ++i) {
+        const ArtRow& row = ART_ROWS[i];
+        MonsterStats s = row.stats;
+        s.sheet = static_cast<u8>(FIRST_ART_SHEET + i);
+        for (auto [id, from] : row.arts)
+            s.abilities.insert(s.abilities.end(), {id, from, 0});
+        s.motions = ART_MOTION_BYTES;
+        s.ap = row.ap;
+        s.psychic = row.psychic;
+        s.behaviour = 2;
+        out.push_back({row.file, s});
+    }
+    return out;
+}
+
+// The groups of those monsters, the party in cell (2, 1) and the monsters
+// to its left: two or three, of the monsters above by file.
+struct ArtGroup {
+    const char* placement;
+    std::vector<std::string> monsters;
+    std::vector<u8> kinds; // by enemy, an index into monsters
+};
+
+const ArtGroup ART_GROUPS[] = {
+    {"p_006", {"m_07", "m_08"}, {1, 0, 0}}, {"p_007", {"m_08", "m_09"}, {0, 1}},
+    {"p_008", {"m_09", "m_07"}, {0, 1, 1}}, {"p_009", {"m_11", "m_10"}, {0, 1, 1}},
+    {"p_010", {"m_12", "m_10"}, {0, 1}},    {"p_011", {"m_13", "m_11"}, {0, 1}},
+    {"p_012", {"m_14", "m_17"}, {0, 1}},    {"p_013", {"m_15", "m_16"}, {0, 1}},
+    {"p_014", {"m_16", "m_17"}, {0, 1, 1}}, {"p_015", {"m_15", "m_17"}, {0, 1}},
+};
+
+datakit::PlacementDesc ArtPlacement(const ArtGroup& g) {
+    datakit::PlacementDesc p;
+    p.partyCellZ = 1;
+    p.partyCellX = 2;
+    p.monsterNames = g.monsters;
+    // The first stands before the party, the others behind it on either
+    // side.
+    const PlacementEntry spots[3] = {{0, 1, 0, 96, 0, 128}, {0, 0, 1, 0, 0, 64}, {0, 2, 1, 0, 0, 192}};
+    for (size_t k = 0; k < g.kinds.size() && k < 3; ++k) {
+        PlacementEntry e = spots[k];
+        e.kind = g.kinds[k];
+        p.entries.push_back(e);
+    }
+    return p;
 }
 
 } // namespace
@@ -876,14 +1081,47 @@ std::vector<DemoMonster> BuildDemoMonsters() {
     twin.behaviour = 3;
     out.push_back({"m_03", MakeMonster(wolf)});
     out.push_back({"m_04", MakeMonster(twin)});
-    for (const CellarMonster& c : CellarMonsters())
+    for (const FiledMonster& c : CellarMonsters())
         out.push_back({c.file, MakeMonster(c.stats)});
+    for (const FiledMonster& c : ArtMonsters())
+        out.push_back({c.file, MakeMonster(c.stats)});
+    return out;
+}
+
+std::vector<DemoPlacement> BuildDemoPlacements() {
+    std::vector<DemoPlacement> out;
+    // The meadow's groups: two slimes; a slime and a bat; a beetle between
+    // two bats. The party stands in cell (2, 1), the enemies to its left.
+    datakit::PlacementDesc p;
+    p.partyCellZ = 1;
+    p.partyCellX = 2;
+    p.monsterNames = {"m_00"};
+    p.entries = {{0, 0, 0, 128, 0, 160}, {0, 2, 0, 96, 0, 64}};
+    out.push_back({"p_000", p});
+    p.monsterNames = {"m_00", "m_01"};
+    p.entries = {{0, 1, 0, 64, 0, 128}, {1, 0, 1, 32, 0, 96}};
+    out.push_back({"p_001", p});
+    p.monsterNames = {"m_02", "m_01"};
+    p.entries = {{0, 1, 0, 96, 0, 128}, {1, 0, 1, 0, 0, 64}, {1, 2, 1, 0, 0, 192}};
+    out.push_back({"p_002", p});
+    // A grey wolf that may howl up another, and a twin slime that may
+    // split.
+    p.monsterNames = {"m_03"};
+    p.entries = {{0, 1, 0, 64, 0, 96}};
+    out.push_back({"p_003", p});
+    p.monsterNames = {"m_04"};
+    p.entries = {{0, 1, 0, 96, 0, 128}};
+    out.push_back({"p_004", p});
+    out.push_back({"p_005", CellarWardenPlacement()});
+    for (const ArtGroup& g : ART_GROUPS)
+        out.push_back({g.placement, ArtPlacement(g)});
     return out;
 }
 
 bool WriteBattleWorld(const std::string& gameDir) {
     bool ok = WriteArenaMap(gameDir);
     ok = WriteImageFile(gameDir + "grp/bg_00.kgf", MeadowArena()) && ok;
+    ok = WriteImageFile(gameDir + "grp/bg_15.kgf", CellarArena()) && ok;
     for (u8 m = 0; m < 4; ++m)
         for (u8 kind = 0; kind < 4; ++kind) {
             char name[32];
@@ -896,31 +1134,15 @@ bool WriteBattleWorld(const std::string& gameDir) {
         ok = WriteMonsterSheet(gameDir + name, LOOKS[i]) && ok;
     }
     ok = WriteMonsterSheet(gameDir + "chara/b_13.krc", ROLL_LOOK) && ok;
+    for (u32 i = 0; i < std::size(ART_LOOKS); ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "chara/b_%02u.krc", FIRST_ART_SHEET + i);
+        ok = WriteMonsterSheet(gameDir + name, ART_LOOKS[i], true) && ok;
+    }
     for (const DemoMonster& m : BuildDemoMonsters())
         ok = datakit::WriteMonsterInto(gameDir, m.file, m.desc) && ok;
-    // The meadow's groups: two slimes; a slime and a bat; a beetle between
-    // two bats. The party stands in cell (2, 1), the enemies to its left.
-    datakit::PlacementDesc p;
-    p.partyCellZ = 1;
-    p.partyCellX = 2;
-    p.monsterNames = {"m_00"};
-    p.entries = {{0, 0, 0, 128, 0, 160}, {0, 2, 0, 96, 0, 64}};
-    ok = datakit::WritePlacementInto(gameDir, "p_000", p) && ok;
-    p.monsterNames = {"m_00", "m_01"};
-    p.entries = {{0, 1, 0, 64, 0, 128}, {1, 0, 1, 32, 0, 96}};
-    ok = datakit::WritePlacementInto(gameDir, "p_001", p) && ok;
-    p.monsterNames = {"m_02", "m_01"};
-    p.entries = {{0, 1, 0, 96, 0, 128}, {1, 0, 1, 0, 0, 64}, {1, 2, 1, 0, 0, 192}};
-    ok = datakit::WritePlacementInto(gameDir, "p_002", p) && ok;
-    // A grey wolf that may howl up another, and a twin slime that may
-    // split.
-    p.monsterNames = {"m_03"};
-    p.entries = {{0, 1, 0, 64, 0, 96}};
-    ok = datakit::WritePlacementInto(gameDir, "p_003", p) && ok;
-    p.monsterNames = {"m_04"};
-    p.entries = {{0, 1, 0, 96, 0, 128}};
-    ok = datakit::WritePlacementInto(gameDir, "p_004", p) && ok;
-    ok = datakit::WritePlacementInto(gameDir, "p_005", CellarWardenPlacement()) && ok;
+    for (const DemoPlacement& p : BuildDemoPlacements())
+        ok = datakit::WritePlacementInto(gameDir, p.file, p.desc) && ok;
     for (u32 i = 0; i <= 20; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "grp/ablt_%02u.kgf", i);

@@ -173,6 +173,7 @@ bool WritePreviews(const std::string& folder) {
     ok = WritePreviewPng(dir + "controller_header.png", pad) && ok;
     ok = WriteFieldPreviews(dir) && ok;
     ok = WriteEffectPreviews(dir) && ok;
+    ok = WriteMonsterPreviews(dir) && ok;
     return ok;
 }
 

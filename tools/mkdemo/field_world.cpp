@@ -238,32 +238,38 @@ CellDesc Solid(std::vector<std::array<u8, 4>> layers) {
     return c;
 }
 
+// A floor where the map's zone 0 sends battles of monsters of the levels
+// given, fought on the map's ground variant `background` (1-based).
+CellDesc EncounterGround(u8 texture, u8 background, u8 minLevel, u8 maxLevel) {
+    CellDesc c = Floor(texture);
+    c.noEncounter = 0;
+    c.zone = 0;
+    c.background = background;
+    c.minLevel = minLevel;
+    c.maxLevel = maxLevel;
+    return c;
+}
+
 CellDesc CellOf(char kind) {
     switch (kind) {
     case '.':
         return Floor(1);
     case ',':
         return Floor(3);
-    case ':': {
-        // The town's tall grass: the meadow's battles on the town's third
-        // ground variant.
-        CellDesc c = Floor(3);
-        c.noEncounter = 0;
-        c.zone = 0;
-        c.background = 3;
-        c.minLevel = 1;
-        c.maxLevel = 2;
-        return c;
-    }
-    case ';': {
-        CellDesc c = Floor(3);
-        c.noEncounter = 0;
-        c.zone = 0;
-        c.background = 1;
-        c.minLevel = 1;
-        c.maxLevel = 3;
-        return c;
-    }
+    // The town's tall grass: the meadow's battles on the town's third
+    // ground variant.
+    case ':':
+        return EncounterGround(3, 3, 1, 2);
+    case ';':
+        return EncounterGround(3, 1, 1, 3);
+    // The cellar's haunted floor, fought on its second ground variant.
+    case 'k':
+        return EncounterGround(5, 2, 3, 5);
+    // The open plain's and the far plain's grass.
+    case 'g':
+        return EncounterGround(3, 1, 3, 6);
+    case 'f':
+        return EncounterGround(3, 1, 5, 8);
     case '=':
         return Floor(4);
     case 'd':
@@ -712,23 +718,29 @@ DemoMap Cellar() {
     // clang-format off
     LayCells(&d.map, {
         "WWWWWWWWWWWWWWWW",
-        "Wddddddddddddd9W",
-        "WdVVdddVVdddVVdW",
-        "WdVVdddVVdddVVdW",
-        "WddddddddddddddW",
-        "WVVVddVVVVddVVVW",
-        "WddddddddddddddW",
-        "WdVVdddVVdddVVdW",
-        "WdVVdddVVdddVVdW",
-        "WddddddddddddddW",
-        "WddddddddddddddW",
+        "Wkkkkkkkkkkkdd9W",
+        "WkVVkkkVVkkkVVdW",
+        "WkVVkkkVVkkkVVkW",
+        "WkkkkkkkkkkkkkkW",
+        "WVVVkkVVVVkkVVVW",
+        "WkkkkkkkkkkkkkkW",
+        "WkVVkkkVVkkkVVkW",
+        "WkVVkkkVVkkkVVkW",
+        "WddkkkkkkkkkkkkW",
+        "WddddkkkkkkkkkkW",
         "w88wwwwwwwwwwwww",
     }, 'd');
     // clang-format on
     d.map.sheets = {"npc_00"};
     d.map.events = {Person(1, 1), {}, {}, {}, {}, {}, {}, {}, Touch(2), Touch(3)};
-    // The far corner's battle is fought on the meadow's arena.
-    d.map.groundVariants = {"bg_00"};
+    // The far corner's battle is fought on the meadow's arena, the haunted
+    // floor's in the cellar's own. The floor's monsters come in threes, a
+    // pair or three; as often as in the meadow's grass. Walking the floor
+    // at the foot of the stairs, by the way out, and at the warden's
+    // corner meets nothing.
+    d.map.groundVariants = {"bg_00", "bg_15"};
+    d.map.encounterGroups = {"p_006", "p_007", "p_008"};
+    d.map.zones = {{{1, 2, 3}, 224, 255, 6}};
     for (datakit::CellDesc& c : d.map.cells)
         if (!c.eventEntries.empty() && c.eventEntries[0][0] == 9) c.background = 1;
     d.scripts = {

@@ -52,19 +52,26 @@ DemoMap OpenPlain() {
     d.map = BaseMap("02", "gnd_00");
     // clang-format off
     LayCells(&d.map, {
-        ",,,,,,T,,,,,",
-        ",T,,,,,,,,T,",
-        ",,,,,,,,,,,,",
-        ",,,,,2,,,,,,",
-        ",,,,,,,,,,,,",
-        "1,,,,,,,,,T,",
-        ",,,,T,,,,,,,",
-        ",,,,,,,,,,,,",
-        ",T,,,,,,,T,,",
-        ",,,,,,,,,,,,",
+        "ggggggTggggg",
+        "gTggggggggTg",
+        "gggg,,,ggggg",
+        "gggg,2,ggggg",
+        ",,,g,,,ggggg",
+        "1,,g,,,gggTg",
+        ",,,gTggggggg",
+        "gggggggggggg",
+        "gTgggggggTgg",
+        "gggggggggggg",
     }, '=');
     // clang-format on
     MakePlain(&d.map);
+    // The grass sends the plain's battles about as often as the meadow's:
+    // a walk on a plain's larger cells passes the checks half as often, so
+    // each starts a battle twice as likely. The ground by the road back
+    // and round the ring of stones is safe.
+    d.map.groundVariants = {"bg_00"};
+    d.map.encounterGroups = {"p_009", "p_010", "p_011"};
+    d.map.zones = {{{1, 2, 3}, 224, 255, 12}};
     EventCondition met{CONDITION_FLAGS_SET, {FLAG_PARTY_MET, FLAG_PARTY_MET, 0, 0}};
     d.map.events = {{}, Touch(1), {{2, 0, 0, {}}, {3, 0, 0, {met}}}};
     d.scripts = {
@@ -94,15 +101,20 @@ DemoMap FarPlain() {
     d.map = BaseMap("02", "gnd_00");
     // clang-format off
     LayCells(&d.map, {
-        ",,,,T,,,,,,,,,T,,,,,",
-        ",,,,,,,,,,,,,,,,,,,,",
-        "1,,,,,,,,T,,,,,,,,,,",
-        ",,,,,,,,,,,,,,,,,,,,",
-        ",,T,,,,,,,,,,,T,,,,,",
-        ",,,,,,,,,,,,,,,,,,,,",
+        "ffffTfffffffffTfffff",
+        ",,,fffffffffffffffff",
+        "1,,ffffffTfffffff,,,",
+        ",,,ffffffffffffff,,,",
+        "ffTfffffffffffTff,,,",
+        "ffffffffffffffffffff",
     }, '=');
     // clang-format on
     MakePlain(&d.map);
+    // The strongest battles of the demo, as often as the open plain's,
+    // away from the road back and the camp's arrival.
+    d.map.groundVariants = {"bg_00"};
+    d.map.encounterGroups = {"p_012", "p_013", "p_014", "p_015"};
+    d.map.zones = {{{1, 2, 3, 4}, 224, 255, 12}};
     d.map.events = {{}, Touch(1)};
     d.scripts = {{0, {Travel(PLAIN, PlainAt(6), PlainAt(2), FACE_DOWN)}}};
     QuietUntilThePartyMeets(&d, 0);
