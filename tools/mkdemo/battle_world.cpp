@@ -932,7 +932,7 @@ const std::vector<u8> ART_MOTION_BYTES = {5 + 5, 5, 14, 12, 8, 8, 8};
 
 // The monsters of the cellar (levels 3 to 5), the open plain (3 to 6) and
 // the far plain (5 to 8), each with a few arts that suit it, the dearest
-// learnt late; the far plain's carry the strongest arts. They go for the
+// learnt late; the far plain's carry the strongest arts. Most go for the
 // wounded with any of their arts or their blow, so the arts are seen; their
 // AP pay for the dearest once or twice a battle and the cheap ones more
 // often. Against the four at the levels the story brings them there, a
@@ -944,6 +944,7 @@ struct ArtRow {
     MonsterStats stats; // its sheet comes from its place in the table
     std::vector<std::pair<u8, u8>> arts;
     u16 ap, psychic;
+    u8 behaviour = 2;
 };
 
 const u8 SALVE = 0, TONIC = 1;
@@ -955,20 +956,21 @@ const ArtRow ART_ROWS[] = {
     {"m_07", {"Cellar Imp",     0,  400,  80, 10, 2, 18, 20000, 45, 50, 15, 12, 10, {ITEM_USABLE, SALVE, 25}}, {{53, 0}, {43, 0}, {54, 0}},  10, 0},
     {"m_08", {"Rust Crab",      0,  750, 140, 12, 2, 40,  9000, 40, 15, 45, 16, 14, {ITEM_USABLE, TONIC, 10}}, {{76, 0}, {35, 0}, {38, 0}},  40, 0},
     {"m_09", {"Candle Ghost",   0,  550, 100, 10, 2, 20, 14000, 45, 40, 10, 15, 12, {ITEM_USABLE, SALVE, 30}}, {{41, 0}, {67, 0}, {63, 0}},  80, 5},
-    // The open plain: a hawk of the winds, a bandit with guns and a cannon,
-    // a ram that brings the lightning down, a brawler of fists.
+    // The open plain: a hawk of the winds, a bandit with a gun and a
+    // cannon, a ram that brings the lightning down, a brawler of fists.
     {"m_10", {"Plains Hawk",    0,  450,  80, 10, 2, 18, 24000, 50, 60, 15, 12, 10, {ITEM_USABLE, SALVE, 20}}, {{57, 0}, {60, 0}, {50, 0}}, 100, 0},
-    {"m_11", {"Bandit Gunner",  0,  650, 110, 10, 2, 26, 14000, 50, 30, 35, 16, 25, {ITEM_USABLE, TONIC, 15}}, {{58, 0}, {45, 0}, {64, 0}},  50, 0},
+    {"m_11", {"Bandit Gunner",  0,  650, 110,  9, 2, 26, 14000, 50, 30, 35, 16, 25, {ITEM_USABLE, TONIC, 15}}, {{58, 0}, {64, 0}},           24, 0},
     {"m_12", {"Storm Ram",      0,  750, 140, 13, 2, 32, 16000, 40, 30, 50, 16, 12, {ITEM_USABLE, SALVE, 25}}, {{42, 0}, {59, 0}},           20, 0},
-    {"m_13", {"Hill Brawler",   0,  850, 140, 13, 2, 30, 13000, 45, 25, 45, 20, 20, {ITEM_USABLE, TONIC, 20}}, {{55, 0}, {56, 0}, {44, 5}}, 170, 0},
-    // The far plain: an engine of missiles whose beams, met from level 8,
-    // fell whoever they strike; a drake of storms; a knight of the dark,
+    {"m_13", {"Hill Brawler",   0,  850, 140, 11, 2, 30, 13000, 45, 25, 45, 20, 20, {ITEM_USABLE, TONIC, 20}}, {{55, 0}, {56, 0}, {44, 6}}, 170, 0},
+    // The far plain: a slow engine of missiles and a machine gun, which
+    // seldom acts (as the meadow's monsters do), and whose beams, met from
+    // level 8, fell whoever they strike; a drake of storms; a knight of the dark,
     // whose gathering light, from level 6, fells whoever stays in it; a
     // seraph of light.
-    {"m_14", {"Iron Sentinel",  0, 1700, 200, 19, 3, 54,  8000, 50, 10, 90, 27, 40, {ITEM_USABLE, TONIC, 40}}, {{66, 0}, {47, 8}, {48, 8}}, 200, 0},
+    {"m_14", {"Iron Sentinel",  0, 1700, 200, 16, 3, 54,  8000, 50, 10, 90, 27, 40, {ITEM_USABLE, TONIC, 40}}, {{66, 0}, {45, 0}, {47, 8}, {48, 8}}, 200, 0, 0},
     {"m_15", {"Gale Drake",     0, 1500, 190, 18, 3, 42, 16000, 50, 40, 70, 27, 35, {ITEM_USABLE, TONIC, 30}}, {{49, 0}, {51, 0}, {65, 0}}, 280, 8},
     {"m_16", {"Shade Knight",   0, 1350, 170, 20, 3, 44, 15000, 55, 35, 50, 22, 40, {ITEM_USABLE, TONIC, 30}}, {{61, 0}, {78, 0}, {75, 0}, {80, 6}}, 150, 9},
-    {"m_17", {"Sun Seraph",     0,  800, 110, 14, 2, 28, 18000, 50, 45, 20, 16, 30, {ITEM_USABLE, SALVE, 40}}, {{74, 0}, {77, 0}, {73, 0}, {72, 6}}, 160, 7},
+    {"m_17", {"Sun Seraph",     0,  800, 110, 12, 2, 28, 18000, 50, 45, 20, 16, 30, {ITEM_USABLE, SALVE, 40}}, {{74, 0}, {77, 0}, {73, 0}, {72, 6}}, 160, 6},
 };
 // clang-format on
 
@@ -983,7 +985,7 @@ std::vector<FiledMonster> ArtMonsters() {
         s.motions = ART_MOTION_BYTES;
         s.ap = row.ap;
         s.psychic = row.psychic;
-        s.behaviour = 2;
+        s.behaviour = row.behaviour;
         out.push_back({row.file, s});
     }
     return out;
