@@ -24,6 +24,7 @@
 #include "battle/screen_attack.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
+#include "field/event_interpreter.h"
 #include "field/field_state.h"
 #include "gamedata/actor.h"
 #include "gamedata/stats.h"
@@ -467,6 +468,9 @@ TEST(DemoBattles, AWalkInTheGrassMeetsABattleEveryFifteenToThirtySeconds) {
             platform::Vec3 last{};
             PlayNewGame(4321, WALK_TICKS + 500, [&] {
                 if (tick++ == 0) {
+                    // After the four have met, when the cellar and the plains
+                    // send their battles too.
+                    eventInterpreter.SetFlagRange(mkdemo::FLAG_PARTY_MET, mkdemo::FLAG_PARTY_MET, true);
                     EnterMap(d.name.c_str());
                     f32 x = static_cast<f32>(x0 * 32 + 16), fz = static_cast<f32>(z * 32 + 16);
                     gameGlobals.playerPosition = {x, fieldObjectLayer.GetFloorHeightAt(x, fz, 0), fz};

@@ -325,7 +325,7 @@ const MonsterLook LOOKS[] = {
     {28, 24, 0x7A5A8A, 0x3A2A4A, 0xFFD040, 1, 20},
     {28, 24, 0x8A6A3A, 0x4A3018, 0xFF5030, 2},
     {28, 24, 0x9A9AA4, 0x4E4E5A, 0xFFE060, 3},
-    {24, 24, 0x60A8E0, 0x2A4E8A, 0x101010, 0, 20},
+    {24, 24, 0x60A8E0, 0x2A4E8A, 0x101010, 0},
     // The cellar's frost wisp and its warden.
     {28, 24, 0xB8E0F8, 0x5A88B0, 0x2040FF, 1},
     {40, 36, 0x5A6A80, 0x2A3040, 0x80E0FF, 2},
