@@ -959,17 +959,18 @@ const ArtRow ART_ROWS[] = {
     // The open plain: a hawk of the winds, a bandit with a gun and a
     // cannon, a ram that brings the lightning down, a brawler of fists.
     {"m_10", {"Plains Hawk",    0,  450,  80, 10, 2, 18, 24000, 50, 60, 15, 12, 10, {ITEM_USABLE, SALVE, 20}}, {{57, 0}, {60, 0}, {50, 0}}, 100, 0},
-    {"m_11", {"Bandit Gunner",  0,  650, 110,  9, 2, 26, 14000, 50, 30, 35, 16, 25, {ITEM_USABLE, TONIC, 15}}, {{58, 0}, {64, 0}},           24, 0},
+    {"m_11", {"Bandit Gunner",  0,  550, 100,  9, 2, 26, 14000, 50, 30, 35, 16, 25, {ITEM_USABLE, TONIC, 15}}, {{58, 0}, {64, 0}},           24, 0},
     {"m_12", {"Storm Ram",      0,  750, 140, 13, 2, 32, 16000, 40, 30, 50, 16, 12, {ITEM_USABLE, SALVE, 25}}, {{42, 0}, {59, 0}},           20, 0},
-    {"m_13", {"Hill Brawler",   0,  850, 140, 11, 2, 30, 13000, 45, 25, 45, 20, 20, {ITEM_USABLE, TONIC, 20}}, {{55, 0}, {56, 0}, {44, 6}}, 170, 0},
+    {"m_13", {"Hill Brawler",   0,  750, 120,  9, 2, 30, 13000, 45, 25, 45, 20, 20, {ITEM_USABLE, TONIC, 20}}, {{55, 0}, {56, 0}},           60, 0},
     // The far plain: a slow engine of missiles and a machine gun, which
     // seldom acts (as the meadow's monsters do), and whose beams, met from
-    // level 8, fell whoever they strike; a drake of storms; a knight of the dark,
+    // level 8, fell whoever they strike; a drake of storms, whose wings
+    // also beat out a wave of force; a knight of the dark,
     // whose gathering light, from level 6, fells whoever stays in it; a
     // seraph of light.
     {"m_14", {"Iron Sentinel",  0, 1700, 200, 16, 3, 54,  8000, 50, 10, 90, 27, 40, {ITEM_USABLE, TONIC, 40}}, {{66, 0}, {45, 0}, {47, 8}, {48, 8}}, 200, 0, 0},
-    {"m_15", {"Gale Drake",     0, 1500, 190, 18, 3, 42, 16000, 50, 40, 70, 27, 35, {ITEM_USABLE, TONIC, 30}}, {{49, 0}, {51, 0}, {65, 0}}, 280, 8},
-    {"m_16", {"Shade Knight",   0, 1350, 170, 20, 3, 44, 15000, 55, 35, 50, 22, 40, {ITEM_USABLE, TONIC, 30}}, {{61, 0}, {78, 0}, {75, 0}, {80, 6}}, 150, 9},
+    {"m_15", {"Gale Drake",     0,  800, 100, 18, 3, 42, 16000, 50, 40, 70, 27, 35, {ITEM_USABLE, TONIC, 30}}, {{49, 0}, {51, 0}, {65, 0}, {44, 0}}, 280, 8},
+    {"m_16", {"Shade Knight",   0,  850, 110, 20, 3, 44, 15000, 55, 35, 50, 22, 40, {ITEM_USABLE, TONIC, 30}}, {{61, 0}, {78, 0}, {75, 0}, {80, 6}}, 150, 9},
     {"m_17", {"Sun Seraph",     0,  800, 110, 12, 2, 28, 18000, 50, 45, 20, 16, 30, {ITEM_USABLE, SALVE, 40}}, {{74, 0}, {77, 0}, {73, 0}, {72, 6}}, 160, 6},
 };
 // clang-format on
