@@ -953,9 +953,9 @@ const u8 SALVE = 0, TONIC = 1;
 const ArtRow ART_ROWS[] = {
     // The cellar: an imp small enough to land its upper cut, a rusty crab
     // of blades and pincers, a ghost of candle fire.
-    {"m_07", {"Cellar Imp",     0,  400,  80, 10, 2, 18, 20000, 45, 50, 15, 12, 10, {ITEM_USABLE, SALVE, 25}}, {{53, 0}, {43, 0}, {54, 0}},  10, 0},
-    {"m_08", {"Rust Crab",      0,  750, 140, 12, 2, 40,  9000, 40, 15, 45, 16, 14, {ITEM_USABLE, TONIC, 10}}, {{76, 0}, {35, 0}, {38, 0}},  40, 0},
-    {"m_09", {"Candle Ghost",   0,  550, 100, 10, 2, 20, 14000, 45, 40, 10, 15, 12, {ITEM_USABLE, SALVE, 30}}, {{41, 0}, {67, 0}, {63, 0}},  80, 5},
+    {"m_07", {"Cellar Imp",     0,  340,  70,  6, 1, 18, 20000, 45, 50, 15, 12, 10, {ITEM_USABLE, SALVE, 25}}, {{53, 0}, {43, 0}, {54, 0}},  10, 0},
+    {"m_08", {"Rust Crab",      0,  640, 120,  7, 1, 40,  9000, 40, 15, 45, 16, 14, {ITEM_USABLE, TONIC, 10}}, {{76, 0}, {35, 0}, {38, 0}},  40, 0},
+    {"m_09", {"Candle Ghost",   0,  470,  85,  6, 1, 20, 14000, 45, 40, 10, 15, 12, {ITEM_USABLE, SALVE, 30}}, {{41, 0}, {67, 0}, {63, 0}},  80, 3},
     // The open plain: a hawk of the winds, a bandit with a gun and a
     // cannon, a ram that brings the lightning down, a brawler of fists.
     {"m_10", {"Plains Hawk",    0,  450,  80, 10, 2, 18, 24000, 50, 60, 15, 12, 10, {ITEM_USABLE, SALVE, 20}}, {{57, 0}, {60, 0}, {50, 0}}, 100, 0},

@@ -697,6 +697,7 @@ ScriptDesc CellarWarden() {
         s.Label("fight");
         s.Add(Battle(5, 60, s.At("lost")));
         s.Add(SetFlag(FLAG_WARDEN_BEATEN));
+        s.Add(Encounters(255, 255, 0));
         SayAndEnd(s, "s\"The cold drains out of the cellar. It is quiet again.\"");
         s.Label("lost");
         s.Add(ChangeGauge(0, 0x7FFFFFFF));
@@ -753,8 +754,11 @@ DemoMap Cellar() {
         CellarWarden(),
     };
     d.map.npcs = {{At(7), 0, At(7), 0, {}, 0}};
-    // No random battles down here until the four have met.
+    // No random battles down here until the four have met, nor once the
+    // warden is beaten: the cold has drained out of the cellar.
     QuietUntilThePartyMeets(&d, 1);
+    EventCondition beaten{CONDITION_FLAGS_SET, {FLAG_WARDEN_BEATEN, FLAG_WARDEN_BEATEN, 0, 0}};
+    d.map.events[1].push_back({d.map.events[1][0].script, 0, 0, {beaten}});
     d.entrances = {{13, 7}, {2, 1}};
     NameScripts(&d, "e_cell");
     return d;
