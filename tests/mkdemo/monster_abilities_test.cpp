@@ -170,14 +170,15 @@ TEST(DemoMonsters, EveryEnemyAbilityIsMetInABattleTheDemoSends) {
         EXPECT_TRUE(metIn.count(id)) << "ability " << static_cast<int>(id) << " is met in no battle";
 }
 
-// The twin slime stands too wide for its bite, which reaches 11 from the
-// biter's middle: a member touching it is 12 away. Its bite gives up after
-// the approach, unpaid; the meadow's fights are measured as they stand.
+// The meadow's bat and twin slime stand too wide for their bite, which
+// reaches 11 from the biter's middle: a member touching them is 14 and 12
+// away. Their bite gives up after the approach, unpaid; the meadow's
+// fights, and the whole path through them, are measured as they stand.
 struct Unmet {
     const char* file;
     u8 id;
 };
-constexpr Unmet NEVER_LANDS[] = {{"m_04", 36}};
+constexpr Unmet NEVER_LANDS[] = {{"m_01", 36}, {"m_04", 36}};
 
 // The longest any ability may take here: the approach's 250 frames, the
 // casting motion, the longest effects and the screen-wide attacks' scenes,

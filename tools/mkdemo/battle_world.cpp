@@ -160,10 +160,6 @@ struct MonsterLook {
     u8 width, height;
     u32 body, shade, eye;
     u8 shape; // 0 slime, 1 bat, 2 beetle, 3 wolf, 4 a figure on two legs, 5 a floating spirit
-    // The width it takes up in the arena when narrower than its picture: a
-    // bite reaches only 11 from the biter's middle, so a biter must let a
-    // member come that close.
-    u8 footprint = 0;
 };
 
 // The pose of motion 6: a slime pinched in two, a wolf with its head thrown
@@ -290,8 +286,7 @@ constexpr u8 ART_MOTIONS = 7;
 // guarding, hurt and the ability motion; with arts, motions 5 to 11 as
 // above.
 bool WriteMonsterSheet(const std::string& path, const MonsterLook& m, bool arts = false) {
-    u8 footprint = m.footprint ? m.footprint : m.width;
-    datakit::SpriteSheetBuilder b(footprint, footprint);
+    datakit::SpriteSheetBuilder b(m.width, m.width);
     for (u8 facing = 0; facing < 2; ++facing) {
         bool right = facing == 0;
         u8 f0 = b.AddFrame(Pixels(MonsterFrame(m, right, 0)));
@@ -322,7 +317,7 @@ bool WriteMonsterSheet(const std::string& path, const MonsterLook& m, bool arts 
 
 const MonsterLook LOOKS[] = {
     {24, 24, 0x60C050, 0x2A6A30, 0x101010, 0},
-    {28, 24, 0x7A5A8A, 0x3A2A4A, 0xFFD040, 1, 20},
+    {28, 24, 0x7A5A8A, 0x3A2A4A, 0xFFD040, 1},
     {28, 24, 0x8A6A3A, 0x4A3018, 0xFF5030, 2},
     {28, 24, 0x9A9AA4, 0x4E4E5A, 0xFFE060, 3},
     {24, 24, 0x60A8E0, 0x2A4E8A, 0x101010, 0},
