@@ -10,6 +10,9 @@ packages=(
   clang-format clang-tidy
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb imagemagick
+  # playing the demo by hand on a virtual display: a window manager, keys
+  # sent to the game, the captured sound measured
+  openbox xdotool sox
   # platform layer
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
