@@ -85,8 +85,10 @@ const std::vector<RouteStep> WHOLE_PATH = {
     {.act = A::Travel, .value = MIRA, .chapter = "split"},
     {.act = A::Touch, .map = SHRINE, .x = 13, .z = 5},
     {.act = A::Touch, .map = PLAIN, .x = 5, .z = 6, .flag = FLAG_PARTY_MET, .chapter = "reunion"},
-    // Back through the shrine (its waystone's save: the half-way one) and the
-    // meadow to the cellar.
+    // The four fight together on the plain until Alden is at level 6, then
+    // go back through the shrine (its waystone's save: the half-way one)
+    // and the meadow to the cellar.
+    {.act = A::Roam, .map = PLAIN, .x = 2, .z = 4, .x2 = 8, .z2 = 4, .value = 1, .level = 6},
     {.act = A::Touch, .map = PLAIN, .x = 0, .z = 4},
     {.act = A::Walk, .map = SHRINE, .x = 3, .z = 4},
     {.act = A::Save},
