@@ -180,6 +180,32 @@ void Screen::DrawMap() {
 // rings give them: a large map costs what its view holds, and the picture is
 // the one every cell drawn would give (the rotation and texture caches hold
 // per layer what the layer itself sets).
+
+namespace {
+
+// Whether anything of the cell whose centre is at map (px, pz) can be in
+// the volume; false for a cell with nothing to draw.
+bool CellMayShow(GraphicsDevice& device, u16 mapMeshBase, const ViewVolume& volume, f32 px, f32 pz,
+                 const MapCell& cell) {
+    f32 cellReach = 0, cellLow = 0, cellHigh = -1;
+    for (u32 i = 0; i < cell.layerCount; ++i) {
+        MeshExtent e;
+        if (cell.layerMeshes[i] == 0 ||
+            !device.GetMeshExtent(static_cast<u16>(mapMeshBase + cell.layerMeshes[i] - 1), &e))
+            continue;
+        const f32 height = cell.layerHeights[i];
+        cellReach = std::max(cellReach, e.reach);
+        cellLow = cellHigh < cellLow ? height + e.low.y : std::min(cellLow, height + e.low.y);
+        cellHigh = std::max(cellHigh, height + e.high.y);
+    }
+    if (cellHigh < cellLow) return false;
+    // Map z is drawn as device -z.
+    return BoxMayShow(volume, {px - cellReach, cellLow, -(pz + cellReach)},
+                      {px + cellReach, cellHigh, -(pz - cellReach)});
+}
+
+} // namespace
+
 void Screen::DrawMapRings() {
     if (device == nullptr || mapRecord == nullptr || mapRecord->cells == nullptr) return;
     const MapRecord& m = *mapRecord;
@@ -200,31 +226,25 @@ void Screen::DrawMapRings() {
         const MapCell& cell = m.cells[x][z];
         const f32 px = static_cast<f32>(MAP_CELL_SIZE * x + MAP_CELL_SIZE / 2);
         const f32 pz = static_cast<f32>(MAP_CELL_SIZE * z + MAP_CELL_SIZE / 2);
-        f32 cellReach = 0, cellLow = 0, cellHigh = -1;
-        for (u32 i = 0; i < cell.layerCount; ++i) {
-            MeshExtent e;
-            if (cell.layerMeshes[i] == 0 ||
-                !device->GetMeshExtent(static_cast<u16>(mapMeshBase + cell.layerMeshes[i] - 1), &e))
-                continue;
-            const f32 height = cell.layerHeights[i];
-            cellReach = std::max(cellReach, e.reach);
-            cellLow = cellHigh < cellLow ? height + e.low.y : std::min(cellLow, height + e.low.y);
-            cellHigh = std::max(cellHigh, height + e.high.y);
-        }
-        if (cellHigh < cellLow) return; // nothing of it is drawn
-        // Map z is drawn as device -z.
-        if (!BoxMayShow(volume, {px - cellReach, cellLow, -(pz + cellReach)},
-                        {px + cellReach, cellHigh, -(pz - cellReach)}))
-            return;
-        DrawCell(static_cast<i16>(px), static_cast<i16>(pz), cell);
+        if (CellMayShow(*device, mapMeshBase, volume, px, pz, cell))
+            DrawCell(static_cast<i16>(px), static_cast<i16>(pz), cell);
     });
 }
 
+// Of the wrapping map's square around the camera only the cells that can
+// be in view are drawn: the square's four thousand cells each frame cost
+// more than all the rest of a frame on the plains, and those outside the
+// view would have drawn nothing.
 void Screen::DrawWrappingMap() {
     if (device == nullptr || mapRecord == nullptr || mapRecord->cells == nullptr) return;
     const MapRecord& m = *mapRecord;
+    const ViewVolume volume = ViewVolumeOf(device->view, device->projection);
     ForEachWrappingCell(cellX, cellZ, positionX, positionZ, m.sizeX, m.sizeZ,
-                        [&](u8 x, u8 z, i16 px, i16 pz) { DrawCell(px, pz, m.cells[x][z]); });
+                        [&](u8 x, u8 z, i16 px, i16 pz) {
+                            const MapCell& cell = m.cells[x][z];
+                            if (CellMayShow(*device, mapMeshBase, volume, px, pz, cell))
+                                DrawCell(px, pz, cell);
+                        });
 }
 
 void Screen::DrawCell(i16 x, i16 z, const MapCell& cell) {
