@@ -170,16 +170,6 @@ TEST(DemoMonsters, EveryEnemyAbilityIsMetInABattleTheDemoSends) {
         EXPECT_TRUE(metIn.count(id)) << "ability " << static_cast<int>(id) << " is met in no battle";
 }
 
-// The meadow's bat and twin slime stand too wide for their bite, which
-// reaches 11 from the biter's middle: a member touching them is 14 and 12
-// away. Their bite gives up after the approach, unpaid; the meadow's
-// fights, and the whole path through them, are measured as they stand.
-struct Unmet {
-    const char* file;
-    u8 id;
-};
-constexpr Unmet NEVER_LANDS[] = {{"m_01", 36}, {"m_04", 36}};
-
 // The longest any ability may take here: the approach's 250 frames, the
 // casting motion, the longest effects and the screen-wide attacks' scenes,
 // with room to spare.
@@ -187,7 +177,8 @@ constexpr u32 FRAME_BOUND = 2500;
 
 // Each carried ability, started by its own monster (its sheet's motions,
 // its size, its AP, psychic power and reach and its motion bytes) against a member
-// a little way off: it commits, pays its cost and runs to its end.
+// a little way off: it commits, pays its cost and runs to its end, and a
+// blow from close by lands.
 TEST(DemoMonsters, EachCarriedAbilityStartedByItsMonsterPaysAndRunsToItsEnd) {
     if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
     for (const mkdemo::DemoMonster& m : mkdemo::BuildDemoMonsters()) {
@@ -200,8 +191,6 @@ TEST(DemoMonsters, EachCarriedAbilityStartedByItsMonsterPaysAndRunsToItsEnd) {
         for (size_t k = 0; k + 3 <= triples.size(); k += 3) {
             u8 id = triples[k];
             SCOPED_TRACE("ability " + std::to_string(id));
-            bool lands = std::none_of(std::begin(NEVER_LANDS), std::end(NEVER_LANDS),
-                                      [&](const Unmet& u) { return m.file == u.file && id == u.id; });
             test_support::ActionSandbox s(4000 + id);
             EnemyActor* caster = s.Enemy(0, 500, 500);
             PartyMember* target = s.Member(1, 560, 500);
@@ -238,7 +227,13 @@ TEST(DemoMonsters, EachCarriedAbilityStartedByItsMonsterPaysAndRunsToItsEnd) {
             }
             EXPECT_LT(frames, FRAME_BOUND) << "still running";
             u16 paid = static_cast<u16>(t.words.at(1) - caster->ap);
-            EXPECT_EQ(paid, lands ? AbilityCostOf(id).apCost : 0) << "it commits and pays its cost";
+            EXPECT_EQ(paid, AbilityCostOf(id).apCost) << "it commits and pays its cost";
+            // A blow from close by reaches the member it closed in on.
+            bool melee = std::any_of(MeleeAbilityRows().begin(), MeleeAbilityRows().end(),
+                                     [&](const MeleeAbilityRow& row) { return row.id == id; });
+            if (melee) {
+                EXPECT_LT(target->hp, target->maxHp) << "its blow lands";
+            }
         }
     }
 }

@@ -946,9 +946,10 @@ const u8 SALVE = 0, TONIC = 1;
 
 // clang-format off
 const ArtRow ART_ROWS[] = {
-    // The cellar: an imp small enough to land its upper cut, a rusty crab
+    // The cellar: an imp small enough to land its upper cut and its short
+    // bite, a rusty crab
     // of blades and pincers, a ghost of candle fire.
-    {"m_07", {"Cellar Imp",     0,  340,  70,  6, 1, 18, 20000, 45, 50, 15, 12, 10, {ITEM_USABLE, SALVE, 25}}, {{53, 0}, {43, 0}, {54, 0}},  10, 0},
+    {"m_07", {"Cellar Imp",     0,  340,  70,  6, 1, 18, 20000, 45, 50, 15, 12, 10, {ITEM_USABLE, SALVE, 25}}, {{53, 0}, {36, 0}, {54, 0}},  10, 0},
     {"m_08", {"Rust Crab",      0,  640, 120,  7, 1, 40,  9000, 40, 15, 45, 16, 14, {ITEM_USABLE, TONIC, 10}}, {{76, 0}, {35, 0}, {38, 0}},  40, 0},
     {"m_09", {"Candle Ghost",   0,  470,  85,  6, 1, 20, 14000, 45, 40, 10, 15, 12, {ITEM_USABLE, SALVE, 30}}, {{41, 0}, {67, 0}, {63, 0}},  80, 3},
     // The open plain: a hawk of the winds, a bandit with a gun and a
@@ -1030,6 +1031,11 @@ datakit::PlacementDesc CellarWardenPlacement() {
     return p;
 }
 
+// The bite of a monster too wide for the short one: motion 5, reaching
+// from 10 ahead of its middle, past the half width a member is kept at,
+// 6 long while it closes in and 12 as it bites, 8 to 12 high.
+const std::vector<u8> WIDE_BITE = {5 + 5, 10, 8, 12, 4};
+
 std::vector<DemoMonster> BuildDemoMonsters() {
     // A new member (defence 28, evasion 31) takes about 13 from a slime's
     // blow, 15 from a bat's and 22 from the beetle's, and a sure aim would
@@ -1046,16 +1052,17 @@ std::vector<DemoMonster> BuildDemoMonsters() {
         {"Stone Beetle", 2, 240, 40, 8, 2, 24, 9000, 30, 15, 60, 28, 20, {ITEM_USABLE, 1, 15}},
     };
     // clang-format on
-    // Each enemy ability plays motion 5; the monsters' motion bytes give it
-    // and the height the fang and the shell leave from. A slime may spit
-    // poison twice a battle, a bat bites once and throws one fang, and the
-    // beetle fires its cannon once.
+    // Each enemy ability plays motion 5; the monsters' motion bytes give it,
+    // the height the fang and the shell leave from, and the reach of the
+    // bat's bite. A slime may spit poison twice a battle, a bat bites once
+    // and throws one fang, and the beetle fires its cannon once.
     stats[0].abilities = {40, 0, 0};
     stats[0].motions = {5 + 5};
     stats[0].ap = 16;
-    stats[1].abilities = {36, 0, 0, 39, 0, 0};
+    stats[1].abilities = {43, 0, 2, 39, 0, 0};
     stats[1].motions = {5 + 5, 12};
-    stats[1].ap = 37;
+    stats[1].motions.insert(stats[1].motions.end(), WIDE_BITE.begin(), WIDE_BITE.end());
+    stats[1].ap = 38;
     stats[2].abilities = {46, 0, 0};
     stats[2].motions = {5 + 5, 14};
     stats[2].ap = 25;
@@ -1070,11 +1077,12 @@ std::vector<DemoMonster> BuildDemoMonsters() {
     wolf.abilities = {37, 0, 0};
     wolf.ap = 37;
     wolf.behaviour = 3;
-    MonsterStats twin{"Twin Slime", 4, 80, 12, 3, 1, 8, 10000, 16, 15, 40, 10, 5, {ITEM_USABLE, 0, 25}};
+    MonsterStats twin{"Twin Slime", 4, 80, 12, 1, 1, 8, 10000, 13, 15, 40, 10, 5, {ITEM_USABLE, 0, 25}};
     // It bites on motion 5 and splits on motion 6, and its AP pay for a
     // split only before its first bite.
-    twin.abilities = {36, 0, 0, 69, 0, 1};
-    twin.motions = {5 + 5, 6 + 5};
+    twin.abilities = {43, 0, 0, 69, 0, 5};
+    twin.motions = WIDE_BITE;
+    twin.motions.push_back(6 + 5);
     twin.ap = 27;
     twin.behaviour = 3;
     out.push_back({"m_03", MakeMonster(wolf)});
