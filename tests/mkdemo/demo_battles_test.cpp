@@ -103,14 +103,17 @@ struct StoryStage {
 
 const StoryParty ALDEN_NEW{"Alden alone at level 1", {1, 0, 0, 0}};
 const StoryParty ALDEN_SEASONED{"Alden alone at level 4", {4, 0, 0, 0}};
+// Just met: the three who waited are new to battle, and nobody has set a
+// shortcut yet.
+const StoryParty JUST_MET{"the four just met, at 4, 1, 1, 1", {4, 1, 1, 1}};
 const StoryParty REUNITED{"the four at 5, 3, 3, 3", {5, 3, 3, 3}, false, true};
 const StoryParty BEFORE_THE_WARDEN{"the four at 6, 5, 5, 5", {6, 5, 5, 5}, false, true};
 
 const StoryStage STORY[] = {
     {"dm_10_7", {ALDEN_NEW, ALDEN_SEASONED}},
     {"dm_01_0", {ALDEN_NEW, ALDEN_SEASONED, {"Sera alone at level 1", {0, 1, 0, 0}}}},
-    {"dm_15", {REUNITED, BEFORE_THE_WARDEN}},
-    {"fm_1", {REUNITED, BEFORE_THE_WARDEN}},
+    {"dm_15", {JUST_MET, REUNITED, BEFORE_THE_WARDEN}},
+    {"fm_1", {JUST_MET, REUNITED, BEFORE_THE_WARDEN}},
     {"fm_01",
      {{"the four at 7", {7, 7, 7, 7}, true, true}, {"the four at 12", {12, 12, 12, 12}, true, true}}},
 };

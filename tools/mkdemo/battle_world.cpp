@@ -1077,10 +1077,11 @@ std::vector<DemoMonster> BuildDemoMonsters() {
     wolf.abilities = {37, 0, 0};
     wolf.ap = 37;
     wolf.behaviour = 3;
-    MonsterStats twin{"Twin Slime", 4, 80, 12, 1, 1, 8, 10000, 13, 15, 40, 10, 5, {ITEM_USABLE, 0, 25}};
-    // It bites on motion 5 and splits on motion 6, and its AP pay for a
-    // split only before its first bite.
-    twin.abilities = {43, 0, 0, 69, 0, 5};
+    MonsterStats twin{"Twin Slime", 4, 80, 12, 1, 1, 8, 10000, 10, 15, 40, 10, 5, {ITEM_USABLE, 0, 25}};
+    // It splits on motion 6 and bites on motion 5: the split first, as it
+    // tries its first ability first; its AP pay for the split alone, and it
+    // fights on with its plain blow.
+    twin.abilities = {69, 0, 5, 43, 0, 0};
     twin.motions = WIDE_BITE;
     twin.motions.push_back(6 + 5);
     twin.ap = 27;
