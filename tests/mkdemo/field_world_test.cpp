@@ -277,6 +277,29 @@ TEST(DemoWorld, TheScriptsUseEveryCommandTheGameCarriesOut) {
         }
 }
 
+// A choice window lists plain lines, one for each answer: the message
+// markup of the message window would show as it is written, all on one line.
+TEST(DemoWorld, EveryChoiceHasOnePlainLineForEachAnswer) {
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld())
+        for (const datakit::ScriptDesc& s : d.scripts)
+            for (const datakit::CommandDesc& c : s.commands) {
+                if (c.code != (EVCMD_BRANCH << 8 | 1)) continue;
+                // The block: a string count, the strings (each ended by a
+                // 0), then the count of bytes, the labels among them.
+                const std::vector<u8>& b = c.block;
+                ASSERT_GE(b.size(), 2u);
+                ASSERT_EQ(b[0], 1) << d.name;
+                auto end = std::find(b.begin() + 1, b.end(), 0);
+                ASSERT_NE(end, b.end()) << d.name;
+                std::string lines(b.begin() + 1, end);
+                SCOPED_TRACE(d.name + ": " + lines);
+                ASSERT_NE(end + 1, b.end());
+                size_t answers = *(end + 1);
+                EXPECT_EQ(lines.find('"'), std::string::npos) << "message markup in a choice";
+                EXPECT_EQ(static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n')) + 1, answers);
+            }
+}
+
 // ---- The story's gates ------------------------------------------------------
 
 // The game's sound pulled by the test while it lives, never opened on a

@@ -693,7 +693,7 @@ ScriptDesc CellarWarden() {
         s.Label("four");
         s.Add(Say("s\"Frost creeps over the stones here, and something\"rs\"old and cold stirs behind the "
                   "wall.\""));
-        s.Add(Ask("s\"Face it\"rs\"Step back\"", {s.At("fight"), END}));
+        s.Add(Ask("Face it\nStep back", {s.At("fight"), END}));
         s.Label("fight");
         s.Add(Battle(5, 60, s.At("lost")));
         s.Add(SetFlag(FLAG_WARDEN_BEATEN));
