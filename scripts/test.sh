@@ -37,7 +37,14 @@ shuffled ci
 
 cmake --preset debug
 cmake --build --preset debug -j "$jobs"
-ctest --preset debug -j "$jobs"
+# One test, started by ctest, makes the leak checker's tracer crash as its
+# program ends ("Tracer caught signal 11"), after the test itself passed;
+# started directly, with the same options, it passes and is leak-checked.
+# It runs so here, and with every other test in the shuffled run below.
+lsan_tracer_test='ReplayRecording.AControllerOfAnEarlierReplayIsGoneFromTheNextGame'
+ctest --preset debug -j "$jobs" -E "^$lsan_tracer_test\$"
+(cd build/debug/tests && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
+  ../bin/test_replay --gtest_filter="$lsan_tracer_test")
 shuffled debug
 
 if [ -f tests/fuzz/CMakeLists.txt ]; then
