@@ -279,8 +279,11 @@ bool FileStream::SeekRead(i64 offset) {
             static_cast<u64>(offset) < memoryData.size() ? static_cast<u64>(offset) : memoryData.size();
         return true;
     }
+    // A seek the file system refuses leaves the position, and so the bytes
+    // read ahead of it, as they were.
+    if (!readHandle || !platform::SeekFile(readHandle, offset)) return false;
     DropReadAhead();
-    return readHandle && platform::SeekFile(readHandle, offset);
+    return true;
 }
 
 i64 FileStream::GetSize() const {
