@@ -855,9 +855,7 @@ bool WriteEffectPreviews(const std::string& dir) {
     for (u32 i = 0; i <= 20; ++i) {
         Canvas small = EffectImage(i);
         Canvas large(small.Width() * 4, small.Height() * 4, Rgb(0x203020));
-        for (u32 y = 0; y < large.Height(); ++y)
-            for (u32 x = 0; x < large.Width(); ++x)
-                large.Blend(x, y, small.At(x / 4, y / 4), 1.0f);
+        large.Draw(small, 0, 0, 4);
         char name[32];
         std::snprintf(name, sizeof name, "ablt_%02u.png", i);
         ok = WritePreviewPng(dir + name, large) && ok;
@@ -873,12 +871,8 @@ bool WriteMonsterPreviews(const std::string& dir) {
         const MonsterLook& m = looks[i];
         // Standing, the wind-up, the lunge and rearing, facing right.
         Canvas strip(m.width * 4 * 4, m.height * 4, Rgb(0x203020));
-        for (u32 pose = 0; pose < 4; ++pose) {
-            Canvas f = MonsterFrame(m, true, pose);
-            for (u32 y = 0; y < strip.Height(); ++y)
-                for (u32 x = 0; x < m.width * 4u; ++x)
-                    strip.Blend(pose * m.width * 4 + x, y, f.At(x / 4, y / 4), 1.0f);
-        }
+        for (u32 pose = 0; pose < 4; ++pose)
+            strip.Draw(MonsterFrame(m, true, pose), static_cast<i32>(pose * m.width * 4), 0, 4);
         char name[32];
         std::snprintf(name, sizeof name, "monster_%02zu.png", i);
         ok = WritePreviewPng(dir + name, strip) && ok;

@@ -427,14 +427,10 @@ bool WriteFieldPreviews(const std::string& folder) {
     for (const NamedOutfit& o : OUTFITS) {
         // The twelve frames side by side, enlarged four times.
         Canvas strip(FRAME_W * 12 * 4, FRAME_H * 4, Rgb(0x808080));
-        for (u32 v = 0; v < 4; ++v) {
-            for (u32 p = 0; p < 3; ++p) {
-                Canvas f = CharacterFrame(o.outfit, static_cast<SpriteView>(v), p);
-                for (u32 y = 0; y < FRAME_H * 4; ++y)
-                    for (u32 x = 0; x < FRAME_W * 4; ++x)
-                        strip.Blend((v * 3 + p) * FRAME_W * 4 + x, y, f.At(x / 4, y / 4), 1.0f);
-            }
-        }
+        for (u32 v = 0; v < 4; ++v)
+            for (u32 p = 0; p < 3; ++p)
+                strip.Draw(CharacterFrame(o.outfit, static_cast<SpriteView>(v), p),
+                           static_cast<i32>((v * 3 + p) * FRAME_W * 4), 0, 4);
         ok = WritePreviewPng(folder + o.name + ".png", strip) && ok;
     }
     return ok;

@@ -66,14 +66,14 @@ void Canvas::Blend(u32 x, u32 y, const Colour& colour, f32 coverage) {
     d.a = a;
 }
 
-void Canvas::Draw(const Canvas& source, i32 x, i32 y) {
-    for (u32 sy = 0; sy < source.height; ++sy) {
+void Canvas::Draw(const Canvas& source, i32 x, i32 y, u32 scale) {
+    for (u32 sy = 0; sy < source.height * scale; ++sy) {
         i32 ty = y + static_cast<i32>(sy);
         if (ty < 0 || ty >= static_cast<i32>(height)) continue;
-        for (u32 sx = 0; sx < source.width; ++sx) {
+        for (u32 sx = 0; sx < source.width * scale; ++sx) {
             i32 tx = x + static_cast<i32>(sx);
             if (tx < 0 || tx >= static_cast<i32>(width)) continue;
-            Blend(static_cast<u32>(tx), static_cast<u32>(ty), source.At(sx, sy), 1.0f);
+            Blend(static_cast<u32>(tx), static_cast<u32>(ty), source.At(sx / scale, sy / scale), 1.0f);
         }
     }
 }

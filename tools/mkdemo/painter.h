@@ -47,8 +47,10 @@ class Canvas {
     void Set(u32 x, u32 y, const Colour& colour) { pixels[y * width + x] = colour; }
     // Source-over compositing of colour, weighted by coverage 0..1.
     void Blend(u32 x, u32 y, const Colour& colour, f32 coverage);
-    // Copies another canvas in at (x, y), compositing it over this one.
-    void Draw(const Canvas& source, i32 x, i32 y);
+    // Copies another canvas in at (x, y), compositing it over this one;
+    // enlarged scale times, each source pixel a scale x scale square (the
+    // previews, to judge small pictures).
+    void Draw(const Canvas& source, i32 x, i32 y, u32 scale = 1);
     // 8-bit RGBA, rows top first, with an ordered dither against banding.
     std::vector<u8> ToRgba8(bool dither = true) const;
 
