@@ -280,6 +280,7 @@ TEST(DemoWorld, TheScriptsUseEveryCommandTheGameCarriesOut) {
 // A choice window lists plain lines, one for each answer: the message
 // markup of the message window would show as it is written, all on one line.
 TEST(DemoWorld, EveryChoiceHasOnePlainLineForEachAnswer) {
+    u32 choices = 0;
     for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld())
         for (const datakit::ScriptDesc& s : d.scripts)
             for (const datakit::CommandDesc& c : s.commands) {
@@ -297,7 +298,9 @@ TEST(DemoWorld, EveryChoiceHasOnePlainLineForEachAnswer) {
                 size_t answers = *(end + 1);
                 EXPECT_EQ(lines.find('"'), std::string::npos) << "message markup in a choice";
                 EXPECT_EQ(static_cast<size_t>(std::count(lines.begin(), lines.end(), '\n')) + 1, answers);
+                ++choices;
             }
+    EXPECT_GT(choices, 0u) << "no script of the demo asks a question";
 }
 
 // ---- The story's gates ------------------------------------------------------
@@ -461,8 +464,7 @@ TEST_F(StoryGates, TheWardenFightsOnlyTheFourMetAndOnlyUntilItIsBeaten) {
 
 // The cellar and both plains start with no random battles while the four
 // are apart, whatever their zones hold; once the four have met they start
-// with no script, and their zones send battles. The open plain's first
-// arrival is told of the camp's travel, once.
+// with no script, and their zones send battles.
 TEST_F(StoryGates, TheCellarAndThePlainsStayQuietUntilTheFourMeet) {
     for (const char* name : {"dm_15", "fm_1", "fm_01"}) {
         SCOPED_TRACE(name);
@@ -484,13 +486,18 @@ TEST_F(StoryGates, TheCellarAndThePlainsStayQuietUntilTheFourMeet) {
     }
 }
 
+// The open plain's first arrival apart is told of the camp's travel, once.
 TEST_F(StoryGates, TheOpenPlainTellsOfTheCampsTravelOnTheFirstArrivalAlone) {
     Load(mkdemo::PLAIN);
     u8 start = eventInterpreter.GetStartScript();
     ASSERT_NE(start, 255);
     EXPECT_GT(Run(start), 1u) << "the first arrival has its word";
     EXPECT_TRUE(eventInterpreter.TestFlag(mkdemo::FLAG_PLAIN_HINT));
-    EXPECT_EQ(Run(eventInterpreter.GetStartScript()), 1u) << "the next arrival goes straight on";
+    // The next arrival, the quiet of the first one gone.
+    fieldObjectLayer.ClearEncounterOverride();
+    start = eventInterpreter.GetStartScript();
+    ASSERT_NE(start, 255) << "the next arrival apart has its start too";
+    EXPECT_EQ(Run(start), 1u) << "the next arrival goes straight on";
     EXPECT_TRUE(fieldObjectLayer.encounterOverride.enabled) << "and is quiet still";
 }
 

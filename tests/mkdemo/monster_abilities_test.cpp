@@ -45,11 +45,12 @@ class MonsterSheet {
     MonsterSheet(const MonsterSheet&) = delete;
     MonsterSheet& operator=(const MonsterSheet&) = delete;
 
-    // The steps of a motion facing right; none when the sheet lacks it.
-    std::vector<AnimationStep> Steps(u8 motion) const {
+    // The steps of a motion facing right (facing 1: left); none when the
+    // sheet lacks it.
+    std::vector<AnimationStep> Steps(u8 motion, u8 facing = 0) const {
         std::vector<AnimationStep> steps;
-        if (2u * motion >= data.animationCount) return steps;
-        const SpriteAnimation& a = data.animations[2 * motion];
+        if (2u * motion + facing >= data.animationCount) return steps;
+        const SpriteAnimation& a = data.animations[2 * motion + facing];
         steps.assign(a.steps, a.steps + a.stepCount);
         return steps;
     }
@@ -93,7 +94,8 @@ TEST(DemoMonsters, EachAbilityIsAnEnemyRoutineTheirAPPayForOnAMotionThatReachesI
                 if (w.id != id) continue;
                 u8 motion = MotionOfEntry(t, k, w.motion);
                 ASSERT_LT(2u * motion + 1, sheet.data.animationCount);
-                EXPECT_GT(sheet.Steps(motion).size(), w.lastKey);
+                for (u8 facing = 0; facing < 2; ++facing)
+                    EXPECT_GT(sheet.Steps(motion, facing).size(), w.lastKey) << "facing " << int(facing);
             }
             for (const MeleeAbilityRow& row : MeleeAbilityRows()) {
                 if (row.id != id) continue;
@@ -102,8 +104,10 @@ TEST(DemoMonsters, EachAbilityIsAnEnemyRoutineTheirAPPayForOnAMotionThatReachesI
                     lastKey = std::max(lastKey, row.strikes[s].key);
                 u8 motion = MotionOfEntry(t, k, row.motion);
                 ASSERT_LT(2u * motion + 1, sheet.data.animationCount);
-                EXPECT_GT(sheet.Steps(motion).size(), lastKey + 1u)
-                    << "the motion goes on past its last blow, so it ends when it comes round";
+                for (u8 facing = 0; facing < 2; ++facing)
+                    EXPECT_GT(sheet.Steps(motion, facing).size(), lastKey + 1u)
+                        << "facing " << int(facing)
+                        << ": the motion goes on past its last blow, so it ends when it comes round";
             }
             ++carried;
         }
@@ -181,6 +185,7 @@ constexpr u32 FRAME_BOUND = 2500;
 // blow from close by lands.
 TEST(DemoMonsters, EachCarriedAbilityStartedByItsMonsterPaysAndRunsToItsEnd) {
     if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
+    u32 started = 0;
     for (const mkdemo::DemoMonster& m : mkdemo::BuildDemoMonsters()) {
         SCOPED_TRACE(m.file);
         const datakit::TableDesc& t = m.desc.tables.at(0);
@@ -220,6 +225,7 @@ TEST(DemoMonsters, EachCarriedAbilityStartedByItsMonsterPaysAndRunsToItsEnd) {
                 s.SetMotion(caster->slot, motion, steps);
             }
             ASSERT_EQ(s.Perform(caster, id), 1) << "it does not start";
+            ++started;
             u32 frames = 0;
             while ((caster->actionFlags & ACTION_STARTED) && frames < FRAME_BOUND) {
                 ++frames;
@@ -236,6 +242,7 @@ TEST(DemoMonsters, EachCarriedAbilityStartedByItsMonsterPaysAndRunsToItsEnd) {
             }
         }
     }
+    EXPECT_GT(started, 0u) << "no monster carries an ability";
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 // player, then the digests, the fight's frames and the saves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -162,6 +163,10 @@ const Shows WHOLE_PATH[] = {
 template <size_t N>
 void ExpectChapters(const Watched& w, const std::vector<std::string>& chapters, const Shows (&rows)[N]) {
     ASSERT_EQ(w.chapterTicks.size(), chapters.size()) << "a digest tick for every chapter";
+    // A row of a chapter the run does not have would never be looked at.
+    for (const Shows& row : rows)
+        EXPECT_NE(std::find(chapters.begin(), chapters.end(), row.chapter), chapters.end())
+            << "no chapter " << row.chapter;
     for (size_t k = 0; k < chapters.size(); ++k) {
         u32 from = w.chapterTicks[k];
         u32 to = k + 1 < chapters.size() ? w.chapterTicks[k + 1] : static_cast<u32>(w.seen.size() - 1);
