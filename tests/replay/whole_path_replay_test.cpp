@@ -18,6 +18,7 @@
 #include "datakit/save_file_writer.h"
 #include "field/event_interpreter.h"
 #include "gamedata/actor.h"
+#include "mkdemo/field_world.h"
 #include "screens/save_session.h"
 #include "stored_replay.h"
 #include "support/game_digest.h"
@@ -32,8 +33,8 @@ using test_support::ReplayResult;
 using test_support::ReplayScript;
 using test_support::RouteStep;
 
-constexpr u8 FLAG_WARDEN_BEATEN = 23;
-constexpr u8 FLAG_PARTY_MET = 114;
+using mkdemo::FLAG_PARTY_MET;
+using mkdemo::FLAG_WARDEN_BEATEN;
 constexpr u8 ALDEN = 0, MIRA = 3, ANYONE = 255, EITHER = 255, NO_FLAG = 255;
 
 const char* const HALF_WAY_SAVE = "whole_path_half.vls";
@@ -91,8 +92,7 @@ struct Seen {
 Seen Look() {
     Seen s;
     s.scene = test_support::CurrentSceneName();
-    u8 slot = partyBlock.partyUnited ? 0 : partyBlock.currentMember & 3;
-    s.map = DataNameOrEmpty(partyBlock.mapName[slot]);
+    s.map = test_support::MapHere();
     s.united = partyBlock.partyUnited;
     s.member = partyBlock.currentMember & 3;
     s.met = eventInterpreter.TestFlag(FLAG_PARTY_MET);

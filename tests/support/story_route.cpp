@@ -14,6 +14,7 @@
 #include "gamedata/actor.h"
 #include "gamedata/data_records.h"
 #include "input/controller.h"
+#include "mkdemo/field_world.h"
 #include "platform/input.h"
 #include "screens/camp_menu.h"
 #include "screens/ending.h"
@@ -30,8 +31,8 @@ namespace {
 // ---- The demo's story ---------------------------------------------------------
 
 constexpr u8 MIRA = 3;
-constexpr u8 FLAG_WARDEN_BEATEN = 23;
-constexpr u8 FLAG_PARTY_MET = 114;
+using mkdemo::FLAG_PARTY_MET;
+using mkdemo::FLAG_WARDEN_BEATEN;
 constexpr u8 NO_FLAG = 255;
 // The town's people in the order its map lists them.
 constexpr u8 ELDER = 1, STORE_KEEPER = 8, QUARTERMASTER = 9;
@@ -132,11 +133,6 @@ std::vector<ReplayInput> KeySequence(const std::string& names) {
     for (const ReplayChange& c : script.changes)
         keys.push_back(c.input);
     return keys;
-}
-
-const char* MapHere() {
-    u8 slot = partyBlock.partyUnited ? 0 : partyBlock.currentMember & 3;
-    return DataNameOrEmpty(partyBlock.mapName[slot]);
 }
 
 bool OnMap(const char* map) {
@@ -283,6 +279,11 @@ ReplayInput Tap(u32 tick, u8 dik, u32 every = 2) {
 }
 
 } // namespace
+
+const char* MapHere() {
+    u8 slot = partyBlock.partyUnited ? 0 : partyBlock.currentMember & 3;
+    return DataNameOrEmpty(partyBlock.mapName[slot]);
+}
 
 const std::vector<RouteStep>& WholePathRoute() {
     return WHOLE_PATH;

@@ -51,6 +51,9 @@ struct RouteStep {
     const char* chapter = nullptr; // a chapter of the story starts with this step
 };
 
+// The map the member in control is on ("" before any).
+const char* MapHere();
+
 // The demo's story from the title through a new game to the staff roll
 // and back to the title.
 const std::vector<RouteStep>& WholePathRoute();
