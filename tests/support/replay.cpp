@@ -42,14 +42,6 @@ struct Playback {
     std::vector<u8> frame;
 };
 
-// Notes the input of tick in the played script when it changes what the
-// line before holds; a window press is a line of its own, for its tick only.
-void NotePlayed(ReplayScript& played, u32 tick, const ReplayInput& input) {
-    const ReplayInput before = played.changes.empty() ? ReplayInput{} : played.changes.back().input;
-    if (input.SameHeld(before) && !input.escape && !input.close) return;
-    played.changes.push_back({tick, input});
-}
-
 Playback* playing = nullptr;
 
 std::string Resolve(const std::string& folder, const std::string& path) {
@@ -106,7 +98,7 @@ void ApplyInput(Playback& p, const ReplayInput& next) {
 ReplayInput HeldAt(Playback& p, u32 tick) {
     if (p.options->liveInput) {
         ReplayInput live = p.options->liveInput(tick);
-        NotePlayed(p.result->played, tick, live);
+        p.result->played.NoteInput(tick, live);
         return live;
     }
     const std::vector<ReplayChange>& changes = p.script->changes;

@@ -75,10 +75,7 @@ void ReplayRecorder::PreFrame() {
     now.escape = r.escape_;
     now.close = r.close_ && !r.escape_;
     r.escape_ = r.close_ = false;
-    bool first = r.script_.changes.empty();
-    bool held = now.keys.any() || now.buttons || now.hat || now.stickX || now.stickY;
-    if ((first && held) || (!first && !now.SameHeld(r.last_)) || now.escape || now.close)
-        r.script_.changes.push_back({r.tick_, now});
+    r.script_.NoteInput(r.tick_, now);
     r.last_ = now;
     if (r.realPreFrame_) r.realPreFrame_();
 }

@@ -155,6 +155,12 @@ ReplayInput ReplayScript::InputAt(u32 tick) const {
     return held;
 }
 
+void ReplayScript::NoteInput(u32 tick, const ReplayInput& input) {
+    const ReplayInput before = changes.empty() ? ReplayInput{} : changes.back().input;
+    if (input.SameHeld(before) && !input.escape && !input.close) return;
+    changes.push_back({tick, input});
+}
+
 bool ParseReplayScript(const std::string& text, ReplayScript* script, std::string* error) {
     *script = ReplayScript{};
     std::istringstream in(text);

@@ -77,6 +77,10 @@ struct ReplayScript {
     u32 EndTick() const;
     // What is held at tick t (escape and close only at their own tick).
     ReplayInput InputAt(u32 tick) const;
+    // Notes input at tick (after every change noted so far) when it holds
+    // other than the last change does, or nothing held before the first;
+    // an Escape or a close is a line of its own, for its tick only.
+    void NoteInput(u32 tick, const ReplayInput& input);
 };
 
 // False with a message naming the line for text that is not a script.
