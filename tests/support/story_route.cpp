@@ -289,15 +289,11 @@ const std::vector<RouteStep>& WholePathRoute() {
     return WHOLE_PATH;
 }
 
-size_t HalfWayStep() {
-    return FindHalfWay(WholePathRoute());
-}
-
 std::vector<RouteStep> FromHalfWayRoute() {
     const std::vector<RouteStep>& whole = WholePathRoute();
     std::vector<RouteStep> route = {{.act = A::Title, .value = TITLE_CONTINUE, .chapter = "continue"},
                                     {.act = A::Load}};
-    route.insert(route.end(), whole.begin() + static_cast<std::ptrdiff_t>(HalfWayStep()), whole.end());
+    route.insert(route.end(), whole.begin() + static_cast<std::ptrdiff_t>(FindHalfWay(whole)), whole.end());
     return route;
 }
 
@@ -324,7 +320,6 @@ void RoutePlayer::Advance(u32 tick) {
         stop_ = true;
         return;
     }
-    starts_.push_back(tick);
     if (Logging())
         std::fprintf(stderr, "step %zu at %u (%s at %.0f %.0f)\n", step_, tick, MapHere(),
                      static_cast<double>(gameGlobals.playerPosition.x),
@@ -334,8 +329,8 @@ void RoutePlayer::Advance(u32 tick) {
 
 ReplayInput RoutePlayer::Next(u32 tick) {
     if (stop_) return {};
-    if (starts_.empty()) {
-        starts_.push_back(tick);
+    if (!begun_) {
+        begun_ = true;
         if (!steps_.empty() && steps_[0].chapter) chapters_.push_back({steps_[0].chapter, tick});
     }
     if (Finished()) {
@@ -346,10 +341,7 @@ ReplayInput RoutePlayer::Next(u32 tick) {
     if (scene != lastScene_) {
         // A battle is over when its scenes give way to another.
         if (inBattle_ && !IsBattleScene(scene)) {
-            if (lastScene_ == "BattleDefeatFrame")
-                ++lost_;
-            else if (lastScene_ == "BattleVictoryFrame")
-                ++won_;
+            if (lastScene_ == "BattleVictoryFrame") ++won_;
             inBattle_ = false;
             if (Logging())
                 std::fprintf(stderr, "battle over at %u: %s hp %u/%u level %u\n", tick, lastScene_.c_str(),
@@ -604,7 +596,6 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
         bool near = std::max(ax, az) <= size + 8.0f && std::min(ax, az) <= size / 2;
         bool besideNow = next.x == here.x && next.z == here.z;
         if ((besideNow && AtCellCentre(here, Tolerance())) || (phase_ > 0 && near)) {
-            // Face the person, then speak.
             // Face the person for two ticks, let go, speak, and wait a little
             // before trying again (a wanderer may have walked on).
             phase_ = phase_ >= 10 ? 1 : phase_ + 1;

@@ -57,8 +57,6 @@ const char* MapHere();
 // The demo's story from the title through a new game to the staff roll
 // and back to the title.
 const std::vector<RouteStep>& WholePathRoute();
-// The index in WholePathRoute() of the step after the half-way save.
-size_t HalfWayStep();
 // The route from the title's load list at the half-way save to the end.
 std::vector<RouteStep> FromHalfWayRoute();
 
@@ -79,10 +77,6 @@ class RoutePlayer {
     };
     // The first tick of each chapter.
     const std::vector<Mark>& Chapters() const { return chapters_; }
-    u32 BattlesWon() const { return won_; }
-    u32 BattlesLost() const { return lost_; }
-    // The tick the step at index began (0 before it did).
-    u32 StepStart(size_t index) const { return index < starts_.size() ? starts_[index] : 0; }
 
   private:
     ReplayInput Fight(u32 tick);
@@ -95,7 +89,7 @@ class RoutePlayer {
     std::vector<RouteStep> steps_;
     size_t step_ = 0;
     u32 stepTick_ = 0; // when the step began
-    std::vector<u32> starts_;
+    bool begun_ = false;
     std::vector<Mark> chapters_;
     std::string failure_;
     bool stop_ = false;
@@ -103,7 +97,7 @@ class RoutePlayer {
     std::string lastScene_;
     u32 sceneSince_ = 0;
     bool inBattle_ = false;
-    u32 won_ = 0, lost_ = 0;
+    u32 won_ = 0;
     u32 wonAtStepStart_ = 0;
 
     // The step's progress.
