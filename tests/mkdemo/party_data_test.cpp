@@ -18,6 +18,7 @@
 #include "gamedata/stats.h"
 #include "mkdemo/field_world.h"
 #include "mkdemo/party_data.h"
+#include "screens/item_details.h"
 #include "support/game_digest.h"
 #include "support/replay.h"
 #include "support/temp_dir.h"
@@ -257,8 +258,10 @@ TEST_F(DemoPartyFiles, EveryPartyTechniqueIsLearntByLevelTwelveAffordedAndUsable
                 PartyMember& m = partyBlock.members[i];
                 for (u8 weapon : weaponsAtHand[i]) {
                     ItemFileRecord item;
-                    // Only weapons this character may take up.
-                    if (!ReadItemRecord(ITEM_WEAPON, weapon, &item) || !(item.bytes[12] & (0x80 >> i)))
+                    // Only weapons this character may take up, as the equip
+                    // screen lists them.
+                    if (!ReadItemRecord(ITEM_WEAPON, weapon, &item) ||
+                        !MayEquip(EquippersOf(ItemParametersOf(item, ITEM_WEAPON)), i))
                         continue;
                     m.equipment[0] = weapon;
                     ASSERT_TRUE(ComputeDerivedStats(&m, i));
