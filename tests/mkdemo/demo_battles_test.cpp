@@ -22,6 +22,7 @@
 #include "battle/battle_setup.h"
 #include "battle/battle_state.h"
 #include "battle/screen_attack.h"
+#include "demo_encounters.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
@@ -38,44 +39,8 @@
 
 namespace {
 
-// A group as a zone of a map sends it: its placement, the backdrop and
-// the monsters' level range of the cells that name the zone.
-struct Encounter {
-    std::string map, group, background;
-    u8 minLevel = 255, maxLevel = 0;
-};
-
-// Each group once, or (asDrawn) every entry of each zone's list in its
-// order, a group as often as the zone names it.
-std::vector<Encounter> DemoEncounters(bool asDrawn = false) {
-    std::vector<Encounter> out;
-    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
-        const datakit::MapDesc& m = d.map;
-        for (size_t z = 0; z < m.zones.size(); ++z) {
-            Encounter cells;
-            cells.map = d.name;
-            for (const datakit::CellDesc& c : m.cells) {
-                if (c.noEncounter || c.zone != z) continue;
-                cells.minLevel = std::min(cells.minLevel, c.minLevel);
-                cells.maxLevel = std::max(cells.maxLevel, c.maxLevel);
-                if (c.background >= 1 && c.background <= m.groundVariants.size())
-                    cells.background = m.groundVariants[c.background - 1];
-            }
-            if (cells.maxLevel == 0) continue;
-            std::vector<u8> groups = m.zones[z].groups;
-            if (!asDrawn) {
-                std::sort(groups.begin(), groups.end());
-                groups.erase(std::unique(groups.begin(), groups.end()), groups.end());
-            }
-            for (u8 g : groups) {
-                Encounter e = cells;
-                e.group = m.encounterGroups.at(g - 1);
-                out.push_back(e);
-            }
-        }
-    }
-    return out;
-}
+using mkdemo_test::DemoEncounters;
+using mkdemo_test::Encounter;
 
 // Who fights: each member's level, 0 for one who is elsewhere (a single
 // member named fights alone, as before the four meet), and what they wear.

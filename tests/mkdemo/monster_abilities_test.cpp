@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +18,7 @@
 #include "actions/melee_abilities.h"
 #include "battle/action_dispatch.h"
 #include "battle/event_battle.h"
+#include "demo_encounters.h"
 #include "field/sprite_sheet.h"
 #include "mkdemo/battle_world.h"
 #include "mkdemo/field_world.h"
@@ -117,21 +117,16 @@ TEST(DemoMonsters, EachAbilityIsAnEnemyRoutineTheirAPPayForOnAMotionThatReachesI
 }
 
 // The placement files the demo's zones and scripted battles send, each
-// with the levels it is met at.
-std::map<std::string, std::set<u8>> SentPlacements() {
-    std::map<std::string, std::set<u8>> sent;
-    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
-        const datakit::MapDesc& m = d.map;
-        for (size_t z = 0; z < m.zones.size(); ++z) {
-            std::set<u8> levels;
-            for (const datakit::CellDesc& c : m.cells)
-                if (!c.noEncounter && c.zone == z)
-                    for (u32 level = c.minLevel; level <= c.maxLevel; ++level)
-                        levels.insert(static_cast<u8>(level));
-            for (u8 g : m.zones[z].groups)
-                if (g >= 1 && g <= m.encounterGroups.size())
-                    sent[m.encounterGroups[g - 1]].insert(levels.begin(), levels.end());
-        }
+// with the highest level it is met at.
+std::map<std::string, u8> SentPlacements() {
+    std::map<std::string, u8> sent;
+    auto meet = [&sent](const std::string& placement, u8 level) {
+        u8& highest = sent[placement];
+        highest = std::max(highest, level);
+    };
+    for (const mkdemo_test::Encounter& e : mkdemo_test::DemoEncounters())
+        meet(e.group, e.maxLevel);
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld())
         // A battle command's block holds no strings and its bytes: the
         // outcome's flags, the label of a loss, the placement number and
         // the level.
@@ -140,9 +135,8 @@ std::map<std::string, std::set<u8>> SentPlacements() {
                 if (c.code >> 8 != EVCMD_BATTLE || c.block.size() < 6 || c.block[0] != 0) continue;
                 char name[16];
                 std::snprintf(name, sizeof name, "p_%03u", c.block[4]);
-                sent[name].insert(c.block[5]);
+                meet(name, c.block[5]);
             }
-    }
     return sent;
 }
 
@@ -154,11 +148,11 @@ TEST(DemoMonsters, EveryEnemyAbilityIsMetInABattleTheDemoSends) {
     for (const mkdemo::DemoMonster& m : monsters)
         byFile[m.file] = &m.desc.tables.at(0);
     std::map<u8, std::string> metIn;
-    const std::map<std::string, std::set<u8>> sent = SentPlacements();
+    const std::map<std::string, u8> sent = SentPlacements();
     for (const mkdemo::DemoPlacement& p : mkdemo::BuildDemoPlacements()) {
-        auto levels = sent.find(p.file);
-        if (levels == sent.end() || levels->second.empty()) continue;
-        u8 highest = *levels->second.rbegin();
+        auto met = sent.find(p.file);
+        if (met == sent.end()) continue;
+        const u8 highest = met->second;
         for (const PlacementEntry& e : p.desc.entries) {
             ASSERT_LT(e.kind, p.desc.monsterNames.size()) << p.file;
             auto monster = byFile.find(p.desc.monsterNames[e.kind]);
