@@ -208,8 +208,9 @@ WholePath PlayWholePath() {
                "# the camp's travel to the fourth character, the ring of stones, the cellar's\n"
                "# warden, the altar, the staff roll and its prompts, and the title again.\n");
     WholePath p;
-    const size_t boss = 5; // the chapter in WHOLE_PATH_ORDER
-    p.run = PlayWatched("whole_path", {}, [&p](u32 tick, const std::vector<u32>& chapters) {
+    const size_t boss = static_cast<size_t>(
+        std::find(WHOLE_PATH_ORDER.begin(), WHOLE_PATH_ORDER.end(), "boss") - WHOLE_PATH_ORDER.begin());
+    p.run = PlayWatched("whole_path", {}, [&p, boss](u32 tick, const std::vector<u32>& chapters) {
         if (chapters.size() > boss && tick == chapters[boss]) {
             p.halfWaySave = replay_test::ReadSave(0);
             p.bossSave = CaptureSave();
