@@ -5,9 +5,9 @@
 // time over the wall time, as a multiple of real time (the goal is 500 at
 // least). With drawing: the slowest frame of play met on the way, as the
 // game thread's CPU time of one tick (the goal is 5 ms at most), with the
-// tick, scene and map where it came and its draw calls and vertices; the
-// slowest tick that loads pictures, apart; and the mean of a frame over the
-// whole path.
+// tick, scene and map where it came and its draw calls and vertices, and
+// how many frames of play passed the goal; the slowest tick that loads
+// pictures, apart; and the mean of a frame over the whole path.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -94,7 +94,7 @@ void WholePathSlowestDrawnFrame(benchmark::State& state) {
     options.drawing = true;
     Slowest play, load;
     double total = 0;
-    u64 frames = 0;
+    u64 frames = 0, playOverGoal = 0;
     bench::FrameCounts counts;
     for (auto _ : state) {
         double before = 0, run = 0;
@@ -111,6 +111,7 @@ void WholePathSlowestDrawnFrame(benchmark::State& state) {
                 std::string now = SceneAndMap();
                 bool loading = drawn.textureUploads || now != scene;
                 (loading ? load : play).See(cost, tick, drawn);
+                if (!loading && cost > 5e-3) ++playOverGoal;
                 scene = now;
             }
             if (tick == script.EndTick()) counts.End();
@@ -128,6 +129,7 @@ void WholePathSlowestDrawnFrame(benchmark::State& state) {
     play.Report(state, "slowest");
     load.Report(state, "slowest_load");
     state.counters["cpu_ms_per_frame"] = total * 1e3 / static_cast<double>(frames ? frames : 1);
+    state.counters["play_frames_over_5_ms"] = static_cast<double>(playOverGoal);
     counts.Report(state, frames);
     state.SetLabel("slowest at " + play.where + "; slowest load at " + load.where +
                    (bench::RasterisingOnTheCallingThread() ? " (rasteriser on the calling thread)" : ""));

@@ -98,6 +98,10 @@ struct QueuedText {
 
 } // namespace
 
+// A font is shared by every creation that draws alike (the same face file,
+// cell and style), with its glyphs: screens make their fonts anew each time
+// they open, and would otherwise open the face and rasterise every glyph
+// again. One no longer used is kept for the next screen, up to a few.
 struct Font {
     FontDesc desc;
     FT_Face face = nullptr;
@@ -105,13 +109,50 @@ struct Font {
     std::unordered_map<u16, Glyph> glyphs;
     std::vector<AtlasPage> pages;
     u32 glyphCount = 0;
+    std::string file;
+    u32 users = 0;
+    bool shared = false; // in the list below, for new creations to find
 };
+
+namespace {
+
+constexpr size_t IDLE_FONTS_KEPT = 16;
+// Lives until the process ends, as the sprites' list does.
+std::vector<Font*>& sharedFonts = *new std::vector<Font*>;
+
+bool DrawsAlike(const Font& font, const std::string& file, i32 w, i32 h, const FontDesc& desc) {
+    return font.file == file && font.cellWidth == w && font.cellHeight == h &&
+           (font.desc.height < 0) == (desc.height < 0) && (font.desc.weight >= 600) == (desc.weight >= 600) &&
+           (font.desc.italic != 0) == (desc.italic != 0);
+}
+
+} // namespace
 
 struct TextSprite {
     bool open = false;
     // Sorted by texture, as the batch draws them.
     std::map<Texture*, std::vector<GpuVertex>> queued;
 };
+
+namespace {
+
+// Text still queued in a batch goes with its font.
+void DropQueuedText(const Font* font) {
+    for (const AtlasPage& page : font->pages) {
+        for (TextSprite* sprite : LiveSprites())
+            sprite->queued.erase(page.texture);
+    }
+}
+
+void DestroyFont(Font* font) {
+    DropQueuedText(font);
+    for (AtlasPage& page : font->pages)
+        ReleaseTexture(page.texture);
+    if (font->face) FT_Done_Face(font->face);
+    delete font;
+}
+
+} // namespace
 
 std::string ResolveFontFile(const char* faceName) {
     std::string key = faceName ? faceName : "";
@@ -142,6 +183,11 @@ Font* CreateFont(const FontDesc& desc) {
     std::memcpy(name, desc.faceName, sizeof name);
     name[31] = 0;
     std::string file = ResolveFontFile(name);
+    for (Font* known : sharedFonts) {
+        if (!DrawsAlike(*known, file, w, h, desc)) continue;
+        ++known->users;
+        return known;
+    }
     FT_Face face = nullptr;
     if (FT_New_Face(library, file.c_str(), 0, &face) != 0) {
         if (FT_New_Face(library, FALLBACK_FONT_FILE, 0, &face) != 0) return nullptr;
@@ -167,19 +213,48 @@ Font* CreateFont(const FontDesc& desc) {
     FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(std::lround(emX * 64)),
                      static_cast<FT_F26Dot6>(std::lround(emY * 64)), 72, 72);
     font->baseline = static_cast<i32>(std::lround(ascent * emY / units));
+    font->file = file;
+    font->users = 1;
+    font->shared = true;
+    sharedFonts.push_back(font);
     return font;
 }
 
 void ReleaseFont(Font* font) {
-    if (!font) return;
-    // Text still queued in a batch goes with its font.
-    for (AtlasPage& page : font->pages) {
-        for (TextSprite* sprite : LiveSprites())
-            sprite->queued.erase(page.texture);
-        ReleaseTexture(page.texture);
+    if (!font || font->users == 0) return;
+    if (--font->users > 0) return;
+    if (!font->shared) {
+        DestroyFont(font);
+        return;
     }
-    if (font->face) FT_Done_Face(font->face);
-    delete font;
+    DropQueuedText(font);
+    // Kept, most recently let go last; the longest idle goes first.
+    std::erase(sharedFonts, font);
+    sharedFonts.push_back(font);
+    size_t idle = 0;
+    for (const Font* f : sharedFonts)
+        idle += f->users == 0;
+    for (auto it = sharedFonts.begin(); idle > IDLE_FONTS_KEPT && it != sharedFonts.end();) {
+        if ((*it)->users > 0) {
+            ++it;
+            continue;
+        }
+        DestroyFont(*it);
+        it = sharedFonts.erase(it);
+        --idle;
+    }
+}
+
+void ForgetSharedFonts() {
+    // The atlases are the device's textures: idle fonts go with it, and a
+    // font still held is no longer handed to new creations.
+    for (Font* font : sharedFonts) {
+        if (font->users == 0)
+            DestroyFont(font);
+        else
+            font->shared = false;
+    }
+    sharedFonts.clear();
 }
 
 u32 FontGlyphCount(const Font* font) {

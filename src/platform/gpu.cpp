@@ -38,6 +38,10 @@ struct Texture {
     u32 width = 0, height = 0;
     bool linear = false;
     Surface* surface = nullptr; // render targets
+    // A picture's, shared by every load of the same bytes.
+    bool picture = false;
+    u32 users = 0;
+    u64 idleSince = 0;
 };
 
 struct VertexBuffer {
@@ -105,6 +109,11 @@ struct Device {
     bool keepPresented = false;
     GLuint presentedTexture = 0, presentedFbo = 0;
     DeviceState state;
+
+    // Pictures' textures by their bytes, those in use and those kept idle.
+    std::unordered_map<u64, Texture*> pictures;
+    size_t idlePictureBytes = 0;
+    u64 releases = 0;
 
     // The pending batch: triangles of one mode and texture under the
     // current state; any change of state draws it first. Small meshes join
@@ -718,8 +727,14 @@ bool CreateDevice(HWND window) {
     return true;
 }
 
+namespace {
+void ForgetPictures();
+} // namespace
+
 void DestroyDevice() {
     if (!dev) return;
+    ForgetSharedFonts();
+    ForgetPictures();
     if (dev->logicOnly) {
         delete dev;
         dev = nullptr;
@@ -764,66 +779,95 @@ Texture* CreateTextureRgba(u32 width, u32 height, const u8* pixels) {
 
 namespace {
 
-// What decoding a picture gave, kept by its bytes: a game enters the same
-// maps and battles again and again, and decoding their pictures anew each
-// time made every entry stall. The pixels are kept at the texture's size
-// (powers of two) once a drawing device has asked for them; the logic-only
-// device needs only the size.
-struct DecodedPicture {
-    bool ok = false;
-    u32 width = 0, height = 0; // the texture's
-    std::vector<u8> pixels;
-};
+// Pictures' textures, kept by the bytes they came from: a game enters the
+// same maps and battles again and again, and decoding and uploading their
+// pictures anew each time made every entry stall. Every load of the same
+// bytes shares one texture (nothing draws into a picture); one no longer
+// used stays for the next load, the longest idle going first once the idle
+// ones pass a budget.
+constexpr size_t IDLE_PICTURE_BYTES = size_t{96} << 20;
 
-u64 HashBytes(const u8* data, u32 size) {
-    u64 hash = 0xcbf29ce484222325ull;
-    for (u32 i = 0; i < size; ++i)
-        hash = (hash ^ data[i]) * 0x100000001b3ull;
+u64 PictureKey(const u8* data, u32 size) {
+    u64 hash = 0x9E3779B97F4A7C15ull ^ size;
+    auto mix = [&hash](u64 word) {
+        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
+        hash ^= hash >> 29;
+    };
+    u32 i = 0;
+    for (; i + 8 <= size; i += 8) {
+        u64 word;
+        std::memcpy(&word, data + i, 8);
+        mix(word);
+    }
+    u64 tail = 0;
+    std::memcpy(&tail, data + i, size - i);
+    mix(tail);
     return hash;
 }
 
-// Decoded even when nothing is drawn, once for the same bytes: a damaged
-// picture fails alike.
-const DecodedPicture& DecodeOnce(const u8* data, u32 size, bool withPixels) {
-    static std::unordered_map<u64, DecodedPicture> known;
-    static size_t keptBytes = 0;
-    constexpr size_t KEPT_BYTES_LIMIT = size_t{96} << 20;
-    const u64 key = HashBytes(data, size) ^ (static_cast<u64>(size) << 32);
-    auto it = known.find(key);
-    if (it != known.end() && (!withPixels || !it->second.ok || !it->second.pixels.empty())) return it->second;
-    Image image;
-    DecodedPicture d;
-    d.ok = DecodeImage(data, size, &image);
-    d.width = NextPowerOfTwo(image.width);
-    d.height = NextPowerOfTwo(image.height);
-    if (d.ok && withPixels) {
-        if (d.width == image.width && d.height == image.height) {
-            d.pixels = std::move(image.pixels);
-        } else {
-            Image scaled;
-            d.ok = ResizeImage(image, d.width, d.height, &scaled);
-            d.pixels = std::move(scaled.pixels);
+size_t TextureBytes(const Texture* t) {
+    return static_cast<size_t>(t->width) * t->height * 4;
+}
+
+void DeleteTexture(Texture* texture);
+
+void TrimIdlePictures() {
+    while (dev->idlePictureBytes > IDLE_PICTURE_BYTES) {
+        auto oldest = dev->pictures.end();
+        for (auto it = dev->pictures.begin(); it != dev->pictures.end(); ++it) {
+            if (it->second->users == 0 &&
+                (oldest == dev->pictures.end() || it->second->idleSince < oldest->second->idleSince))
+                oldest = it;
         }
+        if (oldest == dev->pictures.end()) return;
+        dev->idlePictureBytes -= TextureBytes(oldest->second);
+        DeleteTexture(oldest->second);
+        dev->pictures.erase(oldest);
     }
-    if (it != known.end()) {
-        keptBytes -= it->second.pixels.size();
-        known.erase(it);
+}
+
+// As the device goes: idle pictures with it; those still held are no longer
+// shared and are deleted as their holders let them go.
+void ForgetPictures() {
+    for (auto& [key, texture] : dev->pictures) {
+        if (texture->users == 0)
+            DeleteTexture(texture);
+        else
+            texture->picture = false;
     }
-    if (keptBytes + d.pixels.size() > KEPT_BYTES_LIMIT) {
-        known.clear();
-        keptBytes = 0;
-    }
-    keptBytes += d.pixels.size();
-    return known.emplace(key, std::move(d)).first->second;
+    dev->pictures.clear();
+    dev->idlePictureBytes = 0;
 }
 
 } // namespace
 
+// Decoded even when nothing is drawn: a damaged picture fails alike.
 Texture* CreateTextureFromImage(const u8* data, u32 size) {
     if (!(Live() || LogicOnly()) || !data) return nullptr;
-    const DecodedPicture& d = DecodeOnce(data, size, !dev->logicOnly);
-    if (!d.ok) return nullptr;
-    return CreateTextureRgba(d.width, d.height, dev->logicOnly ? nullptr : d.pixels.data());
+    const u64 key = PictureKey(data, size);
+    if (auto it = dev->pictures.find(key); it != dev->pictures.end()) {
+        Texture* t = it->second;
+        if (t->users++ == 0) dev->idlePictureBytes -= TextureBytes(t);
+        return t;
+    }
+    Image image;
+    if (!DecodeImage(data, size, &image)) return nullptr;
+    u32 w = NextPowerOfTwo(image.width), h = NextPowerOfTwo(image.height);
+    Texture* t = nullptr;
+    if (dev->logicOnly) {
+        t = CreateTextureRgba(w, h, nullptr);
+    } else if (w != image.width || h != image.height) {
+        Image scaled;
+        if (!ResizeImage(image, w, h, &scaled)) return nullptr;
+        t = CreateTextureRgba(w, h, scaled.pixels.data());
+    } else {
+        t = CreateTextureRgba(w, h, image.pixels.data());
+    }
+    if (!t) return nullptr;
+    t->picture = true;
+    t->users = 1;
+    dev->pictures.emplace(key, t);
+    return t;
 }
 
 Texture* CreateTextureFromFile(const char* path) {
@@ -910,8 +954,9 @@ void UpdateCoverageTexture(Texture* texture, u32 x, u32 y, u32 width, u32 height
     ++textureUploads;
 }
 
-void ReleaseTexture(Texture* texture) {
-    if (!texture) return;
+namespace {
+
+void DeleteTexture(Texture* texture) {
     bool live = Live();
     if (dev) {
         bool pending = false;
@@ -936,6 +981,20 @@ void ReleaseTexture(Texture* texture) {
     }
     delete texture->surface;
     delete texture;
+}
+
+} // namespace
+
+void ReleaseTexture(Texture* texture) {
+    if (!texture) return;
+    if (!texture->picture) {
+        DeleteTexture(texture);
+        return;
+    }
+    if (texture->users == 0 || --texture->users > 0) return;
+    texture->idleSince = ++dev->releases;
+    dev->idlePictureBytes += TextureBytes(texture);
+    TrimIdlePictures();
 }
 
 bool GetTextureSize(const Texture* texture, u32* width, u32* height) {

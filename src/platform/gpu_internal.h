@@ -27,6 +27,10 @@ void DrawSpriteTriangles(Texture* texture, const GpuVertex* vertices, u32 count)
 
 void ReleaseMeshGpu(MeshGpu* gpu);
 
+// As the device goes: fonts kept for reuse are released, and fonts still
+// held stop being shared (their atlases were the old device's).
+void ForgetSharedFonts();
+
 // Before the display is opened: the software rasteriser's thread count for
 // the game's small picture, unless whoever started the game chose one. Mesa
 // reads it once, when it first opens the display; a hardware renderer

@@ -210,6 +210,14 @@ TEST_F(DeviceTest, PicturesLoadedAgainShowTheSameAndDamagedOnesFailAgain) {
         EXPECT_FALSE(g.LoadQuadTextureFromMemory(garbage, sizeof garbage, 0));
         EXPECT_EQ(g.quads.At(0)->texture, nullptr);
     }
+    // Quad 2 showed the same picture as the released quad 0: it still does.
+    g.Clear();
+    g.BeginScene();
+    g.SetDrawMode(DRAW_MODE_2D);
+    g.DrawQuad(2);
+    g.EndScene();
+    f = graphics_test::ReadFrame();
+    EXPECT_EQ(PixelAt(f, 300, 100), colours[2] >> 8);
 }
 
 TEST_F(DeviceTest, ChangesShowOnlyAfterUpload) {
