@@ -37,14 +37,24 @@ shuffled ci
 
 cmake --preset debug
 cmake --build --preset debug -j "$jobs"
-# One test, started by ctest, makes the leak checker's tracer crash as its
-# program ends ("Tracer caught signal 11"), after the test itself passed;
-# started directly, with the same options, it passes and is leak-checked.
-# It runs so here, and with every other test in the shuffled run below.
-lsan_tracer_test='ReplayRecording.AControllerOfAnEarlierReplayIsGoneFromTheNextGame'
-ctest --preset debug -j "$jobs" -E "^$lsan_tracer_test\$"
-(cd build/debug/tests && ASAN_OPTIONS=detect_leaks=1 LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
-  ../bin/test_replay --gtest_filter="$lsan_tracer_test")
+# A few tests, started by ctest, make the leak checker's tracer crash as
+# their program ends ("Tracer caught signal 11"), after the test itself
+# passed; started directly, with the same options, they pass and are
+# leak-checked. They run so here, and with every other test in the
+# shuffled run below. Each is its program and its name.
+lsan_tracer_tests=(
+  "test_replay ReplayRecording.AControllerOfAnEarlierReplayIsGoneFromTheNextGame"
+  "test_graphics GoldenTest.ScreenQuadsWithAlphaTintAndRenderTarget"
+  "test_graphics GoldenTest.LitMeshAndBillboardWithFog"
+)
+excluded=""
+for t in "${lsan_tracer_tests[@]}"; do excluded+="${excluded:+|}^${t#* }\$"; done
+ctest --preset debug -j "$jobs" -E "$excluded"
+for t in "${lsan_tracer_tests[@]}"; do
+  (cd build/debug/tests && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=1 \
+    LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
+    VOSTRELANE_SOUNDFONT=/usr/share/sounds/sf2/TimGM6mb.sf2 "../bin/${t%% *}" --gtest_filter="${t#* }")
+done
 shuffled debug
 
 if [ -f tests/fuzz/CMakeLists.txt ]; then
