@@ -13,6 +13,7 @@
 #include "mkdemo/image_files.h"
 #include "mkdemo/music.h"
 #include "mkdemo/painter.h"
+#include "mkdemo/party_data.h"
 #include "mkdemo/screen_wide_art.h"
 
 namespace mkdemo {
@@ -897,14 +898,14 @@ struct FiledMonster {
 // just starting out, falls.
 std::vector<FiledMonster> CellarMonsters() {
     std::vector<FiledMonster> out;
-    MonsterStats wisp{"Frost Wisp", 5, 500, 0, 9, 0, 14, 16000, 40, 30, 30, 1, 3, {ITEM_USABLE, 0, 50}};
+    MonsterStats wisp{"Frost Wisp", 5, 500, 0, 9, 0, 14, 16000, 40, 30, 30, 1, 3, {ITEM_USABLE, SALVE, 50}};
     wisp.abilities = {62, 0, 0, 68, 0, 0};
     wisp.motions = {5 + 5};
     wisp.ap = 280;
     wisp.psychic = 9;
     out.push_back({"m_05", wisp});
-    MonsterStats warden{"Cellar Warden",      4, 2200, 0, 32, 0, 30, 8000, 60, 25, 90, 5, 8,
-                        {ITEM_USABLE, 1, 100}};
+    MonsterStats warden{
+        "Cellar Warden", 4, 2200, 0, 32, 0, 30, 8000, 60, 25, 90, 5, 8, {ITEM_USABLE, STRONG_SALVE, 100}};
     warden.abilities = {79, 0, 0, 70, 0, 0, 71, 0, 0, 52, 0, 0};
     warden.motions = {5 + 5};
     warden.ap = 600;
@@ -936,31 +937,28 @@ struct ArtRow {
     u8 behaviour = 2;
 };
 
-const u8 SALVE = 0, TONIC = 1;
-
 // clang-format off
 const ArtRow ART_ROWS[] = {
     // The cellar: an imp small enough to land its upper cut and its short
-    // bite, a rusty crab
-    // of blades and pincers, a ghost of candle fire.
+    // bite, a rusty crab of blades and pincers, a ghost of candle fire.
     {"m_07", {"Cellar Imp",     0,  340,  70,  6, 1, 18, 20000, 45, 50, 15, 12, 10, {ITEM_USABLE, SALVE, 25}}, {{53, 0}, {36, 0}, {54, 0}},  10, 0},
-    {"m_08", {"Rust Crab",      0,  640, 120,  7, 1, 40,  9000, 40, 15, 45, 16, 14, {ITEM_USABLE, TONIC, 10}}, {{76, 0}, {35, 0}, {38, 0}},  40, 0},
+    {"m_08", {"Rust Crab",      0,  640, 120,  7, 1, 40,  9000, 40, 15, 45, 16, 14, {ITEM_USABLE, STRONG_SALVE, 10}}, {{76, 0}, {35, 0}, {38, 0}},  40, 0},
     {"m_09", {"Candle Ghost",   0,  470,  85,  6, 1, 20, 14000, 45, 40, 10, 15, 12, {ITEM_USABLE, SALVE, 30}}, {{41, 0}, {67, 0}, {63, 0}},  80, 3},
     // The open plain: a hawk of the winds, a bandit with a gun and a
     // cannon, a ram that brings the lightning down, a brawler of fists.
     {"m_10", {"Plains Hawk",    0,  450,  80, 10, 2, 18, 24000, 50, 60, 15, 12, 10, {ITEM_USABLE, SALVE, 20}}, {{57, 0}, {60, 0}, {50, 0}}, 100, 0},
-    {"m_11", {"Bandit Gunner",  0,  550, 100,  9, 2, 26, 14000, 50, 30, 35, 16, 25, {ITEM_USABLE, TONIC, 15}}, {{58, 0}, {64, 0}},           24, 0},
+    {"m_11", {"Bandit Gunner",  0,  550, 100,  9, 2, 26, 14000, 50, 30, 35, 16, 25, {ITEM_USABLE, STRONG_SALVE, 15}}, {{58, 0}, {64, 0}},           24, 0},
     {"m_12", {"Storm Ram",      0,  750, 140, 13, 2, 32, 16000, 40, 30, 50, 16, 12, {ITEM_USABLE, SALVE, 25}}, {{42, 0}, {59, 0}},           20, 0},
-    {"m_13", {"Hill Brawler",   0,  750, 120,  9, 2, 30, 13000, 45, 25, 45, 20, 20, {ITEM_USABLE, TONIC, 20}}, {{55, 0}, {56, 0}},           60, 0},
+    {"m_13", {"Hill Brawler",   0,  750, 120,  9, 2, 30, 13000, 45, 25, 45, 20, 20, {ITEM_USABLE, STRONG_SALVE, 20}}, {{55, 0}, {56, 0}},           60, 0},
     // The far plain: a slow engine of missiles and a machine gun, which
     // seldom acts (as the meadow's monsters do), and whose beams, met from
     // level 8, fell whoever they strike; a drake of storms, whose wings
     // also beat out a wave of force; a knight of the dark,
     // whose gathering light, from level 6, fells whoever stays in it; a
     // seraph of light.
-    {"m_14", {"Iron Sentinel",  0, 1700, 200, 16, 3, 54,  8000, 50, 10, 90, 27, 40, {ITEM_USABLE, TONIC, 40}}, {{66, 0}, {45, 0}, {47, 8}, {48, 8}}, 200, 0, 0},
-    {"m_15", {"Gale Drake",     0,  800, 100, 18, 3, 42, 16000, 50, 40, 70, 27, 35, {ITEM_USABLE, TONIC, 30}}, {{49, 0}, {51, 0}, {65, 0}, {44, 0}}, 280, 8},
-    {"m_16", {"Shade Knight",   0,  850, 110, 20, 3, 44, 15000, 55, 35, 50, 22, 40, {ITEM_USABLE, TONIC, 30}}, {{61, 0}, {78, 0}, {75, 0}, {80, 6}}, 150, 9},
+    {"m_14", {"Iron Sentinel",  0, 1700, 200, 16, 3, 54,  8000, 50, 10, 90, 27, 40, {ITEM_USABLE, STRONG_SALVE, 40}}, {{66, 0}, {45, 0}, {47, 8}, {48, 8}}, 200, 0, 0},
+    {"m_15", {"Gale Drake",     0,  800, 100, 18, 3, 42, 16000, 50, 40, 70, 27, 35, {ITEM_USABLE, STRONG_SALVE, 30}}, {{49, 0}, {51, 0}, {65, 0}, {44, 0}}, 280, 8},
+    {"m_16", {"Shade Knight",   0,  850, 110, 20, 3, 44, 15000, 55, 35, 50, 22, 40, {ITEM_USABLE, STRONG_SALVE, 30}}, {{61, 0}, {78, 0}, {75, 0}, {80, 6}}, 150, 9},
     {"m_17", {"Sun Seraph",     0,  800, 110, 12, 2, 28, 18000, 50, 45, 20, 16, 30, {ITEM_USABLE, SALVE, 40}}, {{74, 0}, {77, 0}, {73, 0}, {72, 6}}, 160, 6},
 };
 // clang-format on
@@ -1041,9 +1039,9 @@ std::vector<DemoMonster> BuildDemoMonsters() {
     // town and the meadow.
     // clang-format off
     MonsterStats stats[3] = {
-        {"Moss Slime", 0, 150, 30, 5, 1, 14, 12000, 25, 20, 40, 14, 8, {ITEM_USABLE, 0, 30}},
-        {"Dusk Bat", 1, 110, 20, 6, 1, 10, 22000, 35, 60, 20, 18, 12, {ITEM_USABLE, 0, 20, ITEM_USABLE, 1, 5}},
-        {"Stone Beetle", 2, 240, 40, 8, 2, 24, 9000, 30, 15, 60, 28, 20, {ITEM_USABLE, 1, 15}},
+        {"Moss Slime", 0, 150, 30, 5, 1, 14, 12000, 25, 20, 40, 14, 8, {ITEM_USABLE, SALVE, 30}},
+        {"Dusk Bat", 1, 110, 20, 6, 1, 10, 22000, 35, 60, 20, 18, 12, {ITEM_USABLE, SALVE, 20, ITEM_USABLE, STRONG_SALVE, 5}},
+        {"Stone Beetle", 2, 240, 40, 8, 2, 24, 9000, 30, 15, 60, 28, 20, {ITEM_USABLE, STRONG_SALVE, 15}},
     };
     // clang-format on
     // Each enemy ability plays motion 5; the monsters' motion bytes give it,
@@ -1067,11 +1065,11 @@ std::vector<DemoMonster> BuildDemoMonsters() {
     // The grey wolf's AP pay for one howl a battle, which may call another
     // wolf. Both go for the most wounded member and try their first ability
     // first, and both are frailer than the bat.
-    MonsterStats wolf{"Grey Wolf", 3, 70, 12, 3, 1, 8, 16000, 18, 30, 45, 16, 8, {ITEM_USABLE, 0, 20}};
+    MonsterStats wolf{"Grey Wolf", 3, 70, 12, 3, 1, 8, 16000, 18, 30, 45, 16, 8, {ITEM_USABLE, SALVE, 20}};
     wolf.abilities = {37, 0, 0};
     wolf.ap = 37;
     wolf.behaviour = 3;
-    MonsterStats twin{"Twin Slime", 4, 80, 12, 1, 1, 8, 10000, 10, 15, 40, 10, 5, {ITEM_USABLE, 0, 25}};
+    MonsterStats twin{"Twin Slime", 4, 80, 12, 1, 1, 8, 10000, 10, 15, 40, 10, 5, {ITEM_USABLE, SALVE, 25}};
     // It splits on motion 6 and bites on motion 5: the split first, as it
     // tries its first ability first; its AP pay for the split alone, and it
     // fights on with its plain blow.

@@ -9,6 +9,7 @@
 #include "field/event_interpreter.h"
 #include "gamedata/data_records.h"
 #include "mkdemo/music.h"
+#include "mkdemo/party_data.h"
 
 namespace mkdemo {
 
@@ -202,8 +203,6 @@ template <class Build> ScriptDesc Labelled(Build&& build) {
     return {0, second.commands};
 }
 
-// The salve of the party data: the elder gives and sells it.
-constexpr u8 SALVE = 0;
 // Set while the lamplighter's lamps burn.
 constexpr u8 DUSK = 22;
 

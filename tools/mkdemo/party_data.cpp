@@ -261,10 +261,11 @@ std::vector<DemoItem> BuildDemoItems() {
         Accessory(1, "Mending Ring", "mending ring", "Heals its wearer little by little in battle.", {},
                   {0, 0, 0, 0, 0, 0}, 0x02, 600),
         // A new game gives four each of items 0 and 8.
-        Usable(0, "Salve", "salve", "Restores three tenths of HP.", ITEM_HEAL_HP, 30, 8),
-        Usable(1, "Strong Salve", "strong salve", "Restores seven tenths of HP.", ITEM_HEAL_HP, 70, 40),
-        Usable(2, "Tonic", "tonic", "Restores four tenths of AP.", ITEM_HEAL_AP, 40, 30),
-        Usable(8, "Clear Water", "clear water", "Cures poison and paralysis.",
+        Usable(SALVE, "Salve", "salve", "Restores three tenths of HP.", ITEM_HEAL_HP, 30, 8),
+        Usable(STRONG_SALVE, "Strong Salve", "strong salve", "Restores seven tenths of HP.", ITEM_HEAL_HP, 70,
+               40),
+        Usable(TONIC, "Tonic", "tonic", "Restores four tenths of AP.", ITEM_HEAL_AP, 40, 30),
+        Usable(CLEAR_WATER, "Clear Water", "clear water", "Cures poison and paralysis.",
                ITEM_CURE_POISON | ITEM_CURE_PARALYSIS, 0, 12),
     };
 }

@@ -14,6 +14,9 @@ namespace mkdemo {
 // Character i's file is "p_<i>" in the monster folder.
 std::vector<datakit::MonsterDesc> BuildPartyCharacters();
 
+// The usable items' numbers, for the scripts, the drops and the store.
+constexpr u8 SALVE = 0, STRONG_SALVE = 1, TONIC = 2, CLEAR_WATER = 8;
+
 struct DemoItem {
     u8 category, id;
     datakit::ItemDesc desc;
