@@ -604,6 +604,8 @@ void ChooseRasteriserThreads() {
 
 bool CreateDevice(HWND window) {
     if (dev) return true;
+    // A font made while no device was there holds no atlas to draw from.
+    ForgetSharedFonts();
     SDL_Window* sdl = SdlWindowOf(window);
     if (!sdl) return false;
     if (logicOnlyRequested) {

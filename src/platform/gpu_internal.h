@@ -27,8 +27,9 @@ void DrawSpriteTriangles(Texture* texture, const GpuVertex* vertices, u32 count)
 
 void ReleaseMeshGpu(MeshGpu* gpu);
 
-// As the device goes: fonts kept for reuse are released, and fonts still
-// held stop being shared (their atlases were the old device's).
+// As a device comes and goes: fonts kept for reuse are released, and fonts
+// still held stop being shared (their atlases, if any, were made without
+// the coming device).
 void ForgetSharedFonts();
 
 // Before the display is opened: the software rasteriser's thread count for

@@ -6,6 +6,8 @@
 #include "graphics_fixture.h"
 #include "platform/encoding.h"
 #include "platform/font.h"
+#include "platform/window.h"
+#include "shell/shell_globals.h"
 
 namespace {
 
@@ -157,6 +159,40 @@ TEST_F(TextTest, ReleasingAFontDropsItsQueuedText) {
     auto f = graphics_test::ReadFrame();
     Box b = LitBounds(f, 0, 0, 220, 40);
     EXPECT_EQ(b.right, -1) << "nothing drawn, nothing read after release";
+}
+
+// Text measured while no device is there (its glyphs have no atlas to go
+// to) and a font of the same settings made once a device is: that font draws.
+TEST(TextWithoutDevice, AFontOfTheSameSettingsDrawsOnceADeviceIsThere) {
+    if (!graphics_test::EnsureDevice()) GTEST_SKIP() << "no OpenGL";
+    GraphicsDevice& g = graphicsDevice;
+    graphics_test::ResetDevice();
+    g.Destroy();
+    platform::DestroyWindow(mainWindow);
+    mainWindow = nullptr;
+    g.AllocFontSlots(1);
+    g.SetFontSize(8, 16, 25);
+    g.CreateFontSlot(0);
+    ASSERT_NE(g.fonts.At(0)->font, nullptr);
+    EXPECT_GT(platform::MeasureLine(g.fonts.At(0)->font, "Ab", -1), 0);
+    g.ReleaseFontSlots();
+
+    ASSERT_TRUE(graphics_test::EnsureDevice()) << "a new device";
+    graphics_test::ResetDevice();
+    g.AllocFontSlots(1);
+    g.SetFontSize(8, 16, 25);
+    g.CreateFontSlot(0);
+    Rect r{100, 100, 300, 130};
+    g.Clear();
+    g.BeginScene();
+    g.SetDrawMode(DRAW_MODE_2D);
+    g.BeginText();
+    g.DrawString("Ab", &r, TEXT_LEFT, 0);
+    g.EndText();
+    g.EndScene();
+    Box b = LitBounds(graphics_test::ReadFrame(), 90, 90, 320, 140);
+    EXPECT_GE(b.right, 100) << "the text is drawn";
+    graphics_test::ResetDevice();
 }
 
 } // namespace
