@@ -37,24 +37,12 @@ shuffled ci
 
 cmake --preset debug
 cmake --build --preset debug -j "$jobs"
-# A few tests, started by ctest, make the leak checker's tracer crash as
-# their program ends ("Tracer caught signal 11"), after the test itself
-# passed; started directly, with the same options, they pass and are
-# leak-checked. They run so here, and with every other test in the
-# shuffled run below. Each is its program and its name.
-lsan_tracer_tests=(
-  "test_replay ReplayRecording.AControllerOfAnEarlierReplayIsGoneFromTheNextGame"
-  "test_graphics GoldenTest.ScreenQuadsWithAlphaTintAndRenderTarget"
-  "test_graphics GoldenTest.LitMeshAndBillboardWithFog"
-)
-excluded=""
-for t in "${lsan_tracer_tests[@]}"; do excluded+="${excluded:+|}^${t#* }\$"; done
-ctest --preset debug -j "$jobs" -E "$excluded"
-for t in "${lsan_tracer_tests[@]}"; do
-  (cd build/debug/tests && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=1 \
-    LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
-    VOSTRELANE_SOUNDFONT=/usr/share/sounds/sf2/TimGM6mb.sf2 "../bin/${t%% *}" --gtest_filter="${t#* }")
-done
+# Every test in a process of its own under the sanitizers, without the leak
+# checker: as a program that drew ends, under the load of the parallel run,
+# the checker's tracer now and then crashes ("Tracer caught signal 11")
+# after the test passed, a different drawn test each time. Leaks are checked
+# in the shuffled run below, a program at a time, every test included.
+ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build/debug -j "$jobs" --output-on-failure
 shuffled debug
 
 if [ -f tests/fuzz/CMakeLists.txt ]; then
