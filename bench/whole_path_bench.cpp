@@ -3,11 +3,11 @@
 //
 // Logic-only (the device draws nothing, the sound is silent): the played
 // time over the wall time, as a multiple of real time (the goal is 500 at
-// least). With drawing: the slowest frame of play met on the way, as the
-// game thread's CPU time of one tick (the goal is 5 ms at most), with the
-// tick, scene and map where it came and its draw calls and vertices, and
-// how many frames of play passed the goal; the slowest tick that loads
-// pictures, apart; and the mean of a frame over the whole path.
+// least). With drawing: the slowest frame of play met on the way in three
+// runs, as the game thread's CPU time of one tick (the goal is 5 ms at
+// most), with the tick, scene and map where it came and its draw calls and
+// vertices, and how many frames of play passed the goal; the slowest tick
+// that loads pictures, apart; and the mean of a frame over the whole path.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -136,7 +136,7 @@ void WholePathSlowestDrawnFrame(benchmark::State& state) {
 }
 
 BENCHMARK(WholePathLogicOnly)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK(WholePathSlowestDrawnFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(WholePathSlowestDrawnFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 const bench::Drawn drawn{"WholePathSlowestDrawnFrame"};
 

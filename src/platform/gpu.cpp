@@ -56,7 +56,14 @@ struct MeshGpu {
 
 namespace {
 
-constexpr u32 STREAM_BYTES = 4u << 20;
+// The vertices drawn from memory stream through a few buffers in turn: each
+// is written only past what has been drawn from it and, once full, is left
+// for the next, with a fence. A buffer is taken again once its fence has
+// passed, long since at this size, so its store is never replaced: a new
+// store costs the driver a fresh zeroed allocation, which on the software
+// renderer took milliseconds of the game thread for a large buffer.
+constexpr u32 STREAM_BUFFERS = 3;
+constexpr u32 STREAM_BYTES = 1u << 20;
 
 // Mesh subsets up to this many indices are drawn from the batch, their
 // vertices moved into place here; larger ones draw from their own buffers.
@@ -90,15 +97,21 @@ struct DeviceState {
     Viewport viewport;
 };
 
+struct StreamBuffer {
+    GLuint vao = 0, vbo = 0;
+    u32 capacity = 0;
+    GLsync leftAt = nullptr;
+};
+
 struct Device {
     bool logicOnly = false;
     SDL_Window* window = nullptr;
     u32 windowId = 0;
     SDL_GLContext context = nullptr;
     GLuint program = 0;
-    GLuint vao = 0, vbo = 0;
-    u32 vboCapacity = 0;
-    u32 vboOffset = 0;
+    StreamBuffer stream[STREAM_BUFFERS];
+    u32 streamAt = 0;
+    u32 streamOffset = 0;
     Texture white;
     Surface canvas;
     Surface canvasDepth;
@@ -306,30 +319,49 @@ void BindTexture(Texture* texture, bool linear) {
     }
 }
 
-// Appends to the streaming buffer without waiting for draws still in
-// flight; a full buffer is replaced by fresh storage. Returns the first
-// vertex of the copy.
+// Gives the stream buffer store for at least bytes: the one in use when
+// they fit past what it holds, else the next, once the draws from it have
+// passed.
+StreamBuffer* StreamRoom(u32 bytes) {
+    StreamBuffer* buffer = &dev->stream[dev->streamAt];
+    if (dev->streamOffset + bytes <= buffer->capacity) return buffer;
+    buffer->leftAt = glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    dev->streamAt = (dev->streamAt + 1) % STREAM_BUFFERS;
+    dev->streamOffset = 0;
+    buffer = &dev->stream[dev->streamAt];
+    if (buffer->leftAt) {
+        constexpr GLuint64 SECOND = 1000000000;
+        glClientWaitSync(buffer->leftAt, GL_SYNC_FLUSH_COMMANDS_BIT, SECOND);
+        glDeleteSync(buffer->leftAt);
+        buffer->leftAt = nullptr;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, buffer->vbo);
+    if (bytes > buffer->capacity) {
+        // Only a batch larger than any before grows a store.
+        buffer->capacity = std::max(bytes, STREAM_BYTES);
+        glBufferData(GL_ARRAY_BUFFER, buffer->capacity, nullptr, GL_STREAM_DRAW);
+    }
+    return buffer;
+}
+
+// Copies vertices into the stream without waiting for draws still in
+// flight and binds their vertex array. Returns the first vertex of the
+// copy.
 GLint UploadVertices(const GpuVertex* vertices, u32 count) {
     u32 bytes = count * static_cast<u32>(sizeof(GpuVertex));
-    glBindBuffer(GL_ARRAY_BUFFER, dev->vbo);
-    if (bytes > dev->vboCapacity) {
-        dev->vboCapacity = std::max<u32>(bytes * 2, STREAM_BYTES);
-        glBufferData(GL_ARRAY_BUFFER, dev->vboCapacity, nullptr, GL_STREAM_DRAW);
-        dev->vboOffset = 0;
-    } else if (dev->vboOffset + bytes > dev->vboCapacity) {
-        glBufferData(GL_ARRAY_BUFFER, dev->vboCapacity, nullptr, GL_STREAM_DRAW);
-        dev->vboOffset = 0;
-    }
-    void* p = glMapBufferRange(GL_ARRAY_BUFFER, dev->vboOffset, bytes,
+    StreamBuffer* buffer = StreamRoom(bytes);
+    glBindVertexArray(buffer->vao);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer->vbo);
+    void* p = glMapBufferRange(GL_ARRAY_BUFFER, dev->streamOffset, bytes,
                                GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
-    GLint first = static_cast<GLint>(dev->vboOffset / sizeof(GpuVertex));
+    GLint first = static_cast<GLint>(dev->streamOffset / sizeof(GpuVertex));
     if (p) {
         std::memcpy(p, vertices, bytes);
         glUnmapBuffer(GL_ARRAY_BUFFER);
     } else {
-        glBufferSubData(GL_ARRAY_BUFFER, dev->vboOffset, bytes, vertices);
+        glBufferSubData(GL_ARRAY_BUFFER, dev->streamOffset, bytes, vertices);
     }
-    dev->vboOffset += bytes;
+    dev->streamOffset += bytes;
     return first;
 }
 
@@ -492,7 +524,6 @@ void Flush() {
     }
     ApplyState(dev->batchMode, dev->batchMesh, MatrixIdentity(), dev->batchTextures, dev->batchTextureCount);
     GLint first = UploadVertices(dev->batch.data(), static_cast<u32>(dev->batch.size()));
-    glBindVertexArray(dev->vao);
     glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(dev->batch.size()));
     ++drawCalls;
     verticesDrawn += dev->batch.size();
@@ -687,11 +718,15 @@ bool CreateDevice(HWND window) {
     glUniform1i(dev->uTexture3, 3);
     uniformCache = UniformCache();
 
-    glGenVertexArrays(1, &dev->vao);
-    glGenBuffers(1, &dev->vbo);
-    glBindVertexArray(dev->vao);
-    glBindBuffer(GL_ARRAY_BUFFER, dev->vbo);
-    SetupVertexLayout();
+    for (StreamBuffer& buffer : dev->stream) {
+        glGenVertexArrays(1, &buffer.vao);
+        glGenBuffers(1, &buffer.vbo);
+        glBindVertexArray(buffer.vao);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
+        buffer.capacity = STREAM_BYTES;
+        glBufferData(GL_ARRAY_BUFFER, buffer.capacity, nullptr, GL_STREAM_DRAW);
+        SetupVertexLayout();
+    }
 
     const u8 white[4] = {255, 255, 255, 255};
     dev->white.id = NewTexture(GL_RGBA8, 1, 1, GL_RGBA, white);
@@ -756,8 +791,11 @@ void DestroyDevice() {
     }
     glDeleteFramebuffers(1, &dev->canvas.fbo);
     glDeleteRenderbuffers(1, &dev->canvasDepth.id);
-    glDeleteBuffers(1, &dev->vbo);
-    glDeleteVertexArrays(1, &dev->vao);
+    for (StreamBuffer& buffer : dev->stream) {
+        if (buffer.leftAt) glDeleteSync(buffer.leftAt);
+        glDeleteBuffers(1, &buffer.vbo);
+        glDeleteVertexArrays(1, &buffer.vao);
+    }
     glDeleteProgram(dev->program);
     SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(dev->context);
@@ -1266,7 +1304,6 @@ void DrawSpriteTriangles(Texture* texture, const GpuVertex* vertices, u32 count)
     s.linear = false;
     ApplyState(MODE_SCREEN, false, MatrixIdentity());
     GLint first = UploadVertices(vertices, count);
-    glBindVertexArray(dev->vao);
     glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(count));
     ++drawCalls;
     verticesDrawn += count;
