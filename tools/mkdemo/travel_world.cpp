@@ -23,11 +23,15 @@ constexpr const char* FAR_PLAIN = "fm_01";
 // Plains are wrapping maps of cells of 64 units (a cell shift of 1).
 constexpr u8 PLAIN_CELL_SHIFT = 1;
 
-// The plains' own models after the world's five (1-based 6 and 7): a tile
-// and a tree the size of a plain's cell.
+// The plains' own models after the world's five (1-based 6 to 8): a tile
+// and a tree the size of a plain's cell, and a standing stone.
 constexpr const char* PLAIN_TILE = "mdl_05";
 constexpr const char* PLAIN_TREE = "mdl_06";
-constexpr u8 WORLD_TILE = 1, WORLD_PILLAR = 4, PLAIN_TILE_MODEL = 6, PLAIN_TREE_MODEL = 7;
+constexpr const char* PLAIN_STONE = "mdl_07";
+constexpr u8 WORLD_TILE = 1, WORLD_PILLAR = 4, PLAIN_TILE_MODEL = 6, PLAIN_TREE_MODEL = 7,
+             PLAIN_STONE_MODEL = 8;
+// The world's textures (1-based): grass, and the town's grey wall stone.
+constexpr u8 GRASS_TEXTURE = 3, WALL_STONE_TEXTURE = 2;
 
 // Laid as any map (the road back and the ring of stones on a path), then
 // drawn with the plain's own tile and tree, which fill its larger cells.
@@ -35,10 +39,24 @@ void MakePlain(datakit::MapDesc* m) {
     m->cellShift = PLAIN_CELL_SHIFT;
     m->models.push_back(PLAIN_TILE);
     m->models.push_back(PLAIN_TREE);
+    m->models.push_back(PLAIN_STONE);
     for (datakit::CellDesc& c : m->cells)
         for (std::array<u8, 4>& layer : c.layers) {
             if (layer[0] == WORLD_TILE) layer[0] = PLAIN_TILE_MODEL;
             if (layer[0] == WORLD_PILLAR) layer[0] = PLAIN_TREE_MODEL;
+        }
+}
+
+// Four standing stones on the corners round the ring's middle cell (x, and
+// row from the far edge as laid), where the roads come in between them.
+void StandStones(datakit::MapDesc* m, u32 x, u32 row) {
+    const u32 z = m->sizeZ - 1u - row;
+    for (u32 dx : {x - 1, x + 1})
+        for (u32 dz : {z - 1, z + 1}) {
+            datakit::CellDesc& c = m->cells[dx * m->sizeZ + dz];
+            c = datakit::CellDesc{};
+            c.layers = {{PLAIN_TILE_MODEL, 0, GRASS_TEXTURE, 0},
+                        {PLAIN_STONE_MODEL, 0, WALL_STONE_TEXTURE, 0}};
         }
 }
 
@@ -65,6 +83,7 @@ DemoMap OpenPlain() {
     }, '=');
     // clang-format on
     MakePlain(&d.map);
+    StandStones(&d.map, 5, 3);
     // The grass sends the plain's battles about as often as the meadow's:
     // a walk on a plain's larger cells passes the checks half as often, so
     // each starts a battle twice as likely. The ground by the road back
@@ -134,7 +153,9 @@ bool WriteTravelModels(const std::string& gameDir) {
     return datakit::WriteModel(gameDir + "polygon/" + PLAIN_TILE + ".kpf",
                                datakit::FlatTileModel(cell, white)) &&
            datakit::WriteModel(gameDir + "polygon/" + PLAIN_TREE + ".kpf",
-                               datakit::BlockModel(cell * 0.75f, 96.0f, cell * 0.75f, white));
+                               datakit::BlockModel(cell * 0.75f, 96.0f, cell * 0.75f, white)) &&
+           datakit::WriteModel(gameDir + "polygon/" + PLAIN_STONE + ".kpf",
+                               datakit::BlockModel(cell * 0.3f, 56.0f, cell * 0.3f, white));
 }
 
 u16 PlainAt(u32 cell) {
