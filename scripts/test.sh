@@ -11,22 +11,28 @@ scripts/install-deps.sh
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 4)}
 
 # CTest runs each test in a process of its own; this runs every test program
-# once more as one process in shuffled order, so a test that leans on what
-# another left behind fails. The seed is printed for the rerun
+# once more in shuffled order, so a test that leans on what another left
+# behind fails. Each program runs as four processes, each with a quarter of
+# its tests (gtest's shards), so its longest tests do not all fall in one
+# process one after another. The seed is printed for the rerun
 # (VOSTRELANE_TEST_SEED=N gives it back). The sanitizer run checks for
 # leaks as its test preset does, with the same suppressions for what the
 # graphics and sound libraries keep for the life of the process.
 suppressions="$PWD/tests/lsan.supp"
 seed=${VOSTRELANE_TEST_SEED:-$(($(date +%s) % 99991 + 1))}
+shards=4
 shuffled() {
-  echo "test programs in one process each, shuffled with --gtest_random_seed=$seed ($1)"
+  echo "test programs in $shards shuffled parts each, with --gtest_random_seed=$seed ($1)"
   find "$PWD/build/$1/bin" -maxdepth 1 -name 'test_*' -type f -perm -u+x | sort |
+    while read -r program; do
+      for ((part = 0; part < shards; ++part)); do echo "$program $part"; done
+    done |
     (cd "build/$1/tests" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=1 \
       LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
-      VOSTRELANE_SOUNDFONT=/usr/share/sounds/sf2/TimGM6mb.sf2 \
-      xargs -P "$jobs" -I{} sh -c '"$1" --gtest_shuffle --gtest_random_seed="$2" >"$1.shuffled.log" 2>&1 ||
-        { tail -n 60 "$1.shuffled.log"; echo "$1 failed with --gtest_shuffle --gtest_random_seed=$2"; exit 1; }' \
-        sh {} "$seed")
+      VOSTRELANE_SOUNDFONT=/usr/share/sounds/sf2/TimGM6mb.sf2 SEED="$seed" GTEST_TOTAL_SHARDS="$shards" \
+      xargs -P "$jobs" -n 2 sh -c 'GTEST_SHARD_INDEX="$2" "$1" --gtest_shuffle --gtest_random_seed="$SEED" \
+        >"$1.shuffled.$2.log" 2>&1 || { tail -n 60 "$1.shuffled.$2.log"; echo "$1 failed with" \
+        "GTEST_TOTAL_SHARDS=$GTEST_TOTAL_SHARDS GTEST_SHARD_INDEX=$2 --gtest_shuffle --gtest_random_seed=$SEED"; exit 1; }' sh)
 }
 
 cmake --preset ci

@@ -76,8 +76,10 @@ TEST(PresentWindow, FullScreenWindowLeftAtItsOldSizeShowsTheWholeCanvas) {
 
     test_support::TempDir dir;
     std::string shot = dir.File("window.png");
-    std::string command = std::string(CHILD_FLAG) + "='" + shot + "' DISPLAY=:" + display +
-                          " SDL_VIDEODRIVER=x11 '" + self +
+    // The child runs its one test whatever part of this program's tests
+    // this process was given.
+    std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " + std::string(CHILD_FLAG) + "='" +
+                          shot + "' DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 '" + self +
                           "' --gtest_filter=PresentWindowChild.* >/dev/null 2>&1";
     int status = std::system(command.c_str());
     kill(server, SIGTERM);

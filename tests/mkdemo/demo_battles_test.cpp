@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -302,14 +303,39 @@ const Player PLAYERS[] = {
 // does not stop every battle again and again.
 constexpr f32 MOST_SCREEN_ATTACKS_PER_BATTLE = 2.0f;
 
-TEST(DemoBattles, EveryGroupIsMostlyWonByThePartyTheStoryBringsAndNoneIsLostInAMoment) {
+// Each map the story brings a party to, a case of its own.
+class StoryMap : public ::testing::TestWithParam<size_t> {
+  protected:
+    void SetUp() override {
+        if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
+    }
+    const StoryStage& Stage() const { return STORY[GetParam()]; }
+};
+
+std::string StoryMapName(const ::testing::TestParamInfo<size_t>& param) {
+    return STORY[param.param].map;
+}
+INSTANTIATE_TEST_SUITE_P(DemoBattles, StoryMap, ::testing::Range<size_t>(0, std::size(STORY)), StoryMapName);
+
+TEST(DemoBattles, EveryMapThatSendsBattlesIsOneTheStoryBringsAPartyTo) {
     if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
     const std::vector<Encounter> encounters = DemoEncounters();
     ASSERT_FALSE(encounters.empty());
-    for (const Encounter& e : encounters) {
-        const StoryStage* stage = StageOf(e.map);
-        ASSERT_NE(stage, nullptr) << e.map << " sends battles, yet the story brings no party there";
-        for (const StoryParty& party : stage->parties)
+    for (const Encounter& e : encounters)
+        EXPECT_NE(StageOf(e.map), nullptr) << e.map << " sends battles, yet the story brings no party there";
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        if (!d.map.zones.empty()) {
+            EXPECT_NE(StageOf(d.name), nullptr) << d.name << " has encounter zones";
+        }
+    }
+}
+
+TEST_P(StoryMap, EveryGroupIsMostlyWonByThePartyTheStoryBringsAndNoneIsLostInAMoment) {
+    u32 groups = 0;
+    for (const Encounter& e : DemoEncounters()) {
+        if (e.map != Stage().map) continue;
+        ++groups;
+        for (const StoryParty& party : Stage().parties)
             for (const Player& player : PLAYERS) {
                 std::string what = e.map + " " + e.group + " levels " + std::to_string(e.minLevel) + "-" +
                                    std::to_string(e.maxLevel) + ", " + party.name + ", " + player.name;
@@ -325,6 +351,7 @@ TEST(DemoBattles, EveryGroupIsMostlyWonByThePartyTheStoryBringsAndNoneIsLostInAM
                 }
             }
     }
+    EXPECT_GT(groups, 0u) << Stage().map << " sends no battles, yet the story brings a party there";
 }
 
 // The cellar's warden and its wisps, met in the cellar's far corner (asked
@@ -423,11 +450,13 @@ std::array<u32, 3> LongestRun(const datakit::MapDesc& m, u8 zone) {
 // Half an hour of walking to and fro in the grass of each zone, every
 // encounter taken back before its battle starts: a battle comes every 15 to
 // 30 seconds of walking.
-TEST(DemoBattles, AWalkInTheGrassMeetsABattleEveryFifteenToThirtySeconds) {
-    if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
+TEST_P(StoryMap, AWalkInTheGrassMeetsABattleEveryFifteenToThirtySeconds) {
     constexpr u32 WALK_TICKS = 45000;
+    u32 zones = 0;
     for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        if (d.name != Stage().map) continue;
         for (size_t zone = 0; zone < d.map.zones.size(); ++zone) {
+            ++zones;
             SCOPED_TRACE(d.name + " zone " + std::to_string(zone));
             auto [x0, z, length] = LongestRun(d.map, static_cast<u8>(zone));
             ASSERT_GE(length, 2u);
@@ -474,6 +503,7 @@ TEST(DemoBattles, AWalkInTheGrassMeetsABattleEveryFifteenToThirtySeconds) {
             EXPECT_LE(seconds / static_cast<f32>(battles), 30.0f);
         }
     }
+    EXPECT_GT(zones, 0u) << Stage().map << " has no encounter zone";
 }
 
 } // namespace
