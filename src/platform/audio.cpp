@@ -188,6 +188,11 @@ void RenderLocked(Mixer& m, i16* out, u32 frames) {
 void Callback(void*, Uint8* stream, int length) {
     Mixer& m = State();
     std::lock_guard<std::mutex> guard(m.lock);
+    // Pulled, the mixer moves only as its caller renders.
+    if (m.pulled) {
+        std::memset(stream, 0, static_cast<size_t>(length));
+        return;
+    }
     RenderLocked(m, reinterpret_cast<i16*>(stream), static_cast<u32>(length) / 4);
 }
 

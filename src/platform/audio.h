@@ -22,8 +22,8 @@ constexpr u32 MAX_BUFFER_RATE = 200000;
 
 using BufferId = u32; // 0 = none
 
-// Pulled mode: Open opens no device and the mixer runs only inside Render.
-// Set it before the first Open.
+// Pulled mode: Open opens no device and the mixer runs only inside Render;
+// a device opened before it was set plays silence meanwhile.
 void SetPulledMode(bool pulled);
 bool IsPulledMode();
 

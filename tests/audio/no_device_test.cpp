@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
+#include <vector>
 
 #include "audio/music_player.h"
 #include "audio/sound_device.h"
@@ -44,6 +47,34 @@ TEST(NoSoundOutput, TheGameRunsOnSilently) {
 
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     platform::audio::SetPulledMode(true);
+}
+
+// A test that pulls the sound may start while an earlier game of the same
+// program still holds a device open: that device's clock must not move the
+// mix meanwhile, or what the test hears depends on how long it took.
+TEST(PulledSound, ADeviceOpenedBeforeKeepsStillAndTheMixMovesOnlyAsRendered) {
+    namespace audio = platform::audio;
+    if (audio::IsOpen()) GTEST_SKIP() << "an output is already open in this process";
+    const bool pulled = audio::IsPulledMode();
+    audio::SetPulledMode(false);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (!audio::Open()) {
+        audio::SetPulledMode(pulled);
+        GTEST_SKIP() << "no dummy sound driver";
+    }
+    audio::SetPulledMode(true);
+    const std::vector<u8> pcm(22050, 0xC0); // a second at 22,050 Hz, 8-bit
+    audio::BufferId buffer = audio::CreateBuffer(22050, 8, pcm.data(), static_cast<u32>(pcm.size()));
+    ASSERT_NE(buffer, 0u);
+    audio::PlayBuffer(buffer, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(audio::GetBufferPosition(buffer), 0u) << "the device's clock moved the mix";
+    std::vector<i16> out(2 * 4410);
+    audio::Render(out.data(), 4410); // a tenth of a second
+    EXPECT_NEAR(static_cast<double>(audio::GetBufferPosition(buffer)), 2205.0, 8.0);
+    audio::ReleaseBuffer(buffer);
+    audio::Close();
+    audio::SetPulledMode(pulled);
 }
 
 } // namespace
