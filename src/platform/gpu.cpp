@@ -335,10 +335,10 @@ StreamBuffer* StreamRoom(u32 bytes) {
         glDeleteSync(buffer->leftAt);
         buffer->leftAt = nullptr;
     }
-    glBindBuffer(GL_ARRAY_BUFFER, buffer->vbo);
     if (bytes > buffer->capacity) {
         // Only a batch larger than any before grows a store.
         buffer->capacity = std::max(bytes, STREAM_BYTES);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer->vbo);
         glBufferData(GL_ARRAY_BUFFER, buffer->capacity, nullptr, GL_STREAM_DRAW);
     }
     return buffer;
