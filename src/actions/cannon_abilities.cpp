@@ -269,7 +269,7 @@ constexpr f32 MISSILE_MAX_DRIFT = 3;
 constexpr f32 MISSILE_NEAR_X = 64;
 constexpr f32 MISSILE_FAR_X = 1216;
 constexpr u32 FLAME_STEPS = 6;
-constexpr u32 MISSILE_LINGER = 83;
+constexpr u32 MISSILE_LINGER_FRAMES = 83;
 constexpr StrikeDesc MISSILE_HIT{.attack = ATTACK_FIXED,
                                  .fixedAttack = 23000,
                                  .knockBack = 2.0f,
@@ -377,7 +377,7 @@ void MissileBlast(Actor* actor, const IdRow&) {
 }
 
 void MissileLinger(Actor* actor, const IdRow&) {
-    LingerStep(actor, actor->lastKeyFrame, MISSILE_LINGER);
+    LingerStep(actor, actor->lastKeyFrame, MISSILE_LINGER_FRAMES);
 }
 
 void MissileDraw(const Actor* actor, const IdRow&) {

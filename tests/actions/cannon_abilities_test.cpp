@@ -152,8 +152,12 @@ TEST(CannonAbilities, TheMissileFliesAtItsTargetAndExplodesOnContact) {
     EXPECT_EQ(radii, (std::vector<u32>{5, 10, 15, 20, 25, 30, 35, 40, 45, 50}));
     EXPECT_FALSE(g.target->ailments & AILMENT_BIND);
     u32 lingerStart = g.s.frames;
-    u32 end = g.Run();
-    EXPECT_EQ(end, lingerStart + 84);
+    // The linger is a phase of its own, held until the action ends.
+    while (g.Running() && g.s.frames < 400) {
+        EXPECT_EQ(g.caster->actionPhase, MISSILE_LINGER) << "frame " << g.s.frames;
+        g.s.Frame();
+    }
+    EXPECT_EQ(g.s.frames, lingerStart + 84);
 }
 
 TEST(CannonAbilities, AMissileThatMissesLeavesTheArenaWithoutExploding) {
