@@ -122,7 +122,8 @@ void MoveByStick(BattleMenuState& m, PadVector stick) {
         if (m.cursor >= n) m.cursor = static_cast<u16>(n - 1);
         if (m.depth == 1) {
             MoveTo(&m.cursor,
-                   StepTwoColumn(m.cursor, ReadMenuKey(stick, 0, LISTEN_HORIZONTAL | LISTEN_VERTICAL), n));
+                   StepTwoColumn(m.cursor, ReadMenuKey(stick, 0, LISTEN_HORIZONTAL | LISTEN_VERTICAL), n,
+                                 MissingRightEntry::SAME_COLUMN_ABOVE));
             LoadItemEffects(static_cast<u8>(m.cursor));
         } else {
             CycleSelector(stick, &m.value);

@@ -27,14 +27,14 @@ i32 MenuStep(MenuKey key) {
     }
 }
 
-u16 StepTwoColumn(u16 cursor, MenuKey key, u16 count) {
+u16 StepTwoColumn(u16 cursor, MenuKey key, u16 count, MissingRightEntry missing) {
     u32 c = cursor, n = count;
     if (n == 0) return cursor;
     switch (key) {
     case MenuKey::LEFT:
     case MenuKey::RIGHT: {
         u32 next = c ^ 1u;
-        if (next == n) next = next == 1 ? 0 : c - 2;
+        if (next == n) next = next == 1 ? 0 : (missing == MissingRightEntry::ENTRY_BEFORE ? next : c) - 2;
         return static_cast<u16>(next);
     }
     case MenuKey::UP:

@@ -63,12 +63,18 @@ template <class Cursor> void KeepInWindow(Cursor cursor, Cursor& first, u32 show
         first = static_cast<Cursor>(cursor - (shown - 1u));
 }
 
+// Where left or right from the lone entry of an odd list's last row goes:
+// the camp's item list moves to the entry before it (the right one of the
+// row above), the battle's item grid two entries back (the left one).
+enum class MissingRightEntry : u8 { ENTRY_BEFORE, SAME_COLUMN_ABOVE };
+
 // The cursor of a list laid out in two columns, entry n in column n AND 1
 // of row n / 2, after a direction key; when count is odd the last row has
 // no right entry. Left and right flip the column (onto the row above from
-// a missing right neighbour); up from the first row and down from the last
-// go round. The caller keeps cursor below count; with count 0 it stays.
-u16 StepTwoColumn(u16 cursor, MenuKey key, u16 count);
+// a missing right neighbour, as missing says); up from the first row and
+// down from the last go round. The caller keeps cursor below count; with
+// count 0 it stays.
+u16 StepTwoColumn(u16 cursor, MenuKey key, u16 count, MissingRightEntry missing);
 
 // The same window for the two-column list: first is the first entry shown,
 // always even, and rowsShown rows of two are shown.

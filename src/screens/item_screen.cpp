@@ -116,7 +116,8 @@ void Move(MenuKey key, u8 count) {
         StepWrapped(Word(ITEM_WORD_SORT), MenuStep(key), SORT_CHOICES);
     } else if (mode == ITEM_SCREEN_LIST) {
         // Heard and read again even when the cursor stays.
-        Word(ITEM_WORD_CURSOR) = StepTwoColumn(Word(ITEM_WORD_CURSOR), key, count);
+        Word(ITEM_WORD_CURSOR) =
+            StepTwoColumn(Word(ITEM_WORD_CURSOR), key, count, MissingRightEntry::ENTRY_BEFORE);
         menu_sound::Play(menu_sound::CURSOR);
         LoadCursorRecord();
     } else if (horizontal) {

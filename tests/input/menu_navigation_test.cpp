@@ -98,7 +98,6 @@ TEST(StepTwoColumn, EvenAndOddListsWithTheirMissingRightEntry) {
         // Five entries: rows (0 1) (2 3) (4 -).
         {0, MenuKey::RIGHT, 5, 1},
         {1, MenuKey::LEFT, 5, 0},
-        {4, MenuKey::RIGHT, 5, 2}, // no right neighbour: onto the row above
         {0, MenuKey::UP, 5, 4},
         {1, MenuKey::UP, 5, 4},
         {3, MenuKey::UP, 5, 1},
@@ -123,8 +122,29 @@ TEST(StepTwoColumn, EvenAndOddListsWithTheirMissingRightEntry) {
         {3, MenuKey::CONFIRM, 6, 3},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(StepTwoColumn(c.cursor, c.key, c.count), c.after)
-            << c.cursor << " key " << int(c.key) << " of " << c.count;
+        for (MissingRightEntry missing :
+             {MissingRightEntry::ENTRY_BEFORE, MissingRightEntry::SAME_COLUMN_ABOVE})
+            EXPECT_EQ(StepTwoColumn(c.cursor, c.key, c.count, missing), c.after)
+                << c.cursor << " key " << int(c.key) << " of " << c.count << " rule " << int(missing);
+}
+
+TEST(StepTwoColumn, FromALoneLastEntrySidewaysByTheListsOwnRule) {
+    struct Case {
+        u16 cursor;
+        MenuKey key;
+        u16 count, entryBefore, sameColumnAbove;
+    };
+    const Case cases[] = {
+        {4, MenuKey::RIGHT, 5, 3, 2}, {4, MenuKey::LEFT, 5, 3, 2},  {2, MenuKey::RIGHT, 3, 1, 0},
+        {6, MenuKey::LEFT, 7, 5, 4},  {0, MenuKey::RIGHT, 1, 0, 0}, // alone on its row and in its list
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StepTwoColumn(c.cursor, c.key, c.count, MissingRightEntry::ENTRY_BEFORE), c.entryBefore)
+            << c.cursor << " of " << c.count;
+        EXPECT_EQ(StepTwoColumn(c.cursor, c.key, c.count, MissingRightEntry::SAME_COLUMN_ABOVE),
+                  c.sameColumnAbove)
+            << c.cursor << " of " << c.count;
+    }
 }
 
 TEST(KeepTwoColumnInWindow, TheFirstEntryShownIsEvenAndFollowsByRows) {

@@ -162,7 +162,8 @@ TEST_F(ItemScreen, NavigationByKeyWithItsSounds) {
         {DIK_RIGHT, LIST, 3, 1, 0, 1, CURSOR, "Tonic"},
         {DIK_DOWN, LIST, 3, 3, 0, 1, CURSOR, "Banner"},
         {DIK_DOWN, LIST, 3, 4, 0, 1, CURSOR, "Odd stone"}, // down onto the last, lone entry
-        {DIK_RIGHT, LIST, 3, 2, 0, 1, CURSOR, "Antidote"}, // no right neighbour: onto the row above
+        {DIK_RIGHT, LIST, 3, 3, 0, 1, CURSOR, "Banner"},   // no right neighbour: the entry before it
+        {DIK_LEFT, LIST, 3, 2, 0, 1, CURSOR, "Antidote"},
         {DIK_RIGHT, LIST, 3, 3, 0, 1, CURSOR, "Banner"},
         {DIK_UP, LIST, 3, 1, 0, 1, CURSOR, "Tonic"},
         {DIK_UP, LIST, 3, 4, 0, 1, CURSOR, "Odd stone"}, // odd count: up from the top to the last
