@@ -119,10 +119,8 @@ void GetHeardTrackInfo(u8* count, u8* position, const char** title) {
 
 void LoadMusicRoomTrack() {
     musicRoomState.playing = 0;
-    if (!Heard(musicRoomState.track)) {
-        musicPlayer.Unload();
-        return;
-    }
+    // With nothing heard the room starts on track 0 and loads it all the
+    // same: the steps only ever move onto heard tracks.
     char directory[PATH_BUFFER_SIZE];
     char path[PATH_BUFFER_SIZE];
     GetExeDirectory(directory);

@@ -231,10 +231,34 @@ TEST_F(MusicRoom, WithOneHeardTrackTheStepsKeepItPlaying) {
     ExpectNothingMarked();
 }
 
-TEST_F(MusicRoom, NothingHeardPlaysNothing) {
+TEST_F(MusicRoom, NothingHeardStartsOnTrackZeroAndPlaysIt) {
+    // A system file may hold only numbers above the room's: the room still
+    // opens on its first track, loaded and named. The title has made track 0
+    // heard by now, so the room's set-up takes its track again without it.
+    Open(Bit(25));
+    gameGlobals.heardMusicMask = Bit(25);
+    musicRoomState.track = FindHeardTrack(0, 0);
+    LoadMusicRoomTrack();
+    EXPECT_EQ(musicRoomState.track, 0);
+    ASSERT_TRUE(musicPlayer.IsLoaded());
+    EXPECT_EQ(Title(), "Tune 0");
+    Confirm();
+    EXPECT_EQ(musicRoomState.playing, 1);
+    EXPECT_TRUE(musicPlayer.IsPlaying());
+    // No other heard track to step to: it stays on track 0.
+    SelectButton(MUSIC_NEXT);
+    Confirm();
+    EXPECT_EQ(musicRoomState.track, 0);
+    EXPECT_EQ(Title(), "Tune 0");
+    u8 count = 9;
+    GetHeardTrackInfo(&count, nullptr, nullptr);
+    EXPECT_EQ(count, 0);
+    ExpectNothingMarked();
+}
+
+TEST_F(MusicRoom, NothingHeardAndNoFirstTrackPlaysNothing) {
     // With the title's track missing nothing is heard as the title opens,
-    // and a system file may hold only numbers above the room's: the room
-    // has nothing to play, not track 0.
+    // and the track the room starts on cannot be read.
     std::filesystem::remove(game->dir.File("music/00.kmp"));
     Open(Bit(25));
     EXPECT_FALSE(musicPlayer.IsLoaded());
