@@ -367,10 +367,7 @@ EnemyActor* SummonMonster(EnemyActor* caster) {
     e.attackKind = caster->attackKind;
     e.basicHitKeyFrame = caster->basicHitKeyFrame;
     std::memcpy(e.reach, caster->reach, sizeof e.reach);
-    // Its shots too, or its gun and its weapon techniques would never start.
-    e.gb = caster->gb;
-    e.rb = caster->rb;
-    e.en = caster->en;
+    // Its GB, RB and EN start empty: the copy fights with what needs no shots.
     e.abilityCount = caster->abilities ? caster->abilityCount : 0;
     e.abilities = CopyArray(caster->abilities, e.abilityCount);
     // The whole table, whatever the first ability: the copy's abilities

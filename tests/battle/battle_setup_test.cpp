@@ -194,9 +194,15 @@ TEST_F(BattleSetupTest, ASummonedCopyTakesTheFirstFreeSlot) {
     caster.abilities = new AbilityEntry[1]{{7, 2}};
     caster.motionTableLength = 3;
     caster.motionTable = new u8[3]{9, 8, 7};
+    caster.gb = 12;
+    caster.rb = 34;
+    caster.en = 56;
     EnemyActor* copy = SummonMonster(&caster);
     ASSERT_EQ(copy, &battleState.enemies[3]);
     EXPECT_EQ(copy->presence, 25);
+    EXPECT_EQ(copy->gb, 0) << "a copy starts with no shots of its own";
+    EXPECT_EQ(copy->rb, 0);
+    EXPECT_EQ(copy->en, 0);
     EXPECT_EQ(copy->slot, 7);
     EXPECT_EQ(copy->hp, caster.maxHp);
     ASSERT_EQ(copy->motionTableLength, 3) << "the whole table, which the copy's abilities index";
