@@ -10,7 +10,6 @@
 #include "battle/battle_state.h"
 #include "battle/hit_rules.h"
 #include "field/field_object_layer.h"
-#include "field/map_view.h"
 #include "gamedata/stats.h"
 #include "graphics/graphics_device.h"
 #include "platform/crt.h"
@@ -315,7 +314,7 @@ u16 AttackStat(const Actor* actor, const StrikeDesc& desc) {
     case ATTACK_PSYCHIC:
         return actor->psychicPower;
     case ATTACK_PSYCHIC_SCALED:
-        return static_cast<u16>(TruncateToInt(static_cast<f32>(actor->psychicPower) * PSYCHIC_ATTACK_SCALE));
+        return static_cast<u16>(ApplyFactor(actor->psychicPower, PSYCHIC_ATTACK_SCALE));
     default:
         return actor->strength;
     }
@@ -382,7 +381,7 @@ StrikeDamages StrikeDamage(const Actor* actor, const Actor* target, const Strike
     u16 defence = desc.defence == DEFENCE_PSYCHIC ? target->psychicPower : target->defence;
     const i8* elements = desc.elements == ELEMENTS_WEAPON ? actor->attackAttributes : actor->actionAttributes;
     i32 raw = ComputeDamage(AttackStat(actor, desc), defence, elements, target->resistances);
-    i32 damage = desc.factor != 0 ? TruncateToInt(static_cast<f32>(raw) * desc.factor) : raw;
+    i32 damage = desc.factor != 0 ? ApplyFactor(raw, desc.factor) : raw;
     return {raw, damage};
 }
 

@@ -116,6 +116,13 @@ i32 ComputeDamage(u16 attack, u16 defence, const i8* attributes, const i8* resis
     return Saturate(sum * factor / 100);
 }
 
+i32 ApplyFactor(i32 value, f32 factor) {
+    f64 product = static_cast<f64>(value) * static_cast<f64>(factor);
+    if (!(product == product)) return 0;
+    return static_cast<i32>(std::clamp(product, static_cast<f64>(std::numeric_limits<i32>::min()),
+                                       static_cast<f64>(std::numeric_limits<i32>::max())));
+}
+
 u8 RollHit(const Actor* attacker, const Actor* target) {
     i32 a = platform::Random() % static_cast<i32>(AtLeastOne(attacker->accuracy)) * 4;
     i32 e = platform::Random() % static_cast<i32>(AtLeastOne(target->evasion));

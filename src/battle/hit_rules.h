@@ -17,6 +17,12 @@ constexpr u8 HIT_CRITICAL = 2;
 // 80 to 120 % applied (one draw). A sum beyond the 32-bit range saturates.
 i32 ComputeDamage(u16 attack, u16 defence, const i8* attributes, const i8* resistances);
 
+// A whole number times a blow's factor (1.3, 0.8, ...), taken in double
+// from the single-precision factor and truncated toward zero: 70 x 1.3
+// gives 90, where a single-precision product would round up to 91. Beyond
+// the 32-bit range it saturates.
+i32 ApplyFactor(i32 value, f32 factor);
+
 // Two draws: the attacker's accuracy, then the target's evasion.
 u8 RollHit(const Actor* attacker, const Actor* target);
 

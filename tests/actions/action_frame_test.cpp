@@ -357,4 +357,42 @@ TEST(ActionFrame, SoundRules) {
     EXPECT_EQ(s.TakeSounds(), std::vector<u16>{18});
 }
 
+// The factor's product is taken in double of the single-precision factor
+// and truncated: 70 x 1.3 gives 90 (1.2999999523 x 70 = 90.99999...), where
+// a single-precision product rounds up to 91.
+TEST(ActionFrame, AStrikesFactorIsTakenInDoubleOfTheSinglePrecisionFactorAndTruncated) {
+    ActionSandbox s;
+    PartyMember* m = s.Member(0, 500, 500);
+    EnemyActor* e = s.Enemy(0, 560, 500);
+    std::memset(m->actionAttributes, 0, sizeof m->actionAttributes);
+    m->actionAttributes[0] = 100;
+    std::memset(e->resistances, 0, sizeof e->resistances);
+    struct Case {
+        u16 strength, defence;
+        i32 percent; // the random 80 to 120 % of ComputeDamage
+        f32 factor;
+        i32 raw, damage;
+    } cases[] = {
+        {0, 0, 110, 1.3f, 70, 90}, // the screen-wide attacks' own example
+        {0, 21, 80, 1.3f, 1, 1},   // a result of 1 stays 1
+        {2, 1, 105, 1.3f, 100, 129}, {0, 4, 84, 1.4f, 10, 13},  {0, 4, 84, 1.8f, 10, 17},
+        {1, 2, 120, 1.5f, 50, 75},   {0, 0, 110, 0.0f, 70, 70}, // no factor
+    };
+    for (const Case& c : cases) {
+        m->strength = c.strength;
+        e->defence = c.defence;
+        ScriptDraws({{41, c.percent - 80}});
+        StrikeDamages dealt = StrikeDamage(m, e, StrikeDesc{.factor = c.factor});
+        EXPECT_EQ(dealt.raw, c.raw) << c.raw << " x " << c.factor;
+        EXPECT_EQ(dealt.damage, c.damage) << c.raw << " x " << c.factor;
+    }
+    // The scaled psychic attack is the same product.
+    m->psychicPower = 90;
+    e->defence = 0;
+    ScriptDraws({{41, 20}});
+    StrikeDamages scaled = StrikeDamage(m, e, StrikeDesc{.attack = ATTACK_PSYCHIC_SCALED});
+    ScriptDraws({{41, 20}});
+    EXPECT_EQ(scaled.raw, ComputeDamage(72, 0, m->actionAttributes, e->resistances));
+}
+
 } // namespace

@@ -65,6 +65,25 @@ TEST_F(DamageTest, OverflowSaturatesInsteadOfHealing) {
     EXPECT_EQ(ComputeDamage(65535, 0, attributes, resistances), -512584038);
 }
 
+TEST(ApplyFactor, TruncatesTheDoubleProductAndSaturates) {
+    struct Case {
+        i32 value;
+        f32 factor;
+        i32 expected;
+    } cases[] = {
+        {70, 1.3f, 90},
+        {100, 1.3f, 129},
+        {-70, 1.3f, -90}, // toward zero
+        {100, 0.8f, 80},
+        {9, 2.0f, 18},
+        {std::numeric_limits<i32>::max(), 2.0f, std::numeric_limits<i32>::max()},
+        {std::numeric_limits<i32>::min(), 2.0f, std::numeric_limits<i32>::min()},
+        {5, std::numeric_limits<f32>::quiet_NaN(), 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ApplyFactor(c.value, c.factor), c.expected) << c.value << " x " << c.factor;
+}
+
 struct RollCase {
     const char* name;
     u16 accuracy, evasion;
