@@ -258,15 +258,18 @@ u32 WalkShown(f32 walkSpeed) {
     return static_cast<u32>(walkSpeed * 1000.0f);
 }
 
-void DrawPreviewStats(const PartyMember& m) {
-    const PartyMember& p = campState.preview;
-    DrawCompared("攻撃力%7u", p.strength, m.strength, {332, 152, 628, 168});
-    DrawCompared("移動量%7u", WalkShown(p.walkSpeed), WalkShown(m.walkSpeed), {332, 168, 628, 184});
-    DrawCompared("命中力%7u", p.accuracy, m.accuracy, {332, 184, 628, 200});
-    DrawCompared("守備力%7u", p.defence, m.defence, {492, 152, 628, 168});
-    DrawCompared("念動力%7u", p.psychicPower, m.psychicPower, {492, 168, 628, 184});
-    DrawCompared("回避力%7u", p.evasion, m.evasion, {492, 184, 628, 200});
-    DrawCompared("重量%9u", p.weight, m.weight, {492, 200, 628, 216}, true);
+// Where each of EquipPreviewStats is drawn; the weight is the one value
+// where less is better.
+constexpr Rect PREVIEW_RECTS[EQUIP_PREVIEW_STATS] = {
+    {332, 152, 628, 168}, {332, 168, 628, 184}, {332, 184, 628, 200}, {492, 152, 628, 168},
+    {492, 168, 628, 184}, {492, 184, 628, 200}, {492, 200, 628, 216}};
+constexpr u32 PREVIEW_WEIGHT = 6;
+
+void DrawPreviewStats() {
+    const auto stats = EquipPreviewStats();
+    for (u32 i = 0; i < EQUIP_PREVIEW_STATS; ++i)
+        DrawCompared(stats[i].format, stats[i].shown, stats[i].current, PREVIEW_RECTS[i],
+                     i == PREVIEW_WEIGHT);
     SetFontColorArgb(MENU_TEXT_NORMAL, FONT_SMALL);
 }
 
@@ -345,6 +348,18 @@ u8 BuildEquippableList(u8 category, u8 member) {
     return count;
 }
 
+std::array<EquipPreviewStat, EQUIP_PREVIEW_STATS> EquipPreviewStats() {
+    const PartyMember& p = campState.preview;
+    const PartyMember& m = partyBlock.members[Member()];
+    return {{{"攻撃力%7u", p.strength, m.strength},
+             {"移動量%7u", WalkShown(p.walkSpeed), WalkShown(m.walkSpeed)},
+             {"命中力%7u", p.accuracy, m.accuracy},
+             {"守備力%7u", p.defence, m.defence},
+             {"念動力%7u", p.psychicPower, m.psychicPower},
+             {"回避力%7u", p.evasion, m.evasion},
+             {"重量%9u", p.weight, m.weight}}};
+}
+
 void SetStatCompareColor(u32 shown, u32 current) {
     if (Word(EQUIP_WORD_LEVEL) == EQUIP_LEVEL_SLOTS) return;
     SetFontColorArgb(shown > current   ? STAT_BETTER
@@ -394,7 +409,7 @@ void DrawEquipScreen() {
     DrawMemberAndSlots(m);
     DrawListRows();
     DrawBaseStats(m);
-    DrawPreviewStats(m);
+    DrawPreviewStats();
     DrawItemLines();
     SetFontColorArgb(MENU_TEXT_NORMAL, FONT_SMALL);
     graphicsDevice.EndText();

@@ -7,6 +7,8 @@
 // one taken off cannot go back into the inventory.
 #pragma once
 
+#include <array>
+
 #include "shell/game_globals.h"
 #include "types.h"
 
@@ -35,3 +37,14 @@ u8 BuildEquippableList(u8 category, u8 member);
 // when equal; at the slot choice the colour is left as it is. For a value
 // where less is better the caller gives the two the other way round.
 void SetStatCompareColor(u32 shown, u32 current);
+
+// One battle value of the preview: the member's with the candidate worn
+// (or the slot emptied), beside its present one; format (UTF-8) leads with
+// the value's label.
+struct EquipPreviewStat {
+    const char* format;
+    u32 shown, current;
+};
+constexpr u32 EQUIP_PREVIEW_STATS = 7;
+// The preview's values of the member shown, in the order they are drawn.
+std::array<EquipPreviewStat, EQUIP_PREVIEW_STATS> EquipPreviewStats();

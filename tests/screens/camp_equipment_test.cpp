@@ -293,6 +293,57 @@ TEST_F(EquipScreen, ThePreviewIsColouredAgainstThePresentValues) {
     EXPECT_LT(campState.preview.strength, partyBlock.members[0].strength) << "the slot empty";
 }
 
+// Every value the preview shows is what the member has once it wears the
+// candidate: the values, their present ones beside them, and the element
+// icons, read as numbers.
+TEST_F(EquipScreen, ThePreviewShowsWhatTheMemberWearingTheCandidateHas) {
+    struct Case {
+        const char* name;
+        u16 slot, row;
+    } cases[] = {{"Longsword", 0, 1}, {"Charm", 2, 1}, {"(装備なし)", 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenEquipment();
+        for (u16 k = 0; k < c.slot; ++k)
+            Press(DIK_DOWN);
+        Press(DIK_SPACE);
+        for (u16 r = 0; r < c.row; ++r)
+            Press(DIK_DOWN);
+        ASSERT_STREQ(ItemName(campState.candidateRecord), platform::Sjis(c.name));
+        const PartyMember& m = partyBlock.members[0];
+        const u32 present[EQUIP_PREVIEW_STATS] = {m.strength,     static_cast<u32>(m.walkSpeed * 1000.0f),
+                                                  m.accuracy,     m.defence,
+                                                  m.psychicPower, m.evasion,
+                                                  m.weight};
+        const auto shown = EquipPreviewStats();
+        std::vector<i8> attack(campState.preview.attackAttributes,
+                               campState.preview.attackAttributes + ELEMENT_COUNT);
+        std::vector<i8> resist(campState.preview.resistances, campState.preview.resistances + ELEMENT_COUNT);
+        ASSERT_EQ(Press(DIK_SPACE), CONFIRM);
+        ASSERT_EQ(m.equipment[c.slot], c.row == 0 ? NO_ITEM : c.slot == 0 ? LONGSWORD : CHARM);
+        struct Worn {
+            const char* label;
+            u32 value;
+        } const worn[EQUIP_PREVIEW_STATS] = {
+            {"攻撃力", m.strength},     {"移動量", static_cast<u32>(m.walkSpeed * 1000.0f)},
+            {"命中力", m.accuracy},     {"守備力", m.defence},
+            {"念動力", m.psychicPower}, {"回避力", m.evasion},
+            {"重量", m.weight},
+        };
+        for (u32 i = 0; i < EQUIP_PREVIEW_STATS; ++i) {
+            EXPECT_EQ(std::string(shown[i].format).rfind(worn[i].label, 0), 0u) << shown[i].format;
+            EXPECT_EQ(shown[i].shown, worn[i].value) << worn[i].label;
+            EXPECT_EQ(shown[i].current, present[i]) << worn[i].label << " before";
+        }
+        EXPECT_EQ(attack, std::vector<i8>(m.attackAttributes, m.attackAttributes + ELEMENT_COUNT));
+        EXPECT_EQ(resist, std::vector<i8>(m.resistances, m.resistances + ELEMENT_COUNT));
+        gameGlobals.sceneState = CAMP_MAIN_MENU;
+        Press(DIK_X);
+        Tick(14);
+        ASSERT_EQ(gameLoop.currentScene, &FieldFrame);
+    }
+}
+
 // Seventy blades any member may wield: the list takes the first 64.
 TEST_F(EquipScreen, TheListHoldsAtMostSixtyFourItems) {
     std::vector<std::pair<u8, i8>> blades;
