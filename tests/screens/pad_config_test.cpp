@@ -6,6 +6,8 @@
 // picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -288,15 +290,33 @@ TEST_F(PadConfig, NoReopensTheSavedPadWithItsAssignment) {
     EXPECT_EQ(Assignment(PAD_ROW_AXIS_X), Sjis("Z軸"));
     ChooseController(2);
     EXPECT_EQ(OpenPadButtons(), PAD_TWO_BUTTON);
+    // An edit of every kind: an axis, the hat and a button.
     ToRow(PAD_ROW_AXIS_X);
     EXPECT_EQ(Press(DIK_SPACE), SOUND_CONFIRM);
+    EXPECT_EQ(Press(DIK_RIGHT), SOUND_CURSOR);
     EXPECT_EQ(Press(DIK_SPACE), SOUND_CONFIRM);
-    EXPECT_EQ(padConfig.config.axisForX, 2);
+    ASSERT_EQ(padConfig.config.axisForX, 3);
+    ToRow(PAD_ROW_HAT);
+    EXPECT_EQ(Press(DIK_SPACE), SOUND_CONFIRM);
+    EXPECT_EQ(Press(DIK_LEFT), SOUND_CURSOR);
+    EXPECT_EQ(Press(DIK_SPACE), SOUND_CONFIRM);
+    ASSERT_NE(padConfig.config.hatIndex, saved.hatIndex);
+    ToRow(PAD_ROW_FIRST_BUTTON);
+    EXPECT_EQ(Press(DIK_SPACE), SOUND_CONFIRM);
+    EXPECT_EQ(Press(DIK_RIGHT), SOUND_CURSOR);
+    EXPECT_EQ(Press(DIK_SPACE), SOUND_CONFIRM);
+    ASSERT_FALSE(
+        std::equal(std::begin(saved.buttonMap), std::end(saved.buttonMap), padConfig.config.buttonMap));
     Answer(PAD_ANSWER_NO);
     FadeOut();
     EXPECT_EQ(OpenPadButtons(), PAD_ONE_BUTTON);
     EXPECT_STREQ(gameGlobals.controllerName, "Pad One");
-    EXPECT_EQ(controller.config.axisForX, 2);
+    // The settings are the saved ones, not the edit.
+    EXPECT_EQ(controller.config.axisForX, saved.axisForX);
+    EXPECT_EQ(controller.config.axisForZ, saved.axisForZ);
+    EXPECT_EQ(controller.config.hatIndex, saved.hatIndex);
+    for (u32 b = 0; b < std::size(saved.buttonMap); ++b)
+        EXPECT_EQ(controller.config.buttonMap[b], saved.buttonMap[b]) << "button " << b + 1;
 }
 
 TEST_F(PadConfig, TheChosenPadIsFoundByNameAtTheNextStart) {
