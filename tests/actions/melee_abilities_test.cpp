@@ -2,12 +2,15 @@
 // turned and motion-byte boxes, and the members with a rule of their own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "actions/ability_table.h"
 #include "actions/action_frame.h"
 #include "actions/melee_abilities.h"
 #include "battle/action_dispatch.h"
+#include "battle/battle_fixture.h"
 #include "battle/hit_rules.h"
 #include "support/action_sandbox.h"
 
@@ -259,6 +262,81 @@ TEST(MeleeAbilities, PushesOfTheSpinsTheUpperCutAndTheFlurrysUppercut) {
         EXPECT_EQ(sign(target->knockback[1]), c.sy) << int(c.id) << " " << c.facingX;
         EXPECT_EQ(sign(target->knockback[2]), c.sz) << int(c.id) << " " << c.facingX;
     }
+}
+
+// Each hit key frame's blow as the family's table gives it: the factor on
+// the damage (0 for none), the knock-back and the stagger; the rush takes a
+// quarter by its shift. The damage column is what a ComputeDamage result
+// of 100 becomes through the factor.
+TEST(MeleeAbilities, EachKeyFramesBlowHasTheFactorKnockBackAndStaggerOfItsRow) {
+    struct Case {
+        const char* name;
+        u8 id, key;
+        f32 factor, knockBack, stagger;
+        u8 shift;
+        i32 damage;
+    } cases[] = {
+        {"0 fist, key 1", 0, 1, 1.25f, 1.3f, 1.0f, 0, 125},
+        {"0 fist, key 2", 0, 2, 1.25f, 1.3f, 1.0f, 0, 125},
+        {"1 swing-through", 1, 1, 1.25f, 1.3f, 1.0f, 0, 125},
+        {"2 charge", 2, 1, 1.4f, 1.4f, 1.1f, 0, 139},
+        {"3 flurry, key 1", 3, 1, 0.7f, 0.8f, 1.0f, 0, 69},
+        {"3 flurry, key 2", 3, 2, 0.7f, 0.8f, 1.0f, 0, 69},
+        {"3 flurry, key 4 uppercut", 3, 4, 1.2f, 1.0f, 1.3f, 0, 120},
+        {"3 flurry, key 5", 3, 5, 0.7f, 0.8f, 1.0f, 0, 69},
+        {"3 flurry, key 6", 3, 6, 1.4f, 1.3f, 1.1f, 0, 139},
+        {"3 flurry, key 7", 3, 7, 1.0f, 0.5f, 1.0f, 0, 100},
+        {"5 killing blade", 5, 1, 0.0f, 0.0f, 0.5f, 0, 100},
+        {"9 spin, key 1", 9, 1, 0.75f, 0.75f, 1.0f, 0, 75},
+        {"9 spin, key 2", 9, 2, 0.75f, 0.75f, 1.0f, 0, 75},
+        {"17 fist, key 1", 17, 1, 1.25f, 1.3f, 1.0f, 0, 125},
+        {"17 fist, key 2", 17, 2, 1.25f, 1.3f, 1.0f, 0, 125},
+        {"18 spin, key 1", 18, 1, 0.75f, 0.75f, 1.0f, 0, 75},
+        {"18 spin, key 2", 18, 2, 0.75f, 0.75f, 1.0f, 0, 75},
+        {"35 cleave", 35, 1, 1.3f, 1.3f, 1.3f, 0, 129},
+        {"36 bite", 36, 1, 1.5f, 0.6f, 1.25f, 0, 150},
+        {"38 thrust", 38, 1, 1.2f, 0.75f, 1.2f, 0, 120},
+        {"43 super fist", 43, 0, 1.5f, 0.6f, 1.25f, 0, 150},
+        {"53 upper", 53, 1, 1.2f, 1.6f, 1.0f, 0, 120},
+        {"60 rush, key 1", 60, 1, 0.0f, 0.0f, 1.4f, 2, 100},
+        {"60 rush, key 2", 60, 2, 0.0f, 0.5f, 1.4f, 2, 100},
+        {"60 rush, key 3", 60, 3, 0.0f, 1.0f, 1.4f, 2, 100},
+        {"61 beam blade", 61, 1, 1.3f, 0.0f, 1.75f, 0, 129},
+        {"76 scissors", 76, 1, 1.6f, 1.2f, 1.0f, 0, 160},
+    };
+    ActionSandbox s;
+    PartyMember* m = s.Member(0, 500, 500);
+    EnemyActor* e = s.Enemy(0, 560, 500);
+    std::fill(std::begin(m->actionAttributes), std::end(m->actionAttributes), i8{0});
+    m->actionAttributes[0] = 100;
+    std::fill(std::begin(e->resistances), std::end(e->resistances), i8{0});
+    m->strength = 2;
+    e->defence = 1;
+    u32 seen = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const MeleeAbilityRow& row = RowOf(c.id);
+        const MeleeStrikeFrame* strike = nullptr;
+        for (u8 i = 0; i < row.strikeCount; ++i)
+            if (row.strikes[i].key == c.key) strike = &row.strikes[i];
+        ASSERT_NE(strike, nullptr) << "no strike on key frame " << int(c.key);
+        ASSERT_LT(strike->blow, MELEE_BLOWS);
+        const StrikeDesc& blow = row.blows[strike->blow];
+        EXPECT_EQ(blow.factor, c.factor);
+        EXPECT_EQ(blow.knockBack, c.knockBack);
+        EXPECT_EQ(blow.stagger, c.stagger);
+        EXPECT_EQ(blow.damageShift, c.shift);
+        battle_test::ScriptDraws({{41, 25}}); // 100 from ComputeDamage
+        StrikeDamages dealt = StrikeDamage(m, e, blow);
+        EXPECT_EQ(dealt.raw, 100);
+        EXPECT_EQ(dealt.damage, c.damage);
+        ++seen;
+    }
+    // Every hit key frame of every row has its case.
+    u32 strikes = 0;
+    for (const MeleeAbilityRow& r : MeleeAbilityRows())
+        strikes += r.strikeCount;
+    EXPECT_EQ(seen, strikes);
 }
 
 } // namespace
