@@ -450,7 +450,7 @@ TEST(TeleportAbilities, ASummonedCopyCastsEveryAbilityItsTemplateHas) {
     templ->halfWidth = 4;
     templ->reach[0] = 5;
     templ->reach[1] = 14;
-    // A gun's shots: the copy has them too.
+    // A gun's shots: the copy starts without them and is given its own.
     templ->ammoKind = 0x40;
     templ->gb = 50;
     // Seven key frames to every motion, as the rising cut needs.
@@ -459,6 +459,8 @@ TEST(TeleportAbilities, ASummonedCopyCastsEveryAbilityItsTemplateHas) {
     EnemyActor* copy = SummonMonster(templ);
     ASSERT_NE(copy, nullptr);
     ASSERT_EQ(copy->abilityCount, entries.size());
+    EXPECT_EQ(copy->gb, 0);
+    copy->gb = 50;
     PartyMember* m = s.Member(0, 516, 500);
     for (u8 k = 0; k < copy->abilityCount; ++k) {
         u8 id = copy->abilities[k].id;
