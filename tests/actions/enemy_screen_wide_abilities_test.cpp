@@ -14,7 +14,6 @@
 #include "battle/battle_fixture.h"
 #include "battle/battle_state.h"
 #include "battle/hit_rules.h"
-#include "field/map_view.h"
 #include "graphics/graphics_device.h"
 #include "platform/crt.h"
 #include "support/action_sandbox.h"
@@ -103,7 +102,7 @@ std::vector<i32> ExpectedSums(const Cast& t, const Case& c) {
         if (m.hp == 0) continue;
         i32 d = ComputeDamage(static_cast<u16>(t.caster->psychicPower >> c.attackShift), m.psychicPower,
                               t.caster->actionAttributes, m.resistances);
-        sums[i] = c.factor != 0 ? TruncateToInt(static_cast<f32>(d) * c.factor) : d;
+        sums[i] = c.factor != 0 ? ApplyFactor(d, c.factor) : d;
         // A bind roll that comes up draws once more for the ailment's chance.
         if (c.draws == DRAWS_BIND && (platform::Random() & 4)) platform::Random();
         if (c.draws == DRAWS_KNOCK_OUT && platform::Random() % 12 == 0) platform::Random();

@@ -194,7 +194,7 @@ TEST_F(StrikeRow, TheStatsFactorAndShiftMakeTheDamage) {
     for (const Case& c : cases) {
         for (u32 seed : {1u, 77u, 4000u}) {
             i32 raw = Raw(seed, c.attack, c.defence);
-            i32 damage = c.factor != 0 ? static_cast<i32>(static_cast<f32>(raw) * c.factor) : raw;
+            i32 damage = c.factor != 0 ? ApplyFactor(raw, c.factor) : raw;
             ASSERT_GT(raw, 0);
             EXPECT_EQ(Strike(c.desc, seed).hpLost, damage >> c.shift) << c.what << " seed " << seed;
         }
