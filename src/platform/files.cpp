@@ -254,6 +254,12 @@ bool FileExists(const char* path) {
     return path && ::stat(MapPath(path).c_str(), &st) == 0;
 }
 
+bool NameTaken(const char* path) {
+    if (!path) return true;
+    struct stat st {};
+    return ::lstat(MapPath(path).c_str(), &st) == 0 || errno != ENOENT;
+}
+
 bool IsDirectory(const char* path) {
     struct stat st {};
     return path && ::stat(MapPath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);

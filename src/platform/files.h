@@ -59,6 +59,10 @@ bool RemoveDirectory(const char* path);
 // Replaces `to` with `from` in one step (same folder).
 bool RenameFile(const char* from, const char* to);
 bool FileExists(const char* path);
+// Whether anything at all stands under the name: a file, a folder, a link
+// (one that leads nowhere too), a FIFO or a device. A name that cannot be
+// looked at counts as taken.
+bool NameTaken(const char* path);
 bool IsDirectory(const char* path);
 // Whether a file can be made in the folder, found by making one and
 // removing it again (permissions alone say nothing on a read-only mount).
