@@ -38,6 +38,7 @@
 #include "shell/game_globals.h"
 #include "shell/string_util.h"
 #include "shell/system_file.h"
+#include "support/fresh_names.h"
 #include "support/full_disk.h"
 #include "support/game_digest.h"
 #include "support/temp_dir.h"
@@ -857,6 +858,64 @@ TEST_F(SaveFilesTest, LinksLaidWhereTheGameWritesAreNotWrittenThrough) {
             EXPECT_EQ(test_support::FirstDifference(running, State()), "");
         }
         std::filesystem::remove(dir.File(c.link));
+        std::filesystem::remove(written);
+    }
+}
+
+// A file and a link laid under the very name the save's new file tries
+// first: each is left as it was, and the save takes the next fresh name and
+// lands; the system file's new file likewise.
+TEST_F(SaveFilesTest, AFileOrLinkAtTheTemporarysNameIsLeftAndTheSaveLands) {
+    test_support::TempDir elsewhere("vostrelane-elsewhere");
+    const std::vector<u8> kept = {'k', 'e', 'p', 't'};
+    enum Kind { PLAIN_FILE, LINK };
+    const struct {
+        const char* what;
+        Kind kind;
+        bool systemFile;
+    } cases[] = {
+        {"a file at the save's temporary", PLAIN_FILE, false},
+        {"a link at the save's temporary", LINK, false},
+        {"a file at the system file's temporary", PLAIN_FILE, true},
+        {"a link at the system file's temporary", LINK, true},
+    };
+    BuildGame(true);
+    const std::string running = State();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string written = dir.File(c.systemFile ? "Vostrelane_sys.vls" : "Vostrelane_data_0.vls");
+        const std::string laid = written + ".tmp-laid";
+        WriteBytes(elsewhere.File("target"), kept);
+        if (c.kind == LINK)
+            std::filesystem::create_symlink(elsewhere.File("target"), laid);
+        else
+            WriteBytes(laid, kept);
+        {
+            test_support::FreshNames names({"laid"});
+            if (c.systemFile) {
+                gameGlobals.lastSaveSlot = 6;
+                EXPECT_TRUE(WriteSystemFile(ControllerConfig{}));
+            } else {
+                EXPECT_EQ(RunSession(false, 0), SAVE_DONE);
+            }
+        }
+        EXPECT_EQ(FileBytes(elsewhere.File("target")), kept);
+        EXPECT_EQ(FileBytes(laid), kept) << "what was laid is as it was";
+        EXPECT_EQ(std::filesystem::symlink_status(laid).type(),
+                  c.kind == LINK ? std::filesystem::file_type::symlink : std::filesystem::file_type::regular);
+        EXPECT_FALSE(std::filesystem::exists(written + ".tmp-next0")) << "the next name was put in place";
+        if (c.systemFile) {
+            gameGlobals.lastSaveSlot = 0;
+            ControllerConfig config;
+            EXPECT_TRUE(ReadSystemFile(&config));
+            EXPECT_EQ(gameGlobals.lastSaveSlot, 6);
+        } else {
+            PlayOn();
+            EXPECT_EQ(RunSession(true, 0), SAVE_DONE);
+            EXPECT_EQ(test_support::FirstDifference(running, State()), "");
+            BuildGame(true);
+        }
+        std::filesystem::remove(laid);
         std::filesystem::remove(written);
     }
 }
