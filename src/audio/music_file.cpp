@@ -192,7 +192,7 @@ bool MusicFileWriter::WriteKmp(const char* path, const u8* data, u32 size) {
         done += n;
     }
     ok = ok && file.FlushWrite();
-    file.CloseWrite();
+    ok = file.CloseWrite() && ok;
     return ok;
 }
 
@@ -200,6 +200,6 @@ bool MusicFileWriter::WriteMidi(const char* path, const u8* data, u32 size) {
     // A plain MIDI file is the body itself.
     if (!file.Create(path)) return false;
     bool ok = file.WriteBytes(data, size) && file.FlushWrite();
-    file.CloseWrite();
+    ok = file.CloseWrite() && ok;
     return ok;
 }

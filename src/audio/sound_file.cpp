@@ -584,7 +584,7 @@ bool SoundFileWriter::WriteWav(const char* path, const u8* pcm, u32 size) {
               file.WriteU32(sampleRate * blockAlign) && file.WriteU16(blockAlign) &&
               file.WriteU16(bitsPerSample) && file.WriteBytes("data", 4) && file.WriteU32(size) &&
               file.WriteBytes(pcm, size);
-    file.CloseWrite();
+    ok = file.CloseWrite() && ok;
     return ok;
 }
 
@@ -750,7 +750,7 @@ bool SoundFileWriter::WriteKvs(const char* path, const u8* pcm, u32 size) {
     }
     // The single writes above report through the stream; check it once.
     ok = ok && !writeFailed && file.FlushWrite();
-    file.CloseWrite();
+    ok = file.CloseWrite() && ok;
     return ok;
 }
 
@@ -982,7 +982,7 @@ bool SoundFileWriter::WriteKsp(const char* path, const u8* pcm, u32 size) {
         ok = file.WriteBytes("KSP ", 4) && WriteHeadChunk(passCount, order, pcmSize) &&
              WriteDataChunk(current, acceptedLength) && file.WriteBytes("END ", 4) && !writeFailed &&
              file.FlushWrite();
-        file.CloseWrite();
+        ok = file.CloseWrite() && ok;
     }
     scratch.DeleteAll();
     return ok;

@@ -1,11 +1,13 @@
 #include "gamedata/save_files.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "gamedata/actor.h"
 #include "gamedata/game_data_loader.h"
 #include "gamedata/inventory.h"
+#include "gamedata/stats.h"
 #include "shell/file_stream.h"
 #include "shell/string_util.h"
 
@@ -29,6 +31,14 @@ bool ReadF32(FileStream& file, f32* out) {
     return true;
 }
 
+// Money past the purse's limit is no sum the game keeps or shows: above it
+// the screens' sums would leave their range, so it loads as the limit.
+bool ReadMoney(FileStream& file, u32* out) {
+    if (!file.ReadVarU32(out)) return false;
+    if (*out > MONEY_LIMIT) *out = MONEY_LIMIT;
+    return true;
+}
+
 bool ReadVarAtMost(FileStream& file, u32 limit, u32* out) {
     u32 v = 0;
     if (!file.ReadVarU32(&v) || v > limit) return false;
@@ -47,7 +57,7 @@ bool ReadScenario(FileStream& file, SaveFileData* d) {
 // The header as the list shows it; false when it is cut short or holds what
 // no save writes (marks beyond the seven, a portrait of no member).
 bool ReadHeader(FileStream& file, u8* inside, SaveSlotHeader* h) {
-    if (!file.ReadU8(inside) || !file.ReadVarU32(&h->playFrames) || !file.ReadVarU32(&h->money) ||
+    if (!file.ReadU8(inside) || !file.ReadVarU32(&h->playFrames) || !ReadMoney(file, &h->money) ||
         !file.ReadU8(&h->progressMarks) || !file.ReadU8(&h->portrait))
         return false;
     return h->progressMarks <= SAVE_PROGRESS_MARKS &&
@@ -65,7 +75,7 @@ bool WriteGroupMap(FileStream& file, const SaveGroup& g) {
 
 bool ReadGroupMap(FileStream& file, SaveGroup* g) {
     u32 length = 0, floor = 0;
-    if (!file.ReadVarU32(&g->money)) return false;
+    if (!ReadMoney(file, &g->money)) return false;
     if (!ReadVarAtMost(file, SAVE_MAP_NAME_LIMIT, &length) || length > file.RemainingRead()) return false;
     std::memset(g->mapName, 0, sizeof g->mapName);
     if (file.ReadString(g->mapName, length) != length) return false;
@@ -89,17 +99,29 @@ bool WriteGroupItems(FileStream& file, const SaveGroup& g) {
     return ok;
 }
 
+// An item listed more than once is merged into its first entry and cut at
+// the limit one entry holds: the inventory keeps one entry an item, and the
+// screens and the shop take the first they find as all there is.
 bool ReadGroupItems(FileStream& file, SaveGroup* g) {
-    if (!file.ReadU8(&g->itemCount)) return false;
-    if (static_cast<i64>(g->itemCount) * 4 > file.RemainingRead()) return false;
-    for (u32 i = 0; i < g->itemCount; ++i) {
+    u8 listed = 0;
+    if (!file.ReadU8(&listed)) return false;
+    if (static_cast<i64>(listed) * 4 > file.RemainingRead()) return false;
+    u8 kept = 0;
+    for (u32 i = 0; i < listed; ++i) {
         u8 b[4];
         if (file.ReadBytes(b, 4) != 4) return false;
         // The inventory never holds an item it could not have been given.
         if (b[0] >= ITEM_CATEGORY_COUNT || b[1] == NO_ITEM || b[2] == 0 || b[2] > ITEM_QUANTITY_LIMIT)
             return false;
-        g->items[i] = {b[0], b[1], b[2], b[3]};
+        SaveInventoryItem* first = nullptr;
+        for (u8 k = 0; k < kept && !first; ++k)
+            if (g->items[k].category == b[0] && g->items[k].id == b[1]) first = &g->items[k];
+        if (first)
+            first->quantity = static_cast<u8>(std::min<u32>(first->quantity + b[2], ITEM_QUANTITY_LIMIT));
+        else
+            g->items[kept++] = {b[0], b[1], b[2], b[3]};
     }
+    g->itemCount = kept;
     return true;
 }
 

@@ -93,6 +93,6 @@ bool PackedFileWriter::Write(const char* path, const u8* data, u32 size) {
             done += count;
         }
     }
-    out.CloseWrite();
+    ok = out.CloseWrite() && ok;
     return ok;
 }

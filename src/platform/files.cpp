@@ -1,5 +1,7 @@
 #include "platform/files.h"
 
+#include "platform/files_testing.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -55,6 +57,11 @@ FileFailure lastFailure = FileFailure::None;
 FileHandle* Fail(FileFailure why) {
     lastFailure = why;
     return nullptr;
+}
+
+bool Refuse(FileFailure why) {
+    lastFailure = why;
+    return false;
 }
 
 FileFailure FailureOf(int error) {
@@ -115,8 +122,17 @@ FileHandle* Adopt(int fd, bool writes, bool truncate) {
     return handle;
 }
 
+FreshNameSource& TestNameSource() {
+    static FreshNameSource source;
+    return source;
+}
+
 // Letters for temporary names; not the game's rand, which replays own.
-void AppendFreshEnding(std::string* name) {
+void AppendFreshLetters(std::string* name) {
+    if (TestNameSource()) {
+        *name += TestNameSource()();
+        return;
+    }
     static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     u8 bytes[10] = {};
     if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
@@ -130,7 +146,6 @@ void AppendFreshEnding(std::string* name) {
             b = static_cast<u8>(seed >> 56);
         }
     }
-    *name += ".tmp-";
     for (u8 b : bytes)
         name->push_back(LETTERS[b % (sizeof LETTERS - 1)]);
 }
@@ -163,16 +178,18 @@ FileHandle* OpenFile(const char* path, u32 access, FileDisposition disposition) 
     return Adopt(fd, (access & FILE_ACCESS_WRITE) != 0, disposition == FileDisposition::CreateAlways);
 }
 
-FileHandle* CreateFileBeside(const char* beside, std::string* made) {
-    if (!beside || !*beside || !made) return Fail(FileFailure::Other);
-    const std::string base = MapPath(beside);
+FileHandle* CreateFreshFile(const char* stem, const char* ending, u32 access, std::string* made) {
+    if (!stem || !*stem || !ending || !made || !(access & FILE_ACCESS_WRITE)) return Fail(FileFailure::Other);
+    const std::string base = MapPath(stem);
+    int mode = (access & FILE_ACCESS_READ) ? O_RDWR : O_WRONLY;
     // The exclusive create of a fresh name: a link or file someone laid
     // under the name beforehand makes the create fail (and the next name is
     // tried) instead of being written through.
     for (int attempt = 0; attempt < 16; ++attempt) {
         std::string name = base;
-        AppendFreshEnding(&name);
-        int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
+        AppendFreshLetters(&name);
+        name += ending;
+        int fd = ::open(name.c_str(), mode | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
         if (fd < 0) {
             if (errno == EEXIST) continue;
             return Fail(FailureOf(errno));
@@ -187,6 +204,28 @@ FileHandle* CreateFileBeside(const char* beside, std::string* made) {
         return handle;
     }
     return Fail(FileFailure::InUse);
+}
+
+FileHandle* CreateFileBeside(const char* beside, std::string* made) {
+    if (!beside || !*beside) return Fail(FileFailure::Other);
+    return CreateFreshFile((std::string(beside) + ".tmp-").c_str(), "", FILE_ACCESS_WRITE, made);
+}
+
+bool HoldForReplacing(const char* path, FileHandle** held) {
+    if (!path || !*path || !held) return Refuse(FileFailure::Other);
+    *held = nullptr;
+    lastFailure = FileFailure::None;
+    std::string mapped = MapPath(path);
+    struct stat named {};
+    if (::lstat(mapped.c_str(), &named) != 0) return errno == ENOENT || Refuse(FailureOf(errno));
+    // The rename replaces a link itself, never what it leads to.
+    if (S_ISLNK(named.st_mode)) return true;
+    if (!S_ISREG(named.st_mode)) return Refuse(FileFailure::NotRegular);
+    int fd = ::open(mapped.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    // Gone meanwhile: nothing to hold.
+    if (fd < 0) return errno == ENOENT || Refuse(FailureOf(errno));
+    *held = Adopt(fd, true, false);
+    return *held != nullptr;
 }
 
 void CloseFile(FileHandle* file) {
@@ -252,6 +291,12 @@ bool RenameFile(const char* from, const char* to) {
 bool FileExists(const char* path) {
     struct stat st {};
     return path && ::stat(MapPath(path).c_str(), &st) == 0;
+}
+
+bool NameTaken(const char* path) {
+    if (!path) return true;
+    struct stat st {};
+    return ::lstat(MapPath(path).c_str(), &st) == 0 || errno != ENOENT;
 }
 
 bool IsDirectory(const char* path) {
@@ -423,6 +468,10 @@ void RemoveTree(const char* path) {
     if (!path || !*path) return;
     std::error_code ec;
     std::filesystem::remove_all(MapPath(path), ec);
+}
+
+void SetFreshNameSource(FreshNameSource source) {
+    TestNameSource() = std::move(source);
 }
 
 } // namespace platform

@@ -37,10 +37,21 @@ FileFailure LastFileFailure();
 // open (a link to one opens that file), and the open never waits: a FIFO or
 // a device under a data or save name is refused, not opened.
 FileHandle* OpenFile(const char* path, u32 access, FileDisposition disposition);
+// A new empty file named `stem`, fresh letters, then `ending` (its path in
+// *made), for writing and, with FILE_ACCESS_READ, reading. It is created
+// exclusively and through no link, so it is never a file or a link that was
+// there before: a name that is taken makes the next fresh name be tried.
+FileHandle* CreateFreshFile(const char* stem, const char* ending, u32 access, std::string* made);
 // A new empty file for writing in the folder of `beside`, named after it
-// with a fresh ending (its path in *made). It is created exclusively, so it
-// is never a file or a link that was there before.
+// with ".tmp-" and fresh letters, made as CreateFreshFile makes one.
 FileHandle* CreateFileBeside(const char* beside, std::string* made);
+// Before a new file is renamed over `path`: the regular file now there is
+// held as a writer holds it (*held; the caller closes it after the rename),
+// so that no other opener has it meanwhile. Nothing there, or a link (which
+// the rename replaces without following), holds nothing. False, with the
+// reason in LastFileFailure, when the file is held elsewhere or the name
+// shows a folder, FIFO or device.
+bool HoldForReplacing(const char* path, FileHandle** held);
 void CloseFile(FileHandle* file);
 
 // One transfer; the result is the number of bytes moved (0 at end of file or
@@ -59,6 +70,10 @@ bool RemoveDirectory(const char* path);
 // Replaces `to` with `from` in one step (same folder).
 bool RenameFile(const char* from, const char* to);
 bool FileExists(const char* path);
+// Whether anything at all stands under the name: a file, a folder, a link
+// (one that leads nowhere too), a FIFO or a device. A name that cannot be
+// looked at counts as taken.
+bool NameTaken(const char* path);
 bool IsDirectory(const char* path);
 // Whether a file can be made in the folder, found by making one and
 // removing it again (permissions alone say nothing on a read-only mount).

@@ -267,8 +267,7 @@ void DrawPanelMessage(const char* text) {
 }
 
 void DrawSaveFailure() {
-    DrawPanelMessage(saveLoadState.LoadMode() ? platform::Sjis("読み込みに失敗しました")
-                                              : platform::Sjis("書き込みに失敗しました"));
+    DrawPanelMessage(SaveFailureText());
 }
 
 void DrawSaveSuccess() {
@@ -293,6 +292,15 @@ u8 EndScreen() {
 }
 
 } // namespace
+
+const char* SaveFailureText() {
+    const SaveLoadState& s = saveLoadState;
+    if (s.LoadMode()) return platform::Sjis("読み込みに失敗しました");
+    // Every number's name is taken by a file, a folder or a link the list
+    // does not show: saving again cannot help, so the panel says why.
+    if (s.failure == SAVE_FAILURE_NO_NUMBER) return platform::Sjis("書き込めるファイル番号がありません");
+    return platform::Sjis("書き込みに失敗しました");
+}
 
 f32 PortraitRow(u8 k) {
     if (k >= 4 && k <= 11) return 0.25f;

@@ -29,5 +29,8 @@ u8 SaveLoadScreenFrame(const PadVector& direction, u16 pressed);
 // repeat and the screen drawn between BeginScene and EndScene.
 u8 SaveLoadScreenScene();
 
+// The failure panel's text (CP932) for the session that failed.
+const char* SaveFailureText();
+
 // The texture row of the portraits' walk at blink counter k (0..24).
 f32 PortraitRow(u8 k);

@@ -11,6 +11,7 @@
 #include "gamedata/inventory.h"
 #include "gamedata/stats.h"
 #include "input/menu_navigation.h"
+#include "platform/files.h"
 #include "screens/screen_helpers.h"
 #include "shell/file_stream.h"
 #include "shell/game_globals.h"
@@ -66,7 +67,9 @@ void FailSession() {
 }
 
 // The number a save writes: the chosen file's, or on the new-file row the
-// lowest number no listed file has; none when all fifteen are taken.
+// lowest number that no listed file has and under whose name nothing stands
+// (a folder or a link there would fail the rename at the end, and a file put
+// there since the list was read is someone's); none when all are taken.
 u8 SaveNumberOfSelection() {
     const SaveLoadState& s = saveLoadState;
     u8 files = s.rowCount ? static_cast<u8>(s.rowCount - 1) : 0;
@@ -75,7 +78,8 @@ u8 SaveNumberOfSelection() {
         bool taken = false;
         for (u8 i = 0; i < files && s.headers; ++i)
             taken = taken || s.headers[i].fileNumber == n;
-        if (!taken) return n;
+        char path[PATH_BUFFER_SIZE];
+        if (!taken && SaveFilePath(n, path, sizeof path) && !platform::NameTaken(path)) return n;
     }
     return NO_NUMBER;
 }
@@ -83,6 +87,7 @@ u8 SaveNumberOfSelection() {
 void BeginStep() {
     SaveLoadState& s = saveLoadState;
     s.sessionNumber = NO_NUMBER;
+    s.failure = SAVE_FAILURE_FILE;
     char path[PATH_BUFFER_SIZE];
     if (s.LoadMode()) {
         if (!s.headers || s.selectedRow >= s.rowCount || s.headers[s.selectedRow].damaged)
@@ -96,7 +101,11 @@ void BeginStep() {
         return;
     }
     u8 number = SaveNumberOfSelection();
-    if (number == NO_NUMBER || !SaveFilePath(number, path, sizeof path)) return FailSession();
+    if (number == NO_NUMBER) {
+        s.failure = SAVE_FAILURE_NO_NUMBER;
+        return FailSession();
+    }
+    if (!SaveFilePath(number, path, sizeof path)) return FailSession();
     s.staging = new SaveFileData{};
     if (!CaptureSaveFileData(number, s.staging)) return FailSession();
     s.file = new FileStream;

@@ -22,6 +22,10 @@ constexpr u8 SAVE_PROCESSING = 3;
 constexpr u8 SAVE_FAILED = 4;
 constexpr u8 SAVE_DONE = 5;
 
+// SaveLoadState::failure: why the last session failed.
+constexpr u8 SAVE_FAILURE_FILE = 0;      // the file did not read, write or replace
+constexpr u8 SAVE_FAILURE_NO_NUMBER = 1; // no number was free for a new file
+
 // SaveLoadState::exitResult
 constexpr u8 SAVE_EXIT_CANCELLED = 1;
 constexpr u8 SAVE_EXIT_SAVED = 2;
@@ -58,6 +62,7 @@ struct SaveLoadState {
     // The file of the running save or load, and the load's staging record.
     u8 sessionNumber;
     SaveFileData* staging;
+    u8 failure;
 
     bool LoadMode() const { return flags & SAVE_LOAD_MODE; }
 };

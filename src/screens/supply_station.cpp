@@ -140,7 +140,7 @@ u8 SupplyCheckoutInput(const PadVector& direction, u16 pressed) {
             break;
         }
         if (s.checkoutCursor == CHECKOUT_PAY) {
-            i32 balance = ComputeSupplyBalance();
+            i64 balance = ComputeSupplyBalance();
             if (balance < 0) {
                 s.mode = SUPPLY_DEBT_WARNING;
                 break;
@@ -227,13 +227,13 @@ void DrawSupplyCursor() {
 void DrawSupplySummary() {
     const SupplyState& s = supplyState;
     char text[96];
-    i32 purse = static_cast<i32>(partyBlock.money[SupplyPurse()]);
-    i32 balance = ComputeSupplyBalance();
-    std::snprintf(text, sizeof text, platform::Sjis("所持金%10d"), static_cast<int>(purse));
+    i64 purse = partyBlock.money[SupplyPurse()];
+    i64 balance = ComputeSupplyBalance();
+    std::snprintf(text, sizeof text, platform::Sjis("所持金%10lld"), static_cast<long long>(purse));
     DrawTextIn(text, {432, 12, 608, 28}, TEXT_RIGHT, FONT_TEXT, MENU_TEXT_NORMAL);
-    std::snprintf(text, sizeof text, platform::Sjis("買値%12d"), static_cast<int>(purse - balance));
+    std::snprintf(text, sizeof text, platform::Sjis("買値%12lld"), static_cast<long long>(purse - balance));
     DrawTextIn(text, {432, 36, 608, 52}, TEXT_RIGHT, FONT_TEXT);
-    std::snprintf(text, sizeof text, platform::Sjis("残り%12d"), static_cast<int>(balance));
+    std::snprintf(text, sizeof text, platform::Sjis("残り%12lld"), static_cast<long long>(balance));
     DrawTextIn(text, {432, 84, 608, 100}, TEXT_RIGHT, FONT_TEXT,
                balance < 0 ? 0xFFFF0000u : MENU_TEXT_NORMAL);
     SetFontColorArgb(MENU_TEXT_NORMAL, FONT_TEXT);
@@ -360,12 +360,12 @@ bool SupplyServes(u8 member) {
     return partyBlock.partyUnited ? member < PARTY_SIZE : member == PurseInUse();
 }
 
-i32 ComputeSupplyBalance() {
+i64 ComputeSupplyBalance() {
     const SupplyState& s = supplyState;
-    i32 balance = static_cast<i32>(partyBlock.money[SupplyPurse()]);
+    i64 balance = partyBlock.money[SupplyPurse()];
     for (u8 m = 0; m < PARTY_SIZE; ++m)
         if (SupplyServes(m))
             for (u8 k = 0; k < REFILL_KIND_COUNT; ++k)
-                balance -= s.amounts[m][k] * SUPPLY_UNIT_PRICES[k];
+                balance -= static_cast<i64>(s.amounts[m][k]) * SUPPLY_UNIT_PRICES[k];
     return balance;
 }

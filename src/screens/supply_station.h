@@ -53,5 +53,6 @@ void SupplyFrame();
 // The purse the station pays from and whether it serves member m.
 u8 SupplyPurse();
 bool SupplyServes(u8 member);
-// The purse less the price of every amount chosen.
-i32 ComputeSupplyBalance();
+// The purse less the price of every amount chosen, in 64 bits: no purse
+// reads as a debt, nor a debt as a credit.
+i64 ComputeSupplyBalance();

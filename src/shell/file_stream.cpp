@@ -25,11 +25,18 @@ bool FileStream::SetPath(const char* filePath) {
 }
 
 bool FileStream::Create(const char* filePath) {
-    if (writeHandle) return false;
-    if (!SetPath(filePath)) return false;
-    writeHandle =
-        platform::OpenFile(path, platform::FILE_ACCESS_WRITE, platform::FileDisposition::CreateAlways);
-    return writeHandle != nullptr;
+    if (writeHandle || !filePath) return false;
+    // The file there now is held from here to the rename, as an open of it
+    // for writing would hold it: while another opener has it, no create.
+    platform::FileHandle* held = nullptr;
+    if (!platform::HoldForReplacing(filePath, &held)) return false;
+    if (!CreateBeside(filePath)) {
+        platform::CloseFile(held);
+        return false;
+    }
+    heldTarget = held;
+    replacesOnClose = true;
+    return true;
 }
 
 bool FileStream::WriteBytes(const void* data, u32 count) {
@@ -38,7 +45,10 @@ bool FileStream::WriteBytes(const void* data, u32 count) {
     u32 done = 0;
     while (done < count) {
         u32 n = platform::WriteFile(writeHandle, bytes + done, count - done);
-        if (n == 0) return false;
+        if (n == 0) {
+            writeFailed = true;
+            return false;
+        }
         done += n;
     }
     return true;
@@ -80,14 +90,25 @@ bool FileStream::FlushWrite() {
     return writeHandle && platform::FlushFile(writeHandle);
 }
 
-void FileStream::CloseWrite() {
-    if (sharedHandle) return;
+bool FileStream::CloseWrite() {
+    if (sharedHandle) return true;
+    bool placed = false;
+    if (replacesOnClose && writeHandle) {
+        platform::CloseFile(writeHandle);
+        writeHandle = nullptr;
+        placed = !writeFailed && platform::RenameFile(path, replaces);
+        if (placed) replaces[0] = 0;
+    }
     platform::CloseFile(writeHandle);
     writeHandle = nullptr;
+    platform::CloseFile(heldTarget);
+    heldTarget = nullptr;
+    replacesOnClose = false;
     if (replaces[0]) {
         platform::DeleteFile(path);
         replaces[0] = 0;
     }
+    return placed;
 }
 
 bool FileStream::CreateBeside(const char* filePath) {
@@ -103,6 +124,7 @@ bool FileStream::CreateBeside(const char* filePath) {
         return false;
     }
     writeHandle = handle;
+    writeFailed = false;
     std::memcpy(replaces, filePath, length + 1);
     return true;
 }
@@ -115,6 +137,9 @@ bool FileStream::ReplaceWithWritten() {
     ok = ok && platform::RenameFile(path, replaces);
     if (!ok) platform::DeleteFile(path);
     replaces[0] = 0;
+    platform::CloseFile(heldTarget);
+    heldTarget = nullptr;
+    replacesOnClose = false;
     return ok;
 }
 

@@ -18,6 +18,12 @@ class FileStream {
 
     // Write side. Every write does nothing without an open write side and
     // reports whether all of its bytes were written.
+    //
+    // Create writes a fresh file beside filePath, made as CreateBeside makes
+    // one, and CloseWrite puts it in filePath's place: a link laid at either
+    // name is never written through, and a write that failed leaves the old
+    // file as it was. The file at filePath is held meanwhile, so the create
+    // fails while another opener has it.
     bool Create(const char* filePath);
     bool WriteBytes(const void* data, u32 count);
     bool WriteU8(u8 value) { return WriteBytes(&value, 1); }
@@ -29,9 +35,10 @@ class FileStream {
     bool WriteVarU32(u32 value);
     bool WriteString(const char* text);
     bool SeekWrite(i64 offset);
-    // Closes the write side; a file made by CreateBeside that was not put in
-    // place is removed.
-    void CloseWrite();
+    // Closes the write side. A file made by Create is put in place unless a
+    // write to it failed; one made by CreateBeside that was not put in place
+    // is removed. True when a Create's file is in place.
+    bool CloseWrite();
     // Forces the written bytes to the disk (saves, before their rename).
     bool FlushWrite();
     // A write side on a fresh file beside filePath (path then names it);
@@ -101,8 +108,11 @@ class FileStream {
     bool SetPath(const char* filePath);
     bool ReadVar(u32* out);
 
-    bool sharedHandle = false;            // OpenReadWrite: one handle serves both sides
-    char replaces[PATH_BUFFER_SIZE] = {}; // CreateBeside: the file the write side will replace
+    bool sharedHandle = false;                  // OpenReadWrite: one handle serves both sides
+    char replaces[PATH_BUFFER_SIZE] = {};       // CreateBeside: the file the write side will replace
+    bool replacesOnClose = false;               // Create: CloseWrite renames the new file over it
+    platform::FileHandle* heldTarget = nullptr; // Create: the file being replaced, held
+    bool writeFailed = false;
     bool memoryOpen = false;
     std::vector<u8> memoryData;
     u64 memoryPosition = 0;

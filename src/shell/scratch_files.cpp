@@ -1,10 +1,12 @@
 #include "shell/scratch_files.h"
 
 #include <cstring>
+#include <utility>
 
 #include "shell/string_util.h"
 
-ScratchFileSet::ScratchFileSet() : prefix(StringUtil::CopyText("submem")), busy(0), files{}, existMask{} {}
+ScratchFileSet::ScratchFileSet()
+    : prefix(StringUtil::CopyText("submem")), busy(0), files{}, parked{}, existMask{} {}
 
 ScratchFileSet::~ScratchFileSet() {
     DeleteAll();
@@ -21,19 +23,34 @@ void ScratchFileSet::SetPrefix(const char* text) {
 bool ScratchFileSet::SlotPath(u16 slot, char* out, u32 outSize) const {
     char directory[PATH_BUFFER_SIZE];
     GetExeDirectory(directory);
-    return FormatPath(out, outSize, "%s%s%d.smm", directory, prefix, static_cast<int>(slot));
+    return FormatPath(out, outSize, "%s%s%d-", directory, prefix, static_cast<int>(slot));
 }
 
+const char* ScratchFileSet::FileName(u16 slot) const {
+    return slot < SCRATCH_SLOT_COUNT && !names[slot].empty() ? names[slot].c_str() : nullptr;
+}
+
+// The first open of a slot makes its file under a fresh name, exclusively
+// and through no link, as a save's new file is made: a file or link laid
+// beside the game is never written through. A closed slot keeps its
+// descriptor, so opening it again never goes by the name either.
 bool ScratchFileSet::Open(u16 slot) {
     if (slot >= SCRATCH_SLOT_COUNT || files[slot]) return false;
     busy = 1;
-    char path[PATH_BUFFER_SIZE];
-    if (!SlotPath(slot, path, sizeof(path))) return false;
-    platform::FileHandle* handle =
-        platform::OpenFile(path, platform::FILE_ACCESS_READ | platform::FILE_ACCESS_WRITE,
-                           platform::FileDisposition::OpenAlways);
+    if (parked[slot]) {
+        files[slot] = parked[slot];
+        parked[slot] = nullptr;
+        platform::SeekFile(files[slot], 0);
+        return true;
+    }
+    char stem[PATH_BUFFER_SIZE];
+    if (!SlotPath(slot, stem, sizeof(stem))) return false;
+    std::string made;
+    platform::FileHandle* handle = platform::CreateFreshFile(
+        stem, ".smm", platform::FILE_ACCESS_READ | platform::FILE_ACCESS_WRITE, &made);
     if (!handle) return false;
     files[slot] = handle;
+    names[slot] = std::move(made);
     existMask[slot / 32] |= 1u << (slot % 32);
     return true;
 }
@@ -76,17 +93,19 @@ i64 ScratchFileSet::GetSize(u16 slot) const {
 
 void ScratchFileSet::Close(u16 slot) {
     if (!IsOpen(slot)) return;
-    platform::CloseFile(files[slot]);
+    parked[slot] = files[slot];
     files[slot] = nullptr;
 }
 
 void ScratchFileSet::Delete(u16 slot) {
     if (slot >= SCRATCH_SLOT_COUNT) return;
-    Close(slot);
+    platform::CloseFile(files[slot]);
+    platform::CloseFile(parked[slot]);
+    files[slot] = parked[slot] = nullptr;
     u32 bit = 1u << (slot % 32);
     if (!(existMask[slot / 32] & bit)) return;
-    char path[PATH_BUFFER_SIZE];
-    if (SlotPath(slot, path, sizeof(path))) platform::DeleteFile(path);
+    platform::DeleteFile(names[slot].c_str());
+    names[slot].clear();
     existMask[slot / 32] &= ~bit;
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
 #include "platform/files.h"
 #include "shell/scratch_files.h"
+#include "support/fresh_names.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -14,9 +18,11 @@ class ScratchFilesTest : public ::testing::Test {
 };
 
 TEST_F(ScratchFilesTest, SlotsAreRandomAccessStreamsNamedByPrefixAndNumber) {
+    test_support::FreshNames names({"k3Xq"});
     ScratchFileSet set;
     ASSERT_TRUE(set.Open(12));
-    EXPECT_TRUE(Exists("submem12.smm"));
+    EXPECT_STREQ(set.FileName(12), dir.File("submem12-k3Xq.smm").c_str());
+    EXPECT_TRUE(Exists("submem12-k3Xq.smm"));
     ASSERT_TRUE(set.Write("abcdef", 6, 12));
     EXPECT_EQ(set.Tell(12), 6);
     set.Seek(2, 12);
@@ -26,13 +32,14 @@ TEST_F(ScratchFilesTest, SlotsAreRandomAccessStreamsNamedByPrefixAndNumber) {
     EXPECT_EQ(set.GetSize(12), 6);
     // Closing keeps the file, and reopening keeps its content.
     set.Close(12);
-    EXPECT_TRUE(Exists("submem12.smm"));
+    EXPECT_TRUE(Exists("submem12-k3Xq.smm"));
     EXPECT_EQ(set.Tell(12), -1);
     ASSERT_TRUE(set.Open(12));
     EXPECT_EQ(set.Read(buffer, 3, 12), 3u);
     EXPECT_EQ(std::string(buffer, 3), "abc");
     set.Delete(12);
-    EXPECT_FALSE(Exists("submem12.smm"));
+    EXPECT_FALSE(Exists("submem12-k3Xq.smm"));
+    EXPECT_EQ(set.FileName(12), nullptr);
 }
 
 TEST_F(ScratchFilesTest, RefusalsTouchNoFile) {
@@ -56,6 +63,7 @@ TEST_F(ScratchFilesTest, RefusalsTouchNoFile) {
 }
 
 TEST_F(ScratchFilesTest, DestroyingASetRemovesEveryFileItOpened) {
+    test_support::FreshNames names({"a", "b", "c"});
     {
         ScratchFileSet set;
         set.SetPrefix("ksp_encode_mem");
@@ -66,9 +74,42 @@ TEST_F(ScratchFilesTest, DestroyingASetRemovesEveryFileItOpened) {
         set.SetPrefix("other");
         EXPECT_STREQ(set.GetPrefix(), "ksp_encode_mem");
     }
-    EXPECT_FALSE(Exists("ksp_encode_mem0.smm"));
-    EXPECT_FALSE(Exists("ksp_encode_mem1.smm"));
-    EXPECT_FALSE(Exists("ksp_encode_mem511.smm"));
+    EXPECT_FALSE(Exists("ksp_encode_mem0-a.smm"));
+    EXPECT_FALSE(Exists("ksp_encode_mem1-b.smm"));
+    EXPECT_FALSE(Exists("ksp_encode_mem511-c.smm"));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// Links laid beside the game under the names a slot's file could take, and
+// one put in place of the slot's own file while it is closed: none is
+// written through, and the files they lead to stay as they were.
+TEST_F(ScratchFilesTest, LinksLaidWhereTheSlotsWriteAreNotWrittenThrough) {
+    test_support::TempDir elsewhere("vostrelane-elsewhere");
+    ASSERT_TRUE(elsewhere.Write("target", "kept"));
+    const std::string target = elsewhere.File("target");
+    // The fixed name the slot once had, and the first fresh name it tries.
+    for (const char* name : {"submem5.smm", "submem5-planted.smm"})
+        std::filesystem::create_symlink(target, dir.File(name));
+    test_support::FreshNames names({"planted", "own"});
+    {
+        ScratchFileSet set;
+        ASSERT_TRUE(set.Open(5));
+        EXPECT_STREQ(set.FileName(5), dir.File("submem5-own.smm").c_str()) << "the next fresh name";
+        ASSERT_TRUE(set.Write("scratch", 7, 5));
+        set.Close(5);
+        // The slot's own file swapped for a link while it is closed.
+        std::filesystem::remove(dir.File("submem5-own.smm"));
+        std::filesystem::create_symlink(target, dir.File("submem5-own.smm"));
+        ASSERT_TRUE(set.Open(5));
+        ASSERT_TRUE(set.Write("again", 5, 5));
+        char back[8] = {};
+        set.Seek(0, 5);
+        EXPECT_EQ(set.Read(back, 7, 5), 7u);
+        EXPECT_EQ(std::string(back, 7), "againch") << "the slot's own file, reached by its handle";
+    }
+    EXPECT_EQ(elsewhere.Read("target"), "kept");
+    for (const char* name : {"submem5.smm", "submem5-planted.smm"})
+        EXPECT_TRUE(std::filesystem::is_symlink(std::filesystem::symlink_status(dir.File(name)))) << name;
 }
 
 TEST_F(ScratchFilesTest, OpenFailsWhereNoFileCanBeMade) {

@@ -38,6 +38,7 @@
 #include "shell/game_globals.h"
 #include "shell/string_util.h"
 #include "shell/system_file.h"
+#include "support/fresh_names.h"
 #include "support/full_disk.h"
 #include "support/game_digest.h"
 #include "support/temp_dir.h"
@@ -452,6 +453,150 @@ TEST_F(SaveFilesTest, ItemsNoGameHoldsAreRefused) {
     }
 }
 
+// Money no game holds: a purse, or the header's, past the limit loads at
+// the limit, in the list and in the game, on every group of a split party.
+TEST_F(SaveFilesTest, MoneyPastThePursesLimitLoadsAtTheLimit) {
+    const struct {
+        u32 stored, loaded;
+    } cases[] = {{MONEY_LIMIT, MONEY_LIMIT},
+                 {MONEY_LIMIT + 1, MONEY_LIMIT},
+                 {0x80000000u, MONEY_LIMIT},
+                 {0xFFFFFFFFu, MONEY_LIMIT},
+                 {12, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        datakit::SaveFileDesc d;
+        d.groups[0].mapName = "dm_10_7";
+        for (datakit::SaveGroupDesc& g : d.groups)
+            g.money = c.stored;
+        d.headerMoney = c.stored;
+        ASSERT_TRUE(datakit::WriteSaveFileInto(dir.path(), 0, d));
+        ASSERT_TRUE(BeginSaveLoad(true));
+        EXPECT_EQ(saveLoadState.headers[0].money, c.loaded);
+        ReleaseSaveSession();
+        PlayOn();
+        ASSERT_EQ(RunSession(true, 0), SAVE_DONE);
+        for (u8 i = 0; i < PARTY_SIZE; ++i)
+            EXPECT_EQ(partyBlock.money[i], c.loaded) << "purse " << int(i);
+    }
+}
+
+// An item the file lists more than once is one entry of the units of all,
+// cut at the limit an entry holds; the entry keeps the place of its first.
+TEST_F(SaveFilesTest, AnItemListedManyTimesLoadsAsOneEntryWithinItsLimit) {
+    datakit::SaveFileDesc d;
+    d.united = true;
+    d.groups[0].mapName = "dm_10_7";
+    std::vector<SaveInventoryItem>& items = d.groups[0].items;
+    items.push_back({ITEM_USABLE, 8, 2, 1});
+    items.push_back({ITEM_USABLE, 0, 3, 0});
+    items.push_back({ITEM_USABLE, 8, 4, 2}); // 6 of item 8
+    items.push_back({ITEM_WEAPON, 0, 1, 3}); // another category, the same id
+    while (items.size() < 255)
+        items.push_back({ITEM_USABLE, 12, ITEM_QUANTITY_LIMIT, 4}); // 251 x 15 of item 12
+    ASSERT_TRUE(datakit::WriteSaveFileInto(dir.path(), 0, datakit::FillSaveHeader(d)));
+    PlayOn();
+    ASSERT_EQ(RunSession(true, 0), SAVE_DONE);
+    const InventoryList& l = partyBlock.inventories[0];
+    ASSERT_EQ(l.count, 4);
+    const SaveInventoryItem expected[] = {
+        {ITEM_USABLE, 8, 6, 1}, {ITEM_USABLE, 0, 3, 0}, {ITEM_WEAPON, 0, 1, 3}, {ITEM_USABLE, 12, 15, 4}};
+    for (u8 i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(l.entries[i].category, expected[i].category);
+        EXPECT_EQ(l.entries[i].id, expected[i].id);
+        EXPECT_EQ(l.entries[i].quantity, expected[i].quantity);
+        EXPECT_EQ(l.entries[i].order, expected[i].order);
+    }
+    EXPECT_EQ(GetItemQuantity(ITEM_USABLE, 12), ITEM_QUANTITY_LIMIT);
+    EXPECT_FALSE(ChangeItemCount(ITEM_USABLE, 12, 1)) << "an entry at its limit takes no more";
+}
+
+// Saves 0 to 3 and something else named as save 4: the new-file row passes
+// over that name, whatever stands there, and saves as file 5; what stood
+// there is left as it was.
+TEST_F(SaveFilesTest, TheNewFileRowPassesOverANameTakenByAnythingButASave) {
+    test_support::TempDir elsewhere("vostrelane-elsewhere");
+    enum Kind { FOLDER, LINK_TO_FILE, LINK_TO_NOTHING, FIFO };
+    const struct {
+        const char* what;
+        Kind kind;
+    } cases[] = {{"a folder", FOLDER},
+                 {"a link to a file elsewhere", LINK_TO_FILE},
+                 {"a link that leads nowhere", LINK_TO_NOTHING},
+                 {"a FIFO", FIFO}};
+    const std::vector<u8> kept = {'k', 'e', 'p', 't'};
+    BuildGame(true);
+    for (u8 n = 0; n < 4; ++n)
+        ASSERT_EQ(RunSession(false, n), SAVE_DONE);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string taken = SavePath(4);
+        WriteBytes(elsewhere.File("target"), kept);
+        switch (c.kind) {
+        case FOLDER:
+            ASSERT_TRUE(std::filesystem::create_directory(taken));
+            break;
+        case LINK_TO_FILE:
+            std::filesystem::create_symlink(elsewhere.File("target"), taken);
+            break;
+        case LINK_TO_NOTHING:
+            std::filesystem::create_symlink(elsewhere.File("nothing"), taken);
+            break;
+        case FIFO:
+            ASSERT_EQ(mkfifo(taken.c_str(), 0644), 0);
+            break;
+        }
+        ASSERT_TRUE(BeginSaveLoad(false));
+        ASSERT_EQ(saveLoadState.rowCount, c.kind == LINK_TO_FILE ? 6 : 5)
+            << "a link to a file is listed as a file";
+        const u8 newRow = static_cast<u8>(saveLoadState.rowCount - 1);
+        ReleaseSaveSession();
+        EXPECT_EQ(RunSession(false, newRow), SAVE_DONE);
+        EXPECT_EQ(gameGlobals.lastSaveSlot, 5);
+        EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(SavePath(5))));
+        EXPECT_EQ(FileBytes(elsewhere.File("target")), kept);
+        EXPECT_EQ(std::filesystem::symlink_status(taken).type(),
+                  c.kind == FOLDER ? std::filesystem::file_type::directory
+                  : c.kind == FIFO ? std::filesystem::file_type::fifo
+                                   : std::filesystem::file_type::symlink);
+        EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+        std::filesystem::remove(taken);
+        std::filesystem::remove(SavePath(5));
+    }
+}
+
+// With every free number's name taken the save fails before it writes
+// anything, and the panel says no number was left.
+TEST_F(SaveFilesTest, WithNoNumberLeftTheNewFileRowFailsAndSaysWhy) {
+    BuildGame(true);
+    for (u8 n = 0; n + 1 < SAVE_FILE_LIMIT; ++n)
+        ASSERT_EQ(RunSession(false, n), SAVE_DONE);
+    ASSERT_TRUE(std::filesystem::create_directory(SavePath(SAVE_FILE_LIMIT - 1)));
+    gameGlobals.lastSaveSlot = 255;
+    ASSERT_TRUE(BeginSaveLoad(false));
+    ASSERT_EQ(saveLoadState.rowCount, SAVE_FILE_LIMIT) << "fourteen files and the new-file row";
+    saveLoadState.selectedRow = SAVE_FILE_LIMIT - 1;
+    saveLoadState.saveStep = 0;
+    saveLoadState.subState = SAVE_PROCESSING;
+    RunSaveFileStep();
+    EXPECT_EQ(saveLoadState.subState, SAVE_FAILED);
+    EXPECT_EQ(saveLoadState.failure, SAVE_FAILURE_NO_NUMBER);
+    EXPECT_EQ(gameGlobals.lastSaveSlot, 255);
+    EXPECT_TRUE(std::filesystem::is_directory(SavePath(SAVE_FILE_LIMIT - 1)));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+    // The next failure, of the file itself, is told as one again.
+    platform::SetExeDirectory(dir.File("missing/").c_str());
+    BeginSaveLoad(false);
+    saveLoadState.selectedRow = 0;
+    saveLoadState.saveStep = 0;
+    saveLoadState.subState = SAVE_PROCESSING;
+    RunSaveFileStep();
+    EXPECT_EQ(saveLoadState.subState, SAVE_FAILED);
+    EXPECT_EQ(saveLoadState.failure, SAVE_FAILURE_FILE);
+    ReleaseSaveSession();
+}
+
 TEST_F(SaveFilesTest, ASaveThatCannotBeCreatedFailsAtOnce) {
     BuildGame(true);
     const std::string running = State();
@@ -597,12 +742,26 @@ TEST_F(SaveFilesTest, TheControlledCharacterIsSavedWhereItsObjectStands) {
 namespace {
 
 // The last frame puts the new file in place; when that fails (here a folder
-// stands where the file goes) the save says so and leaves nothing behind.
+// took the place of the file saved over while the save ran) the save says
+// so and leaves nothing behind.
 TEST_F(SaveFilesTest, ASaveThatCannotReplaceItsFileFailsWithoutALeftover) {
     BuildGame(true);
+    ASSERT_EQ(RunSession(false, 0), SAVE_DONE);
+    gameGlobals.lastSaveSlot = 255;
+    BeginSaveLoad(false);
+    saveLoadState.selectedRow = 0;
+    saveLoadState.saveStep = 0;
+    saveLoadState.subState = SAVE_PROCESSING;
+    RunSaveFileStep();
+    ASSERT_EQ(saveLoadState.subState, SAVE_PROCESSING);
+    std::filesystem::remove(SavePath(0));
     ASSERT_TRUE(std::filesystem::create_directory(SavePath(0)));
     WriteBytes(SavePath(0) + "/keep", {1});
-    EXPECT_EQ(RunSession(false, 0), SAVE_FAILED);
+    while (saveLoadState.subState == SAVE_PROCESSING)
+        RunSaveFileStep();
+    EXPECT_EQ(saveLoadState.subState, SAVE_FAILED);
+    EXPECT_EQ(saveLoadState.failure, SAVE_FAILURE_FILE);
+    ReleaseSaveSession();
     EXPECT_EQ(Leftovers(), std::vector<std::string>{});
     EXPECT_EQ(gameGlobals.lastSaveSlot, 255) << "a failed save used no slot";
 }
@@ -699,6 +858,64 @@ TEST_F(SaveFilesTest, LinksLaidWhereTheGameWritesAreNotWrittenThrough) {
             EXPECT_EQ(test_support::FirstDifference(running, State()), "");
         }
         std::filesystem::remove(dir.File(c.link));
+        std::filesystem::remove(written);
+    }
+}
+
+// A file and a link laid under the very name the save's new file tries
+// first: each is left as it was, and the save takes the next fresh name and
+// lands; the system file's new file likewise.
+TEST_F(SaveFilesTest, AFileOrLinkAtTheTemporarysNameIsLeftAndTheSaveLands) {
+    test_support::TempDir elsewhere("vostrelane-elsewhere");
+    const std::vector<u8> kept = {'k', 'e', 'p', 't'};
+    enum Kind { PLAIN_FILE, LINK };
+    const struct {
+        const char* what;
+        Kind kind;
+        bool systemFile;
+    } cases[] = {
+        {"a file at the save's temporary", PLAIN_FILE, false},
+        {"a link at the save's temporary", LINK, false},
+        {"a file at the system file's temporary", PLAIN_FILE, true},
+        {"a link at the system file's temporary", LINK, true},
+    };
+    BuildGame(true);
+    const std::string running = State();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string written = dir.File(c.systemFile ? "Vostrelane_sys.vls" : "Vostrelane_data_0.vls");
+        const std::string laid = written + ".tmp-laid";
+        WriteBytes(elsewhere.File("target"), kept);
+        if (c.kind == LINK)
+            std::filesystem::create_symlink(elsewhere.File("target"), laid);
+        else
+            WriteBytes(laid, kept);
+        {
+            test_support::FreshNames names({"laid"});
+            if (c.systemFile) {
+                gameGlobals.lastSaveSlot = 6;
+                EXPECT_TRUE(WriteSystemFile(ControllerConfig{}));
+            } else {
+                EXPECT_EQ(RunSession(false, 0), SAVE_DONE);
+            }
+        }
+        EXPECT_EQ(FileBytes(elsewhere.File("target")), kept);
+        EXPECT_EQ(FileBytes(laid), kept) << "what was laid is as it was";
+        EXPECT_EQ(std::filesystem::symlink_status(laid).type(),
+                  c.kind == LINK ? std::filesystem::file_type::symlink : std::filesystem::file_type::regular);
+        EXPECT_FALSE(std::filesystem::exists(written + ".tmp-next0")) << "the next name was put in place";
+        if (c.systemFile) {
+            gameGlobals.lastSaveSlot = 0;
+            ControllerConfig config;
+            EXPECT_TRUE(ReadSystemFile(&config));
+            EXPECT_EQ(gameGlobals.lastSaveSlot, 6);
+        } else {
+            PlayOn();
+            EXPECT_EQ(RunSession(true, 0), SAVE_DONE);
+            EXPECT_EQ(test_support::FirstDifference(running, State()), "");
+            BuildGame(true);
+        }
+        std::filesystem::remove(laid);
         std::filesystem::remove(written);
     }
 }

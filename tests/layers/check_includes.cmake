@@ -6,7 +6,9 @@
 #    fontconfig, iconv, libspng or libjpeg-turbo (the test harness included:
 #    it drives the platform layer through the layer's own test hooks);
 #  - a subsystem under src/ includes only its own headers and those of the
-#    layers below it.
+#    layers below it;
+#  - the platform layer's test hooks ("platform/*_testing.h") are included
+#    by tests alone, never by the game or its tools.
 cmake_minimum_required(VERSION 3.25)
 if(NOT ROOT)
   message(FATAL_ERROR "ROOT is not set")
@@ -54,6 +56,9 @@ foreach(file IN LISTS files)
   foreach(line IN LISTS includes)
     if(line MATCHES "${LIBRARY_HEADER}")
       message(SEND_ERROR "${file}: a platform library header outside src/platform: ${line}")
+      math(EXPR failures "${failures} + 1")
+    elseif(file MATCHES "^(src|tools)/" AND line MATCHES "\"platform/[a-z_0-9]+_testing\\.h\"")
+      message(SEND_ERROR "${file}: a test hook of the platform layer outside the tests: ${line}")
       math(EXPR failures "${failures} + 1")
     elseif(own GREATER_EQUAL 0 AND line MATCHES "\"([a-z_]+/[a-z_0-9]+\\.h)\"")
       set(target "${CMAKE_MATCH_1}")

@@ -17,6 +17,7 @@
 #include "gamedata/actor.h"
 #include "graphics/graphics_device.h"
 #include "input/pad_buttons.h"
+#include "platform/encoding.h"
 #include "platform/image.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -361,6 +362,50 @@ TEST_F(SaveLoadScreen, WithFifteenFilesTheSaveListHasNoNewFileRow) {
     EXPECT_EQ(s.selectedRow, 0);
     EXPECT_EQ(s.firstVisibleRow, 0);
     ReleaseSaveSession();
+}
+
+// Fourteen saves and a folder under the last number's name: the new-file
+// row has no number to take, and the failure panel says so; a failure of
+// the file itself is told as a failed write.
+TEST_F(SaveLoadScreen, WithNoNumberLeftTheFailurePanelSaysSo) {
+    WriteSaves({0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13});
+    std::filesystem::create_directory(game->dir.File("Vostrelane_data_14.vls"));
+    Start();
+    game->Tick(1);
+    SaveLoadState& s = saveLoadState;
+    const struct {
+        const char* what;
+        u8 row;
+        const char* text;
+    } cases[] = {{"the new-file row", 14, "書き込めるファイル番号がありません"},
+                 {"a file row whose file cannot be made", 0, "書き込みに失敗しました"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReleaseSaveSession();
+        ASSERT_TRUE(BeginSaveLoad(false));
+        ASSERT_EQ(s.rowCount, 15);
+        if (c.row == 0) {
+            // Saving over file 0 fails at its end: a folder took its place
+            // after the list was read.
+            std::filesystem::remove(game->dir.File("Vostrelane_data_0.vls"));
+            std::filesystem::create_directory(game->dir.File("Vostrelane_data_0.vls"));
+            game->dir.Write("Vostrelane_data_0.vls/keep", "k");
+        }
+        s.selectedRow = c.row;
+        Frame(0, 0, PAD_CONFIRM);
+        Frame(0, 0, PAD_CONFIRM);
+        if (s.subState == SAVE_OVERWRITE) {
+            Frame(-10, 0, 0);
+            Frame(0, 0, PAD_CONFIRM);
+        }
+        for (u32 i = 0; i < 20 && s.subState == SAVE_PROCESSING; ++i)
+            Frame(0, 0, 0);
+        EXPECT_EQ(s.subState, SAVE_FAILED);
+        EXPECT_STREQ(SaveFailureText(), platform::Sjis(c.text));
+        Frame(0, 0, PAD_CONFIRM);
+        EXPECT_EQ(s.subState, SAVE_LIST);
+        ReleaseSaveSession();
+    }
 }
 
 TEST(SaveLoadPortraits, WalkThroughTheirFramesInA25FrameCycle) {

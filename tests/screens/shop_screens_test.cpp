@@ -702,6 +702,27 @@ TEST_F(ShopScreens, StationSettlesAtExactlyZeroAndWarnsOneUnitMore) {
     }
 }
 
+// Purses past 31 bits: in signed 32-bit sums the first wrapped to a debt of
+// about two thousand million and overflowed every frame, the second read as
+// a debt of one and sold nothing.
+TEST_F(ShopScreens, StationSumsOfAnyPurseStayWhole) {
+    for (u32 purse : {0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(purse);
+        Enter({});
+        partyBlock.money[0] = purse;
+        OpenSupply();
+        supplyState.selection = 1;
+        Keys("ARA"); // one unit of EN for member 1, to the checkout
+        EXPECT_EQ(ComputeSupplyBalance(), static_cast<i64>(purse) - 30);
+        keys.Tick(2); // the summary drawn with the purse
+        EXPECT_EQ(Keys("A"), "c");
+        EXPECT_NE(supplyState.mode, SUPPLY_DEBT_WARNING);
+        FinishVisit();
+        EXPECT_EQ(partyBlock.money[0], purse - 30);
+        EXPECT_EQ(partyBlock.members[1].en, 111);
+    }
+}
+
 // Apart, the station serves the controlled character alone, from its own
 // purse: the cursor goes between that character and the button, and no
 // other member's gauges or purse change.

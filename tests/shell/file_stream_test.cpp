@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "shell/file_stream.h"
+#include "support/fresh_names.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -222,6 +225,57 @@ TEST_F(FileStreamTest, CreateEmptiesAnExistingFileAndMissingFilesFail) {
     EXPECT_FALSE(in.ReadU8(&b));
     EXPECT_EQ(b, 9);
     EXPECT_FALSE(in.WriteU8(1)) << "no write side";
+}
+
+// A written file is made under a fresh name and renamed into place when its
+// write side closes: a link laid under the file's name, or under the fresh
+// name it tries first, is never written through; a write that failed
+// leaves the old file; a folder there fails the create.
+TEST_F(FileStreamTest, CreateWritesThroughNoLinkAndPutsTheFileInPlaceWhole) {
+    test_support::TempDir elsewhere("vostrelane-elsewhere");
+    ASSERT_TRUE(elsewhere.Write("target", "kept"));
+    const std::string target = elsewhere.File("target");
+    std::filesystem::create_symlink(target, PathOf("linked.bin"));
+    std::filesystem::create_symlink(target, PathOf("fresh.bin.tmp-planted"));
+    {
+        test_support::FreshNames names({"planted"});
+        FileStream out;
+        ASSERT_TRUE(out.Create(PathOf("linked.bin").c_str()));
+        EXPECT_TRUE(out.WriteString("new"));
+        EXPECT_TRUE(out.CloseWrite());
+        FileStream second;
+        ASSERT_TRUE(second.Create(PathOf("fresh.bin").c_str()));
+        EXPECT_TRUE(second.WriteString("made"));
+        EXPECT_TRUE(second.CloseWrite());
+    }
+    EXPECT_EQ(elsewhere.Read("target"), "kept");
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(PathOf("linked.bin"))));
+    EXPECT_EQ(dir.Read("linked.bin"), "new");
+    EXPECT_EQ(dir.Read("fresh.bin"), "made");
+    EXPECT_TRUE(
+        std::filesystem::is_symlink(std::filesystem::symlink_status(PathOf("fresh.bin.tmp-planted"))));
+
+    // Until it closes, the old file is whole under its name.
+    dir.Write("old.bin", "old");
+    {
+        FileStream out;
+        ASSERT_TRUE(out.Create(PathOf("old.bin").c_str()));
+        EXPECT_TRUE(out.WriteString("newer"));
+        EXPECT_EQ(dir.Read("old.bin"), "old");
+    }
+    EXPECT_EQ(dir.Read("old.bin"), "newer");
+
+    ASSERT_TRUE(std::filesystem::create_directory(PathOf("folder.bin")));
+    FileStream out;
+    EXPECT_FALSE(out.Create(PathOf("folder.bin").c_str()));
+    EXPECT_TRUE(std::filesystem::is_directory(PathOf("folder.bin")));
+    std::filesystem::remove(PathOf("fresh.bin.tmp-planted"));
+    std::filesystem::remove(PathOf("folder.bin"));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"fresh.bin", "linked.bin", "old.bin"})) << "no leftover";
 }
 
 TEST_F(FileStreamTest, BackslashPathsAndOverlongPaths) {

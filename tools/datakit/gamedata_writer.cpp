@@ -65,7 +65,7 @@ bool WriteWith(const std::string& path, const Record& record, Transfer transfer)
     // writer only reads through it.
     DataWriter writer(file);
     bool ok = transfer(writer, const_cast<Record&>(record));
-    file.CloseWrite();
+    ok = file.CloseWrite() && ok;
     return ok;
 }
 

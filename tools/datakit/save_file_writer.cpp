@@ -79,7 +79,7 @@ bool WriteSaveFileData(const std::string& path, const SaveFileData& data) {
     for (u8 step = 1; step < SAVE_STEP_COUNT; ++step)
         ok = WriteSaveBlock(file, step, data) && ok;
     ok = file.FlushWrite() && ok;
-    file.CloseWrite();
+    ok = file.CloseWrite() && ok;
     return ok;
 }
 

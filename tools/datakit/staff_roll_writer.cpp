@@ -16,7 +16,7 @@ bool WriteStaffRollPages(const std::string& path, const std::vector<std::string>
         key.ScrambleInPlace(bytes.data(), length);
         ok = file.WriteVarU32(length) && file.WriteBytes(bytes.data(), length) && ok;
     }
-    file.CloseWrite();
+    ok = file.CloseWrite() && ok;
     return ok;
 }
 
