@@ -27,7 +27,7 @@ struct ShotBlastRow {
     i8 profile[ELEMENT_COUNT];
     u16 hitSound; // when the bullet strikes
     StrikeDesc blast;
-    bool plainBurst; // the burst is drawn without its image
+    bool plainBurst = false; // the burst is drawn without its image
 };
 
 // The install list of the gun abilities.

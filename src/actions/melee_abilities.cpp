@@ -24,7 +24,7 @@ constexpr AilmentDesc TRAITS_AFTER_FACTOR{.rule = AILMENTS_TRAITS};
 constexpr AilmentDesc PARALYSIS_HALF_THE_TIME{
     .rule = AILMENTS_MASK_HALF_CHANCE, .mask = AILMENT_PARALYSIS, .damage = AILMENT_DAMAGE_BEFORE_FACTOR};
 constexpr StrikeDesc Blow(f32 factor, f32 knockBack, f32 stagger, AilmentDesc ailments = {},
-                          u8 direction = PUSH_FACING) {
+                          PushRule direction = PUSH_FACING) {
     return {.factor = factor,
             .knockBack = knockBack,
             .stagger = stagger,
@@ -171,7 +171,10 @@ constexpr MeleeAbilityRow MELEE_ROWS[] = {
      .motion = 5,
      .approach = Ahead(8, 13, 1, 40),
      .strikeCount = 3,
-     .strikes = {{1, RUSH_BOX, 0, {SOUND_NONE, 22}, FRAME_CLEARS_HITS | FRAME_SOUND_EACH_CALL},
+     .strikes = {{.key = 1,
+                  .box = RUSH_BOX,
+                  .sound = {SOUND_NONE, 22},
+                  .flags = FRAME_CLEARS_HITS | FRAME_SOUND_EACH_CALL},
                  {2, RUSH_BOX, 1, {SOUND_NONE, 0}},
                  {3, RUSH_BOX, 2, {SOUND_NONE, 0}}},
      .blows = {RushBlow(0), RushBlow(0.5f), RushBlow(1.0f)},
@@ -181,7 +184,10 @@ constexpr MeleeAbilityRow MELEE_ROWS[] = {
      .motion = 5,
      .approach = Ahead(8, 13, 1, 46),
      .strikeCount = 1,
-     .strikes = {{1, Ahead(8, 17, 1, 46), 0, {SOUND_NONE, 22}, FRAME_SOUND_ADVANCES_PHASE}},
+     .strikes = {{.key = 1,
+                  .box = Ahead(8, 17, 1, 46),
+                  .sound = {SOUND_NONE, 22},
+                  .flags = FRAME_SOUND_ADVANCES_PHASE}},
      .blows = {Blow(1.3f, 0.0f, 1.75f, PARALYSIS_HALF_THE_TIME)}},
     {.id = 76,
      .motion = 5,

@@ -12,12 +12,13 @@
 #include "types.h"
 
 // BoxShape::kind
-enum MeleeBoxKind : u8 {
+enum class MeleeBoxKind : u8 {
     BOX_AHEAD,           // a ahead and b long on the box's side
     BOX_SPAN,            // x a..b, z zFrom..zTo; the left side turns both by half a turn
     BOX_MOTION_APPROACH, // from the running entry's motion bytes: T[m+1] ahead, T[m+3] >> 1 long
     BOX_MOTION_STRIKE,   // T[m+1] ahead, T[m+3] long
 };
+using enum MeleeBoxKind;
 // A z bound of BOX_SPAN that is the actor's own halfDepth.
 constexpr f32 BOX_HD = 1.0e30f;
 
@@ -25,7 +26,7 @@ constexpr f32 BOX_HD = 1.0e30f;
 // T[m+2] for T[m+4] units; the others' from yLow to yHigh above the actor.
 // BOX_AHEAD and the motion boxes span the depth the caller gives.
 struct BoxShape {
-    u8 kind = BOX_AHEAD;
+    MeleeBoxKind kind = BOX_AHEAD;
     f32 a = 0, b = 0;
     f32 yLow = 0, yHigh = 0;
     f32 zFrom = 0, zTo = 0;
@@ -52,10 +53,11 @@ constexpr u8 MELEE_STRIKE_FRAMES = 8;
 constexpr u8 MELEE_BLOWS = 4;
 
 // MeleeAbilityRow::hitRule
-enum MeleeHitRule : u8 {
+enum class MeleeHitRule : u8 {
     HITS_KEPT,             // each target is struck once per action (or per restart)
     HITS_CLEARED_ON_TICK0, // every strike call on a new key frame (tick 0) clears hitMask
 };
+using enum MeleeHitRule;
 
 // MeleeAbilityRow::flags
 constexpr u8 ROW_MARKS_COMMIT = 0x01; // scratch word 0 := 1 at the commit
@@ -70,7 +72,7 @@ struct MeleeAbilityRow {
     u8 strikeCount = 0;
     MeleeStrikeFrame strikes[MELEE_STRIKE_FRAMES];
     StrikeDesc blows[MELEE_BLOWS];
-    u8 hitRule = HITS_KEPT;
+    MeleeHitRule hitRule = HITS_KEPT;
     // On restartKey, while scratch word 0 counts fewer than restarts, the
     // motion starts again from its first step with hitMask cleared; that
     // frame runs no end test.

@@ -49,8 +49,6 @@ u8 FreeXSides(const Actor* actor, const Actor* t) {
 
 // ---- The teleport ----
 
-constexpr IdRow TELEPORT_ROW[] = {{27}};
-
 // Every actor may carry it: it goes to the opponent it has locked.
 u8 TeleportStart(Actor* actor, const IdRow&, ActionRoutine self) {
     u8 side = OpposingSide(actor);
@@ -92,8 +90,6 @@ void TeleportMotion(Actor* actor, const IdRow& row) {
 constexpr Routine<IdRow> TELEPORT_ROUTINE{TeleportStart, nullptr, {TeleportCommit, TeleportMotion}};
 
 // ---- The split blade ----
-
-constexpr IdRow SPLIT_BLADE_ROW[] = {{28}};
 
 u32& Reappearances(Actor* actor) {
     return actor->actionScratch[0];
@@ -162,8 +158,6 @@ constexpr Routine<IdRow> SPLIT_BLADE_ROUTINE{
 
 // ---- The howl ----
 
-constexpr IdRow HOWL_ROW[] = {{37}};
-
 // It needs no target.
 u8 HowlStart(Actor* actor, const IdRow&, ActionRoutine self) {
     return BeginAction(actor, self, nullptr);
@@ -195,8 +189,6 @@ void Howl(Actor* actor, const IdRow& row) {
 constexpr Routine<IdRow> HOWL_ROUTINE{HowlStart, nullptr, {Howl}};
 
 // ---- The split ----
-
-constexpr IdRow SPLIT_ROW[] = {{69}};
 
 constexpr i32 SPLIT_HOLDING = 2;
 
@@ -257,12 +249,9 @@ void SplitHold(Actor* actor, const IdRow&) {
 
 constexpr Routine<IdRow> SPLIT_ROUTINE{SplitStart, nullptr, {SplitCommit, SplitCast, SplitHold}};
 
-constexpr auto TELEPORT_ROUTINES = RoutineList<TELEPORT_ROW, TELEPORT_ROUTINE>();
-constexpr auto SPLIT_BLADE_ROUTINES = RoutineList<SPLIT_BLADE_ROW, SPLIT_BLADE_ROUTINE>();
-constexpr auto HOWL_ROUTINES = RoutineList<HOWL_ROW, HOWL_ROUTINE>();
-constexpr auto SPLIT_ROUTINES = RoutineList<SPLIT_ROW, SPLIT_ROUTINE>();
-constexpr RoutineEntry ROUTINES[] = {TELEPORT_ROUTINES[0], SPLIT_BLADE_ROUTINES[0], HOWL_ROUTINES[0],
-                                     SPLIT_ROUTINES[0]};
+constexpr RoutineEntry ROUTINES[] = {SoleRoutine<27, TELEPORT_ROUTINE>(),
+                                     SoleRoutine<28, SPLIT_BLADE_ROUTINE>(), SoleRoutine<37, HOWL_ROUTINE>(),
+                                     SoleRoutine<69, SPLIT_ROUTINE>()};
 
 } // namespace
 

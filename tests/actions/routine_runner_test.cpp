@@ -206,7 +206,7 @@ TEST_F(StrikeRow, ThePushRules) {
     e->z = 496;
     const f32 given[3] = {1, 0, 0};
     struct Case {
-        u8 rule;
+        PushRule rule;
         f32 facingX;
         f32 want[3];
     } cases[] = {
