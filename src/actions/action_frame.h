@@ -11,22 +11,32 @@
 // - A row type of constants, one row per routine, whose first field is
 //   `u8 id` (the ability id, or the attack kind of a basic attack). An
 //   ability's name and cost are not in its row: CommitMove takes them from
-//   the ability table by id.
+//   the ability table by id. Members that most rows leave alone have
+//   defaults, and every row is written with designated initialisers
+//   (`{.id = 25, .motion = 11, ...}`), so that a row names what it sets.
 // - An engine: one Routine<Row> (below), a start, an optional draw and up to
 //   five phase functions taking (actor, row). Behaviour that differs between
-//   rows is a typed field of the row (a StrikeDesc, a function pointer), never
-//   a switch on the id.
+//   rows is a typed field of the row (a StrikeDesc, a function pointer, an
+//   `enum class` kind whose names a `using enum` brings into scope), never a
+//   switch on the id and never a bare number for a kind.
 // - A named view of the scratch words the family keeps (for example
-//   `struct ThrowWords { u32& count; u32& x; }` made by `ThrowWordsOf(actor)`).
-//   Shared steps never touch a scratch word of their own accord: the engine
-//   hands them the word from its view (PlayOnce, LingerStep).
+//   `struct ThrownWords { u32& state; u32& x; ... }` made by
+//   `ThrownWordsOf(actor)`). Shared steps never touch a scratch word of their
+//   own accord: the engine hands them the word from its view (PlayOnce,
+//   LingerStep).
 // - The install list: `RoutineList<ROWS, ROUTINE>()` makes one {id, routine}
 //   entry per row at compile time (each routine finds its row by id, so no
 //   id is written twice); the family exports it as a span and
 //   InstallActionRoutines puts each entry into the battle's dispatch table.
+//   A routine written on its own on the shared steps is a Routine<IdRow>
+//   whose entry is `SoleRoutine<ID, ROUTINE>()`; JoinRoutines puts such
+//   entries after a family's row list.
 // - Strikes are StrikeDesc rows handed to StrikeBox or StrikeTargets; beams
 //   run on beam_engine.h; effects are drawn with DrawEffectMesh and
 //   DrawEffectQuad. melee_abilities.cpp is the small worked example.
+// - A close-range ability striking on key frames is a melee row; one that
+//   also drives the actor forward on some key frames (pushes) is a dash row.
+//   Both say with a HitMaskRule when whom they struck may be struck again.
 #pragma once
 
 #include <array>
@@ -156,6 +166,31 @@ using enum MotionEnd;
 bool RunEndTest(Actor* actor, KeyFrame frame, MotionEnd end = END_STANDS);
 // Whether the motion shows key frame key on this call.
 bool KeyFrameReached(const Actor* actor, u8 key);
+
+// When a strike on key frames starts the actor's hit mask afresh, so that
+// whom it struck may be struck again; the melee and the dash engines both
+// take it.
+enum class HitMaskRule : u8 {
+    HITS_KEPT,                      // never: each target is struck once per action
+    HITS_CLEARED_EACH_KEY,          // at tick 0 of every key frame
+    HITS_CLEARED_ON_HIT_KEYS_BELOW, // at tick 0 of the hit key frames below the row's bound
+    HITS_CLEARED_EACH_CALL,         // on every call, so that every frame strikes afresh
+};
+using enum HitMaskRule;
+// Whether rule clears the hit mask on this call of frame f; hitKey: f's key
+// frame strikes, below: the bound of HITS_CLEARED_ON_HIT_KEYS_BELOW.
+constexpr bool ClearsHits(HitMaskRule rule, KeyFrame f, bool hitKey, u8 below = 0) {
+    switch (rule) {
+    case HITS_CLEARED_EACH_KEY:
+        return f.tick == 0;
+    case HITS_CLEARED_ON_HIT_KEYS_BELOW:
+        return f.tick == 0 && hitKey && f.key < below;
+    case HITS_CLEARED_EACH_CALL:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // Detach's rule.
 constexpr u8 DETACH_STANDS = 0x01;      // the actor's motion becomes MOTION_STAND

@@ -46,7 +46,7 @@ constexpr DashCombo FIST_COMBO_B{
     .pushes = {{.key = 4, .amount = 5, .endTest = true},
                {.key = 5, .amount = 5, .endTest = true},
                {.key = 6, .amount = 5, .endTest = true}},
-    .hitMaskRule = CLEAR_ON_HIT_KEYS_BELOW,
+    .hitMaskRule = HITS_CLEARED_ON_HIT_KEYS_BELOW,
     .clearBelow = 8,
     .sound = SOUND_FIST,
     .lateSound = SOUND_HEAVY_FIST,
@@ -67,7 +67,7 @@ constexpr DashRow DASH_ROWS[] = {
                {.key = 9, .box = Ahead(7, 18, 12, 16), .factor = 0.8f, .knockBack = 0.5f, .stagger = 1.8f}},
           .pushCount = 3,
           .pushes = {{.key = 3, .amount = 2}, {.key = 5, .amount = 2}, {.key = 7, .amount = 2}},
-          .hitMaskRule = CLEAR_ON_EVERY_KEY,
+          .hitMaskRule = HITS_CLEARED_EACH_KEY,
           .sound = SOUND_BLADE,
           .lateSound = SOUND_BLADE}},
     // Its fourth key frame reaches across the front corner; its fifth only
@@ -89,7 +89,7 @@ constexpr DashRow DASH_ROWS[] = {
                {.key = 6, .box = Ahead(13, 11, 10, 35), .factor = 0, .knockBack = 0.5f, .stagger = 1.0f}},
           .pushCount = 1,
           .pushes = {{.key = 5, .amount = 2}},
-          .hitMaskRule = CLEAR_ON_EVERY_KEY,
+          .hitMaskRule = HITS_CLEARED_EACH_KEY,
           .sound = SOUND_BLADE,
           .lateSound = SOUND_BLADE}},
     // Its boxes run from its front edge to x +- 16 at heights from its
@@ -107,7 +107,7 @@ constexpr DashRow DASH_ROWS[] = {
                         {.key = 4, .box = {}, .factor = 1.3f, .knockBack = 1.0f, .stagger = 1.0f}},
                .pushCount = 2,
                .pushes = {{.key = 2, .amount = 4, .endTest = true}, {.key = 3, .amount = 4, .endTest = true}},
-               .hitMaskRule = CLEAR_ON_HIT_KEYS_BELOW,
+               .hitMaskRule = HITS_CLEARED_ON_HIT_KEYS_BELOW,
                .clearBelow = 0xFF,
                .sound = SOUND_FLAME,
                .lateSound = SOUND_FLAME}},
@@ -130,7 +130,7 @@ constexpr DashRow DASH_ROWS[] = {
           .pushes = {{.key = 4, .amount = 3, .endTest = true},
                      {.key = 5, .amount = 3, .endTest = true},
                      {.key = 7, .amount = 3, .endTest = true}},
-          .hitMaskRule = CLEAR_ON_HIT_KEYS_BELOW,
+          .hitMaskRule = HITS_CLEARED_ON_HIT_KEYS_BELOW,
           .clearBelow = 9,
           .sound = SOUND_FIST,
           .lateSound = SOUND_HEAVY_FIST,
@@ -157,7 +157,7 @@ constexpr DashRow DASH_ROWS[] = {
                          .stagger = 1.0f}},
                .pushCount = 1,
                .pushes = {{.key = 3, .amount = 4}},
-               .hitMaskRule = CLEAR_NEVER,
+               .hitMaskRule = HITS_KEPT,
                .sound = SOUND_BLADE,
                .lateSound = SOUND_BLADE}},
 };
@@ -225,11 +225,7 @@ void DashStrike(Actor* actor, const DashRow& row) {
     KeyFrame f = ReadKeyFrame(actor);
     u8 index = 0;
     const DashHit* hit = HitOn(combo, f.key, &index);
-    if (f.tick == 0) {
-        bool clears = combo.hitMaskRule == CLEAR_ON_EVERY_KEY ||
-                      (combo.hitMaskRule == CLEAR_ON_HIT_KEYS_BELOW && hit && f.key < combo.clearBelow);
-        if (clears) actor->hitMask = 0;
-    }
+    if (ClearsHits(combo.hitMaskRule, f, hit != nullptr, combo.clearBelow)) actor->hitMask = 0;
     const DashPush* push = PushOn(combo, f.key);
     if (push) {
         actor->step[0] = actor->facingX > 0 ? push->amount : -push->amount;

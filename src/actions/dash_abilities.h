@@ -25,14 +25,6 @@ struct DashPush {
     bool endTest = false; // a push on a key frame without a blow runs the end test after it
 };
 
-// Which key frames start the hit mask afresh at their first tick.
-enum class DashHitMaskRule : u8 {
-    CLEAR_ON_EVERY_KEY,
-    CLEAR_ON_HIT_KEYS_BELOW, // the hit key frames below DashCombo::clearBelow
-    CLEAR_NEVER,
-};
-using enum DashHitMaskRule;
-
 constexpr u8 DASH_HITS = 6;
 constexpr u8 DASH_PUSHES = 3;
 
@@ -41,8 +33,8 @@ struct DashCombo {
     DashHit hits[DASH_HITS];
     u8 pushCount;
     DashPush pushes[DASH_PUSHES];
-    DashHitMaskRule hitMaskRule;
-    u8 clearBelow = 0;
+    HitMaskRule hitMaskRule;
+    u8 clearBelow = 0; // the bound of HITS_CLEARED_ON_HIT_KEYS_BELOW
     // The sound of a key frame that finds somebody: sound, or lateSound
     // from key frame lateFrom on.
     u16 sound, lateSound;

@@ -187,18 +187,16 @@ constexpr Routine<ShotBlastRow> SHOT_BLAST_ROUTINE{
 
 // ---- The sniper's shot ----
 
+} // namespace
+
 // Its words: the wall the shot comes from, the line of fire, and the beam's
 // frame for a beam weapon (0 for a gun).
-struct SnipeWords {
-    u32& wall;
-    u32& y;
-    u32& z;
-    u32& beamFrame;
-};
 SnipeWords SnipeWordsOf(Actor* actor) {
     u32* s = actor->actionScratch;
     return {s[0], s[1], s[2], s[3]};
 }
+
+namespace {
 
 constexpr u8 SNIPE_MOTION = 9;
 constexpr StrikeDesc SNIPE_BULLET = Bullet(0.5f, 1.2f, ELEMENTS_ACTION, PUSH_GIVEN);

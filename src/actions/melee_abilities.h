@@ -35,7 +35,6 @@ struct BoxShape {
 HitBox MeleeBox(const Actor* actor, const BoxShape& shape, f32 sign, f32 zHalf);
 
 // MeleeStrikeFrame::flags
-constexpr u8 FRAME_CLEARS_HITS = 0x01;          // every call on this key frame clears hitMask first
 constexpr u8 FRAME_SOUND_EACH_CALL = 0x02;      // every call plays the sound, found or not
 constexpr u8 FRAME_SOUND_ADVANCES_PHASE = 0x04; // the call that finds actionPhase 1 plays it and sets 2
 
@@ -47,17 +46,13 @@ struct MeleeStrikeFrame {
     u8 blow = 0;
     SoundDesc sound{SOUND_FIRST_FIND, 0};
     u8 flags = 0;
+    // On this key frame, over the row's own rule (HITS_CLEARED_EACH_CALL:
+    // every call strikes afresh).
+    HitMaskRule hits = HITS_KEPT;
 };
 
 constexpr u8 MELEE_STRIKE_FRAMES = 8;
 constexpr u8 MELEE_BLOWS = 4;
-
-// MeleeAbilityRow::hitRule
-enum class MeleeHitRule : u8 {
-    HITS_KEPT,             // each target is struck once per action (or per restart)
-    HITS_CLEARED_ON_TICK0, // every strike call on a new key frame (tick 0) clears hitMask
-};
-using enum MeleeHitRule;
 
 // MeleeAbilityRow::flags
 constexpr u8 ROW_MARKS_COMMIT = 0x01; // scratch word 0 := 1 at the commit
@@ -72,7 +67,7 @@ struct MeleeAbilityRow {
     u8 strikeCount = 0;
     MeleeStrikeFrame strikes[MELEE_STRIKE_FRAMES];
     StrikeDesc blows[MELEE_BLOWS];
-    MeleeHitRule hitRule = HITS_KEPT;
+    HitMaskRule hitRule = HITS_KEPT; // a restart clears the mask too
     // On restartKey, while scratch word 0 counts fewer than restarts, the
     // motion starts again from its first step with hitMask cleared; that
     // frame runs no end test.
@@ -80,6 +75,12 @@ struct MeleeAbilityRow {
     u8 restarts = 0;
     u8 flags = 0;
 };
+
+// The words of scratch the family keeps.
+struct MeleeAbilityWords {
+    u32& word0; // 38: thrusts restarted; 60: 1 from the commit on
+};
+MeleeAbilityWords MeleeAbilityWordsOf(Actor* actor);
 
 // The install list of the melee abilities.
 std::span<const RoutineEntry> MeleeAbilityRoutines();

@@ -46,22 +46,21 @@ VisitWords VisitWordsOf(Actor* actor) {
     return {s[1], s[2]};
 }
 
+} // namespace
+
 // The volleys': where the column stands and whether it is shown yet; the
 // volleys fired are counted in actionFrames.
-struct VolleyWords {
-    u32& x;
-    u32& z;
-    u32& shown;
-};
 VolleyWords VolleyWordsOf(Actor* actor) {
     u32* s = actor->actionScratch;
     return {s[1], s[2], s[3]};
 }
 
 // The scroll's looping sound; its turn in degrees is kept in actionFrames.
-u32& VoiceOf(Actor* actor) {
+u32& ScrollVoiceOf(Actor* actor) {
     return actor->actionScratch[1];
 }
+
+namespace {
 
 f32 Whole(u32 w) {
     return static_cast<f32>(static_cast<i32>(w));
@@ -307,7 +306,7 @@ void VolleyTurn(Actor* actor, const ScreenWideRow& row) {
 // The scroll rolls along the arena's middle from x 128 to 1144, turning 5
 // degrees a call, its sound looping until the strike on everybody standing.
 void ScrollTurn(Actor* actor, const ScreenWideRow& row) {
-    u32& voice = VoiceOf(actor);
+    u32& voice = ScrollVoiceOf(actor);
     if (actor->actionPhase == row.turnPhase + 1) {
         voice = StartLoopingSound(actor, row.sound);
         ++actor->actionPhase;

@@ -212,17 +212,14 @@ constexpr u8 CAST_MOTION = 5;
 constexpr f32 WIND_REACH = 80;
 constexpr f32 COLUMN_HEIGHT = 1000;
 
-struct WindWords {
-    u32& x;
-    u32& z;
-    u32& leftward;
-    u32& angle;
-    u32& timers;
-};
+} // namespace
+
 WindWords WindWordsOf(Actor* actor) {
     u32* s = actor->actionScratch;
     return {s[0], s[1], s[2], s[3], s[4]};
 }
+
+namespace {
 
 // Struck without knock-back; it marks the member itself, since direct
 // damage marks nobody.

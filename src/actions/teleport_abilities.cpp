@@ -91,9 +91,13 @@ constexpr Routine<IdRow> TELEPORT_ROUTINE{TeleportStart, nullptr, {TeleportCommi
 
 // ---- The split blade ----
 
-u32& Reappearances(Actor* actor) {
+} // namespace
+
+u32& SplitBladeReappearances(Actor* actor) {
     return actor->actionScratch[0];
 }
+
+namespace {
 
 u8 SplitBladeSide(const IdRow& row) {
     return SideOfAbility(row.id);
@@ -112,7 +116,7 @@ void SplitBladeApproach(Actor* actor, const IdRow& row) {
 // Back beside the target: behind it when both sides are free, facing it.
 // No room (or no spot within the redraws) and the blade strikes no more.
 void Reappear(Actor* actor, const Actor* t) {
-    u32& count = Reappearances(actor);
+    u32& count = SplitBladeReappearances(actor);
     u8 sides = t && t->hp != 0 ? FreeXSides(actor, t) : 0;
     if (sides == (SIDE_MINUS_X | SIDE_PLUS_X)) sides = t->facingX <= 0 ? SIDE_PLUS_X : SIDE_MINUS_X;
     u8 side = sides & SIDE_MINUS_X ? SIDE_MINUS_X : sides;
@@ -138,7 +142,7 @@ void SplitBladeStrike(Actor* actor, const IdRow& row) {
             actor->lastKeyFrame = static_cast<u32>(f.key) << 8 | f.tick;
         return;
     }
-    u32& count = Reappearances(actor);
+    u32& count = SplitBladeReappearances(actor);
     if (f.tick == 0) actor->hitMask = 0;
     if (f.key == BLADE_STRIKE_KEY) {
         HitBox box = AheadBox(actor, SideSign(actor->facingX), BLADE_BOX, StrikeHalfDepth(actor));
