@@ -19,91 +19,90 @@ struct AbilityRow {
     u16 elementMask;
 };
 
-// One row per id, in order: name, description, usable by, target kind, AP
-// cost, element mask.
+// One row per id, in order.
 // clang-format off
 constexpr AbilityRow ABILITY_ROWS[ABILITY_COUNT] = {
-    {"気功拳", "気功を使った技。\n通常のパンチより強力！", 0x01, 0x00, 5, 0x001}, // 0
-    {"振り切り斬", "気合で刀を振り切る。\n腕力に左右される。", 0x02, 0x02, 9, 0x000}, // 1
-    {"特攻斬", "相手に一気に接近し、斬りつける。", 0x02, 0x02, 12, 0x000}, // 2
-    {"乱舞拳", "連続で拳を叩き込む技。", 0x01, 0x00, 20, 0x001}, // 3
-    {"波動斬", "刀に気を送り込み振り下ろすことで波動を放つ技。\n離れた敵を狙うことができる。", 0x02, 0x02, 35, 0x004}, // 4
-    {"滅殺刀", "急所を狙い、一撃で相手を倒す技。", 0x02, 0x02, 50, 0x000}, // 5
-    {"波動連斬", "波動斬の強化版。\n敵に当たっても波動が消えない！", 0x02, 0x02, 175, 0x004}, // 6
-    {"爆裂弾", "銃を使った技。\n敵に当たった瞬間爆発する。", 0x04, 0x02, 60, 0x10C}, // 7
-    {"落断斬", "上空から斬りつける技。", 0x02, 0x02, 7, 0x000}, // 8
-    {"回転斬り", "回転しながら斬りつけ、周りの敵を一掃する技。", 0x02, 0x02, 9, 0x000}, // 9
-    {"乱激斬", "斬って斬って斬りまくる！", 0x02, 0x02, 23, 0x000}, // 10
-    {"爆雷刀", "前方の敵を爆風により消し去る技。", 0x02, 0x02, 150, 0x14C}, // 11
-    {"白輝弾", "白く輝く弾丸を撃つ技。", 0x04, 0x02, 62, 0x009}, // 12
-    {"破界刀", "空間を切り裂くほどの波動を放つ。\nその威力は念動力に左右される。", 0x02, 0x03, 295, 0x002}, // 13
-    {"断魔剣", "悪しき者を断ち切る刃。\nこれぞ、正義の技！", 0x02, 0x02, 193, 0x008}, // 14
-    {"聖光弾", "聖なる光を放つ弾丸を撃ちだす。", 0x04, 0x02, 100, 0x10C}, // 15
-    {"光輝斬", "強力な光の波動により敵を切り裂く。", 0x02, 0x03, 500, 0x008}, // 16
-    {"天下の拳", "天下一品の拳。\n「すばらしい・・・」", 0x01, 0x00, 4, 0x001}, // 17
-    {"天下の長刀", "天下一品の長刀技。\n「美しい・・・」", 0x02, 0x02, 7, 0x000}, // 18
-    {"呪", "執念により相手を祟る。\n「おぞましい・・・」", 0x10, 0x01, 45, 0x002}, // 19
-    {"長刀の舞", "長刀による舞。\n「神々（こうごう）しい・・・」", 0x02, 0x02, 26, 0x000}, // 20
-    {"天下の弾丸", "天下一品の弾丸。\n「新しい・・・」（？）", 0x04, 0x02, 44, 0x10D}, // 21
-    {"天災", "天下の災い。\n「恐ろしい・・・」", 0x10, 0x01, 1450, 0x1D8}, // 22
-    {"タルゴの攻撃", "タルゴによる攻撃。\n「勇ましい・・・」", 0x10, 0x01, 420, 0x001}, // 23
-    {"足軽鉄砲隊", "足軽鉄砲隊による攻撃。\n「なつかしい・・・」", 0x10, 0x01, 600, 0x001}, // 24
-    {"伝説の手裏剣", "伝説になっている手裏剣技。", 0x01, 0x00, 6, 0x009}, // 25
-    {"危ない巻物", "なにやら怪しい巻物。", 0x01, 0x00, 12, 0x10D}, // 26
-    {"空間転移", "ロックしている敵のそばに移動する。", 0x00, 0x00, 26, 0x000}, // 27
-    {"分身剣", "分身して敵を切り裂く。\n「分身なんてしてる？」\n「どう見てもしてないよねぇ・・・」", 0x02, 0x02, 37, 0x000}, // 28
-    {"爆破", "何かが爆発する…", 0x00, 0x00, 75, 0x104}, // 29
-    {"影撃ち", "どこからともなく狙撃する。", 0x0C, 0x02, 75, 0x000}, // 30
-    {"手裏剣乱れ投げ", "手裏剣をとにかく投げる。\n説明も投げやり・・・", 0x01, 0x00, 133, 0x001}, // 31
-    {"光のくない", "光っているくないによる攻撃。", 0x02, 0x02, 39, 0x008}, // 32
-    {"大きな巻物", "それはそれは、大きな、大きな、巻物でした。", 0x10, 0x01, 466, 0x001}, // 33
-    {"珍種の手裏剣", "へんてこな手裏剣。\n説明もへんてこ。", 0x01, 0x00, 425, 0x001}, // 34
-    {"一刀両断", nullptr, 0x00, 0x00, 6, 0x000}, // 35
-    {"噛付き", nullptr, 0x00, 0x00, 4, 0x000}, // 36
-    {"遠吠え", nullptr, 0x00, 0x00, 37, 0x000}, // 37
-    {"三連突き", nullptr, 0x00, 0x00, 24, 0x000}, // 38
-    {"氷牙", nullptr, 0x00, 0x00, 33, 0x000}, // 39
-    {"毒液", nullptr, 0x00, 0x00, 8, 0x000}, // 40
-    {"連火", nullptr, 0x00, 0x00, 7, 0x000}, // 41
-    {"稲妻落とし", nullptr, 0x00, 0x00, 14, 0x000}, // 42
-    {"超拳", nullptr, 0x00, 0x00, 5, 0x000}, // 43
-    {"拳波", nullptr, 0x00, 0x00, 160, 0x000}, // 44
-    {"バルカン", nullptr, 0x00, 0x00, 17, 0x000}, // 45
-    {"大砲", nullptr, 0x00, 0x00, 25, 0x000}, // 46
-    {"レーザーガン", nullptr, 0x00, 0x00, 152, 0x000}, // 47
-    {"ビームキャノン", nullptr, 0x00, 0x00, 185, 0x000}, // 48
-    {"超重力", nullptr, 0x00, 0x00, 267, 0x000}, // 49
-    {"逆風", nullptr, 0x00, 0x00, 84, 0x000}, // 50
-    {"風神", nullptr, 0x00, 0x00, 273, 0x000}, // 51
-    {"聖なる太陽", nullptr, 0x00, 0x00, 453, 0x000}, // 52
-    {"バスターアッパー", nullptr, 0x00, 0x00, 2, 0x000}, // 53
-    {"フォーリングナックル", nullptr, 0x00, 0x00, 6, 0x000}, // 54
-    {"ブラスターナックル", nullptr, 0x00, 0x00, 22, 0x000}, // 55
-    {"連波破砕拳", nullptr, 0x00, 0x00, 20, 0x000}, // 56
-    {"ウィンドスラッシュ", nullptr, 0x00, 0x00, 5, 0x000}, // 57
-    {"スルーショット", nullptr, 0x00, 0x02, 7, 0x000}, // 58
-    {"破断斬", nullptr, 0x00, 0x00, 15, 0x000}, // 59
-    {"ファントムラッシュ", nullptr, 0x00, 0x02, 8, 0x000}, // 60
-    {"ビームブレード", nullptr, 0x00, 0x02, 5, 0x000}, // 61
-    {"シャドウブリザード", nullptr, 0x00, 0x00, 245, 0x000}, // 62
-    {"フレイムクラスター", nullptr, 0x00, 0x00, 67, 0x000}, // 63
-    {"フォトンキャノン", nullptr, 0x00, 0x00, 20, 0x000}, // 64
-    {"ライトニング", nullptr, 0x00, 0x00, 250, 0x000}, // 65
-    {"ミサイル", nullptr, 0x00, 0x00, 45, 0x000}, // 66
-    {"プラズマフィールド", nullptr, 0x00, 0x00, 33, 0x000}, // 67
-    {"パルサー", nullptr, 0x00, 0x00, 275, 0x000}, // 68
-    {"＋", nullptr, 0x00, 0x00, 27, 0x000}, // 69
-    {"アースクエイク", nullptr, 0x00, 0x00, 186, 0x000}, // 70
-    {"デッドタンク", nullptr, 0x00, 0x00, 216, 0x000}, // 71
-    {"フレアトルネード", nullptr, 0x00, 0x00, 95, 0x000}, // 72
-    {"光柱", nullptr, 0x00, 0x00, 64, 0x000}, // 73
-    {"ライトウェーブ", nullptr, 0x00, 0x00, 47, 0x000}, // 74
-    {"ダークブラスター", nullptr, 0x00, 0x00, 85, 0x000}, // 75
-    {"マスターシザース", nullptr, 0x00, 0x00, 3, 0x000}, // 76
-    {"Ｆ→＋０", nullptr, 0x00, 0x00, 35, 0x000}, // 77
-    {"♂×＠∝", nullptr, 0x00, 0x00, 67, 0x000}, // 78
-    {"☆□ａＡ▽", nullptr, 0x00, 0x00, 150, 0x000}, // 79
-    {"５％∞○×△", nullptr, 0x00, 0x00, 132, 0x000}, // 80
+    {.name = "気功拳", .description = "気功を使った技。\n通常のパンチより強力！", .usableBy = 0x01, .targetKind = 0x00, .apCost = 5, .elementMask = 0x001}, // 0
+    {.name = "振り切り斬", .description = "気合で刀を振り切る。\n腕力に左右される。", .usableBy = 0x02, .targetKind = 0x02, .apCost = 9, .elementMask = 0x000}, // 1
+    {.name = "特攻斬", .description = "相手に一気に接近し、斬りつける。", .usableBy = 0x02, .targetKind = 0x02, .apCost = 12, .elementMask = 0x000}, // 2
+    {.name = "乱舞拳", .description = "連続で拳を叩き込む技。", .usableBy = 0x01, .targetKind = 0x00, .apCost = 20, .elementMask = 0x001}, // 3
+    {.name = "波動斬", .description = "刀に気を送り込み振り下ろすことで波動を放つ技。\n離れた敵を狙うことができる。", .usableBy = 0x02, .targetKind = 0x02, .apCost = 35, .elementMask = 0x004}, // 4
+    {.name = "滅殺刀", .description = "急所を狙い、一撃で相手を倒す技。", .usableBy = 0x02, .targetKind = 0x02, .apCost = 50, .elementMask = 0x000}, // 5
+    {.name = "波動連斬", .description = "波動斬の強化版。\n敵に当たっても波動が消えない！", .usableBy = 0x02, .targetKind = 0x02, .apCost = 175, .elementMask = 0x004}, // 6
+    {.name = "爆裂弾", .description = "銃を使った技。\n敵に当たった瞬間爆発する。", .usableBy = 0x04, .targetKind = 0x02, .apCost = 60, .elementMask = 0x10C}, // 7
+    {.name = "落断斬", .description = "上空から斬りつける技。", .usableBy = 0x02, .targetKind = 0x02, .apCost = 7, .elementMask = 0x000}, // 8
+    {.name = "回転斬り", .description = "回転しながら斬りつけ、周りの敵を一掃する技。", .usableBy = 0x02, .targetKind = 0x02, .apCost = 9, .elementMask = 0x000}, // 9
+    {.name = "乱激斬", .description = "斬って斬って斬りまくる！", .usableBy = 0x02, .targetKind = 0x02, .apCost = 23, .elementMask = 0x000}, // 10
+    {.name = "爆雷刀", .description = "前方の敵を爆風により消し去る技。", .usableBy = 0x02, .targetKind = 0x02, .apCost = 150, .elementMask = 0x14C}, // 11
+    {.name = "白輝弾", .description = "白く輝く弾丸を撃つ技。", .usableBy = 0x04, .targetKind = 0x02, .apCost = 62, .elementMask = 0x009}, // 12
+    {.name = "破界刀", .description = "空間を切り裂くほどの波動を放つ。\nその威力は念動力に左右される。", .usableBy = 0x02, .targetKind = 0x03, .apCost = 295, .elementMask = 0x002}, // 13
+    {.name = "断魔剣", .description = "悪しき者を断ち切る刃。\nこれぞ、正義の技！", .usableBy = 0x02, .targetKind = 0x02, .apCost = 193, .elementMask = 0x008}, // 14
+    {.name = "聖光弾", .description = "聖なる光を放つ弾丸を撃ちだす。", .usableBy = 0x04, .targetKind = 0x02, .apCost = 100, .elementMask = 0x10C}, // 15
+    {.name = "光輝斬", .description = "強力な光の波動により敵を切り裂く。", .usableBy = 0x02, .targetKind = 0x03, .apCost = 500, .elementMask = 0x008}, // 16
+    {.name = "天下の拳", .description = "天下一品の拳。\n「すばらしい・・・」", .usableBy = 0x01, .targetKind = 0x00, .apCost = 4, .elementMask = 0x001}, // 17
+    {.name = "天下の長刀", .description = "天下一品の長刀技。\n「美しい・・・」", .usableBy = 0x02, .targetKind = 0x02, .apCost = 7, .elementMask = 0x000}, // 18
+    {.name = "呪", .description = "執念により相手を祟る。\n「おぞましい・・・」", .usableBy = 0x10, .targetKind = 0x01, .apCost = 45, .elementMask = 0x002}, // 19
+    {.name = "長刀の舞", .description = "長刀による舞。\n「神々（こうごう）しい・・・」", .usableBy = 0x02, .targetKind = 0x02, .apCost = 26, .elementMask = 0x000}, // 20
+    {.name = "天下の弾丸", .description = "天下一品の弾丸。\n「新しい・・・」（？）", .usableBy = 0x04, .targetKind = 0x02, .apCost = 44, .elementMask = 0x10D}, // 21
+    {.name = "天災", .description = "天下の災い。\n「恐ろしい・・・」", .usableBy = 0x10, .targetKind = 0x01, .apCost = 1450, .elementMask = 0x1D8}, // 22
+    {.name = "タルゴの攻撃", .description = "タルゴによる攻撃。\n「勇ましい・・・」", .usableBy = 0x10, .targetKind = 0x01, .apCost = 420, .elementMask = 0x001}, // 23
+    {.name = "足軽鉄砲隊", .description = "足軽鉄砲隊による攻撃。\n「なつかしい・・・」", .usableBy = 0x10, .targetKind = 0x01, .apCost = 600, .elementMask = 0x001}, // 24
+    {.name = "伝説の手裏剣", .description = "伝説になっている手裏剣技。", .usableBy = 0x01, .targetKind = 0x00, .apCost = 6, .elementMask = 0x009}, // 25
+    {.name = "危ない巻物", .description = "なにやら怪しい巻物。", .usableBy = 0x01, .targetKind = 0x00, .apCost = 12, .elementMask = 0x10D}, // 26
+    {.name = "空間転移", .description = "ロックしている敵のそばに移動する。", .usableBy = 0x00, .targetKind = 0x00, .apCost = 26, .elementMask = 0x000}, // 27
+    {.name = "分身剣", .description = "分身して敵を切り裂く。\n「分身なんてしてる？」\n「どう見てもしてないよねぇ・・・」", .usableBy = 0x02, .targetKind = 0x02, .apCost = 37, .elementMask = 0x000}, // 28
+    {.name = "爆破", .description = "何かが爆発する…", .usableBy = 0x00, .targetKind = 0x00, .apCost = 75, .elementMask = 0x104}, // 29
+    {.name = "影撃ち", .description = "どこからともなく狙撃する。", .usableBy = 0x0C, .targetKind = 0x02, .apCost = 75, .elementMask = 0x000}, // 30
+    {.name = "手裏剣乱れ投げ", .description = "手裏剣をとにかく投げる。\n説明も投げやり・・・", .usableBy = 0x01, .targetKind = 0x00, .apCost = 133, .elementMask = 0x001}, // 31
+    {.name = "光のくない", .description = "光っているくないによる攻撃。", .usableBy = 0x02, .targetKind = 0x02, .apCost = 39, .elementMask = 0x008}, // 32
+    {.name = "大きな巻物", .description = "それはそれは、大きな、大きな、巻物でした。", .usableBy = 0x10, .targetKind = 0x01, .apCost = 466, .elementMask = 0x001}, // 33
+    {.name = "珍種の手裏剣", .description = "へんてこな手裏剣。\n説明もへんてこ。", .usableBy = 0x01, .targetKind = 0x00, .apCost = 425, .elementMask = 0x001}, // 34
+    {.name = "一刀両断", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 6, .elementMask = 0x000}, // 35
+    {.name = "噛付き", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 4, .elementMask = 0x000}, // 36
+    {.name = "遠吠え", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 37, .elementMask = 0x000}, // 37
+    {.name = "三連突き", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 24, .elementMask = 0x000}, // 38
+    {.name = "氷牙", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 33, .elementMask = 0x000}, // 39
+    {.name = "毒液", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 8, .elementMask = 0x000}, // 40
+    {.name = "連火", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 7, .elementMask = 0x000}, // 41
+    {.name = "稲妻落とし", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 14, .elementMask = 0x000}, // 42
+    {.name = "超拳", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 5, .elementMask = 0x000}, // 43
+    {.name = "拳波", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 160, .elementMask = 0x000}, // 44
+    {.name = "バルカン", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 17, .elementMask = 0x000}, // 45
+    {.name = "大砲", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 25, .elementMask = 0x000}, // 46
+    {.name = "レーザーガン", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 152, .elementMask = 0x000}, // 47
+    {.name = "ビームキャノン", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 185, .elementMask = 0x000}, // 48
+    {.name = "超重力", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 267, .elementMask = 0x000}, // 49
+    {.name = "逆風", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 84, .elementMask = 0x000}, // 50
+    {.name = "風神", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 273, .elementMask = 0x000}, // 51
+    {.name = "聖なる太陽", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 453, .elementMask = 0x000}, // 52
+    {.name = "バスターアッパー", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 2, .elementMask = 0x000}, // 53
+    {.name = "フォーリングナックル", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 6, .elementMask = 0x000}, // 54
+    {.name = "ブラスターナックル", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 22, .elementMask = 0x000}, // 55
+    {.name = "連波破砕拳", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 20, .elementMask = 0x000}, // 56
+    {.name = "ウィンドスラッシュ", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 5, .elementMask = 0x000}, // 57
+    {.name = "スルーショット", .description = nullptr, .usableBy = 0x00, .targetKind = 0x02, .apCost = 7, .elementMask = 0x000}, // 58
+    {.name = "破断斬", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 15, .elementMask = 0x000}, // 59
+    {.name = "ファントムラッシュ", .description = nullptr, .usableBy = 0x00, .targetKind = 0x02, .apCost = 8, .elementMask = 0x000}, // 60
+    {.name = "ビームブレード", .description = nullptr, .usableBy = 0x00, .targetKind = 0x02, .apCost = 5, .elementMask = 0x000}, // 61
+    {.name = "シャドウブリザード", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 245, .elementMask = 0x000}, // 62
+    {.name = "フレイムクラスター", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 67, .elementMask = 0x000}, // 63
+    {.name = "フォトンキャノン", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 20, .elementMask = 0x000}, // 64
+    {.name = "ライトニング", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 250, .elementMask = 0x000}, // 65
+    {.name = "ミサイル", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 45, .elementMask = 0x000}, // 66
+    {.name = "プラズマフィールド", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 33, .elementMask = 0x000}, // 67
+    {.name = "パルサー", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 275, .elementMask = 0x000}, // 68
+    {.name = "＋", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 27, .elementMask = 0x000}, // 69
+    {.name = "アースクエイク", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 186, .elementMask = 0x000}, // 70
+    {.name = "デッドタンク", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 216, .elementMask = 0x000}, // 71
+    {.name = "フレアトルネード", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 95, .elementMask = 0x000}, // 72
+    {.name = "光柱", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 64, .elementMask = 0x000}, // 73
+    {.name = "ライトウェーブ", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 47, .elementMask = 0x000}, // 74
+    {.name = "ダークブラスター", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 85, .elementMask = 0x000}, // 75
+    {.name = "マスターシザース", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 3, .elementMask = 0x000}, // 76
+    {.name = "Ｆ→＋０", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 35, .elementMask = 0x000}, // 77
+    {.name = "♂×＠∝", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 67, .elementMask = 0x000}, // 78
+    {.name = "☆□ａＡ▽", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 150, .elementMask = 0x000}, // 79
+    {.name = "５％∞○×△", .description = nullptr, .usableBy = 0x00, .targetKind = 0x00, .apCost = 132, .elementMask = 0x000}, // 80
 };
 // clang-format on
 

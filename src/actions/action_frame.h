@@ -11,22 +11,32 @@
 // - A row type of constants, one row per routine, whose first field is
 //   `u8 id` (the ability id, or the attack kind of a basic attack). An
 //   ability's name and cost are not in its row: CommitMove takes them from
-//   the ability table by id.
+//   the ability table by id. Members that most rows leave alone have
+//   defaults, and every row is written with designated initialisers
+//   (`{.id = 25, .motion = 11, ...}`), so that a row names what it sets.
 // - An engine: one Routine<Row> (below), a start, an optional draw and up to
 //   five phase functions taking (actor, row). Behaviour that differs between
-//   rows is a typed field of the row (a StrikeDesc, a function pointer), never
-//   a switch on the id.
+//   rows is a typed field of the row (a StrikeDesc, a function pointer, an
+//   `enum class` kind whose names a `using enum` brings into scope), never a
+//   switch on the id and never a bare number for a kind.
 // - A named view of the scratch words the family keeps (for example
-//   `struct ThrowWords { u32& count; u32& x; }` made by `ThrowWordsOf(actor)`).
-//   Shared steps never touch a scratch word of their own accord: the engine
-//   hands them the word from its view (PlayOnce, LingerStep).
+//   `struct ThrownWords { u32& state; u32& x; ... }` made by
+//   `ThrownWordsOf(actor)`). Shared steps never touch a scratch word of their
+//   own accord: the engine hands them the word from its view (PlayOnce,
+//   LingerStep).
 // - The install list: `RoutineList<ROWS, ROUTINE>()` makes one {id, routine}
 //   entry per row at compile time (each routine finds its row by id, so no
 //   id is written twice); the family exports it as a span and
 //   InstallActionRoutines puts each entry into the battle's dispatch table.
+//   A routine written on its own on the shared steps is a Routine<IdRow>
+//   whose entry is `SoleRoutine<ID, ROUTINE>()`; JoinRoutines puts such
+//   entries after a family's row list.
 // - Strikes are StrikeDesc rows handed to StrikeBox or StrikeTargets; beams
 //   run on beam_engine.h; effects are drawn with DrawEffectMesh and
 //   DrawEffectQuad. melee_abilities.cpp is the small worked example.
+// - A close-range ability striking on key frames is a melee row; one that
+//   also drives the actor forward on some key frames (pushes) is a dash row.
+//   Both say with a HitMaskRule when whom they struck may be struck again.
 #pragma once
 
 #include <array>
@@ -146,15 +156,41 @@ bool MotionRanOnce(u32* last, KeyFrame frame);
 // The actor stands and the action is over.
 void EndAction(Actor* actor);
 // What the end test does once the motion has run once.
-enum MotionEnd : u8 {
+enum class MotionEnd : u8 {
     END_STANDS,   // the actor stands and the action is over
     END_DETACHES, // the actor stands and the action goes on detached
 };
+using enum MotionEnd;
 // MotionRanOnce on lastKeyFrame, ending (or detaching) the action when it is
 // true.
 bool RunEndTest(Actor* actor, KeyFrame frame, MotionEnd end = END_STANDS);
 // Whether the motion shows key frame key on this call.
 bool KeyFrameReached(const Actor* actor, u8 key);
+
+// When a strike on key frames starts the actor's hit mask afresh, so that
+// whom it struck may be struck again; the melee and the dash engines both
+// take it.
+enum class HitMaskRule : u8 {
+    HITS_KEPT,                      // never: each target is struck once per action
+    HITS_CLEARED_EACH_KEY,          // at tick 0 of every key frame
+    HITS_CLEARED_ON_HIT_KEYS_BELOW, // at tick 0 of the hit key frames below the row's bound
+    HITS_CLEARED_EACH_CALL,         // on every call, so that every frame strikes afresh
+};
+using enum HitMaskRule;
+// Whether rule clears the hit mask on this call of frame f; hitKey: f's key
+// frame strikes, below: the bound of HITS_CLEARED_ON_HIT_KEYS_BELOW.
+constexpr bool ClearsHits(HitMaskRule rule, KeyFrame f, bool hitKey, u8 below = 0) {
+    switch (rule) {
+    case HITS_CLEARED_EACH_KEY:
+        return f.tick == 0;
+    case HITS_CLEARED_ON_HIT_KEYS_BELOW:
+        return f.tick == 0 && hitKey && f.key < below;
+    case HITS_CLEARED_EACH_CALL:
+        return true;
+    default:
+        return false;
+    }
+}
 
 // Detach's rule.
 constexpr u8 DETACH_STANDS = 0x01;      // the actor's motion becomes MOTION_STAND
@@ -193,7 +229,8 @@ constexpr CommitDesc AbilityCommit(u8 id, u8 motion) {
 void AnnounceAbilityOf(Actor* actor, u8 id);
 void CommitMove(Actor* actor, const CommitDesc& commit);
 
-enum ApproachMove : u8 { APPROACH_WALK, APPROACH_ALONG_X };
+enum class ApproachMove : u8 { APPROACH_WALK, APPROACH_ALONG_X };
+using enum ApproachMove;
 // Moves the actor one step toward its target; when that is refused the
 // action ends and the actor stands.
 void StepTowardTarget(Actor* actor, ApproachMove move);
@@ -201,7 +238,8 @@ void StepTowardTarget(Actor* actor, ApproachMove move);
 // What the approach does when the target is gone (none, or not on the
 // routine's side): the frame ends the action and keeps the motion; the
 // routines that fire along x find it as a refused step and stand.
-enum LostTarget : u8 { LOST_TARGET_ENDS, LOST_TARGET_STANDS };
+enum class LostTarget : u8 { LOST_TARGET_ENDS, LOST_TARGET_STANDS };
+using enum LostTarget;
 
 // One approach call: gives up without a target on side or after the limit,
 // else counts the frame and commits when inReach () holds, or steps closer.
@@ -227,20 +265,26 @@ void ApproachStep(Actor* actor, u8 side, ApproachMove move, const CommitDesc& co
 // ---- Striking ----
 
 // StrikeDesc::attack: the attacker's stat given to ComputeDamage.
-constexpr u8 ATTACK_STRENGTH = 0;
-constexpr u8 ATTACK_PSYCHIC = 1;
-constexpr u8 ATTACK_FIXED = 2;          // StrikeDesc::fixedAttack
-constexpr u8 ATTACK_PSYCHIC_SCALED = 3; // psychicPower x PSYCHIC_ATTACK_SCALE, truncated
+enum class StrikeAttack : u8 {
+    ATTACK_STRENGTH,
+    ATTACK_PSYCHIC,
+    ATTACK_FIXED,          // StrikeDesc::fixedAttack
+    ATTACK_PSYCHIC_SCALED, // psychicPower x PSYCHIC_ATTACK_SCALE, truncated
+};
+using enum StrikeAttack;
 constexpr f32 PSYCHIC_ATTACK_SCALE = 0.8f;
 // StrikeDesc::defence: the target's stat.
-constexpr u8 DEFENCE_DEFENCE = 0;
-constexpr u8 DEFENCE_PSYCHIC = 1;
+enum class StrikeDefence : u8 { DEFENCE_DEFENCE, DEFENCE_PSYCHIC };
+using enum StrikeDefence;
 // StrikeDesc::elements: the attack elements given to ComputeDamage.
-constexpr u8 ELEMENTS_ACTION = 0; // actionAttributes, the profile the action started with
-constexpr u8 ELEMENTS_WEAPON = 1; // attackAttributes, the weapon's own
+enum class StrikeElements : u8 {
+    ELEMENTS_ACTION, // actionAttributes, the profile the action started with
+    ELEMENTS_WEAPON, // attackAttributes, the weapon's own
+};
+using enum StrikeElements;
 
 // StrikeDesc::direction: the direction ApplyHit is given.
-enum PushRule : u8 {
+enum class PushRule : u8 {
     PUSH_FACING,      // {facingX, 0, 0}
     PUSH_AWAY_X,      // {target x - own x, 0, 0}
     PUSH_AWAY_XZ,     // {target x - own x, 0, target z - own z}
@@ -248,47 +292,51 @@ enum PushRule : u8 {
     PUSH_LIFT_SIGNED, // {facingX, LIFT x facingX, 0}: lifts facing right, presses down facing left
     PUSH_GIVEN,       // the direction the engine passes (a wave's travel, a beam's side)
 };
+using enum PushRule;
 constexpr f32 PUSH_LIFT = 10;
 
 // StrikeDesc::roll
-enum HitRoll : u8 {
+enum class HitRoll : u8 {
     ROLL_HIT,   // RollHit: a miss, a hit or a critical
     ROLL_PLAIN, // always a plain hit (HIT_NORMAL), never dodged
 };
+using enum HitRoll;
 
 // AilmentDesc::rule
-enum AilmentRule : u8 {
+enum class AilmentRule : u8 {
     AILMENTS_NONE,
     AILMENTS_TRAITS,           // AttackAilmentMask of the attacker's traits
     AILMENTS_MASK,             // AilmentDesc::mask
     AILMENTS_MASK_HALF_CHANCE, // the mask, when bit 2 of one rand () per target is set
 };
+using enum AilmentRule;
 // AilmentDesc::damage: the damage InflictAilments is given.
-enum AilmentDamage : u8 {
+enum class AilmentDamage : u8 {
     AILMENT_DAMAGE_AFTER_FACTOR,
     AILMENT_DAMAGE_BEFORE_FACTOR,
 };
+using enum AilmentDamage;
 struct AilmentDesc {
-    u8 rule = AILMENTS_NONE;
+    AilmentRule rule = AILMENTS_NONE;
     u8 mask = 0;
-    u8 damage = AILMENT_DAMAGE_AFTER_FACTOR;
+    AilmentDamage damage = AILMENT_DAMAGE_AFTER_FACTOR;
 };
 
 // One blow: how each target found is struck. Written with designated
 // initialisers; what a row leaves out is the plain case.
 struct StrikeDesc {
-    u8 attack = ATTACK_STRENGTH;
-    u8 defence = DEFENCE_DEFENCE;
+    StrikeAttack attack = ATTACK_STRENGTH;
+    StrikeDefence defence = DEFENCE_DEFENCE;
     u16 fixedAttack = 0;
-    u8 elements = ELEMENTS_ACTION;
+    StrikeElements elements = ELEMENTS_ACTION;
     f32 factor = 0; // 0: none; the damage is truncated toward zero
     // The damage given to ApplyHit is shifted right by this after the factor
     // (toward minus infinity); the ailments keep the unshifted damage.
     u8 damageShift = 0;
     f32 knockBack = 0;
     f32 stagger = 1.0f;
-    u8 direction = PUSH_FACING;
-    u8 roll = ROLL_HIT;
+    PushRule direction = PUSH_FACING;
+    HitRoll roll = ROLL_HIT;
     AilmentDesc ailments;
     // Called for each target after its roll; returning true takes the hit
     // over (nothing else is applied to that target). May be null.
@@ -311,13 +359,14 @@ void PassStrikeAilments(Actor* actor, Actor* target, const StrikeDesc& desc, Str
 // given is the direction of PUSH_GIVEN (three f32), null for any other rule.
 void StrikeTargets(Actor* actor, u8 mask, u8 side, const StrikeDesc& desc, const f32* given = nullptr);
 
-enum SoundRule : u8 {
+enum class SoundRule : u8 {
     SOUND_NONE,
     SOUND_FIRST_FIND, // the first frame that finds anybody, hit or dodged
     SOUND_NEW_MARK,   // every frame that marks somebody new in hitMask
 };
+using enum SoundRule;
 struct SoundDesc {
-    u8 rule;
+    SoundRule rule;
     u16 effect;
 };
 void PlayActionSound(u16 effect);
@@ -358,7 +407,8 @@ struct UvRect {
 };
 // A quad facing the camera takes the camera's turn about the vertical axis
 // in place of the rotation its place gives.
-enum QuadFacing : u8 { QUAD_AS_PLACED, QUAD_FACES_CAMERA };
+enum class QuadFacing : u8 { QUAD_AS_PLACED, QUAD_FACES_CAMERA };
+using enum QuadFacing;
 void DrawEffectQuad(u16 quad, u16 screenQuad, const EffectPlace& place, UvRect uv, u8 mode,
                     QuadFacing facing = QUAD_AS_PLACED);
 
@@ -419,6 +469,7 @@ template <const auto& ROWS, const auto& ROUTINE, u8 ID> u8 RowRoutine(Actor* act
 struct IdRow {
     u8 id;
 };
+template <u8 ID> inline constexpr IdRow SOLE_ROW{ID};
 
 // One entry of an install list: the routine of an ability id (or of an
 // attack kind).
@@ -434,4 +485,27 @@ template <const auto& ROWS, const auto& ROUTINE> constexpr auto RoutineList() {
             {{ROWS[I].id, RowRoutine<ROWS, ROUTINE, ROWS[I].id>}...}};
     }
     (std::make_index_sequence<std::size(ROWS)>{});
+}
+
+// The routine of ability ID written on its own over ROUTINE (a
+// Routine<IdRow>), and its install entry: SoleRoutine<46, CANNON_ROUTINE>()
+// is all a family writes for it.
+template <u8 ID, const auto& ROUTINE> u8 SoleRoutineOf(Actor* actor) {
+    return RunRoutine(actor, SOLE_ROW<ID>, ROUTINE, SoleRoutineOf<ID, ROUTINE>);
+}
+template <u8 ID, const auto& ROUTINE> constexpr RoutineEntry SoleRoutine() {
+    return {ID, SoleRoutineOf<ID, ROUTINE>};
+}
+
+// A family's install list of its rows' entries followed by those of its
+// routines written on their own.
+template <std::size_t N, class... Sole>
+constexpr std::array<RoutineEntry, N + sizeof...(Sole)> JoinRoutines(const std::array<RoutineEntry, N>& rows,
+                                                                     Sole... sole) {
+    std::array<RoutineEntry, N + sizeof...(Sole)> all{};
+    for (std::size_t i = 0; i < N; ++i)
+        all[i] = rows[i];
+    std::size_t i = N;
+    ((all[i++] = sole), ...);
+    return all;
 }

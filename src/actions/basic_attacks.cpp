@@ -108,6 +108,8 @@ void GunStrike(Actor* actor) {
 
 constexpr i32 BEAM_PHASE_FIRING = 2;
 
+} // namespace
+
 // The beam's frame counts in lastKeyFrame, its muzzle in scratch words 0..2.
 BeamWords BasicBeamWordsOf(Actor* actor) {
     return {actor->lastKeyFrame, actor->actionScratch[0], actor->actionScratch[1], actor->actionScratch[2]};
@@ -115,6 +117,8 @@ BeamWords BasicBeamWordsOf(Actor* actor) {
 BeamReadWords BasicBeamWordsOf(const Actor* actor) {
     return {actor->lastKeyFrame, actor->actionScratch[0], actor->actionScratch[1], actor->actionScratch[2]};
 }
+
+namespace {
 
 constexpr BeamDesc BASIC_BEAM{1, BlowDesc(0.0f)};
 

@@ -8,6 +8,7 @@
 #include <span>
 
 #include "actions/action_frame.h"
+#include "actions/beam_engine.h"
 #include "gamedata/actor.h"
 #include "types.h"
 
@@ -15,6 +16,11 @@ u8 BasicAttackMelee(Actor* actor);  // kinds 0 and 1
 u8 BasicAttackGun(Actor* actor);    // kind 2
 u8 BasicAttackBeam(Actor* actor);   // kind 3
 u8 BasicAttackCannon(Actor* actor); // kind 4
+
+// The basic beam's frame counts in lastKeyFrame, its muzzle in scratch
+// words 0..2.
+BeamWords BasicBeamWordsOf(Actor* actor);
+BeamReadWords BasicBeamWordsOf(const Actor* actor);
 
 // The install lists by attack kind: kinds 0..4, and the enemies' 5..14.
 std::span<const RoutineEntry> WeaponAttackRoutines();

@@ -27,25 +27,28 @@ BeamAbilityWords BeamAbilityWordsOf(Actor* actor);
 BeamAbilityView<const u32> BeamAbilityWordsOf(const Actor* actor);
 
 // A muzzle height taken from the caster's motion bytes, or half its height.
-enum MuzzleHeight : u8 {
+enum class MuzzleHeight : u8 {
     MUZZLE_MOTION_BYTE_0,
     MUZZLE_MOTION_BYTE_1,
     MUZZLE_HALF_HEIGHT,
 };
+using enum MuzzleHeight;
 
 // When the beam fires.
-enum BeamFiring : u8 {
+enum class BeamFiring : u8 {
     FIRES_AT_COMMIT,      // the frame after the commit, announced at the commit
     FIRES_AFTER_MOTION,   // once the casting motion has played through, announced then
     FIRES_ON_KEY_FRAME_1, // on the motion's key frame 1, announced then
 };
+using enum BeamFiring;
 
 // How the rod is drawn.
-enum BeamRodLook : u8 {
+enum class BeamRodLook : u8 {
     ROD_PLAIN,      // the model's own materials
     ROD_WITH_FLARE, // an image on the rod and a flare at the muzzle
     ROD_SPINNING,   // an image on the rod, turning about its length each frame
 };
+using enum BeamRodLook;
 
 struct BeamAbilityRow {
     u8 id;
@@ -59,8 +62,8 @@ struct BeamAbilityRow {
     u16 sound; // at the first beam frame (FIRES_AT_COMMIT), else at firing
     // The value of the after-count at which the action ends.
     u32 endsAfter;
-    BeamRodLook look;
-    u16 rodImage; // screen quad of the rod's image
+    BeamRodLook look = ROD_PLAIN;
+    u16 rodImage = 0; // screen quad of the rod's image
 };
 
 // The install list of the beam abilities.

@@ -65,7 +65,6 @@ void CannonApproach(Actor* actor, u8 id, u8 motion, bool announces) {
 
 // ---- The cannon ----
 
-constexpr IdRow CANNON_ROW[] = {{46}};
 constexpr i8 CANNON_PROFILE[ELEMENT_COUNT] = {70, 0, 0, 0, 0, 5, 25, 0, 0};
 constexpr StrikeDesc CANNON_SHELL{.attack = ATTACK_FIXED,
                                   .fixedAttack = 22000,
@@ -143,7 +142,6 @@ constexpr Routine<IdRow> CANNON_ROUTINE{CannonStart, CannonDraw, {CannonAim, Can
 
 // ---- The vulcan ----
 
-constexpr IdRow VULCAN_ROW[] = {{45}};
 constexpr i8 VULCAN_PROFILE[ELEMENT_COUNT] = {0, 0, 0, 0, 0, 0, 0, 0, 100};
 constexpr StrikeDesc VULCAN_SHOT{
     .attack = ATTACK_FIXED, .fixedAttack = 10000, .knockBack = 0.5f, .stagger = 1.0f};
@@ -160,8 +158,14 @@ void VulcanAim(Actor* actor, const IdRow& row) {
     CannonApproach(actor, row.id, CastingMotion(actor, MOTION_FROM_TABLE), true);
 }
 
+// Scratch word 0 of the vulcan: the shots fired, and once it has detached
+// the frames of its linger.
+u32& VulcanShotsWord(Actor* actor) {
+    return actor->actionScratch[0];
+}
+
 void VulcanFire(Actor* actor, const IdRow&) {
-    u32& shots = actor->actionScratch[0];
+    u32& shots = VulcanShotsWord(actor);
     if (actor->actionFlags & ACTION_DETACHED) {
         LingerStep(actor, shots, VULCAN_END_COUNT);
         return;
@@ -184,7 +188,6 @@ constexpr Routine<IdRow> VULCAN_ROUTINE{VulcanStart, nullptr, {VulcanAim, Vulcan
 
 // ---- The photon cannon ----
 
-constexpr IdRow PHOTON_ROW[] = {{64}};
 constexpr i8 PHOTON_PROFILE[ELEMENT_COUNT] = {0, 0, 0, 0, 0, 100, 0, 0, 0};
 constexpr u8 PHOTON_MOTION = 5;
 constexpr StrikeDesc PHOTON_BLAST{.attack = ATTACK_PSYCHIC,
@@ -258,7 +261,6 @@ constexpr Routine<IdRow> PHOTON_ROUTINE{
 
 // ---- The missile ----
 
-constexpr IdRow MISSILE_ROW[] = {{66}};
 constexpr i8 MISSILE_PROFILE[ELEMENT_COUNT] = {0, 0, 0, 0, 0, 0, 0, 0, 100};
 constexpr i8 MISSILE_BLAST_PROFILE[ELEMENT_COUNT] = {70, 0, 0, 0, 0, 10, 20, 0, 0};
 constexpr u8 MISSILE_MOTION = 7;
@@ -402,12 +404,8 @@ void MissileDraw(const Actor* actor, const IdRow&) {
 constexpr Routine<IdRow> MISSILE_ROUTINE{
     MissileStart, MissileDraw, {MissileAim, MissileLaunching, MissileFly, MissileBlast, MissileLinger}};
 
-constexpr auto CANNON_ROUTINES = RoutineList<CANNON_ROW, CANNON_ROUTINE>();
-constexpr auto VULCAN_ROUTINES = RoutineList<VULCAN_ROW, VULCAN_ROUTINE>();
-constexpr auto PHOTON_ROUTINES = RoutineList<PHOTON_ROW, PHOTON_ROUTINE>();
-constexpr auto MISSILE_ROUTINES = RoutineList<MISSILE_ROW, MISSILE_ROUTINE>();
-constexpr RoutineEntry ROUTINES[] = {CANNON_ROUTINES[0], VULCAN_ROUTINES[0], PHOTON_ROUTINES[0],
-                                     MISSILE_ROUTINES[0]};
+constexpr RoutineEntry ROUTINES[] = {SoleRoutine<46, CANNON_ROUTINE>(), SoleRoutine<45, VULCAN_ROUTINE>(),
+                                     SoleRoutine<64, PHOTON_ROUTINE>(), SoleRoutine<66, MISSILE_ROUTINE>()};
 
 } // namespace
 

@@ -34,141 +34,132 @@ void FreesLandedFromBind(Actor*, Actor* target, u8 hitKind) {
 constexpr i8 FLAME_PROFILE[ELEMENT_COUNT] = {100, 0, 0, 0, 0, 0, 0, 0, 0};
 
 // The fist combo's second variant.
-constexpr DashCombo FIST_COMBO_B{6,
-                                 {{1, Ahead(6, 12, 21, 25), 1.0f, 0.3f, 1.2f},
-                                  {2, Ahead(6, 12, 20, 24), 0.9f, 0.3f, 1.2f},
-                                  {4, Ahead(6, 15, 19, 29), 1.6f, 0.4f, 1.5f},
-                                  {6, Ahead(6, 7, 21, 25), 1.2f, 0.3f, 1.6f},
-                                  {7, Ahead(6, 15, 17, 27), 1.8f, 2.0f, 2.0f},
-                                  {8, Ahead(6, 16, 18, 26), 1.6f, 1.8f, 1.8f}},
-                                 3,
-                                 {{4, 5, true}, {5, 5, true}, {6, 5, true}},
-                                 CLEAR_ON_HIT_KEYS_BELOW,
-                                 8,
-                                 SOUND_FIST,
-                                 SOUND_HEAVY_FIST,
-                                 7};
+constexpr DashCombo FIST_COMBO_B{
+    .hitCount = 6,
+    .hits = {{.key = 1, .box = Ahead(6, 12, 21, 25), .factor = 1.0f, .knockBack = 0.3f, .stagger = 1.2f},
+             {.key = 2, .box = Ahead(6, 12, 20, 24), .factor = 0.9f, .knockBack = 0.3f, .stagger = 1.2f},
+             {.key = 4, .box = Ahead(6, 15, 19, 29), .factor = 1.6f, .knockBack = 0.4f, .stagger = 1.5f},
+             {.key = 6, .box = Ahead(6, 7, 21, 25), .factor = 1.2f, .knockBack = 0.3f, .stagger = 1.6f},
+             {.key = 7, .box = Ahead(6, 15, 17, 27), .factor = 1.8f, .knockBack = 2.0f, .stagger = 2.0f},
+             {.key = 8, .box = Ahead(6, 16, 18, 26), .factor = 1.6f, .knockBack = 1.8f, .stagger = 1.8f}},
+    .pushCount = 3,
+    .pushes = {{.key = 4, .amount = 5, .endTest = true},
+               {.key = 5, .amount = 5, .endTest = true},
+               {.key = 6, .amount = 5, .endTest = true}},
+    .hitMaskRule = HITS_CLEARED_ON_HIT_KEYS_BELOW,
+    .clearBelow = 8,
+    .sound = SOUND_FIST,
+    .lateSound = SOUND_HEAVY_FIST,
+    .lateFrom = 7};
 
 constexpr DashRow DASH_ROWS[] = {
-    {10,
-     10,
-     {7, 13, 9, 43},
-     false,
-     false,
-     nullptr,
-     false,
-     PUSH_FACING,
-     TRAITS,
-     nullptr,
-     {5,
-      {{1, Ahead(7, 15, 9, 43), 1.0f, 1.0f, 1.0f},
-       {3, Ahead(3, 16, 11, 21), 0.9f, 1.4f, 0.8f},
-       {5, Ahead(5, 11, 13, 32), 1.3f, 1.0f, 1.2f},
-       {7, Ahead(5, 11, 13, 32), 1.3f, 1.0f, 1.2f},
-       {9, Ahead(7, 18, 12, 16), 0.8f, 0.5f, 1.8f}},
-      3,
-      {{3, 2, false}, {5, 2, false}, {7, 2, false}},
-      CLEAR_ON_EVERY_KEY,
-      0,
-      SOUND_BLADE,
-      SOUND_BLADE,
-      0},
-     nullptr},
+    {.id = 10,
+     .motion = 10,
+     .approach = {7, 13, 9, 43},
+     .ailments = TRAITS,
+     .combo =
+         {.hitCount = 5,
+          .hits =
+              {{.key = 1, .box = Ahead(7, 15, 9, 43), .factor = 1.0f, .knockBack = 1.0f, .stagger = 1.0f},
+               {.key = 3, .box = Ahead(3, 16, 11, 21), .factor = 0.9f, .knockBack = 1.4f, .stagger = 0.8f},
+               {.key = 5, .box = Ahead(5, 11, 13, 32), .factor = 1.3f, .knockBack = 1.0f, .stagger = 1.2f},
+               {.key = 7, .box = Ahead(5, 11, 13, 32), .factor = 1.3f, .knockBack = 1.0f, .stagger = 1.2f},
+               {.key = 9, .box = Ahead(7, 18, 12, 16), .factor = 0.8f, .knockBack = 0.5f, .stagger = 1.8f}},
+          .pushCount = 3,
+          .pushes = {{.key = 3, .amount = 2}, {.key = 5, .amount = 2}, {.key = 7, .amount = 2}},
+          .hitMaskRule = HITS_CLEARED_EACH_KEY,
+          .sound = SOUND_BLADE,
+          .lateSound = SOUND_BLADE}},
     // Its fourth key frame reaches across the front corner; its fifth only
     // pushes.
-    {20,
-     10,
-     {8, 11, 10, 35},
-     false,
-     false,
-     nullptr,
-     false,
-     PUSH_FACING,
-     TRAITS,
-     nullptr,
-     {3,
-      {{1, Ahead(13, 11, 10, 35), 0, 0.5f, 1.0f},
-       {4, Span(6, 19, -14, BOX_HD, 13, 28), 0, 0.5f, 1.0f},
-       {6, Ahead(13, 11, 10, 35), 0, 0.5f, 1.0f}},
-      1,
-      {{5, 2, false}},
-      CLEAR_ON_EVERY_KEY,
-      0,
-      SOUND_BLADE,
-      SOUND_BLADE,
-      0},
-     nullptr},
+    {.id = 20,
+     .motion = 10,
+     .approach = {8, 11, 10, 35},
+     .ailments = TRAITS,
+     .combo =
+         {.hitCount = 3,
+          .hits =
+              {{.key = 1, .box = Ahead(13, 11, 10, 35), .factor = 0, .knockBack = 0.5f, .stagger = 1.0f},
+               {.key = 4,
+                .box =
+                    Span(6, 19, -14, BOX_HD, 13, 28),
+                .factor = 0,
+                .knockBack = 0.5f,
+                .stagger = 1.0f},
+               {.key = 6, .box = Ahead(13, 11, 10, 35), .factor = 0, .knockBack = 0.5f, .stagger = 1.0f}},
+          .pushCount = 1,
+          .pushes = {{.key = 5, .amount = 2}},
+          .hitMaskRule = HITS_CLEARED_EACH_KEY,
+          .sound = SOUND_BLADE,
+          .lateSound = SOUND_BLADE}},
     // Its boxes run from its front edge to x +- 16 at heights from its
     // motion bytes; it passes on nothing, and frees whom it lands on.
-    {41,
-     MOTION_FROM_TABLE,
-     {},
-     true,
-     false,
-     FLAME_PROFILE,
-     true,
-     PUSH_FACING,
-     {},
-     FreesLandedFromBind,
-     {3,
-      {{1, {}, 1.3f, 1.0f, 1.0f}, {3, {}, 1.3f, 1.0f, 1.0f}, {4, {}, 1.3f, 1.0f, 1.0f}},
-      2,
-      {{2, 4, true}, {3, 4, true}},
-      CLEAR_ON_HIT_KEYS_BELOW,
-      0xFF,
-      SOUND_FLAME,
-      SOUND_FLAME,
-      0},
-     nullptr},
+    {.id = 41,
+     .motion = MOTION_FROM_TABLE,
+     .approach = {},
+     .heightsFromTable = true,
+     .profile = FLAME_PROFILE,
+     .pushAlongXOnly = true,
+     .afterEach = FreesLandedFromBind,
+     .combo = {.hitCount = 3,
+               .hits = {{.key = 1, .box = {}, .factor = 1.3f, .knockBack = 1.0f, .stagger = 1.0f},
+                        {.key = 3, .box = {}, .factor = 1.3f, .knockBack = 1.0f, .stagger = 1.0f},
+                        {.key = 4, .box = {}, .factor = 1.3f, .knockBack = 1.0f, .stagger = 1.0f}},
+               .pushCount = 2,
+               .pushes = {{.key = 2, .amount = 4, .endTest = true}, {.key = 3, .amount = 4, .endTest = true}},
+               .hitMaskRule = HITS_CLEARED_ON_HIT_KEYS_BELOW,
+               .clearBelow = 0xFF,
+               .sound = SOUND_FLAME,
+               .lateSound = SOUND_FLAME}},
     // Two six-blow combos: the monster's first motion byte picks one.
-    {56,
-     8,
-     {6, 7, 18, 22},
-     false,
-     false,
-     nullptr,
-     true,
-     PUSH_FACING,
-     TRAITS,
-     nullptr,
-     {6,
-      {{1, Ahead(6, 11, 18, 22), 0.8f, 0.9f, 1.0f},
-       {2, Ahead(6, 8, 17, 21), 0.8f, 0.9f, 1.0f},
-       {5, Ahead(6, 19, 7, 22), 1.2f, 0.7f, 1.2f},
-       {7, Ahead(6, 6, 15, 21), 0.9f, 1.1f, 1.3f},
-       {8, Ahead(6, 14, 13, 23), 1.5f, 1.5f, 1.7f},
-       {9, Ahead(6, 14, 15, 21), 1.3f, 1.3f, 1.4f}},
-      3,
-      {{4, 3, true}, {5, 3, true}, {7, 3, true}},
-      CLEAR_ON_HIT_KEYS_BELOW,
-      9,
-      SOUND_FIST,
-      SOUND_HEAVY_FIST,
-      8},
-     &FIST_COMBO_B},
+    {.id = 56,
+     .motion = 8,
+     .approach = {6, 7, 18, 22},
+     .pushAlongXOnly = true,
+     .ailments = TRAITS,
+     .combo =
+         {.hitCount = 6,
+          .hits =
+              {{.key = 1, .box = Ahead(6, 11, 18, 22), .factor = 0.8f, .knockBack = 0.9f, .stagger = 1.0f},
+               {.key = 2, .box = Ahead(6, 8, 17, 21), .factor = 0.8f, .knockBack = 0.9f, .stagger = 1.0f},
+               {.key = 5, .box = Ahead(6, 19, 7, 22), .factor = 1.2f, .knockBack = 0.7f, .stagger = 1.2f},
+               {.key = 7, .box = Ahead(6, 6, 15, 21), .factor = 0.9f, .knockBack = 1.1f, .stagger = 1.3f},
+               {.key = 8, .box = Ahead(6, 14, 13, 23), .factor = 1.5f, .knockBack = 1.5f, .stagger = 1.7f},
+               {.key = 9, .box = Ahead(6, 14, 15, 21), .factor = 1.3f, .knockBack = 1.3f, .stagger = 1.4f}},
+          .pushCount = 3,
+          .pushes = {{.key = 4, .amount = 3, .endTest = true},
+                     {.key = 5, .amount = 3, .endTest = true},
+                     {.key = 7, .amount = 3, .endTest = true}},
+          .hitMaskRule = HITS_CLEARED_ON_HIT_KEYS_BELOW,
+          .clearBelow = 9,
+          .sound = SOUND_FIST,
+          .lateSound = SOUND_HEAVY_FIST,
+          .lateFrom = 8},
+     .otherCombo = &FIST_COMBO_B},
     // Boxes that straddle the actor, each member struck once and pushed
     // away from it; it spends a shot although it is no weapon technique.
-    {57,
-     5,
-     {5, 20, 11, 26},
-     false,
-     true,
-     nullptr,
-     false,
-     PUSH_AWAY_XZ,
-     TRAITS,
-     nullptr,
-     {2,
-      {{2, Span(-25, 30, -20, 0, 11, 26), 0.8f, 0.8f, 1.0f},
-       {3, Span(-32, 30, 0, 20, 11, 26), 0.8f, 0.8f, 1.0f}},
-      1,
-      {{3, 4, false}},
-      CLEAR_NEVER,
-      0,
-      SOUND_BLADE,
-      SOUND_BLADE,
-      0},
-     nullptr},
+    {.id = 57,
+     .motion = 5,
+     .approach = {5, 20, 11, 26},
+     .spendsAmmo = true,
+     .direction = PUSH_AWAY_XZ,
+     .ailments = TRAITS,
+     .combo = {.hitCount = 2,
+               .hits = {{.key = 2,
+                         .box = Span(-25, 30, -20, 0, 11, 26),
+                         .factor = 0.8f,
+                         .knockBack = 0.8f,
+                         .stagger = 1.0f},
+                        {.key = 3,
+                         .box = Span(-32, 30, 0, 20, 11, 26),
+                         .factor = 0.8f,
+                         .knockBack = 0.8f,
+                         .stagger = 1.0f}},
+               .pushCount = 1,
+               .pushes = {{.key = 3, .amount = 4}},
+               .hitMaskRule = HITS_KEPT,
+               .sound = SOUND_BLADE,
+               .lateSound = SOUND_BLADE}},
 };
 
 // The motion bytes the row reads: 41's seven, 56's variant byte.
@@ -234,11 +225,7 @@ void DashStrike(Actor* actor, const DashRow& row) {
     KeyFrame f = ReadKeyFrame(actor);
     u8 index = 0;
     const DashHit* hit = HitOn(combo, f.key, &index);
-    if (f.tick == 0) {
-        bool clears = combo.hitMaskRule == CLEAR_ON_EVERY_KEY ||
-                      (combo.hitMaskRule == CLEAR_ON_HIT_KEYS_BELOW && hit && f.key < combo.clearBelow);
-        if (clears) actor->hitMask = 0;
-    }
+    if (ClearsHits(combo.hitMaskRule, f, hit != nullptr, combo.clearBelow)) actor->hitMask = 0;
     const DashPush* push = PushOn(combo, f.key);
     if (push) {
         actor->step[0] = actor->facingX > 0 ? push->amount : -push->amount;
@@ -266,7 +253,6 @@ constexpr Routine<DashRow> DASH_ROUTINE{DashStart, nullptr, {DashApproach, DashS
 
 // ---- The charge ----
 
-constexpr IdRow CHARGE_ROW[] = {{55}};
 constexpr f32 CHARGE_SPEED = 32;
 constexpr f32 CHARGE_REACH = 32;
 constexpr u32 CHARGE_RECOVERY = 12;
@@ -280,6 +266,11 @@ constexpr i32 CHARGE_RECOVERING = 3;
 // routine colours it while it runs; every actor of that sheet shares it.
 void TintSprite(const Actor* actor, u8 red, u8 green, u8 blue) {
     graphicsDevice.SetWorldQuadColor(255, red, green, blue, SpriteQuadOf(actor));
+}
+
+// Scratch word 0 of the charge: the frames it has warmed.
+u32& ChargeWarmthWord(Actor* actor) {
+    return actor->actionScratch[0];
 }
 
 u8 ChargeStart(Actor* actor, const IdRow&, ActionRoutine self) {
@@ -305,7 +296,7 @@ void ChargeApproach(Actor* actor, const IdRow& row) {
 
 // Sixteen frames held on the first step, warming from white toward orange.
 void ChargeWarm(Actor* actor, const IdRow&) {
-    u32& n = actor->actionScratch[0];
+    u32& n = ChargeWarmthWord(actor);
     if (n < CHARGE_FRAMES) {
         ++n;
         ShowStep(actor, 0);
@@ -378,10 +369,8 @@ void ChargeRecover(Actor* actor, const IdRow&) {
 constexpr Routine<IdRow> CHARGE_ROUTINE{
     ChargeStart, nullptr, {ChargeApproach, ChargeWarm, ChargeFly, ChargeRecover}};
 
-constexpr auto DASH_ROUTINES = RoutineList<DASH_ROWS, DASH_ROUTINE>();
-constexpr auto CHARGE_ROUTINES = RoutineList<CHARGE_ROW, CHARGE_ROUTINE>();
-constexpr RoutineEntry ROUTINES[] = {DASH_ROUTINES[0], DASH_ROUTINES[1], DASH_ROUTINES[2],
-                                     DASH_ROUTINES[3], DASH_ROUTINES[4], CHARGE_ROUTINES[0]};
+constexpr auto ROUTINES =
+    JoinRoutines(RoutineList<DASH_ROWS, DASH_ROUTINE>(), SoleRoutine<55, CHARGE_ROUTINE>());
 
 } // namespace
 

@@ -21,15 +21,8 @@ struct DashHit {
 
 struct DashPush {
     u8 key;
-    f32 amount;   // toward the facing side
-    bool endTest; // a push on a key frame without a blow runs the end test after it
-};
-
-// Which key frames start the hit mask afresh at their first tick.
-enum DashHitMaskRule : u8 {
-    CLEAR_ON_EVERY_KEY,
-    CLEAR_ON_HIT_KEYS_BELOW, // the hit key frames below DashCombo::clearBelow
-    CLEAR_NEVER,
+    f32 amount;           // toward the facing side
+    bool endTest = false; // a push on a key frame without a blow runs the end test after it
 };
 
 constexpr u8 DASH_HITS = 6;
@@ -40,12 +33,12 @@ struct DashCombo {
     DashHit hits[DASH_HITS];
     u8 pushCount;
     DashPush pushes[DASH_PUSHES];
-    u8 hitMaskRule;
-    u8 clearBelow;
+    HitMaskRule hitMaskRule;
+    u8 clearBelow = 0; // the bound of HITS_CLEARED_ON_HIT_KEYS_BELOW
     // The sound of a key frame that finds somebody: sound, or lateSound
     // from key frame lateFrom on.
     u16 sound, lateSound;
-    u8 lateFrom;
+    u8 lateFrom = 0;
 };
 
 struct DashRow {
@@ -54,18 +47,18 @@ struct DashRow {
     AheadShape approach;
     // The enemies' combo whose boxes run from its front edge to x +- 16 at
     // heights read from its motion bytes (and its approach the first of them).
-    bool heightsFromTable;
-    bool spendsAmmo;   // whatever the table says
-    const i8* profile; // null: the actor's own attack elements
+    bool heightsFromTable = false;
+    bool spendsAmmo = false;     // whatever the table says
+    const i8* profile = nullptr; // null: the actor's own attack elements
     // The push sets the step's height and depth to 0 as well; otherwise a
     // depth step left over from the last walking step goes again.
-    bool pushAlongXOnly;
-    u8 direction;
+    bool pushAlongXOnly = false;
+    PushRule direction = PUSH_FACING;
     AilmentDesc ailments;
-    void (*afterEach)(Actor* attacker, Actor* target, u8 hitKind);
+    void (*afterEach)(Actor* attacker, Actor* target, u8 hitKind) = nullptr;
     DashCombo combo;
     // The combo played instead when the first motion byte is not 0.
-    const DashCombo* otherCombo;
+    const DashCombo* otherCombo = nullptr;
 };
 
 // The charge's counter of its warming frames, scratch word 0.

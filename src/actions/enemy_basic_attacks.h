@@ -11,7 +11,7 @@ struct EnemyBlowRow {
     u8 firstHitKey; // every key frame from this one on strikes
     AheadShape (*strike)(u8 key);
     u16 sound;
-    u8 flags;
+    u8 flags = 0;
 };
 
 const EnemyBlowRow* EnemyBlowRowOfKind(u8 kind);

@@ -34,15 +34,14 @@ constexpr u16 EFFECT_IMAGE_ROCK = EffectImageQuad(18);
 constexpr f32 CENTRE = ARENA_MIDDLE;
 constexpr u32 BEAT = 8;
 
+} // namespace
+
 // The scratch words of the course.
-struct ScreenWords {
-    u32& frame;  // the effect frames played
-    u32& voice;  // the looping sound's voice
-    u32& waited; // the calls the casting has taken
-};
-ScreenWords WordsOf(Actor* actor) {
+EnemyScreenWords EnemyScreenWordsOf(Actor* actor) {
     return {actor->actionScratch[0], actor->actionScratch[1], actor->actionScratch[2]};
 }
+
+namespace {
 u32 EffectFrameOf(const Actor* actor) {
     return actor->actionScratch[0];
 }
@@ -268,20 +267,20 @@ u8 Start(Actor* actor, const EnemyScreenAttackRow& row, ActionRoutine self) {
 
 void Register(Actor* actor, const EnemyScreenAttackRow& row) {
     RegisterScreenAttack(actor, SCREEN_ATTACK_REGISTERED);
-    WordsOf(actor).voice = NO_VOICE;
+    EnemyScreenWordsOf(actor).voice = NO_VOICE;
     actor->motion = CastingMotion(actor, row.motion);
 }
 
 void Arrive(Actor* actor, const EnemyScreenAttackRow& row) {
     if (row.arrivalSoundLoops)
-        WordsOf(actor).voice = StartLoopingSound(actor, row.arrivalSound);
+        EnemyScreenWordsOf(actor).voice = StartLoopingSound(actor, row.arrivalSound);
     else if (row.arrivalSound != NO_ATTACK_SOUND)
         PlayActionSound(row.arrivalSound);
     if (row.onArrival) row.onArrival(actor);
 }
 
 void EffectFrame(Actor* actor, const EnemyScreenAttackRow& row) {
-    u32& n = WordsOf(actor).frame;
+    u32& n = EnemyScreenWordsOf(actor).frame;
     if (row.holdsCamera) CameraOverArena(100, 640, row.centreHeight);
     if (row.beatSound != NO_ATTACK_SOUND && n % BEAT == 0) PlayActionSound(row.beatSound);
     ++n;
@@ -291,7 +290,7 @@ void EffectFrame(Actor* actor, const EnemyScreenAttackRow& row) {
 // Every member standing in the battle that the attack reaches.
 void Strike(Actor* actor, const EnemyScreenAttackRow& row) {
     if (row.beforeStrike) row.beforeStrike(actor);
-    StopLoopingSound(WordsOf(actor).voice);
+    StopLoopingSound(EnemyScreenWordsOf(actor).voice);
     u8 victims = StandingVictims(SIDE_PARTY);
     for (u8 i = 0; i < PARTY_SIZE; ++i)
         if (row.reaches && !row.reaches(&partyBlock.members[i])) victims &= static_cast<u8>(~(1u << i));
@@ -318,7 +317,7 @@ void Turn(Actor* actor, const EnemyScreenAttackRow& row) {
         bool close = CameraOnActor(actor);
         if (!close) ShowStep(actor, 0);
         if (!close || !MotionRanOnce(&actor->lastKeyFrame, frame)) {
-            WaitGivesUp(actor, row.id, WordsOf(actor).waited, WAIT_PAID);
+            WaitGivesUp(actor, row.id, EnemyScreenWordsOf(actor).waited, WAIT_PAID);
             return;
         }
         actor->actionPhase = SCREEN_ATTACK_CAMERA_OUT;
@@ -329,7 +328,7 @@ void Turn(Actor* actor, const EnemyScreenAttackRow& row) {
         Arrive(actor, row);
         actor->actionPhase = SCREEN_ATTACK_EFFECT;
     }
-    if (WordsOf(actor).frame < row.length)
+    if (EnemyScreenWordsOf(actor).frame < row.length)
         EffectFrame(actor, row);
     else
         Strike(actor, row);

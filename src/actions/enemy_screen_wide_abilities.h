@@ -62,6 +62,14 @@ constexpr i32 SCREEN_ATTACK_EFFECT = 4;
 // higher escape the strike.
 constexpr f32 DEAD_TANK_REACH = 100;
 
+// The scratch words of the course.
+struct EnemyScreenWords {
+    u32& frame;  // the effect frames played
+    u32& voice;  // the looping sound's voice
+    u32& waited; // the calls the casting has taken
+};
+EnemyScreenWords EnemyScreenWordsOf(Actor* actor);
+
 // The install list of the enemies' screen-wide attacks.
 std::span<const RoutineEntry> EnemyScreenAttackRoutines();
 

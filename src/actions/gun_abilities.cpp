@@ -36,8 +36,8 @@ f32 Whole(u32 w) {
 
 // The bullet of every gun technique: strength with the weapon's own
 // elements, a light push.
-constexpr StrikeDesc Bullet(f32 knockBack, f32 stagger, u8 elements = ELEMENTS_WEAPON,
-                            u8 direction = PUSH_FACING) {
+constexpr StrikeDesc Bullet(f32 knockBack, f32 stagger, StrikeElements elements = ELEMENTS_WEAPON,
+                            PushRule direction = PUSH_FACING) {
     return {.elements = elements,
             .knockBack = knockBack,
             .stagger = stagger,
@@ -58,12 +58,34 @@ constexpr StrikeDesc Blast(f32 knockBack, f32 stagger, f32 factor = 0) {
 }
 
 constexpr ShotBlastRow SHOT_BLAST_ROWS[] = {
-    {7, 8, 4, {75, 0, 0, 0, 0, 5, 20, 0, 0}, 20, Blast(1.5f, 1.0f), false},
-    {12, 8, 2, {0, 0, 0, 0, 0, 100, 0, 0, 0}, 22, Blast(0, 1.0f), true},
+    {.id = 7,
+     .motion = 8,
+     .fireKey = 4,
+     .profile = {75, 0, 0, 0, 0, 5, 20, 0, 0},
+     .hitSound = 20,
+     .blast = Blast(1.5f, 1.0f)},
+    {.id = 12,
+     .motion = 8,
+     .fireKey = 2,
+     .profile = {0, 0, 0, 0, 0, 100, 0, 0, 0},
+     .hitSound = 22,
+     .blast = Blast(0, 1.0f),
+     .plainBurst = true},
     // Twice the damage and no push.
-    {15, 8, 2, {0, 0, 0, 0, 0, 100, 0, 0, 0}, 10, Blast(0, 1.5f, 2.0f), true},
+    {.id = 15,
+     .motion = 8,
+     .fireKey = 2,
+     .profile = {0, 0, 0, 0, 0, 100, 0, 0, 0},
+     .hitSound = 10,
+     .blast = Blast(0, 1.5f, 2.0f),
+     .plainBurst = true},
     // Fired with the basic attack's motion on the weapon's own key frame.
-    {21, MOTION_ATTACK, FIRE_ON_HIT_KEY_FRAME, {75, 0, 0, 0, 0, 5, 20, 0, 0}, 4, Blast(1.3f, 0.8f), false},
+    {.id = 21,
+     .motion = MOTION_ATTACK,
+     .fireKey = FIRE_ON_HIT_KEY_FRAME,
+     .profile = {75, 0, 0, 0, 0, 5, 20, 0, 0},
+     .hitSound = 4,
+     .blast = Blast(1.3f, 0.8f)},
 };
 
 // A shot along x from (x, y, z) with the given depth at the nearest of side
@@ -165,20 +187,17 @@ constexpr Routine<ShotBlastRow> SHOT_BLAST_ROUTINE{
 
 // ---- The sniper's shot ----
 
+} // namespace
+
 // Its words: the wall the shot comes from, the line of fire, and the beam's
 // frame for a beam weapon (0 for a gun).
-struct SnipeWords {
-    u32& wall;
-    u32& y;
-    u32& z;
-    u32& beamFrame;
-};
 SnipeWords SnipeWordsOf(Actor* actor) {
     u32* s = actor->actionScratch;
     return {s[0], s[1], s[2], s[3]};
 }
 
-constexpr IdRow SNIPE_ROW[] = {{30}};
+namespace {
+
 constexpr u8 SNIPE_MOTION = 9;
 constexpr StrikeDesc SNIPE_BULLET = Bullet(0.5f, 1.2f, ELEMENTS_ACTION, PUSH_GIVEN);
 constexpr BeamDesc SNIPE_BEAM{1, Bullet(0, 1.0f, ELEMENTS_ACTION)};
@@ -239,7 +258,6 @@ constexpr Routine<IdRow> SNIPE_ROUTINE{SnipeStart, SnipeDraw, {SnipeAim, SnipeFi
 
 // ---- The unseen dash and shot ----
 
-constexpr IdRow DASH_SHOT_ROW[] = {{58}};
 constexpr u8 DASH_SHOT_MOTION = 5;
 constexpr u8 DASH_SHOT_FIRE_KEY = 3;
 constexpr f32 DASH_STEP = 4.0f;
@@ -254,9 +272,14 @@ void DashShotApproach(Actor* actor, const IdRow& row) {
                  [&] { return InGunReach(actor, SIDE_PARTY); });
 }
 
+// Scratch word 0 of the dash and shot: 1 once its shot is fired.
+u32& DashShotFiredWord(Actor* actor) {
+    return actor->actionScratch[0];
+}
+
 void DashShotStrike(Actor* actor, const IdRow&) {
     KeyFrame f = ReadKeyFrame(actor);
-    u32& fired = actor->actionScratch[0];
+    u32& fired = DashShotFiredWord(actor);
     if (f.key < DASH_SHOT_FIRE_KEY) {
         // Unseen by the party's blows while it dashes.
         actor->ailments |= AILMENT_HIDDEN;
@@ -277,12 +300,9 @@ void DashShotStrike(Actor* actor, const IdRow&) {
 
 constexpr Routine<IdRow> DASH_SHOT_ROUTINE{DashShotStart, nullptr, {DashShotApproach, DashShotStrike}};
 
-constexpr auto SHOT_BLAST_ROUTINES = RoutineList<SHOT_BLAST_ROWS, SHOT_BLAST_ROUTINE>();
-constexpr auto SNIPE_ROUTINES = RoutineList<SNIPE_ROW, SNIPE_ROUTINE>();
-constexpr auto DASH_SHOT_ROUTINES = RoutineList<DASH_SHOT_ROW, DASH_SHOT_ROUTINE>();
-constexpr RoutineEntry GUN_ROUTINES[] = {SHOT_BLAST_ROUTINES[0], SHOT_BLAST_ROUTINES[1],
-                                         SHOT_BLAST_ROUTINES[2], SHOT_BLAST_ROUTINES[3],
-                                         SNIPE_ROUTINES[0],      DASH_SHOT_ROUTINES[0]};
+constexpr auto GUN_ROUTINES =
+    JoinRoutines(RoutineList<SHOT_BLAST_ROWS, SHOT_BLAST_ROUTINE>(), SoleRoutine<30, SNIPE_ROUTINE>(),
+                 SoleRoutine<58, DASH_SHOT_ROUTINE>());
 
 } // namespace
 

@@ -27,8 +27,18 @@ struct ShotBlastRow {
     i8 profile[ELEMENT_COUNT];
     u16 hitSound; // when the bullet strikes
     StrikeDesc blast;
-    bool plainBurst; // the burst is drawn without its image
+    bool plainBurst = false; // the burst is drawn without its image
 };
+
+// The sniper's words: the wall the shot comes from, the line of fire, and
+// the beam's frame for a beam weapon (0 for a gun).
+struct SnipeWords {
+    u32& wall;
+    u32& y;
+    u32& z;
+    u32& beamFrame;
+};
+SnipeWords SnipeWordsOf(Actor* actor);
 
 // The install list of the gun abilities.
 std::span<const RoutineEntry> GunAbilityRoutines();

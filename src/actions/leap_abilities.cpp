@@ -80,7 +80,7 @@ struct DropRow {
     u16 sound;
     // Bounces off a member it strikes and ends; otherwise it recovers where
     // it stopped.
-    bool bounces;
+    bool bounces = false;
 };
 
 constexpr u8 DROP_MOTION = 6;
@@ -88,10 +88,13 @@ constexpr i32 DROP_WIND_UP = 1;
 constexpr i32 DROP_FALL = 2;
 
 constexpr DropRow DROP_ROWS[] = {
-    {54, 2, FallBlow(1.5f, 2.0f, 2.0f, TRAITS), SOUND_KNUCKLE, false},
+    {.id = 54, .leapKey = 2, .blow = FallBlow(1.5f, 2.0f, 2.0f, TRAITS), .sound = SOUND_KNUCKLE},
     // Paralyses whatever the caster's traits.
-    {42, 1, FallBlow(1.5f, 1.6f, 1.75f, {.rule = AILMENTS_MASK, .mask = AILMENT_PARALYSIS}), SOUND_THUNDER,
-     true},
+    {.id = 42,
+     .leapKey = 1,
+     .blow = FallBlow(1.5f, 1.6f, 1.75f, {.rule = AILMENTS_MASK, .mask = AILMENT_PARALYSIS}),
+     .sound = SOUND_THUNDER,
+     .bounces = true},
 };
 
 u8 DropStart(Actor* actor, const DropRow&, ActionRoutine self) {
@@ -157,7 +160,6 @@ constexpr Routine<DropRow> DROP_ROUTINE{DropStart, nullptr, {DropCommit, DropWin
 
 // ---- The rising cut ----
 
-constexpr IdRow RISING_CUT_ROW[] = {{59}};
 constexpr u8 RISING_CUT_MOTION = 5;
 constexpr u8 RISING_CUT_LEAP_KEY = 5;
 constexpr AheadShape RISING_CUT_APPROACH{7, 14, 1, 48};
@@ -235,7 +237,6 @@ constexpr Routine<IdRow> RISING_CUT_ROUTINE{
 
 // ---- The party's leap ----
 
-constexpr IdRow LEAP_ROW[] = {{8}};
 constexpr u8 LEAP_MOTION = 8;
 constexpr f32 LEAP_FLIGHT_CALLS = 40;
 constexpr u32 LEAP_RISE_CALLS = 16;
@@ -253,6 +254,10 @@ f32 LeapSpeedX(const Actor* actor) {
 }
 f32 LeapSpeedZ(const Actor* actor) {
     return std::bit_cast<f32>(actor->actionScratch[0]);
+}
+void SetLeapSpeeds(Actor* actor, f32 x, f32 z) {
+    actor->lastKeyFrame = std::bit_cast<u32>(x);
+    actor->actionScratch[0] = std::bit_cast<u32>(z);
 }
 
 // The target needs room beside it on one side or the other.
@@ -292,8 +297,7 @@ void LeapTakeOff(Actor* actor, const IdRow& row) {
         // Beside the target on the actor's side.
         f32 reach = static_cast<f32>(t->halfWidth + actor->halfWidth + 1);
         f32 spot = t->x - actor->x <= 0 ? t->x + reach : t->x - reach;
-        actor->lastKeyFrame = std::bit_cast<u32>((spot - actor->x) / LEAP_FLIGHT_CALLS);
-        actor->actionScratch[0] = std::bit_cast<u32>((t->z - actor->z) / LEAP_FLIGHT_CALLS);
+        SetLeapSpeeds(actor, (spot - actor->x) / LEAP_FLIGHT_CALLS, (t->z - actor->z) / LEAP_FLIGHT_CALLS);
         return;
     }
     FlyArc(actor);
@@ -332,11 +336,8 @@ void LeapLanded(Actor* actor, const IdRow&) {
 
 constexpr Routine<IdRow> LEAP_ROUTINE{LeapStart, nullptr, {LeapTakeOff, LeapDescent, LeapLanded}};
 
-constexpr auto DROP_ROUTINES = RoutineList<DROP_ROWS, DROP_ROUTINE>();
-constexpr auto RISING_CUT_ROUTINES = RoutineList<RISING_CUT_ROW, RISING_CUT_ROUTINE>();
-constexpr auto LEAP_ROUTINES = RoutineList<LEAP_ROW, LEAP_ROUTINE>();
-constexpr RoutineEntry ROUTINES[] = {DROP_ROUTINES[0], DROP_ROUTINES[1], RISING_CUT_ROUTINES[0],
-                                     LEAP_ROUTINES[0]};
+constexpr auto ROUTINES = JoinRoutines(RoutineList<DROP_ROWS, DROP_ROUTINE>(),
+                                       SoleRoutine<59, RISING_CUT_ROUTINE>(), SoleRoutine<8, LEAP_ROUTINE>());
 
 } // namespace
 

@@ -24,7 +24,7 @@ constexpr AilmentDesc TRAITS_AFTER_FACTOR{.rule = AILMENTS_TRAITS};
 constexpr AilmentDesc PARALYSIS_HALF_THE_TIME{
     .rule = AILMENTS_MASK_HALF_CHANCE, .mask = AILMENT_PARALYSIS, .damage = AILMENT_DAMAGE_BEFORE_FACTOR};
 constexpr StrikeDesc Blow(f32 factor, f32 knockBack, f32 stagger, AilmentDesc ailments = {},
-                          u8 direction = PUSH_FACING) {
+                          PushRule direction = PUSH_FACING) {
     return {.factor = factor,
             .knockBack = knockBack,
             .stagger = stagger,
@@ -101,7 +101,7 @@ constexpr MeleeAbilityRow MELEE_ROWS[] = {
                  {7, Ahead(9, 8, 15, 21), 3, FirstFind(24)}},
      .blows = {Blow(0.7f, 0.8f, 1.0f), Blow(1.2f, 1.0f, 1.3f, {}, PUSH_LIFT_ABS), Blow(1.4f, 1.3f, 1.1f),
                Blow(1.0f, 0.5f, 1.0f)},
-     .hitRule = HITS_CLEARED_ON_TICK0},
+     .hitRule = HITS_CLEARED_EACH_KEY},
     // The killing blade.
     {.id = 5,
      .motion = 8,
@@ -171,7 +171,11 @@ constexpr MeleeAbilityRow MELEE_ROWS[] = {
      .motion = 5,
      .approach = Ahead(8, 13, 1, 40),
      .strikeCount = 3,
-     .strikes = {{1, RUSH_BOX, 0, {SOUND_NONE, 22}, FRAME_CLEARS_HITS | FRAME_SOUND_EACH_CALL},
+     .strikes = {{.key = 1,
+                  .box = RUSH_BOX,
+                  .sound = {SOUND_NONE, 22},
+                  .flags = FRAME_SOUND_EACH_CALL,
+                  .hits = HITS_CLEARED_EACH_CALL},
                  {2, RUSH_BOX, 1, {SOUND_NONE, 0}},
                  {3, RUSH_BOX, 2, {SOUND_NONE, 0}}},
      .blows = {RushBlow(0), RushBlow(0.5f), RushBlow(1.0f)},
@@ -181,7 +185,10 @@ constexpr MeleeAbilityRow MELEE_ROWS[] = {
      .motion = 5,
      .approach = Ahead(8, 13, 1, 46),
      .strikeCount = 1,
-     .strikes = {{1, Ahead(8, 17, 1, 46), 0, {SOUND_NONE, 22}, FRAME_SOUND_ADVANCES_PHASE}},
+     .strikes = {{.key = 1,
+                  .box = Ahead(8, 17, 1, 46),
+                  .sound = {SOUND_NONE, 22},
+                  .flags = FRAME_SOUND_ADVANCES_PHASE}},
      .blows = {Blow(1.3f, 0.0f, 1.75f, PARALYSIS_HALF_THE_TIME)}},
     {.id = 76,
      .motion = 5,
@@ -191,13 +198,14 @@ constexpr MeleeAbilityRow MELEE_ROWS[] = {
      .blows = {Blow(1.6f, 1.2f, 1.0f, TRAITS)}},
 };
 
+} // namespace
+
 // The words of scratch the family keeps.
-struct MeleeWords {
-    u32& word0; // 38: thrusts restarted; 60: 1 from the commit on
-};
-MeleeWords MeleeWordsOf(Actor* actor) {
+MeleeAbilityWords MeleeAbilityWordsOf(Actor* actor) {
     return {actor->actionScratch[0]};
 }
+
+namespace {
 
 // The motion bytes ability 43 reads: its motion and its reach.
 constexpr u8 MOTION_BYTES = 5;
@@ -230,12 +238,12 @@ void MeleeApproach(Actor* actor, const MeleeAbilityRow& row) {
         return TargetInBox(actor, &box, side);
     });
     actor->walkSpeed = ownSpeed;
-    if (actor->actionPhase != 0 && (row.flags & ROW_MARKS_COMMIT)) MeleeWordsOf(actor).word0 = 1;
+    if (actor->actionPhase != 0 && (row.flags & ROW_MARKS_COMMIT)) MeleeAbilityWordsOf(actor).word0 = 1;
 }
 
 // 38's restart, which takes the place of the end test on its frame.
 bool Restarts(Actor* actor, const MeleeAbilityRow& row, u8 key) {
-    u32& restarted = MeleeWordsOf(actor).word0;
+    u32& restarted = MeleeAbilityWordsOf(actor).word0;
     if (row.restarts == 0 || key != row.restartKey || restarted >= row.restarts) return false;
     actor->hitMask = 0;
     ++restarted;
@@ -245,13 +253,13 @@ bool Restarts(Actor* actor, const MeleeAbilityRow& row, u8 key) {
 
 void MeleeStrike(Actor* actor, const MeleeAbilityRow& row) {
     KeyFrame f = ReadKeyFrame(actor);
-    if (row.hitRule == HITS_CLEARED_ON_TICK0 && f.tick == 0) actor->hitMask = 0;
     const MeleeStrikeFrame* strike = StrikeOnKey(row, f.key);
+    if (ClearsHits(row.hitRule, f, strike != nullptr)) actor->hitMask = 0;
     if (!strike) {
         if (!Restarts(actor, row, f.key)) RunEndTest(actor, f);
         return;
     }
-    if (strike->flags & FRAME_CLEARS_HITS) actor->hitMask = 0;
+    if (ClearsHits(strike->hits, f, true)) actor->hitMask = 0;
     if (strike->flags & FRAME_SOUND_EACH_CALL) PlayActionSound(strike->sound.effect);
     if ((strike->flags & FRAME_SOUND_ADVANCES_PHASE) && actor->actionPhase == 1) {
         PlayActionSound(strike->sound.effect);

@@ -12,12 +12,13 @@
 #include "types.h"
 
 // BoxShape::kind
-enum MeleeBoxKind : u8 {
+enum class MeleeBoxKind : u8 {
     BOX_AHEAD,           // a ahead and b long on the box's side
     BOX_SPAN,            // x a..b, z zFrom..zTo; the left side turns both by half a turn
     BOX_MOTION_APPROACH, // from the running entry's motion bytes: T[m+1] ahead, T[m+3] >> 1 long
     BOX_MOTION_STRIKE,   // T[m+1] ahead, T[m+3] long
 };
+using enum MeleeBoxKind;
 // A z bound of BOX_SPAN that is the actor's own halfDepth.
 constexpr f32 BOX_HD = 1.0e30f;
 
@@ -25,7 +26,7 @@ constexpr f32 BOX_HD = 1.0e30f;
 // T[m+2] for T[m+4] units; the others' from yLow to yHigh above the actor.
 // BOX_AHEAD and the motion boxes span the depth the caller gives.
 struct BoxShape {
-    u8 kind = BOX_AHEAD;
+    MeleeBoxKind kind = BOX_AHEAD;
     f32 a = 0, b = 0;
     f32 yLow = 0, yHigh = 0;
     f32 zFrom = 0, zTo = 0;
@@ -34,7 +35,6 @@ struct BoxShape {
 HitBox MeleeBox(const Actor* actor, const BoxShape& shape, f32 sign, f32 zHalf);
 
 // MeleeStrikeFrame::flags
-constexpr u8 FRAME_CLEARS_HITS = 0x01;          // every call on this key frame clears hitMask first
 constexpr u8 FRAME_SOUND_EACH_CALL = 0x02;      // every call plays the sound, found or not
 constexpr u8 FRAME_SOUND_ADVANCES_PHASE = 0x04; // the call that finds actionPhase 1 plays it and sets 2
 
@@ -46,16 +46,13 @@ struct MeleeStrikeFrame {
     u8 blow = 0;
     SoundDesc sound{SOUND_FIRST_FIND, 0};
     u8 flags = 0;
+    // On this key frame, over the row's own rule (HITS_CLEARED_EACH_CALL:
+    // every call strikes afresh).
+    HitMaskRule hits = HITS_KEPT;
 };
 
 constexpr u8 MELEE_STRIKE_FRAMES = 8;
 constexpr u8 MELEE_BLOWS = 4;
-
-// MeleeAbilityRow::hitRule
-enum MeleeHitRule : u8 {
-    HITS_KEPT,             // each target is struck once per action (or per restart)
-    HITS_CLEARED_ON_TICK0, // every strike call on a new key frame (tick 0) clears hitMask
-};
 
 // MeleeAbilityRow::flags
 constexpr u8 ROW_MARKS_COMMIT = 0x01; // scratch word 0 := 1 at the commit
@@ -70,7 +67,7 @@ struct MeleeAbilityRow {
     u8 strikeCount = 0;
     MeleeStrikeFrame strikes[MELEE_STRIKE_FRAMES];
     StrikeDesc blows[MELEE_BLOWS];
-    u8 hitRule = HITS_KEPT;
+    HitMaskRule hitRule = HITS_KEPT; // a restart clears the mask too
     // On restartKey, while scratch word 0 counts fewer than restarts, the
     // motion starts again from its first step with hitMask cleared; that
     // frame runs no end test.
@@ -78,6 +75,12 @@ struct MeleeAbilityRow {
     u8 restarts = 0;
     u8 flags = 0;
 };
+
+// The words of scratch the family keeps.
+struct MeleeAbilityWords {
+    u32& word0; // 38: thrusts restarted; 60: 1 from the commit on
+};
+MeleeAbilityWords MeleeAbilityWordsOf(Actor* actor);
 
 // The install list of the melee abilities.
 std::span<const RoutineEntry> MeleeAbilityRoutines();

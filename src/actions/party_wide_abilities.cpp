@@ -52,7 +52,12 @@ void Gale(Actor* caster, Actor* member) {
     member->knockback[0] = std::clamp(member->knockback[0] + push, -GALE_MAX_SPEED, GALE_MAX_SPEED);
 }
 
-// The bolt's place is kept as the member's whole x and z, 16 bits each.
+// The casts' words: scratch word 0 counts the linger after the bolts, and
+// word 1 + m keeps the place of member m's bolt, its whole x and z in 16
+// bits each.
+u32& BoltLingerWord(Actor* caster) {
+    return caster->actionScratch[0];
+}
 u32& BoltWord(Actor* caster, u8 member) {
     return caster->actionScratch[1 + member];
 }
@@ -67,13 +72,35 @@ void Lightning(Actor* caster, Actor* member) {
 }
 
 constexpr PartyWideRow PARTY_WIDE_ROWS[] = {
-    {49, MOTION_FROM_TABLE, {0, 0, 0, 0, 100, 0, 0, 0, 0}, SOUND_GRAVITY, false, Gravity, 250, false},
+    {.id = 49,
+     .motion = MOTION_FROM_TABLE,
+     .profile = {0, 0, 0, 0, 100, 0, 0, 0, 0},
+     .sound = SOUND_GRAVITY,
+     .act = Gravity,
+     .linger = 250},
     // No damage: the profile is set but never used.
-    {50, MOTION_FROM_TABLE, {0, 0, 0, 0, 100, 0, 0, 0, 0}, SOUND_GALE, false, HeadWind, 250, false},
-    {51, MOTION_FROM_TABLE, {0, 0, 0, 0, 0, 0, 100, 0, 0}, SOUND_GALE, false, Gale, 176, false},
+    {.id = 50,
+     .motion = MOTION_FROM_TABLE,
+     .profile = {0, 0, 0, 0, 100, 0, 0, 0, 0},
+     .sound = SOUND_GALE,
+     .act = HeadWind,
+     .linger = 250},
+    {.id = 51,
+     .motion = MOTION_FROM_TABLE,
+     .profile = {0, 0, 0, 0, 0, 0, 100, 0, 0},
+     .sound = SOUND_GALE,
+     .act = Gale,
+     .linger = 176},
     // The lightning strikes the members already down too (a popup, no
     // paralysis).
-    {65, LIGHTNING_MOTION, {0, 0, 100, 0, 0, 0, 0, 0, 0}, SOUND_THUNDER, true, Lightning, 284, true},
+    {.id = 65,
+     .motion = LIGHTNING_MOTION,
+     .profile = {0, 0, 100, 0, 0, 0, 0, 0, 0},
+     .sound = SOUND_THUNDER,
+     .actsOnTheDown = true,
+     .act = Lightning,
+     .linger = 284,
+     .boltsOnMembers = true},
 };
 
 constexpr i32 PHASE_CASTING = 1;
@@ -128,7 +155,7 @@ void Bolts(Actor* actor, const PartyWideRow&) {
 }
 
 void LingerAfterBolts(Actor* actor, const PartyWideRow& row) {
-    LingerStep(actor, actor->actionScratch[0], row.linger);
+    LingerStep(actor, BoltLingerWord(actor), row.linger);
 }
 
 void PartyWideDraw(const Actor* actor, const PartyWideRow& row) {
@@ -137,11 +164,11 @@ void PartyWideDraw(const Actor* actor, const PartyWideRow& row) {
     f32 w = BOLT_GROWTH * static_cast<f32>(shown);
     for (u8 i = 0; i < PARTY_SIZE; ++i) {
         if (!IsActingMember(i)) continue;
-        u32 word = actor->actionScratch[1 + i];
-        DrawEffectMesh(MESH_BOLT,
-                       {static_cast<f32>(word >> 16), BOLT_HEIGHT, static_cast<f32>(word & 0xFFFF), 0, 0, 0,
-                        w, BOLT_LENGTH, w},
-                       DRAW_MODE_3D_LIT);
+        BoltPlace bolt = BoltPlaceOf(actor, i);
+        DrawEffectMesh(
+            MESH_BOLT,
+            {static_cast<f32>(bolt.x), BOLT_HEIGHT, static_cast<f32>(bolt.z), 0, 0, 0, w, BOLT_LENGTH, w},
+            DRAW_MODE_3D_LIT);
     }
 }
 
@@ -150,6 +177,11 @@ constexpr Routine<PartyWideRow> PARTY_WIDE_ROUTINE{
 constexpr auto PARTY_WIDE_ROUTINES = RoutineList<PARTY_WIDE_ROWS, PARTY_WIDE_ROUTINE>();
 
 } // namespace
+
+BoltPlace BoltPlaceOf(const Actor* caster, u8 member) {
+    u32 word = caster->actionScratch[1 + member];
+    return {word >> 16, word & 0xFFFF};
+}
 
 std::span<const RoutineEntry> PartyWideAbilityRoutines() {
     return PARTY_WIDE_ROUTINES;

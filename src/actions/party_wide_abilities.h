@@ -17,17 +17,23 @@ struct PartyWideRow {
     i8 profile[ELEMENT_COUNT];
     u16 sound;
     // Whether the members already down are acted on as well.
-    bool actsOnTheDown;
+    bool actsOnTheDown = false;
     // What the act does to one member.
     void (*act)(Actor* caster, Actor* member);
     u32 linger;
     // Lightning: a target high enough to start on, bolts drawn on the
     // members for a few frames before the linger.
-    bool boltsOnMembers;
+    bool boltsOnMembers = false;
 };
 
 // The lightning's bolts: frames they show before the linger.
 constexpr u32 BOLT_FRAMES = 6;
+
+// Where the lightning struck party member member: its whole x and z then.
+struct BoltPlace {
+    u32 x, z;
+};
+BoltPlace BoltPlaceOf(const Actor* caster, u8 member);
 
 // The install list of the party-wide abilities.
 std::span<const RoutineEntry> PartyWideAbilityRoutines();

@@ -46,22 +46,21 @@ VisitWords VisitWordsOf(Actor* actor) {
     return {s[1], s[2]};
 }
 
+} // namespace
+
 // The volleys': where the column stands and whether it is shown yet; the
 // volleys fired are counted in actionFrames.
-struct VolleyWords {
-    u32& x;
-    u32& z;
-    u32& shown;
-};
 VolleyWords VolleyWordsOf(Actor* actor) {
     u32* s = actor->actionScratch;
     return {s[1], s[2], s[3]};
 }
 
 // The scroll's looping sound; its turn in degrees is kept in actionFrames.
-u32& VoiceOf(Actor* actor) {
+u32& ScrollVoiceOf(Actor* actor) {
     return actor->actionScratch[1];
 }
+
+namespace {
 
 f32 Whole(u32 w) {
     return static_cast<f32>(static_cast<i32>(w));
@@ -307,7 +306,7 @@ void VolleyTurn(Actor* actor, const ScreenWideRow& row) {
 // The scroll rolls along the arena's middle from x 128 to 1144, turning 5
 // degrees a call, its sound looping until the strike on everybody standing.
 void ScrollTurn(Actor* actor, const ScreenWideRow& row) {
-    u32& voice = VoiceOf(actor);
+    u32& voice = ScrollVoiceOf(actor);
     if (actor->actionPhase == row.turnPhase + 1) {
         voice = StartLoopingSound(actor, row.sound);
         ++actor->actionPhase;
@@ -431,90 +430,90 @@ constexpr StrikeDesc PSYCHIC_VS_DEFENCE{.attack = ATTACK_PSYCHIC, .defence = DEF
 constexpr StrikeDesc PSYCHIC_DOUBLED{.attack = ATTACK_PSYCHIC, .defence = DEFENCE_PSYCHIC, .factor = 2};
 
 constexpr ScreenWideRow SCREEN_WIDE_ROWS[] = {
-    {13,
-     true,
-     {0, 0, 0, 0, 0, 0, 0, 100, 0},
-     MOTION_REND,
-     2,
-     ApproachThenRegister,
-     RendTurn,
-     DrawRend,
-     PSYCHIC_VS_PSYCHIC,
-     100,
-     7,
-     EffectImageQuad(10)},
-    {16,
-     true,
-     {0, 0, 0, 0, 0, 100, 0, 0, 0},
-     MOTION_REND,
-     2,
-     ApproachThenRegister,
-     RendTurn,
-     DrawRend,
-     PSYCHIC_DOUBLED,
-     100,
-     22,
-     EffectImageQuad(11)},
-    {19,
-     true,
-     {0, 0, 0, 0, 0, 0, 0, 100, 0},
-     MOTION_CAST,
-     1,
-     RegisterAtOnce,
-     CurseTurn,
-     DrawCurse,
-     PSYCHIC_VS_PSYCHIC,
-     100,
-     8,
-     EffectImageQuad(3)},
-    {22,
-     false,
-     {100, 100, 100, 0, 100, 0, 100, 0, 0},
-     MOTION_CAST,
-     1,
-     RegisterAtOnce,
-     CalamityTurn,
-     DrawCalamity,
-     PSYCHIC_VS_PSYCHIC,
-     250,
-     9,
-     EffectImageQuad(12)},
-    {23,
-     false,
-     {0, 0, 0, 0, 0, 0, 0, 0, 100},
-     MOTION_CAST,
-     1,
-     RegisterVisiting,
-     BeastTurn,
-     DrawBeast,
-     PSYCHIC_VS_DEFENCE,
-     200,
-     14,
-     EffectImageQuad(5)},
-    {24,
-     true,
-     {0, 0, 0, 0, 0, 0, 0, 0, 100},
-     MOTION_CAST,
-     1,
-     RegisterVolleys,
-     VolleyTurn,
-     DrawVolley,
-     PSYCHIC_VS_DEFENCE,
-     225,
-     16,
-     EffectImageQuad(6)},
-    {33,
-     false,
-     {0, 0, 0, 0, 0, 0, 0, 0, 100},
-     MOTION_SCROLL,
-     2,
-     UnrollThenRegister,
-     ScrollTurn,
-     DrawScroll,
-     PSYCHIC_VS_DEFENCE,
-     200,
-     21,
-     EffectImageQuad(8)},
+    {.id = 13,
+     .needsTarget = true,
+     .profile = {0, 0, 0, 0, 0, 0, 0, 100, 0},
+     .motion = MOTION_REND,
+     .turnPhase = 2,
+     .lead = ApproachThenRegister,
+     .turn = RendTurn,
+     .draw = DrawRend,
+     .strike = PSYCHIC_VS_PSYCHIC,
+     .linger = 100,
+     .sound = 7,
+     .image = EffectImageQuad(10)},
+    {.id = 16,
+     .needsTarget = true,
+     .profile = {0, 0, 0, 0, 0, 100, 0, 0, 0},
+     .motion = MOTION_REND,
+     .turnPhase = 2,
+     .lead = ApproachThenRegister,
+     .turn = RendTurn,
+     .draw = DrawRend,
+     .strike = PSYCHIC_DOUBLED,
+     .linger = 100,
+     .sound = 22,
+     .image = EffectImageQuad(11)},
+    {.id = 19,
+     .needsTarget = true,
+     .profile = {0, 0, 0, 0, 0, 0, 0, 100, 0},
+     .motion = MOTION_CAST,
+     .turnPhase = 1,
+     .lead = RegisterAtOnce,
+     .turn = CurseTurn,
+     .draw = DrawCurse,
+     .strike = PSYCHIC_VS_PSYCHIC,
+     .linger = 100,
+     .sound = 8,
+     .image = EffectImageQuad(3)},
+    {.id = 22,
+     .needsTarget = false,
+     .profile = {100, 100, 100, 0, 100, 0, 100, 0, 0},
+     .motion = MOTION_CAST,
+     .turnPhase = 1,
+     .lead = RegisterAtOnce,
+     .turn = CalamityTurn,
+     .draw = DrawCalamity,
+     .strike = PSYCHIC_VS_PSYCHIC,
+     .linger = 250,
+     .sound = 9,
+     .image = EffectImageQuad(12)},
+    {.id = 23,
+     .needsTarget = false,
+     .profile = {0, 0, 0, 0, 0, 0, 0, 0, 100},
+     .motion = MOTION_CAST,
+     .turnPhase = 1,
+     .lead = RegisterVisiting,
+     .turn = BeastTurn,
+     .draw = DrawBeast,
+     .strike = PSYCHIC_VS_DEFENCE,
+     .linger = 200,
+     .sound = 14,
+     .image = EffectImageQuad(5)},
+    {.id = 24,
+     .needsTarget = true,
+     .profile = {0, 0, 0, 0, 0, 0, 0, 0, 100},
+     .motion = MOTION_CAST,
+     .turnPhase = 1,
+     .lead = RegisterVolleys,
+     .turn = VolleyTurn,
+     .draw = DrawVolley,
+     .strike = PSYCHIC_VS_DEFENCE,
+     .linger = 225,
+     .sound = 16,
+     .image = EffectImageQuad(6)},
+    {.id = 33,
+     .needsTarget = false,
+     .profile = {0, 0, 0, 0, 0, 0, 0, 0, 100},
+     .motion = MOTION_SCROLL,
+     .turnPhase = 2,
+     .lead = UnrollThenRegister,
+     .turn = ScrollTurn,
+     .draw = DrawScroll,
+     .strike = PSYCHIC_VS_DEFENCE,
+     .linger = 200,
+     .sound = 21,
+     .image = EffectImageQuad(8)},
 };
 
 constexpr Routine<ScreenWideRow> SCREEN_WIDE_ROUTINE{ScreenStart, ScreenDraw, {ScreenStep}};

@@ -38,6 +38,17 @@ struct ScreenWideRow {
     u16 image; // the screen quad of its effect's picture
 };
 
+// The volleys': where the column stands and whether it is shown yet; the
+// volleys fired are counted in actionFrames.
+struct VolleyWords {
+    u32& x;
+    u32& z;
+    u32& shown;
+};
+VolleyWords VolleyWordsOf(Actor* actor);
+// The scroll's looping sound; its turn in degrees is kept in actionFrames.
+u32& ScrollVoiceOf(Actor* actor);
+
 // The install list of the party's screen-wide attacks.
 std::span<const RoutineEntry> ScreenWideAbilityRoutines();
 

@@ -82,10 +82,11 @@ void StopLoopingSound(u32& voice);
 // motion that lacks the key frame would otherwise hold the actor for good,
 // and in its turn the whole battle.
 constexpr u32 KEY_FRAME_WAIT_LIMIT = 250;
-enum WaitPaid : u8 {
+enum class WaitPaid : u8 {
     WAIT_UNPAID, // before the turn: nothing was spent
     WAIT_PAID,   // in the turn: the announcement spent what the ability costs
 };
+using enum WaitPaid;
 // One call on which the awaited key frame is not shown, counted in waited.
 // The call that finds waited at the limit gives the attack up and returns
 // true: the actor stands, the action is over (a turn passes on), a loop it

@@ -16,17 +16,19 @@
 constexpr u32 SPHERE_GROWTH = 5;
 constexpr u32 SPHERE_RADIUS = 120;
 
-enum SphereRelease : u8 {
+enum class SphereRelease : u8 {
     RELEASE_IN_REACH,     // as soon as the target is in reach, paid then
     RELEASE_AFTER_MOTION, // once the casting motion has run, paid then
     RELEASE_ON_KEY_1,     // on key frame 1 of its motion, paid then
 };
+using enum SphereRelease;
 
-enum SphereLook : u8 {
+enum class SphereLook : u8 {
     SPHERE_TURNING_IMAGE, // with an image, turning by its radius in degrees
     SPHERE_PLAIN,         // the model's own materials
     SPHERE_IMAGE,         // with an image, not turned
 };
+using enum SphereLook;
 
 struct SphereRow {
     u8 id;

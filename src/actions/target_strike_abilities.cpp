@@ -76,7 +76,6 @@ void DrawPulseFloor(f32 x, f32 y, f32 z, u32 c) {
 
 // ---- The explosion at the target enemy ----
 
-constexpr IdRow EXPLOSION_ROW[] = {{29}};
 constexpr i8 EXPLOSION_PROFILE[ELEMENT_COUNT] = {80, 0, 0, 0, 0, 0, 20, 0, 0};
 constexpr StrikeDesc EXPLOSION{.attack = ATTACK_PSYCHIC,
                                .knockBack = 2.0f,
@@ -180,7 +179,6 @@ void DrawPulse(const Actor* actor, u16 image, bool tumbles) {
     DrawPulseFloor(x, y, z, c);
 }
 
-constexpr IdRow FIREBALL_ROW[] = {{63}};
 constexpr i8 FIRE_PROFILE[ELEMENT_COUNT] = {100, 0, 0, 0, 0, 0, 0, 0, 0};
 
 u8 FireballStart(Actor* actor, const IdRow&, ActionRoutine self) {
@@ -210,22 +208,18 @@ constexpr Routine<IdRow> FIREBALL_ROUTINE{
 
 // ---- The whirlwind ----
 
-constexpr IdRow WHIRLWIND_ROW[] = {{72}};
 constexpr u8 CAST_MOTION = 5;
 constexpr f32 WIND_REACH = 80;
 constexpr f32 COLUMN_HEIGHT = 1000;
 
-struct WindWords {
-    u32& x;
-    u32& z;
-    u32& leftward;
-    u32& angle;
-    u32& timers;
-};
+} // namespace
+
 WindWords WindWordsOf(Actor* actor) {
     u32* s = actor->actionScratch;
     return {s[0], s[1], s[2], s[3], s[4]};
 }
+
+namespace {
 
 // Struck without knock-back; it marks the member itself, since direct
 // damage marks nobody.
@@ -287,7 +281,6 @@ constexpr Routine<IdRow> WHIRLWIND_ROUTINE{
 
 // ---- The pillar of light ----
 
-constexpr IdRow PILLAR_ROW[] = {{73}};
 constexpr u32 PILLAR_CALLS = 10;
 constexpr f32 PILLAR_GROWTH = 4;
 
@@ -337,7 +330,6 @@ constexpr Routine<IdRow> PILLAR_ROUTINE{
 
 // ---- The gathering light ----
 
-constexpr IdRow GATHERING_ROW[] = {{80}};
 constexpr i8 LIGHT_PROFILE[ELEMENT_COUNT] = {0, 0, 0, 0, 0, 0, 0, 0, 100};
 constexpr u32 GATHERING_CALLS = 40;
 
@@ -391,13 +383,10 @@ void GatheringDraw(const Actor* actor, const IdRow&) {
 constexpr Routine<IdRow> GATHERING_ROUTINE{
     GatheringStart, GatheringDraw, {GatheringRaise, GatheringCast, Gather, Burst, LingerHundred}};
 
-constexpr auto EXPLOSION_ROUTINES = RoutineList<EXPLOSION_ROW, EXPLOSION_ROUTINE>();
-constexpr auto FIREBALL_ROUTINES = RoutineList<FIREBALL_ROW, FIREBALL_ROUTINE>();
-constexpr auto WHIRLWIND_ROUTINES = RoutineList<WHIRLWIND_ROW, WHIRLWIND_ROUTINE>();
-constexpr auto PILLAR_ROUTINES = RoutineList<PILLAR_ROW, PILLAR_ROUTINE>();
-constexpr auto GATHERING_ROUTINES = RoutineList<GATHERING_ROW, GATHERING_ROUTINE>();
-constexpr RoutineEntry ROUTINES[] = {EXPLOSION_ROUTINES[0], FIREBALL_ROUTINES[0], WHIRLWIND_ROUTINES[0],
-                                     PILLAR_ROUTINES[0], GATHERING_ROUTINES[0]};
+constexpr RoutineEntry ROUTINES[] = {SoleRoutine<29, EXPLOSION_ROUTINE>(),
+                                     SoleRoutine<63, FIREBALL_ROUTINE>(),
+                                     SoleRoutine<72, WHIRLWIND_ROUTINE>(), SoleRoutine<73, PILLAR_ROUTINE>(),
+                                     SoleRoutine<80, GATHERING_ROUTINE>()};
 
 } // namespace
 

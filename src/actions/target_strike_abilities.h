@@ -42,5 +42,16 @@ inline u32 PulseRadius(u32 c) {
 // to 60,000,000.
 i32 BurstDamage(u32 draw);
 
+// The whirlwind's words: where it stands, its side, its turn and its
+// members' re-hit timers.
+struct WindWords {
+    u32& x;
+    u32& z;
+    u32& leftward;
+    u32& angle;
+    u32& timers;
+};
+WindWords WindWordsOf(Actor* actor);
+
 // The install list of the abilities that strike at the target.
 std::span<const RoutineEntry> TargetStrikeAbilityRoutines();

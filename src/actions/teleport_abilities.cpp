@@ -49,8 +49,6 @@ u8 FreeXSides(const Actor* actor, const Actor* t) {
 
 // ---- The teleport ----
 
-constexpr IdRow TELEPORT_ROW[] = {{27}};
-
 // Every actor may carry it: it goes to the opponent it has locked.
 u8 TeleportStart(Actor* actor, const IdRow&, ActionRoutine self) {
     u8 side = OpposingSide(actor);
@@ -93,11 +91,13 @@ constexpr Routine<IdRow> TELEPORT_ROUTINE{TeleportStart, nullptr, {TeleportCommi
 
 // ---- The split blade ----
 
-constexpr IdRow SPLIT_BLADE_ROW[] = {{28}};
+} // namespace
 
-u32& Reappearances(Actor* actor) {
+u32& SplitBladeReappearances(Actor* actor) {
     return actor->actionScratch[0];
 }
+
+namespace {
 
 u8 SplitBladeSide(const IdRow& row) {
     return SideOfAbility(row.id);
@@ -116,7 +116,7 @@ void SplitBladeApproach(Actor* actor, const IdRow& row) {
 // Back beside the target: behind it when both sides are free, facing it.
 // No room (or no spot within the redraws) and the blade strikes no more.
 void Reappear(Actor* actor, const Actor* t) {
-    u32& count = Reappearances(actor);
+    u32& count = SplitBladeReappearances(actor);
     u8 sides = t && t->hp != 0 ? FreeXSides(actor, t) : 0;
     if (sides == (SIDE_MINUS_X | SIDE_PLUS_X)) sides = t->facingX <= 0 ? SIDE_PLUS_X : SIDE_MINUS_X;
     u8 side = sides & SIDE_MINUS_X ? SIDE_MINUS_X : sides;
@@ -142,7 +142,7 @@ void SplitBladeStrike(Actor* actor, const IdRow& row) {
             actor->lastKeyFrame = static_cast<u32>(f.key) << 8 | f.tick;
         return;
     }
-    u32& count = Reappearances(actor);
+    u32& count = SplitBladeReappearances(actor);
     if (f.tick == 0) actor->hitMask = 0;
     if (f.key == BLADE_STRIKE_KEY) {
         HitBox box = AheadBox(actor, SideSign(actor->facingX), BLADE_BOX, StrikeHalfDepth(actor));
@@ -161,8 +161,6 @@ constexpr Routine<IdRow> SPLIT_BLADE_ROUTINE{
     SplitBladeStart, nullptr, {SplitBladeApproach, SplitBladeStrike}};
 
 // ---- The howl ----
-
-constexpr IdRow HOWL_ROW[] = {{37}};
 
 // It needs no target.
 u8 HowlStart(Actor* actor, const IdRow&, ActionRoutine self) {
@@ -195,8 +193,6 @@ void Howl(Actor* actor, const IdRow& row) {
 constexpr Routine<IdRow> HOWL_ROUTINE{HowlStart, nullptr, {Howl}};
 
 // ---- The split ----
-
-constexpr IdRow SPLIT_ROW[] = {{69}};
 
 constexpr i32 SPLIT_HOLDING = 2;
 
@@ -257,12 +253,9 @@ void SplitHold(Actor* actor, const IdRow&) {
 
 constexpr Routine<IdRow> SPLIT_ROUTINE{SplitStart, nullptr, {SplitCommit, SplitCast, SplitHold}};
 
-constexpr auto TELEPORT_ROUTINES = RoutineList<TELEPORT_ROW, TELEPORT_ROUTINE>();
-constexpr auto SPLIT_BLADE_ROUTINES = RoutineList<SPLIT_BLADE_ROW, SPLIT_BLADE_ROUTINE>();
-constexpr auto HOWL_ROUTINES = RoutineList<HOWL_ROW, HOWL_ROUTINE>();
-constexpr auto SPLIT_ROUTINES = RoutineList<SPLIT_ROW, SPLIT_ROUTINE>();
-constexpr RoutineEntry ROUTINES[] = {TELEPORT_ROUTINES[0], SPLIT_BLADE_ROUTINES[0], HOWL_ROUTINES[0],
-                                     SPLIT_ROUTINES[0]};
+constexpr RoutineEntry ROUTINES[] = {SoleRoutine<27, TELEPORT_ROUTINE>(),
+                                     SoleRoutine<28, SPLIT_BLADE_ROUTINE>(), SoleRoutine<37, HOWL_ROUTINE>(),
+                                     SoleRoutine<69, SPLIT_ROUTINE>()};
 
 } // namespace
 

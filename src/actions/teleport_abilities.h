@@ -21,6 +21,9 @@ constexpr u32 HOWL_LINGER = 150;
 constexpr u32 SPLIT_HOLD_FRAMES = 50;
 constexpr u32 SPLIT_END_FRAME = 125;
 
+// The split blade's reappearances so far, scratch word 0.
+u32& SplitBladeReappearances(Actor* actor);
+
 // The install list of the teleport, the split blade, the howl and the
 // split.
 std::span<const RoutineEntry> TeleportAbilityRoutines();

@@ -30,11 +30,12 @@ constexpr u32 THROWN_SPENT = 65535;
 
 // What comes after a throw that has struck or left its range once the
 // thrower is free.
-enum ThrowSequel : u8 {
+enum class ThrowSequel : u8 {
     SEQUEL_ENDS,      // the action is over
     SEQUEL_THROWS_ON, // the next of six throws, walking into line again
     SEQUEL_TURNS,     // the star turns at the wall, seven crossings in all
 };
+using enum ThrowSequel;
 
 // Released on the first frame of the throw, whatever its key frame.
 constexpr u8 RELEASE_AT_ONCE = 0xFF;
@@ -46,25 +47,25 @@ struct ThrownRow {
     f32 approachZ, approachYLow, approachYHigh;
     u8 releaseKey;
     f32 releaseAhead, releaseHeight;
-    u32 spinStep; // 0: no spin (state 1 in flight)
+    u32 spinStep = 0; // 0: no spin (state 1 in flight)
     u32 speed;
     // The box: back behind the object, front ahead of it along its flight,
     // y and z +- half.
     f32 boxBack, boxFront, boxYHalf, boxZHalf;
     u8 attackShift; // the attack is baseStrength >> this
     // No damage: a critical poisons, nothing else happens.
-    bool poisonsOnly;
+    bool poisonsOnly = false;
     StrikeDesc strike;
-    bool spentOnHit;
-    u16 sound;       // 0: none
+    bool spentOnHit = true;
+    u16 sound = 0;   // 0: none
     u32 nearX, farX; // its range once the thrower is free
-    u8 sequel;
+    ThrowSequel sequel = SEQUEL_ENDS;
     // How it is drawn: the model, its size, turned a quarter about z, and
     // its image (NO_STAGE_TEXTURE: the model's own materials).
     u16 mesh;
-    f32 scale;
-    bool lies;
-    u16 image;
+    f32 scale = 1;
+    bool lies = false;
+    u16 image = NO_STAGE_TEXTURE;
 };
 
 // The install list of the thrown abilities.

@@ -25,122 +25,169 @@ constexpr f32 QUARTER_TURN = 90 * 3.14159265358979f / 180;
 
 // The close strike of the sword techniques: strength against defence with
 // the weapon's own elements, pushed the way the caster faces.
-constexpr StrikeDesc CloseCut(u8 elements = ELEMENTS_WEAPON) {
+constexpr StrikeDesc CloseCut(StrikeElements elements = ELEMENTS_WEAPON) {
     return {.elements = elements, .knockBack = 1.0f, .stagger = 1.0f, .ailments = {.rule = AILMENTS_TRAITS}};
 }
 
 // The wave's blow: psychic power against defence, pushed along its travel,
 // no knock-back.
-constexpr StrikeDesc WaveBlow(u8 attack = ATTACK_PSYCHIC) {
+constexpr StrikeDesc WaveBlow(StrikeAttack attack = ATTACK_PSYCHIC) {
     return {.attack = attack, .stagger = 1.0f, .direction = PUSH_GIVEN};
 }
 
-constexpr WaveAnimation CYCLE_8_TO_15{1, 1, 15, 8};
-constexpr WaveAnimation UP_TO_8{1, 1, 8, 8};
+constexpr WaveAnimation CYCLE_8_TO_15{.start = 1, .step = 1, .top = 15, .wrapTo = 8};
+constexpr WaveAnimation UP_TO_8{.start = 1, .step = 1, .top = 8, .wrapTo = 8};
 
 constexpr i8 PROFILE_ELEMENT_5[ELEMENT_COUNT] = {0, 0, 0, 0, 0, 100, 0, 0, 0};
 constexpr i8 PROFILE_ELEMENT_6[ELEMENT_COUNT] = {0, 0, 0, 0, 0, 0, 100, 0, 0};
 
 // What the five sword techniques share.
 constexpr WaveCasting SwordCast(u8 motion, const i8 (&profile)[ELEMENT_COUNT], f32 yLow = 0, f32 yHigh = 24) {
-    WaveCasting c{motion, {}, false, 0, yLow, yHigh};
+    WaveCasting c{
+        .motion = motion, .profile = {}, .approachZHalf = 0, .approachYLow = yLow, .approachYHigh = yHigh};
     for (u8 e = 0; e < ELEMENT_COUNT; ++e)
         c.profile[e] = profile[e];
     return c;
 }
-constexpr WaveCloseStrike SWORD_CUT{true, 6, 15, 9, 38, CloseCut(), SOUND_CUT};
+constexpr WaveCloseStrike SWORD_CUT{.present = true,
+                                    .xNear = 6,
+                                    .xFar = 15,
+                                    .yLow = 9,
+                                    .yHigh = 38,
+                                    .strike = CloseCut(),
+                                    .sound = SOUND_CUT};
 constexpr WaveLaunch SwordLaunch(u8 key, WaveAnimation animation, u8 lastKey = 0) {
-    return {key, lastKey ? lastKey : key, LAUNCH_AT_16, 16, 0, animation, 16};
+    return {.firstKey = key,
+            .lastKey = lastKey ? lastKey : key,
+            .x = LAUNCH_AT_16,
+            .y = 16,
+            .animation = animation,
+            .speed = 16};
 }
 constexpr WaveBox SWORD_WAVE_BOX{.halfX = 8, .halfXFromState = false, .yLow = -12, .yHigh = 12, .zHalf = 0};
-constexpr WaveHit SwordWaveHit(bool spent, SoundDesc sound = {SOUND_NONE, 0}) {
-    return {SWORD_WAVE_BOX, WaveBlow(), spent, sound};
+constexpr WaveHit SwordWaveHit(bool spent, SoundDesc sound = {.rule = SOUND_NONE, .effect = 0}) {
+    return {.box = SWORD_WAVE_BOX, .strike = WaveBlow(), .spentOnHit = spent, .sound = sound};
 }
-constexpr SoundDesc BLADE_ON_FIRST_FIND{SOUND_FIRST_FIND, SOUND_BLADE};
-constexpr WaveEnding ENDS_OUT_OF_RANGE{false, WAVE_ENDS_OUT_OF_RANGE, false};
-constexpr WaveEnding ENDS_OUT_OF_RANGE_OR_SPENT{false, WAVE_ENDS_OUT_OF_RANGE | WAVE_ENDS_SPENT, false};
+constexpr SoundDesc BLADE_ON_FIRST_FIND{.rule = SOUND_FIRST_FIND, .effect = SOUND_BLADE};
+constexpr WaveEnding ENDS_OUT_OF_RANGE{.endsWhen = WAVE_ENDS_OUT_OF_RANGE};
+constexpr WaveEnding ENDS_OUT_OF_RANGE_OR_SPENT{.endsWhen = WAVE_ENDS_OUT_OF_RANGE | WAVE_ENDS_SPENT};
 
 constexpr WaveRow WAVE_ROWS[] = {
     // The close strike's victims may be struck again by the wave, which the
     // end of the motion no longer remembers.
-    {4,
-     SwordCast(9, PROFILE_ELEMENT_6),
-     SWORD_CUT,
-     SwordLaunch(2, CYCLE_8_TO_15, 3),
-     SwordWaveHit(true, BLADE_ON_FIRST_FIND),
-     {true, WAVE_ENDS_OUT_OF_RANGE | WAVE_ENDS_SPENT, false},
-     {LOOK_CELLS, EFFECT_IMAGE_WAVE, false}},
+    {.id = 4,
+     .casting = SwordCast(9, PROFILE_ELEMENT_6),
+     .close = SWORD_CUT,
+     .launch = SwordLaunch(2, CYCLE_8_TO_15, 3),
+     .hit = SwordWaveHit(true, BLADE_ON_FIRST_FIND),
+     .ending = {.detachClearsHits = true, .endsWhen = WAVE_ENDS_OUT_OF_RANGE | WAVE_ENDS_SPENT},
+     .drawing = {.look = LOOK_CELLS, .effect = EFFECT_IMAGE_WAVE}},
     // The same wave, flying on through whoever it meets.
-    {6,
-     SwordCast(9, PROFILE_ELEMENT_6),
-     SWORD_CUT,
-     SwordLaunch(2, CYCLE_8_TO_15, 3),
-     SwordWaveHit(false, BLADE_ON_FIRST_FIND),
-     {true, WAVE_ENDS_OUT_OF_RANGE, false},
-     {LOOK_CELLS, EFFECT_IMAGE_WAVE, true}},
+    {.id = 6,
+     .casting = SwordCast(9, PROFILE_ELEMENT_6),
+     .close = SWORD_CUT,
+     .launch = SwordLaunch(2, CYCLE_8_TO_15, 3),
+     .hit = SwordWaveHit(false, BLADE_ON_FIRST_FIND),
+     .ending = {.detachClearsHits = true, .endsWhen = WAVE_ENDS_OUT_OF_RANGE},
+     .drawing = {.look = LOOK_CELLS, .effect = EFFECT_IMAGE_WAVE, .drawnOnceLaunched = true}},
     // A blast that widens as it goes, at half the others' speed.
-    {11,
-     SwordCast(MOTION_ATTACK, {50, 0, 25, 0, 0, 5, 20, 0, 0}, 8, 32),
-     {true, 5, 17, 8, 33, CloseCut(), SOUND_CUT},
-     {1, 1, LAUNCH_AT_16, 16, SOUND_BLAST, {16, 16, 64, 64}, 8},
-     {{.halfX = 0, .halfXFromState = true, .yLow = -8, .yHigh = 8, .zHalf = 0},
-      WaveBlow(ATTACK_PSYCHIC_SCALED),
-      false,
-      {SOUND_NONE, 0}},
-     ENDS_OUT_OF_RANGE,
-     {LOOK_BLAST, EFFECT_IMAGE_BLAST, true}},
-    {14,
-     SwordCast(MOTION_ATTACK, PROFILE_ELEMENT_5),
-     SWORD_CUT,
-     SwordLaunch(1, UP_TO_8),
-     SwordWaveHit(false),
-     ENDS_OUT_OF_RANGE,
-     {LOOK_CELLS, EFFECT_IMAGE_KUNAI, true}},
+    {.id = 11,
+     .casting = SwordCast(MOTION_ATTACK, {50, 0, 25, 0, 0, 5, 20, 0, 0}, 8, 32),
+     .close = {.present = true,
+               .xNear = 5,
+               .xFar = 17,
+               .yLow = 8,
+               .yHigh = 33,
+               .strike = CloseCut(),
+               .sound = SOUND_CUT},
+     .launch = {.firstKey = 1,
+                .lastKey = 1,
+                .x = LAUNCH_AT_16,
+                .y = 16,
+                .sound = SOUND_BLAST,
+                .animation = {.start = 16, .step = 16, .top = 64, .wrapTo = 64},
+                .speed = 8},
+     .hit = {.box = {.halfX = 0, .halfXFromState = true, .yLow = -8, .yHigh = 8, .zHalf = 0},
+             .strike = WaveBlow(ATTACK_PSYCHIC_SCALED),
+             .spentOnHit = false,
+             .sound = {.rule = SOUND_NONE, .effect = 0}},
+     .ending = ENDS_OUT_OF_RANGE,
+     .drawing = {.look = LOOK_BLAST, .effect = EFFECT_IMAGE_BLAST, .drawnOnceLaunched = true}},
+    {.id = 14,
+     .casting = SwordCast(MOTION_ATTACK, PROFILE_ELEMENT_5),
+     .close = SWORD_CUT,
+     .launch = SwordLaunch(1, UP_TO_8),
+     .hit = SwordWaveHit(false),
+     .ending = ENDS_OUT_OF_RANGE,
+     .drawing = {.look = LOOK_CELLS, .effect = EFFECT_IMAGE_KUNAI, .drawnOnceLaunched = true}},
     // A thrown kunai: its close strike takes the kunai's own elements, and
     // its blow pushes the way the caster faces when it lands, which after
     // the detach may be against the kunai's flight.
-    {32,
-     SwordCast(11, PROFILE_ELEMENT_5),
-     {true, 9, 17, 12, 26, CloseCut(ELEMENTS_ACTION), SOUND_BLADE},
-     SwordLaunch(1, UP_TO_8),
-     {SWORD_WAVE_BOX,
-      {.attack = ATTACK_PSYCHIC, .stagger = 1.0f, .direction = PUSH_FACING},
-      true,
-      {SOUND_NONE, 0}},
-     ENDS_OUT_OF_RANGE_OR_SPENT,
-     {LOOK_CELLS, EFFECT_IMAGE_KUNAI, false}},
+    {.id = 32,
+     .casting = SwordCast(11, PROFILE_ELEMENT_5),
+     .close = {.present = true,
+               .xNear = 9,
+               .xFar = 17,
+               .yLow = 12,
+               .yHigh = 26,
+               .strike = CloseCut(ELEMENTS_ACTION),
+               .sound = SOUND_BLADE},
+     .launch = SwordLaunch(1, UP_TO_8),
+     .hit = {.box = SWORD_WAVE_BOX,
+             .strike = {.attack = ATTACK_PSYCHIC, .stagger = 1.0f, .direction = PUSH_FACING},
+             .spentOnHit = true,
+             .sound = {.rule = SOUND_NONE, .effect = 0}},
+     .ending = ENDS_OUT_OF_RANGE_OR_SPENT,
+     .drawing = {.look = LOOK_CELLS, .effect = EFFECT_IMAGE_KUNAI}},
     // The enemies' ice fang binds whom it hits; it spends a shot although it
     // is no weapon technique.
-    {39,
-     {MOTION_FROM_TABLE, {0, 0, 0, 100, 0, 0, 0, 0, 0}, true, 2, -2.4f, 4.0f},
-     {},
-     {1, 1, LAUNCH_AT_HALF_WIDTH, HEIGHT_FROM_TABLE, 0, {1, 0, 1, 1}, 12},
-     {{.halfX = 12, .halfXFromState = false, .yLow = -2.4f, .yHigh = 4.0f, .zHalf = 3},
-      {.attack = ATTACK_PSYCHIC,
-       .stagger = 1.0f,
-       .direction = PUSH_GIVEN,
-       .ailments = {.rule = AILMENTS_MASK, .mask = AILMENT_BIND}},
-      true,
-      {SOUND_NONE, 0}},
-     ENDS_OUT_OF_RANGE_OR_SPENT,
-     {LOOK_SHARD_MESH, EFFECT_MODEL_ICE_FANG, false}},
+    {.id = 39,
+     .casting = {.motion = MOTION_FROM_TABLE,
+                 .profile = {0, 0, 0, 100, 0, 0, 0, 0, 0},
+                 .spendsAmmo = true,
+                 .approachZHalf = 2,
+                 .approachYLow = -2.4f,
+                 .approachYHigh = 4.0f},
+     .launch = {.firstKey = 1,
+                .lastKey = 1,
+                .x = LAUNCH_AT_HALF_WIDTH,
+                .y = HEIGHT_FROM_TABLE,
+                .animation = {.start = 1, .step = 0, .top = 1, .wrapTo = 1},
+                .speed = 12},
+     .hit = {.box = {.halfX = 12, .halfXFromState = false, .yLow = -2.4f, .yHigh = 4.0f, .zHalf = 3},
+             .strike = {.attack = ATTACK_PSYCHIC,
+                        .stagger = 1.0f,
+                        .direction = PUSH_GIVEN,
+                        .ailments = {.rule = AILMENTS_MASK, .mask = AILMENT_BIND}},
+             .spentOnHit = true,
+             .sound = {.rule = SOUND_NONE, .effect = 0}},
+     .ending = ENDS_OUT_OF_RANGE_OR_SPENT,
+     .drawing = {.look = LOOK_SHARD_MESH, .effect = EFFECT_MODEL_ICE_FANG}},
     // The enemies' fist wave: psychic power against psychic power, heard on
     // every frame it meets somebody new, and gone at the arena's edge.
-    {44,
-     {MOTION_FROM_TABLE, {0, 0, 0, 0, 0, 0, 100, 0, 0}, false, 0, -8, 8},
-     {},
-     {3, 3, LAUNCH_PAST_HALF_WIDTH_BY_16, HEIGHT_FROM_TABLE, 0, {1, 1, 8, 1}, 16},
-     {{.halfX = 16, .halfXFromState = false, .yLow = -5, .yHigh = 5, .zHalf = 0},
-      {.attack = ATTACK_PSYCHIC,
-       .defence = DEFENCE_PSYCHIC,
-       .factor = 1.3f,
-       .knockBack = 0.6f,
-       .stagger = 1.25f,
-       .direction = PUSH_GIVEN},
-      false,
-      {SOUND_NEW_MARK, SOUND_FIST_WAVE}},
-     {false, WAVE_ENDS_SPENT, true},
-     {LOOK_TWO_ROWS, EFFECT_IMAGE_FIST_WAVE, false}},
+    {.id = 44,
+     .casting = {.motion = MOTION_FROM_TABLE,
+                 .profile = {0, 0, 0, 0, 0, 0, 100, 0, 0},
+                 .approachZHalf = 0,
+                 .approachYLow = -8,
+                 .approachYHigh = 8},
+     .launch = {.firstKey = 3,
+                .lastKey = 3,
+                .x = LAUNCH_PAST_HALF_WIDTH_BY_16,
+                .y = HEIGHT_FROM_TABLE,
+                .animation = {.start = 1, .step = 1, .top = 8, .wrapTo = 1},
+                .speed = 16},
+     .hit = {.box = {.halfX = 16, .halfXFromState = false, .yLow = -5, .yHigh = 5, .zHalf = 0},
+             .strike = {.attack = ATTACK_PSYCHIC,
+                        .defence = DEFENCE_PSYCHIC,
+                        .factor = 1.3f,
+                        .knockBack = 0.6f,
+                        .stagger = 1.25f,
+                        .direction = PUSH_GIVEN},
+             .spentOnHit = false,
+             .sound = {.rule = SOUND_NEW_MARK, .effect = SOUND_FIST_WAVE}},
+     .ending = {.endsWhen = WAVE_ENDS_SPENT, .spentAtEdge = true},
+     .drawing = {.look = LOOK_TWO_ROWS, .effect = EFFECT_IMAGE_FIST_WAVE}},
 };
 
 bool ReadsMotionTable(const WaveRow& row) {

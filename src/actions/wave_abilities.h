@@ -38,11 +38,12 @@ constexpr u32 WAVE_FAR_X = 1216;
 constexpr u8 HEIGHT_FROM_TABLE = 0xFF;
 
 // How far from the caster's x the wave starts.
-enum WaveLaunchX : u8 {
+enum class WaveLaunchX : u8 {
     LAUNCH_AT_16,                // x +- 16
     LAUNCH_AT_HALF_WIDTH,        // x +- halfWidth
     LAUNCH_PAST_HALF_WIDTH_BY_16 // x +- (halfWidth + 16)
 };
+using enum WaveLaunchX;
 
 // The wave's animation: from its launch value it goes up by step each frame
 // while below top, and then becomes wrapTo.
@@ -65,12 +66,13 @@ constexpr u8 WAVE_ENDS_OUT_OF_RANGE = 0x01;
 constexpr u8 WAVE_ENDS_SPENT = 0x02;
 
 // How the wave is drawn.
-enum WaveLook : u8 {
+enum class WaveLook : u8 {
     LOOK_CELLS,      // a 32 x 32 quad showing cell state >> 2 of four side by side, mirrored going right
     LOOK_BLAST,      // a quad state wide and 16 high showing the image's top quarter
     LOOK_TWO_ROWS,   // a 32 x 32 quad facing the camera, a row of two half-height rows, mirrored going right
     LOOK_SHARD_MESH, // an effect model, lit, turned a quarter about the vertical axis toward its travel
 };
+using enum WaveLook;
 
 // The cast: the motion, the profile, and the lane the approach looks along:
 // x 0..1280, z +- (halfDepth - 1) (or +- approachZHalf when it is not 0),
@@ -80,7 +82,7 @@ struct WaveCasting {
     u8 motion; // or MOTION_FROM_TABLE
     i8 profile[ELEMENT_COUNT];
     // Whether the commit spends a shot as well, whatever the table says.
-    bool spendsAmmo;
+    bool spendsAmmo = false;
     f32 approachZHalf;
     f32 approachYLow, approachYHigh;
 };
@@ -100,8 +102,8 @@ struct WaveCloseStrike {
 struct WaveLaunch {
     u8 firstKey, lastKey;
     WaveLaunchX x;
-    u8 y;      // above y; or HEIGHT_FROM_TABLE
-    u16 sound; // 0: none, else heard after the close strike's
+    u8 y;          // above y; or HEIGHT_FROM_TABLE
+    u16 sound = 0; // 0: none, else heard after the close strike's
     WaveAnimation animation;
     u32 speed;
 };
@@ -117,18 +119,18 @@ struct WaveHit {
 struct WaveEnding {
     // The end of the motion starts the caster's hit mask afresh, so the wave
     // may strike again whoever the close strike struck.
-    bool detachClearsHits;
+    bool detachClearsHits = false;
     u8 endsWhen;
     // The wave stops (spent) as soon as it leaves the arena, detached or
     // not, and the end test of the motion runs on every frame before the
     // detach, the launch frame included.
-    bool spentAtEdge;
+    bool spentAtEdge = false;
 };
 
 struct WaveDrawing {
     WaveLook look;
-    u16 effect;             // screen quad of the image, or the mesh slot of the model
-    bool drawnOnceLaunched; // drawn whenever state is not 0, spent or not
+    u16 effect;                     // screen quad of the image, or the mesh slot of the model
+    bool drawnOnceLaunched = false; // drawn whenever state is not 0, spent or not
 };
 
 struct WaveRow {

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "audio/menu_sound.h"
 #include "audio/music_player.h"
-#include "audio/sound_effect_pool.h"
 #include "battle/action_dispatch.h"
 #include "battle/actor_state.h"
 #include "battle/arena_movement.h"
@@ -313,10 +313,10 @@ void BattleMainFrame() {
                battleState.escapeCounter == static_cast<u32>(battleState.escapeThreshold)) {
         gameLoop.currentScene = BattleEscapeFrame;
     } else if ((pressed & PAD_MENU) && battleScenes.commandMenu) {
-        soundEffectPool.Play(0, 0);
+        menu_sound::Play(menu_sound::CONFIRM);
         gameLoop.currentScene = battleScenes.commandMenu;
     } else if ((pressed & PAD_CANCEL) && battleScenes.memberSelect) {
-        soundEffectPool.Play(0, 0);
+        menu_sound::Play(menu_sound::CONFIRM);
         battleState.memberCursor = battleState.controlledMember;
         gameLoop.currentScene = battleScenes.memberSelect;
     }

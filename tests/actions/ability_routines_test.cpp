@@ -59,17 +59,17 @@ TEST(AbilityRoutines, EachAnnouncesTheNameAndCostOfItsTableRowWhenItCommits) {
         GetAbilityStatus(&row, id);
         ASSERT_EQ(s.Perform(caster, id), 1) << int(id);
         EXPECT_EQ(battleState.bannerTimer, 0) << "nothing is announced before the commit";
-        while (caster->actionPhase == 0 && (caster->actionFlags & ACTION_STARTED) && s.frames < 300)
+        while (caster->actionPhase == 0 && ActionSandbox::Running(caster) && s.frames < 300)
             s.Frame();
         ASSERT_NE(caster->actionPhase, 0) << int(id) << " commits";
         if (AnnouncesInItsTurn(id)) {
-            while (caster->ap == 2000 && (caster->actionFlags & ACTION_STARTED) && s.frames < 300) {
+            while (caster->ap == 2000 && ActionSandbox::Running(caster) && s.frames < 300) {
                 EXPECT_EQ(battleState.bannerTimer, 0) << int(id) << " announces nothing before its turn";
                 s.Frame();
             }
         } else if (AnnouncesWhenItFires(id)) {
             EXPECT_EQ(battleState.bannerTimer, 0) << int(id) << " announces nothing before it fires";
-            while (!(caster->actionFlags & ACTION_DETACHED) && (caster->actionFlags & ACTION_STARTED) &&
+            while (!(caster->actionFlags & ACTION_DETACHED) && ActionSandbox::Running(caster) &&
                    s.frames < 300)
                 s.Frame();
         }
@@ -109,7 +109,7 @@ TEST(AbilityRoutines, TheTwoHitPunchStrikesOnceAtAQuarterMoreAndIsHeardOnce) {
     platform::SeedRandom(seed);
     u32 hp = e->hp;
     u32 hits = 0, frames = 0;
-    while ((m->actionFlags & ACTION_STARTED) && frames++ < 100) {
+    while (ActionSandbox::Running(m) && frames++ < 100) {
         u32 before = e->hp;
         s.Frame();
         if (e->hp < before) ++hits;

@@ -19,6 +19,25 @@ using battle_test::Draw;
 using battle_test::ScriptDraws;
 using test_support::ActionSandbox;
 
+// A strike's kinds are types of their own: a kind written in another's
+// place, or a bare number, does not compile.
+template <class Kind> constexpr bool DIRECTION_TAKES = requires(Kind k) {
+    StrikeDesc{.direction = k};
+};
+template <class Kind> constexpr bool ROLL_TAKES = requires(Kind k) {
+    StrikeDesc{.roll = k};
+};
+template <class Kind> constexpr bool ATTACK_TAKES = requires(Kind k) {
+    StrikeDesc{.attack = k};
+};
+template <class Kind> constexpr bool AILMENT_RULE_TAKES = requires(Kind k) {
+    AilmentDesc{.rule = k};
+};
+static_assert(DIRECTION_TAKES<PushRule> && !DIRECTION_TAKES<HitRoll> && !DIRECTION_TAKES<u8>);
+static_assert(ROLL_TAKES<HitRoll> && !ROLL_TAKES<PushRule> && !ROLL_TAKES<u8>);
+static_assert(ATTACK_TAKES<StrikeAttack> && !ATTACK_TAKES<StrikeDefence> && !ATTACK_TAKES<StrikeElements>);
+static_assert(AILMENT_RULE_TAKES<AilmentRule> && !AILMENT_RULE_TAKES<AilmentDamage>);
+
 TEST(ActionFrame, AStartWithoutATargetOnItsSideChangesNothing) {
     ActionSandbox s;
     PartyMember* m = s.Member(0, 500, 500);

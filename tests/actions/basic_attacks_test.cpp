@@ -12,6 +12,7 @@
 #include "datakit/model_writer.h"
 #include "graphics/graphics_device.h"
 #include "support/action_sandbox.h"
+#include "support/device_slots.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ u32 RunWatching(ActionSandbox& s, const Actor* attacker, std::vector<Watch>& wat
                 w.hitFrames.push_back(n);
                 w.lastHp = w.who->hp;
             }
-        if (!(attacker->actionFlags & ACTION_STARTED)) return n;
+        if (!ActionSandbox::Running(attacker)) return n;
     }
     return limit + 1;
 }
@@ -121,7 +122,7 @@ TEST(BasicAttacks, MeleeSoundsKnockBackAndAmmunitionByWeapon) {
         EXPECT_EQ(e->hp, 1000u);
         std::vector<Watch> w{{e, 0}};
         f32 x = e->x;
-        for (u32 f = 0; f < 40 && (m->actionFlags & ACTION_STARTED); ++f)
+        for (u32 f = 0; f < 40 && ActionSandbox::Running(m); ++f)
             s.Frame();
         for (u32 f = 0; f < 10; ++f)
             s.Frame();
@@ -182,9 +183,9 @@ TEST(BasicAttacks, TheFourthMemberStrikesAgainAtKeyFrameThreeWithoutARestart) {
             s.Frame();
         std::vector<u8> steps;
         u32 lastHp = e->hp, hits = 0;
-        while (m->actionFlags & ACTION_STARTED) {
+        while (ActionSandbox::Running(m)) {
             s.Frame();
-            if (m->actionFlags & ACTION_STARTED) steps.push_back(s.AnimationStepOf(3));
+            if (ActionSandbox::Running(m)) steps.push_back(s.AnimationStepOf(3));
             if (e->hp < lastHp) ++hits, lastHp = e->hp;
             ASSERT_LT(steps.size(), 100u);
         }
@@ -235,8 +236,7 @@ TEST(BasicAttacks, TheGunHitsOnlyTheNearestInItsLaneAndIsHeardWhenItMisses) {
 class BeamTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        graphicsDevice.ReleaseMeshSlots();
-        graphicsDevice.AllocMeshSlots(10);
+        slots.MeshSlots(10);
         // A rod one unit long along its own y, one unit across.
         std::string rod = datakit::ModelText(datakit::BlockModel(1, 1, 1));
         // BlockModel stands on y = 0; the beam's model is centred on its
@@ -244,7 +244,7 @@ class BeamTest : public ::testing::Test {
         graphicsDevice.LoadMeshFromMemory(reinterpret_cast<const u8*>(rod.data()),
                                           static_cast<u32>(rod.size()), MESH_BEAM_ROD);
     }
-    void TearDown() override { graphicsDevice.ReleaseMeshSlots(); }
+    test_support::DeviceSlots slots;
 };
 
 // Where the model's point p lands in the world.
@@ -268,9 +268,10 @@ TEST_F(BeamTest, TheBeamHitsEachTargetOnceOverItsTenFramesAndIsDrawnAsARodAlongX
         ASSERT_LT(s.frames, 100u);
     }
     EXPECT_EQ(m->en, 7) << "spent when it fires";
-    EXPECT_EQ(static_cast<i32>(m->actionScratch[0]), 513);
-    EXPECT_EQ(static_cast<i32>(m->actionScratch[1]), 14);
-    EXPECT_EQ(static_cast<i32>(m->actionScratch[2]), 500);
+    BeamReadWords muzzle = BasicBeamWordsOf(static_cast<const Actor*>(m));
+    EXPECT_EQ(static_cast<i32>(muzzle.x), 513);
+    EXPECT_EQ(static_cast<i32>(muzzle.y), 14);
+    EXPECT_EQ(static_cast<i32>(muzzle.z), 500);
     EXPECT_EQ(s.TakeSounds(), std::vector<u16>{22});
 
     std::vector<Watch> w{{a, 0}, {b, 0}, {behind, 0}};

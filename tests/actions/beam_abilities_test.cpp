@@ -14,6 +14,7 @@
 #include "datakit/model_writer.h"
 #include "graphics/graphics_device.h"
 #include "support/action_sandbox.h"
+#include "support/device_slots.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ struct Beam {
         target->psychicPower = 100;
         s.GiveAbility(caster, id, bytes);
     }
-    bool Running() const { return caster->actionFlags & ACTION_STARTED; }
+    bool Running() const { return ActionSandbox::Running(caster); }
 };
 
 const BeamAbilityRow& RowOf(u8 id) {
@@ -73,11 +74,11 @@ TEST(BeamAbilities, EachFiresWhenItsRowSaysAndKeepsItsActionForItsCountAfterTheB
             u32 n = b.s.frames;
             if (!commit && b.caster->actionPhase != 0) commit = n;
             if (!fire && battleState.bannerTimer == 255) fire = n;
-            if (b.caster->lastKeyFrame != was && b.caster->actionScratch[0] == 0 && commit) {
+            if (b.caster->lastKeyFrame != was && BeamAbilityWordsOf(b.caster).after == 0 && commit) {
                 if (!firstBeam) firstBeam = n;
                 lastBeam = n;
             }
-            if (!after && b.caster->actionScratch[0] != 0) after = n;
+            if (!after && BeamAbilityWordsOf(b.caster).after != 0) after = n;
             if (b.target->hp < hp) ++hits, hp = b.target->hp;
             if (b.behind->hp < hpBehind) ++hitsBehind, hpBehind = b.behind->hp;
             if (!b.Running()) end = n;
@@ -168,18 +169,12 @@ TEST(BeamAbilities, ACasterWithoutTheMotionBytesItsBeamReadsCannotCast) {
 class BeamDrawing : public ::testing::Test {
   protected:
     void SetUp() override {
-        graphicsDevice.ReleaseMeshSlots();
-        graphicsDevice.AllocMeshSlots(10);
-        graphicsDevice.ReleaseWorldQuads();
-        graphicsDevice.AllocWorldQuads(8);
+        slots.MeshSlots(10).WorldQuads(8);
         std::string rod = datakit::ModelText(datakit::BlockModel(1, 1, 1));
         graphicsDevice.LoadMeshFromMemory(reinterpret_cast<const u8*>(rod.data()),
                                           static_cast<u32>(rod.size()), MESH_BEAM_ROD);
     }
-    void TearDown() override {
-        graphicsDevice.ReleaseMeshSlots();
-        graphicsDevice.ReleaseWorldQuads();
-    }
+    test_support::DeviceSlots slots;
 };
 
 std::array<f32, 3> Transform(const platform::Matrix& m, f32 x, f32 y, f32 z) {

@@ -7,6 +7,7 @@
 
 #include "actions/ability_table.h"
 #include "actions/action_frame.h"
+#include "actions/blast_engine.h"
 #include "actions/cannon_abilities.h"
 #include "battle/battle_state.h"
 #include "support/action_sandbox.h"
@@ -34,7 +35,7 @@ struct Gun {
         caster->target = target->slot;
         s.GiveAbility(caster, id, bytes);
     }
-    bool Running() const { return caster->actionFlags & ACTION_STARTED; }
+    bool Running() const { return ActionSandbox::Running(caster); }
     // Frames until the action is over; the frames on which the target lost
     // HP are noted.
     u32 Run(std::vector<u32>* hitFrames = nullptr, u32 limit = 600) {
@@ -64,10 +65,10 @@ TEST(CannonAbilities, TheCannonsShellExplodesAtTheMemberItStruckAndFreesItFromAB
     while (g.Running() && g.s.frames < 600) {
         g.s.Frame();
         if (g.caster->actionPhase == 2) {
-            radii.push_back(g.caster->actionScratch[0]);
-            EXPECT_EQ(g.caster->actionScratch[1], 692u) << "the member's face toward the cannon";
-            EXPECT_EQ(g.caster->actionScratch[2], 16u) << "its mid-height";
-            EXPECT_EQ(g.caster->actionScratch[3], 500u);
+            radii.push_back(BlastWordsOf(g.caster).radius);
+            EXPECT_EQ(BlastWordsOf(g.caster).x, 692u) << "the member's face toward the cannon";
+            EXPECT_EQ(BlastWordsOf(g.caster).y, 16u) << "its mid-height";
+            EXPECT_EQ(BlastWordsOf(g.caster).z, 500u);
             lastBlast = g.s.frames;
         }
         if (!detach && (g.caster->actionFlags & ACTION_DETACHED)) detach = g.s.frames;
@@ -87,7 +88,7 @@ TEST(CannonAbilities, TheVulcanFiresFiveShotsOneALoopAndEndsSeventyOneFramesAfte
     ASSERT_EQ(g.s.Perform(g.caster, 45), 1);
     g.s.TakeSounds();
     u32 detach = DetachFrame(g);
-    EXPECT_EQ(g.caster->actionScratch[0], 5u);
+    EXPECT_EQ(BlastWordsOf(g.caster).radius, 5u);
     EXPECT_EQ(g.caster->motion, MOTION_STAND);
     u32 end = g.Run();
     EXPECT_EQ(end, detach + 71);
@@ -113,8 +114,8 @@ TEST(CannonAbilities, ThePhotonCannonPaysWhenItReleasesAndNothingWhenInterrupted
     ASSERT_EQ(g.s.Perform(g.caster, 64), 1);
     u32 release = DetachFrame(g);
     EXPECT_EQ(g.caster->ap, 1000 - AbilityCostOf(64).apCost);
-    EXPECT_EQ(g.caster->actionScratch[1], 692u) << "the member's face";
-    EXPECT_EQ(g.caster->actionScratch[2], 20u) << "the caster's own mid-height";
+    EXPECT_EQ(BlastWordsOf(g.caster).x, 692u) << "the member's face";
+    EXPECT_EQ(BlastWordsOf(g.caster).y, 20u) << "the caster's own mid-height";
     std::vector<u32> hits;
     u32 end = g.Run(&hits);
     EXPECT_EQ(hits.size(), 1u) << "the blast strikes once";

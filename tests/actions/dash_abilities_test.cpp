@@ -11,14 +11,11 @@
 #include "battle/battle_state.h"
 #include "graphics/graphics_device.h"
 #include "support/action_sandbox.h"
+#include "support/device_slots.h"
 
 namespace {
 
 using test_support::ActionSandbox;
-
-bool Running(const Actor* a) {
-    return a->actionFlags & ACTION_STARTED;
-}
 
 // The caster at (400, 500) facing a heavy target standing just ahead;
 // every motion has ten key frames. Returns the key frames on which the
@@ -38,7 +35,7 @@ std::vector<u8> StrikingKeys(u8 id, std::initializer_list<u8> bytes, f32 targetD
         s.SetMotion(caster->slot, motion, ActionSandbox::Steps({1, 1, 1, 1, 1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(s.Perform(caster, id), 1) << int(id);
     std::vector<u8> keys;
-    while (Running(caster) && s.frames < 200) {
+    while (ActionSandbox::Running(caster) && s.frames < 200) {
         u8 key = s.AnimationStepOf(caster->slot);
         u32 hp = target->hp;
         // Keep the target where the boxes are, whatever the blows did.
@@ -48,7 +45,7 @@ std::vector<u8> StrikingKeys(u8 id, std::initializer_list<u8> bytes, f32 targetD
         s.Frame();
         if (caster->actionPhase != 0 && target->hp < hp) keys.push_back(key);
     }
-    EXPECT_FALSE(Running(caster)) << int(id);
+    EXPECT_FALSE(ActionSandbox::Running(caster)) << int(id);
     return keys;
 }
 
@@ -92,15 +89,14 @@ TEST(DashAbilities, TheFireComboFreesTheMemberItLandsOn) {
 // The charger at (400, 500) with its motion bytes: motion 6, reach at
 // height 0 for 40.
 struct Charge {
+    test_support::DeviceSlots slots;
     ActionSandbox s;
     EnemyActor* e;
     Charge() {
-        graphicsDevice.ReleaseWorldQuads();
-        graphicsDevice.AllocWorldQuads(32);
+        slots.WorldQuads(32);
         e = s.Enemy(0, 400, 500);
         s.GiveAbility(e, 55, {6 + 5, 0, 1, 0, 40});
     }
-    ~Charge() { graphicsDevice.ReleaseWorldQuads(); }
 };
 
 TEST(DashAbilities, TheChargeWarmsSixteenFramesThenFliesIntoTheMemberInItsLane) {
@@ -134,7 +130,7 @@ TEST(DashAbilities, TheChargeWarmsSixteenFramesThenFliesIntoTheMemberInItsLane) 
         EXPECT_EQ(c.s.TakeSounds(), std::vector<u16>{24});
     }
     c.s.RunAction(c.e, 100);
-    EXPECT_FALSE(Running(c.e));
+    EXPECT_FALSE(ActionSandbox::Running(c.e));
 }
 
 TEST(DashAbilities, TheChargeStopsAtTheWallOrAnAllyAndPassesAnAbsentMember) {

@@ -90,7 +90,7 @@ struct Blow {
     }
     bool Start() { return s.Perform(e, ACTION_BASIC_ATTACK) == 1; }
     void Commit() {
-        while (e->actionPhase == 0 && (e->actionFlags & ACTION_STARTED) && frames < 300)
+        while (e->actionPhase == 0 && ActionSandbox::Running(e) && frames < 300)
             Step();
     }
     void Step() {
@@ -101,7 +101,7 @@ struct Blow {
         if (!s.TakeSounds().empty()) soundFrames.push_back(frames);
     }
     void Finish() {
-        while ((e->actionFlags & ACTION_STARTED) && frames < 300)
+        while (ActionSandbox::Running(e) && frames < 300)
             Step();
     }
 };

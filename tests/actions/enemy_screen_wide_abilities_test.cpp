@@ -17,6 +17,7 @@
 #include "graphics/graphics_device.h"
 #include "platform/crt.h"
 #include "support/action_sandbox.h"
+#include "support/party_cast.h"
 
 namespace {
 
@@ -53,33 +54,16 @@ const std::vector<Case>& Cases() {
     return cases;
 }
 
-// An enemy caster and the four members, member 3 already down.
-struct Cast {
-    ActionSandbox s;
-    // The camera's eye height and distance live in the arena's map.
-    MapRecord arena{};
-    EnemyActor* caster;
-    PartyMember* members[PARTY_SIZE];
+struct Cast : test_support::PartyCast {
     std::vector<u16> sounds;
 
-    explicit Cast(u8 id) {
-        caster = s.Enemy(0, 300, 500);
-        caster->psychicPower = CASTER_POWER;
-        for (u8 i = 0; i < PARTY_SIZE; ++i) {
-            members[i] = s.Member(i, 600 + 60.0f * i, 500);
-            members[i]->psychicPower = MEMBER_POWER;
-        }
-        members[3]->hp = 0;
-        caster->target = 0;
-        s.GiveAbility(caster, id, {TABLE_MOTION + 5});
-        battleState.battleMap = &arena;
-    }
-    ~Cast() { battleState.battleMap = nullptr; }
-    Cast(const Cast&) = delete;
-    Cast& operator=(const Cast&) = delete;
+    explicit Cast(u8 id)
+        : PartyCast(id, {.firstMemberX = 600,
+                         .casterPower = CASTER_POWER,
+                         .memberPower = MEMBER_POWER,
+                         .motionByte = TABLE_MOTION + 5}) {}
 
-    bool Running() const { return caster->actionFlags & ACTION_STARTED; }
-    u32 EffectFrame() const { return caster->actionScratch[0]; }
+    u32 EffectFrame() const { return EnemyScreenWordsOf(caster).frame; }
     bool InScene() const { return s.InScreenAttacks(); }
     void Frame() {
         s.Frame();
@@ -292,7 +276,7 @@ TEST(EnemyScreenWideAbilities, TheQuakesRumbleStopsAtTheStrikeOrWithTheCancelled
         for (u32 n = 0; n < 500 && t.EffectFrame() < 10; ++n)
             t.Frame();
         ASSERT_EQ(t.EffectFrame(), 10u);
-        u32 voice = t.caster->actionScratch[1];
+        u32 voice = EnemyScreenWordsOf(t.caster).voice;
         ASSERT_LT(voice, NO_VOICE);
         EXPECT_EQ(soundEffectPool.LoopOwner(static_cast<u8>(voice)), t.caster->slot);
         if (cancelled) {

@@ -54,7 +54,7 @@ bool DrawPassAnswersOne() {
     battleState.drawPass = 1;
     for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot) {
         Actor* a = CombatantOfSlot(slot);
-        if ((a->actionFlags & ACTION_STARTED) && a->actionRoutine) ones = a->actionRoutine(a) == 1 && ones;
+        if (ActionSandbox::Running(a) && a->actionRoutine) ones = a->actionRoutine(a) == 1 && ones;
     }
     battleState.drawPass = 0;
     return ones;
@@ -94,7 +94,7 @@ TEST(EveryAbility, StartsFromItsRowRunsToItsEndAndDrawsWithoutChangingTheBattle)
 
         u32 frames = 0;
         bool drawsAlone = true, answersOne = true;
-        while ((caster->actionFlags & ACTION_STARTED) && frames < FRAME_BOUND) {
+        while (ActionSandbox::Running(caster) && frames < FRAME_BOUND) {
             ++frames;
             // A screen-wide attack's turns play in a scene of their own.
             if (s.InScreenAttacks()) {

@@ -6,6 +6,7 @@
 
 #include "actions/ability_table.h"
 #include "actions/action_frame.h"
+#include "actions/blast_engine.h"
 #include "actions/gun_abilities.h"
 #include "battle/area_tests.h"
 #include "battle/battle_state.h"
@@ -32,10 +33,6 @@ PartyMember* Gunner(ActionSandbox& s) {
     return m;
 }
 
-bool Running(const Actor* a) {
-    return a->actionFlags & ACTION_STARTED;
-}
-
 // A target standing facing away, so every shot from behind lands.
 EnemyActor* Target(ActionSandbox& s, u8 i, f32 x) {
     EnemyActor* e = s.Enemy(i, x, 500);
@@ -60,13 +57,13 @@ TEST(GunAbilities, TheShotFiresOnItsKeyFrameAndTheBlastGrowsForNineFramesFromTha
         std::vector<u32> radii;
         u32 fireFrame = 0, detachFrame = 0, endFrame = 0;
         u8 keyAtFire = 0xFF;
-        while (Running(m) && s.frames < 200) {
+        while (ActionSandbox::Running(m) && s.frames < 200) {
             u8 key = s.AnimationStepOf(0);
             s.Frame();
             if (!fireFrame && m->actionPhase == GUN_PHASE_BLAST) fireFrame = s.frames, keyAtFire = key;
-            if (m->actionPhase == GUN_PHASE_BLAST) radii.push_back(m->actionScratch[0]);
+            if (m->actionPhase == GUN_PHASE_BLAST) radii.push_back(BlastWordsOf(m).radius);
             if (!detachFrame && (m->actionFlags & ACTION_DETACHED)) detachFrame = s.frames;
-            if (!Running(m)) endFrame = s.frames;
+            if (!ActionSandbox::Running(m)) endFrame = s.frames;
         }
         EXPECT_EQ(keyAtFire, c.fireKey) << int(c.id);
         EXPECT_EQ(radii, (std::vector<u32>{10, 15, 20, 25, 30, 35, 40, 45, 50})) << int(c.id);
@@ -87,12 +84,13 @@ TEST(GunAbilities, AnEnemyInFrontTakesTheBulletAndTheBlastAtTheTargetsFaceCatche
     m->target = target->slot;
     ASSERT_EQ(s.Perform(m, 7), 1);
     u32 targetHits = 0, frontHits = 0, targetHp = target->hp, frontHp = front->hp;
-    while (Running(m) && s.frames < 200) {
+    while (ActionSandbox::Running(m) && s.frames < 200) {
         s.Frame();
-        if (m->actionPhase == GUN_PHASE_BLAST && m->actionScratch[0] == 10) {
-            EXPECT_EQ(m->actionScratch[1], 632u) << "the target's face toward the shooter";
-            EXPECT_EQ(m->actionScratch[2], 16u) << "the height of the line of fire";
-            EXPECT_EQ(m->actionScratch[3], 500u) << "the shooter's depth";
+        BlastWords w = BlastWordsOf(m);
+        if (m->actionPhase == GUN_PHASE_BLAST && w.radius == 10) {
+            EXPECT_EQ(w.x, 632u) << "the target's face toward the shooter";
+            EXPECT_EQ(w.y, 16u) << "the height of the line of fire";
+            EXPECT_EQ(w.z, 500u) << "the shooter's depth";
         }
         if (target->hp < targetHp) ++targetHits, targetHp = target->hp;
         if (front->hp < frontHp) ++frontHits, frontHp = front->hp;
@@ -111,11 +109,11 @@ TEST(GunAbilities, ABulletThatFindsNobodyMakesNoBlastButIsPaidAndHeard) {
         s.Frame();
     e->z = 700; // out of the line of fire once the shot is committed
     s.TakeSounds();
-    while (Running(m) && s.frames < 200) {
+    while (ActionSandbox::Running(m) && s.frames < 200) {
         s.Frame();
-        EXPECT_NE(m->actionScratch[0], 10u) << "no blast";
+        EXPECT_NE(BlastWordsOf(m).radius, 10u) << "no blast";
     }
-    EXPECT_FALSE(Running(m));
+    EXPECT_FALSE(ActionSandbox::Running(m));
     EXPECT_EQ(m->ap, 1000 - AbilityCostOf(12).apCost);
     EXPECT_EQ(m->gb, 9);
     if (ActionSandbox::HearsSounds()) {
@@ -134,9 +132,9 @@ TEST(GunAbilities, AMotionEndingBeforeItsFiringKeyFrameEndsTheActionAndGivesTheC
         EnemyActor* e = Target(s, 0, 600);
         m->target = e->slot;
         ASSERT_EQ(s.Perform(m, id), 1) << int(id);
-        while (Running(m) && s.frames < 100)
+        while (ActionSandbox::Running(m) && s.frames < 100)
             s.Frame();
-        EXPECT_FALSE(Running(m)) << int(id);
+        EXPECT_FALSE(ActionSandbox::Running(m)) << int(id);
         EXPECT_EQ(m->ap, 1000) << int(id);
         EXPECT_EQ(m->gb, 10) << int(id);
         EXPECT_EQ(e->hp, 1000u) << int(id);
@@ -156,10 +154,10 @@ TEST(GunAbilities, TheSnipersShotComesFromTheWallTheDrawChoseAtWhoeverItMeetsFir
         bool fromWest = platform::Random() & 1;
         platform::SeedRandom(seed);
         ASSERT_EQ(s.Perform(m, 30), 1);
-        while (Running(m) && s.frames < 100)
+        while (ActionSandbox::Running(m) && s.frames < 100)
             s.Frame();
-        EXPECT_FALSE(Running(m));
-        EXPECT_EQ(m->actionScratch[0], fromWest ? 0u : 1280u) << seed;
+        EXPECT_FALSE(ActionSandbox::Running(m));
+        EXPECT_EQ(SnipeWordsOf(m).wall, fromWest ? 0u : 1280u) << seed;
         EXPECT_EQ(west->hp < 1000, fromWest) << seed;
         EXPECT_EQ(east->hp < 1000, !fromWest) << seed;
     }
@@ -174,13 +172,13 @@ TEST(GunAbilities, TheSnipersBeamCrossesTheArenaStrikingEachOnceOverTenFrames) {
     ASSERT_EQ(s.Perform(m, 30), 1);
     std::vector<u32> hp(3, 1000), hits(3, 0);
     u32 beamFrames = 0;
-    while (Running(m) && s.frames < 100) {
+    while (ActionSandbox::Running(m) && s.frames < 100) {
         s.Frame();
-        if (m->actionScratch[3] != 0) ++beamFrames;
+        if (SnipeWordsOf(m).beamFrame != 0) ++beamFrames;
         for (size_t i = 0; i < row.size(); ++i)
             if (row[i]->hp < hp[i]) ++hits[i], hp[i] = row[i]->hp;
     }
-    EXPECT_FALSE(Running(m));
+    EXPECT_FALSE(ActionSandbox::Running(m));
     EXPECT_EQ(hits, (std::vector<u32>{1, 1, 1}));
     EXPECT_EQ(beamFrames, 11u) << "ten beam frames and the one that ends it";
 }
@@ -211,7 +209,7 @@ TEST(GunAbilities, TheDashShotMovesUnseenForThreeKeyFramesThenFiresOnce) {
         s.Frame();
     s.TakeSounds();
     std::vector<f32> xs;
-    while (Running(e) && s.frames < 100) {
+    while (ActionSandbox::Running(e) && s.frames < 100) {
         u8 key = s.AnimationStepOf(e->slot);
         f32 x = e->x;
         s.Frame();

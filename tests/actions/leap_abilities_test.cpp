@@ -16,10 +16,6 @@ namespace {
 
 using test_support::ActionSandbox;
 
-bool Running(const Actor* a) {
-    return a->actionFlags & ACTION_STARTED;
-}
-
 // An enemy at (300, 500) and its target member far across the arena at
 // (900, 520); every motion has seven key frames.
 struct Drop {
@@ -49,16 +45,16 @@ TEST(LeapAbilities, TheDropsFallOntoTheTargetsSpotWhereverItStands) {
         ASSERT_EQ(d.s.Perform(d.caster, c.id), 1) << int(c.id);
         d.s.Frame();
         EXPECT_EQ(d.caster->ap, 1000 - AbilityCostOf(c.id).apCost) << int(c.id) << ": paid at once";
-        while (d.caster->y < LEAP_HEIGHT - 1 && Running(d.caster) && d.s.frames < 100)
+        while (d.caster->y < LEAP_HEIGHT - 1 && ActionSandbox::Running(d.caster) && d.s.frames < 100)
             d.s.Frame();
         EXPECT_FLOAT_EQ(d.caster->x, 900) << int(c.id);
         EXPECT_FLOAT_EQ(d.caster->z, 520) << int(c.id);
         u32 hitAt = 0, end = 0;
-        while (Running(d.caster) && d.s.frames < 300) {
+        while (ActionSandbox::Running(d.caster) && d.s.frames < 300) {
             u32 hp = d.target->hp;
             d.s.Frame();
             if (!hitAt && d.target->hp < hp) hitAt = d.s.frames;
-            if (!Running(d.caster)) end = d.s.frames;
+            if (!ActionSandbox::Running(d.caster)) end = d.s.frames;
         }
         ASSERT_NE(hitAt, 0u) << int(c.id) << ": the member under it is struck";
         if (c.bounces) {
@@ -76,9 +72,9 @@ TEST(LeapAbilities, ADropWhoseTargetMovesAwayLandsEmptyAndADownTargetEndsTheWind
         while (d.caster->y < LEAP_HEIGHT - 1 && d.s.frames < 100)
             d.s.Frame();
         d.target->x = 600;
-        while (Running(d.caster) && d.s.frames < 300)
+        while (ActionSandbox::Running(d.caster) && d.s.frames < 300)
             d.s.Frame();
-        EXPECT_FALSE(Running(d.caster)) << int(id);
+        EXPECT_FALSE(ActionSandbox::Running(d.caster)) << int(id);
         EXPECT_EQ(d.target->hp, 1000u) << int(id);
         EXPECT_FLOAT_EQ(d.caster->y, 0) << int(id) << " landed";
     }
@@ -87,7 +83,7 @@ TEST(LeapAbilities, ADropWhoseTargetMovesAwayLandsEmptyAndADownTargetEndsTheWind
     d.s.Frame();
     d.target->hp = 0;
     d.s.Frame();
-    EXPECT_FALSE(Running(d.caster));
+    EXPECT_FALSE(ActionSandbox::Running(d.caster));
     EXPECT_FLOAT_EQ(d.caster->x, 300) << "it never leapt";
 }
 
@@ -108,7 +104,7 @@ TEST(LeapAbilities, TheRisingCutCutsEachLoopUntilItLeapsAndLeavesAGrowingMark) {
     EXPECT_FLOAT_EQ(d.caster->x, 300) << "straight up";
     d.s.TakeSounds();
     std::vector<u32> marks;
-    while (Running(d.caster) && d.s.frames < 300) {
+    while (ActionSandbox::Running(d.caster) && d.s.frames < 300) {
         d.s.Frame();
         if (d.caster->lastKeyFrame) marks.push_back(d.caster->lastKeyFrame);
     }
@@ -185,7 +181,7 @@ TEST(LeapAbilities, ThePartysLeapLandsBesideItsTargetAndIsRefusedWithoutRoom) {
 TEST(LeapAbilities, ALeapTowardTheArenasEdgeStaysInside) {
     Leap l(ARENA_MAX - 40, ARENA_MAX - 9);
     ASSERT_EQ(l.s.Perform(l.m, 8), 1);
-    while (Running(l.m) && l.s.frames < 200) {
+    while (ActionSandbox::Running(l.m) && l.s.frames < 200) {
         l.s.Frame();
         EXPECT_LE(l.m->x, ARENA_MAX - l.m->halfWidth + 0.01f);
     }

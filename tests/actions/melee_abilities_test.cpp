@@ -65,7 +65,7 @@ struct Duel {
     ~Duel() { TakeMotionBytes(caster); }
     // Frames until the commit; false when it never comes.
     bool Commit() {
-        while (caster->actionPhase == 0 && (caster->actionFlags & ACTION_STARTED))
+        while (caster->actionPhase == 0 && ActionSandbox::Running(caster))
             if (s.frames > 300)
                 return false;
             else
@@ -75,7 +75,7 @@ struct Duel {
     // Runs the action to its end, counting the frames that cost the target HP.
     u32 Hits() {
         u32 hits = 0;
-        for (u32 n = 0; (caster->actionFlags & ACTION_STARTED) && n < 300; ++n) {
+        for (u32 n = 0; ActionSandbox::Running(caster) && n < 300; ++n) {
             u32 before = target->hp;
             s.Frame();
             if (target->hp < before) ++hits;
@@ -221,7 +221,7 @@ TEST(MeleeAbilities, TheRushIsHeardOnEveryFrameOfItsFirstKeyEvenWithNobodyThere)
     Duel d(60);
     ASSERT_EQ(d.s.Perform(d.caster, 60), 1);
     ASSERT_TRUE(d.Commit());
-    EXPECT_EQ(d.caster->actionScratch[0], 1u) << "marked at the commit";
+    EXPECT_EQ(MeleeAbilityWordsOf(d.caster).word0, 1u) << "marked at the commit";
     d.target->x = 900;
     d.s.TakeSounds();
     EXPECT_EQ(d.Hits(), 0u);

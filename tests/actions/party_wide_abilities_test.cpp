@@ -13,30 +13,19 @@
 #include "datakit/model_writer.h"
 #include "graphics/graphics_device.h"
 #include "support/action_sandbox.h"
+#include "support/device_slots.h"
+#include "support/party_cast.h"
 
 namespace {
 
 using test_support::ActionSandbox;
 
-// An enemy caster and the four members, member 3 already down.
-struct Cast {
-    ActionSandbox s;
-    EnemyActor* caster;
-    PartyMember* members[PARTY_SIZE];
-
-    explicit Cast(u8 id) {
-        caster = s.Enemy(0, 300, 500);
-        caster->psychicPower = 200;
+// The caster reaches 16 high.
+struct Cast : test_support::PartyCast {
+    explicit Cast(u8 id)
+        : PartyCast(id, {.firstMemberX = 500, .casterPower = 200, .memberPower = 50, .motionByte = 6 + 5}) {
         caster->reach[1] = 16;
-        for (u8 i = 0; i < PARTY_SIZE; ++i) {
-            members[i] = s.Member(i, 500 + 60.0f * i, 500);
-            members[i]->psychicPower = 50;
-        }
-        members[3]->hp = 0;
-        caster->target = 0;
-        s.GiveAbility(caster, id, {6 + 5});
     }
-    bool Running() const { return caster->actionFlags & ACTION_STARTED; }
     // Frames until the act: the frame that paid the cost.
     u32 RunToAct() {
         while (Running() && caster->ap == 1000 && s.frames < 200)
@@ -150,8 +139,8 @@ TEST(PartyWideAbilities, TheLightningRefusesALowTargetAndDrawsItsBoltsWhereTheMe
         EXPECT_EQ(t.s.Perform(t.caster, 65), 0);
         EXPECT_FALSE(t.Running());
     }
-    graphicsDevice.ReleaseMeshSlots();
-    graphicsDevice.AllocMeshSlots(10);
+    test_support::DeviceSlots slots;
+    slots.MeshSlots(10);
     std::string rod = datakit::ModelText(datakit::BlockModel(1, 1, 1));
     graphicsDevice.LoadMeshFromMemory(reinterpret_cast<const u8*>(rod.data()), static_cast<u32>(rod.size()),
                                       6);
@@ -168,8 +157,7 @@ TEST(PartyWideAbilities, TheLightningRefusesALowTargetAndDrawsItsBoltsWhereTheMe
     EXPECT_FLOAT_EQ(bolt->world.m[3][0], static_cast<f32>(static_cast<i32>(t.members[3]->x)));
     EXPECT_FLOAT_EQ(bolt->world.m[3][1], 250);
     EXPECT_FLOAT_EQ(bolt->world.m[0][0], 16) << "eight wider a frame";
-    EXPECT_EQ(t.caster->actionScratch[3] >> 16, static_cast<u32>(stoodAt));
-    graphicsDevice.ReleaseMeshSlots();
+    EXPECT_EQ(BoltPlaceOf(t.caster, 2).x, static_cast<u32>(stoodAt));
 }
 
 } // namespace

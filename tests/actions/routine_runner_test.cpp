@@ -11,6 +11,7 @@
 #include "graphics/graphics_device.h"
 #include "platform/crt.h"
 #include "support/action_sandbox.h"
+#include "support/device_slots.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ TEST_F(StrikeRow, ThePushRules) {
     e->z = 496;
     const f32 given[3] = {1, 0, 0};
     struct Case {
-        u8 rule;
+        PushRule rule;
         f32 facingX;
         f32 want[3];
     } cases[] = {
@@ -303,8 +304,8 @@ TEST_F(StrikeRow, APlainRollNeverMissesAndATargetHookMayTakeTheHitOver) {
 }
 
 TEST(EffectDrawing, AQuadStandsAtTheBattlePositionWithItsPartOfTheImage) {
-    graphicsDevice.ReleaseWorldQuads();
-    graphicsDevice.AllocWorldQuads(8);
+    test_support::DeviceSlots slots;
+    slots.WorldQuads(8);
     DrawEffectQuad(7, 20, {100, 20, 300, 0, 0, 0, 8, 8, 1}, {0.25f, 0.5f, 0.25f, 0.5f}, DRAW_MODE_3D);
     const WorldQuad* q = graphicsDevice.worldQuads.At(7);
     ASSERT_NE(q, nullptr);
@@ -323,7 +324,6 @@ TEST(EffectDrawing, AQuadStandsAtTheBattlePositionWithItsPartOfTheImage) {
     EXPECT_FLOAT_EQ(vMin, 0.5f);
     EXPECT_FLOAT_EQ(vMax, 1.0f);
     EXPECT_FLOAT_EQ(xMax - xMin, 1.0f) << "a unit square";
-    graphicsDevice.ReleaseWorldQuads();
 }
 
 } // namespace

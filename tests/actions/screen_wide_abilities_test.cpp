@@ -21,10 +21,6 @@ namespace {
 
 using test_support::ActionSandbox;
 
-bool Running(const Actor* a) {
-    return a->actionFlags & ACTION_STARTED;
-}
-
 constexpr u32 ENEMY_HP = 1000000;
 
 // Member 0 with its target enemy 0 ahead in its lane and enemy 1 beside
@@ -78,7 +74,7 @@ Played Play(Scene& t, u8 id, u8 fromKey) {
     Played p;
     EXPECT_EQ(t.s.Perform(t.m, id), 1) << int(id);
     t.s.TakeSounds();
-    while (Running(t.m) && t.s.frames < 2000) {
+    while (ActionSandbox::Running(t.m) && t.s.frames < 2000) {
         bool inScene = t.s.InScreenAttacks();
         bool inTurn = inScene && !(t.m->actionFlags & ACTION_DETACHED);
         u8 key = t.s.AnimationStepOf(0);
@@ -104,8 +100,8 @@ Played Play(Scene& t, u8 id, u8 fromKey) {
             if (!(t.m->actionFlags & ACTION_DETACHED)) {
                 for (u8 k = 0; k < 3; ++k)
                     p.lookAt[k] = battleState.cameraTarget[k];
-                p.volley[0] = t.m->actionScratch[1];
-                p.volley[1] = t.m->actionScratch[2];
+                p.volley[0] = VolleyWordsOf(t.m).x;
+                p.volley[1] = VolleyWordsOf(t.m).z;
             }
         } else if (p.sceneFrames) {
             ++p.lingered;
@@ -172,7 +168,7 @@ TEST(ScreenWideAbilities, EachIsPaidInItsTurnPlaysItsSceneSumsItsDamageForTheEnd
             EXPECT_NEAR(p.lookAt[k], want[k], 0.5f) << "look-at " << int(k);
 
         EXPECT_EQ(p.lingered, row.linger + 1);
-        EXPECT_FALSE(Running(t.m));
+        EXPECT_FALSE(ActionSandbox::Running(t.m));
         if (ActionSandbox::HearsSounds()) {
             EXPECT_EQ(p.sounds, c.sounds);
         }
@@ -231,7 +227,7 @@ TEST(ScreenWideAbilities, WithNobodyStandingTheScenesPlayAndStrikeNobody) {
             ASSERT_EQ(t.s.Perform(t.m, id), 1);
         }
         u32 scene = 0;
-        while (Running(t.m) && t.s.frames < 2000) {
+        while (ActionSandbox::Running(t.m) && t.s.frames < 2000) {
             if (t.s.InScreenAttacks()) ++scene;
             t.s.Frame();
         }
@@ -255,7 +251,7 @@ TEST(ScreenWideAbilities, TheScrollsLoopingSoundPlaysThroughItsTurnAndStopsAtIts
     ASSERT_EQ(t.s.Perform(t.m, 33), 1);
     while (!(t.s.InScreenAttacks() && t.m->actionPhase > 3) && t.s.frames < 100)
         t.s.Frame();
-    u32 voice = t.m->actionScratch[1];
+    u32 voice = ScrollVoiceOf(t.m);
     ASSERT_LT(voice, NO_VOICE);
     EXPECT_EQ(soundEffectPool.LoopOwner(static_cast<u8>(voice)), 0);
     for (int k = 0; k < 60; ++k)
@@ -289,13 +285,13 @@ TEST(ScreenWideAbilities, AMotionWithoutItsKeyFrameEndsTheAttackInsteadOfHolding
         ASSERT_EQ(t.s.Perform(t.m, c.id), 1);
         bool sawScene = false;
         u32 frames = 0;
-        while (Running(t.m) && frames < 2000) {
+        while (ActionSandbox::Running(t.m) && frames < 2000) {
             t.s.Frame();
             sawScene = sawScene || t.s.InScreenAttacks();
             ++frames;
         }
         SCOPED_TRACE(int(c.id));
-        EXPECT_FALSE(Running(t.m));
+        EXPECT_FALSE(ActionSandbox::Running(t.m));
         EXPECT_LE(frames, KEY_FRAME_WAIT_LIMIT + 10);
         t.s.Frame(); // the scene passes the turn on
         EXPECT_EQ(sawScene, c.registers);

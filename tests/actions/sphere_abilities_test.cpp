@@ -6,16 +6,13 @@
 #include "actions/ability_table.h"
 #include "actions/action_frame.h"
 #include "actions/sphere_abilities.h"
+#include "actions/target_strike_abilities.h"
 #include "battle/battle_state.h"
 #include "support/action_sandbox.h"
 
 namespace {
 
 using test_support::ActionSandbox;
-
-bool Running(const Actor* a) {
-    return a->actionFlags & ACTION_STARTED;
-}
 
 // The caster with its target in reach and a second member at 100, which a
 // radius of 120 reaches.
@@ -53,12 +50,12 @@ TEST(SphereAbilities, EachWaveGrowsToOneHundredAndTwentyStrikingEachMemberOnceTh
         u32 commit = 0, release = 0;
         std::vector<u32> radii;
         u32 nearHits = 0, farHits = 0, nearHp = t.near->hp, farHp = t.far->hp;
-        while (Running(t.caster) && t.s.frames < 600) {
+        while (ActionSandbox::Running(t.caster) && t.s.frames < 600) {
             t.s.Frame();
             if (!commit && t.caster->actionPhase != 0) commit = t.s.frames;
             if (!release && (t.caster->actionFlags & ACTION_DETACHED)) release = t.s.frames;
-            if (release && t.caster->actionScratch[3] && radii.size() < 24 && t.s.frames > release)
-                radii.push_back(t.caster->actionScratch[3]);
+            u32 radius = CentredWordsOf(t.caster).counter;
+            if (release && radius && radii.size() < 24 && t.s.frames > release) radii.push_back(radius);
             if (t.near->hp < nearHp) ++nearHits, nearHp = t.near->hp;
             if (t.far->hp < farHp) ++farHits, farHp = t.far->hp;
             t.near->x = 420, t.far->x = 500; // they stand in the wave
@@ -82,7 +79,7 @@ TEST(SphereAbilities, ACastInterruptedOrLackingItsKeyFramePaysNothing) {
         t.s.Frame();
         t.caster->hitStun = 10;
         t.s.Frame();
-        EXPECT_FALSE(Running(t.caster));
+        EXPECT_FALSE(ActionSandbox::Running(t.caster));
         EXPECT_EQ(t.caster->ap, 1000);
     }
     Sphere t(77);

@@ -7,6 +7,7 @@
 
 #include "actions/ability_table.h"
 #include "actions/action_frame.h"
+#include "actions/blast_engine.h"
 #include "actions/target_strike_abilities.h"
 #include "battle/battle_state.h"
 #include "platform/crt.h"
@@ -15,10 +16,6 @@
 namespace {
 
 using test_support::ActionSandbox;
-
-bool Running(const Actor* a) {
-    return a->actionFlags & ACTION_STARTED;
-}
 
 // An enemy caster far from its target member, who stands still.
 struct Cast {
@@ -36,7 +33,7 @@ struct Cast {
         s.GiveAbility(caster, id, {6 + 5});
     }
     u32 RunToRelease() {
-        while (Running(caster) && !(caster->actionFlags & ACTION_DETACHED) && s.frames < 200)
+        while (ActionSandbox::Running(caster) && !(caster->actionFlags & ACTION_DETACHED) && s.frames < 200)
             s.Frame();
         return s.frames;
     }
@@ -60,7 +57,7 @@ TEST(TargetStrikeAbilities, EachIsPaidAtItsReleaseAndRunsItsEffectAndLingerToThe
             EXPECT_EQ(t.s.TakeSounds(), c.releaseSounds) << int(c.id) << ": heard at the release";
         }
         EXPECT_EQ(t.caster->ap, 1000 - AbilityCostOf(c.id).apCost) << int(c.id);
-        while (Running(t.caster) && t.s.frames < 600)
+        while (ActionSandbox::Running(t.caster) && t.s.frames < 600)
             t.s.Frame();
         EXPECT_EQ(t.s.frames, release + c.releaseToEnd) << int(c.id);
         EXPECT_LT(t.target->hp, t.target->maxHp) << int(c.id) << " strikes where its target stood";
@@ -104,14 +101,14 @@ TEST(TargetStrikeAbilities, TheWhirlwindCrossesTheWholeArenaAndJumpingDoesNotAvo
     t.target->y = 400;
     ASSERT_EQ(t.s.Perform(t.caster, 72), 1);
     t.RunToRelease();
-    u32 from = t.caster->actionScratch[0];
+    u32 from = WindWordsOf(t.caster).x;
     EXPECT_TRUE(from == 0 || from == 1280) << from;
     while (t.caster->actionPhase == 2 && t.s.frames < 300) {
         t.target->y = 400;
         t.target->knockback[1] = 0;
         t.s.Frame();
     }
-    EXPECT_EQ(t.caster->actionScratch[0], from == 0 ? 1100u : 180u) << "where it stops";
+    EXPECT_EQ(WindWordsOf(t.caster).x, from == 0 ? 1100u : 180u) << "where it stops";
     EXPECT_LT(t.target->hp, t.target->maxHp);
 }
 
@@ -137,9 +134,10 @@ TEST(TargetStrikeAbilities, TheExplosionGoesOffAtTheTargetOrFizzlesWhenItLeftThe
             s.Frame();
         if (leaves) e->z = 700;
         std::vector<u32> radii;
-        while (Running(m) && s.frames < 200) {
+        while (ActionSandbox::Running(m) && s.frames < 200) {
             s.Frame();
-            if (Running(m) && m->actionScratch[0] > 5) radii.push_back(m->actionScratch[0]);
+            if (ActionSandbox::Running(m) && BlastWordsOf(m).radius > 5)
+                radii.push_back(BlastWordsOf(m).radius);
         }
         EXPECT_EQ(m->ap, 1000 - AbilityCostOf(29).apCost) << leaves;
         if (leaves) {

@@ -21,10 +21,6 @@ namespace {
 
 using test_support::ActionSandbox;
 
-bool Running(const Actor* a) {
-    return a->actionFlags & ACTION_STARTED;
-}
-
 // Seeds rand so that its next draw passes want.
 template <class Want> void SeedSoTheNextDraw(Want want) {
     for (u32 seed = 1;; ++seed) {
@@ -94,7 +90,7 @@ RunSeen RunToEnd(ActionSandbox& s, Actor* caster, const Actor* target, u32 limit
     RunSeen r;
     u16 ap = caster->ap;
     s.TakeSounds();
-    while (Running(caster) && s.frames < limit) {
+    while (ActionSandbox::Running(caster) && s.frames < limit) {
         u32 hp = target ? target->hp : 0;
         beforeFrame();
         s.Frame();
@@ -102,7 +98,7 @@ RunSeen RunToEnd(ActionSandbox& s, Actor* caster, const Actor* target, u32 limit
         if (!r.detachedAt && (caster->actionFlags & ACTION_DETACHED)) r.detachedAt = s.frames;
         if (target && target->hp < hp) ++r.hits;
     }
-    r.endedAt = Running(caster) ? 0 : s.frames;
+    r.endedAt = ActionSandbox::Running(caster) ? 0 : s.frames;
     r.sounds = s.TakeSounds();
     return r;
 }
@@ -166,7 +162,7 @@ TEST(TeleportAbilities, EachPaysPlaysMovesSummonsLingersAndEndsAsItsRowSays) {
         }
         if (c.id == 28) {
             EXPECT_FLOAT_EQ(caster->facingX, 1) << "it faces the target it reappears behind";
-            EXPECT_EQ(caster->actionScratch[0], SPLIT_BLADE_REAPPEARANCES);
+            EXPECT_EQ(SplitBladeReappearances(caster), SPLIT_BLADE_REAPPEARANCES);
         }
         if (c.joined) {
             const EnemyActor& copy = battleState.enemies[1];
@@ -299,12 +295,12 @@ TEST(TeleportAbilities, TheSplitBladeStopsWhenItsTargetFallsOrHasNoRoom) {
         }
         ASSERT_EQ(s.Perform(m, 28), 1);
         u32 hits = 0;
-        while (Running(m) && s.frames < 300) {
+        while (ActionSandbox::Running(m) && s.frames < 300) {
             u32 hp = t->hp;
             s.Frame();
             if (t->hp < hp && ++hits == c.fallsAfter) t->hp = 0;
         }
-        EXPECT_FALSE(Running(m));
+        EXPECT_FALSE(ActionSandbox::Running(m));
         EXPECT_EQ(hits, c.hits);
         EXPECT_EQ(m->motion, MOTION_STAND);
     }
@@ -413,7 +409,7 @@ TEST(TeleportAbilities, TheSplitWithoutItsMotionByteIsNotStarted) {
     e->abilities = &far;
     EXPECT_EQ(s.Perform(e, 69), 0);
     EXPECT_EQ(e->ap, 1000);
-    EXPECT_FALSE(Running(e));
+    EXPECT_FALSE(ActionSandbox::Running(e));
     e->abilities = nullptr;
     e->abilityCount = 0;
 }

@@ -14,10 +14,6 @@ namespace {
 
 using test_support::ActionSandbox;
 
-bool Running(const Actor* a) {
-    return a->actionFlags & ACTION_STARTED;
-}
-
 // The thrower at (400, 500) facing its target at targetX in its lane.
 struct Throw {
     ActionSandbox s;
@@ -51,7 +47,7 @@ TEST(ThrownAbilities, EachObjectLeavesTheHandAndFliesAsItsRowSays) {
     for (const Case& c : cases) {
         Throw t(c.id, 1000);
         ASSERT_EQ(t.s.Perform(t.thrower, c.id), 1) << int(c.id);
-        while (t.Words().state == 0 && Running(t.thrower) && t.s.frames < 100)
+        while (t.Words().state == 0 && ActionSandbox::Running(t.thrower) && t.s.frames < 100)
             t.s.Frame();
         ASSERT_NE(t.Words().state, 0u) << int(c.id);
         EXPECT_EQ(t.Words().x, 400 + c.dx) << int(c.id);
@@ -74,11 +70,11 @@ TEST(ThrownAbilities, AStarStrikesTheFirstInItsWayWithAShareOfBaseStrengthAndIsS
         ASSERT_EQ(t.s.Perform(t.thrower, id), 1);
         t.s.TakeSounds();
         u32 hits = 0, hp = t.target->hp;
-        while (Running(t.thrower) && t.s.frames < 300) {
+        while (ActionSandbox::Running(t.thrower) && t.s.frames < 300) {
             t.s.Frame();
             if (t.target->hp < hp) ++hits, hp = t.target->hp;
         }
-        EXPECT_FALSE(Running(t.thrower)) << int(id);
+        EXPECT_FALSE(ActionSandbox::Running(t.thrower)) << int(id);
         EXPECT_EQ(hits, 1u) << int(id);
         EXPECT_EQ(t.Words().state, THROWN_SPENT) << int(id);
         if (ActionSandbox::HearsSounds()) {
@@ -92,11 +88,11 @@ TEST(ThrownAbilities, SixStarsArePaidOnceAndTheGiantStarCrossesSevenTimes) {
         Throw t(31);
         ASSERT_EQ(t.s.Perform(t.thrower, 31), 1);
         u32 hits = 0, hp = t.target->hp;
-        while (Running(t.thrower) && t.s.frames < 1000) {
+        while (ActionSandbox::Running(t.thrower) && t.s.frames < 1000) {
             t.s.Frame();
             if (t.target->hp < hp) ++hits, hp = t.target->hp;
         }
-        EXPECT_FALSE(Running(t.thrower));
+        EXPECT_FALSE(ActionSandbox::Running(t.thrower));
         EXPECT_EQ(hits, 6u);
         EXPECT_EQ(t.thrower->ap, 1000 - AbilityCostOf(31).apCost);
     }
@@ -104,13 +100,13 @@ TEST(ThrownAbilities, SixStarsArePaidOnceAndTheGiantStarCrossesSevenTimes) {
         Throw t(34, 640);
         ASSERT_EQ(t.s.Perform(t.thrower, 34), 1);
         u32 hits = 0;
-        while (Running(t.thrower) && t.s.frames < 1000) {
+        while (ActionSandbox::Running(t.thrower) && t.s.frames < 1000) {
             u32 before = t.target->hp;
             t.target->x = 640; // stays in the middle of the crossings
             t.s.Frame();
             if (t.target->hp < before) ++hits;
         }
-        EXPECT_FALSE(Running(t.thrower));
+        EXPECT_FALSE(ActionSandbox::Running(t.thrower));
         EXPECT_EQ(hits, 7u) << "once a crossing";
         EXPECT_EQ(t.thrower->actionPhase, 7);
     }
@@ -146,7 +142,7 @@ TEST(ThrownAbilities, ATargetAboveTheLaneIsRefusedAndOneThatClimbsUpEndsTheAppro
             ASSERT_FLOAT_EQ(t.target->y, 24) << "it stands on the one below";
             EXPECT_EQ(t.s.Perform(t.thrower, id), 0);
             EXPECT_EQ(t.thrower->motion, MOTION_STAND);
-            EXPECT_FALSE(Running(t.thrower));
+            EXPECT_FALSE(ActionSandbox::Running(t.thrower));
         }
         {
             Throw t(id);
@@ -154,7 +150,7 @@ TEST(ThrownAbilities, ATargetAboveTheLaneIsRefusedAndOneThatClimbsUpEndsTheAppro
             ASSERT_EQ(t.s.Perform(t.thrower, id), 1);
             for (u32 n = 0; n < 3; ++n)
                 t.s.Frame();
-            ASSERT_TRUE(Running(t.thrower));
+            ASSERT_TRUE(ActionSandbox::Running(t.thrower));
             ASSERT_EQ(t.thrower->actionPhase, 0);
             Actor* below = enemy ? static_cast<Actor*>(t.s.Member(1, 800, 600)) : t.s.Enemy(1, 800, 600);
             below->height = 24;

@@ -10,6 +10,7 @@
 #include "battle/action_dispatch.h"
 #include "graphics/graphics_device.h"
 #include "support/action_sandbox.h"
+#include "support/device_slots.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ struct Cast {
         s.GiveAbility(caster, id, {ENEMY_MOTION + 5, ENEMY_LAUNCH_HEIGHT});
     }
     WaveReadWords Wave() const { return WaveWordsOf(static_cast<const Actor*>(caster)); }
-    bool Running() const { return caster->actionFlags & ACTION_STARTED; }
+    bool Running() const { return ActionSandbox::Running(caster); }
     // Frames until the wave has left (the frame that launched it run).
     bool RunToLaunch(u32 limit = 100) {
         for (u32 n = 0; n < limit && Running(); ++n) {
@@ -263,8 +264,8 @@ QuadUv UvOf(const WorldQuad& q) {
 }
 
 TEST(WaveAbilities, TheDrawShowsTheCellOfTheStateMirroredGoingRight) {
-    graphicsDevice.ReleaseWorldQuads();
-    graphicsDevice.AllocWorldQuads(8);
+    test_support::DeviceSlots slots;
+    slots.WorldQuads(8);
     struct Case {
         u8 id;
         u32 state;
@@ -305,12 +306,11 @@ TEST(WaveAbilities, TheDrawShowsTheCellOfTheStateMirroredGoingRight) {
             EXPECT_FLOAT_EQ(q->world.m[0][0], c.width) << int(c.id);
         }
     }
-    graphicsDevice.ReleaseWorldQuads();
 }
 
 TEST(WaveAbilities, NothingIsDrawnBeforeTheLaunchOrAfterASpentWave) {
-    graphicsDevice.ReleaseWorldQuads();
-    graphicsDevice.AllocWorldQuads(8);
+    test_support::DeviceSlots slots;
+    slots.WorldQuads(8);
     for (u32 state : {0u, WAVE_SPENT}) {
         Cast t(4, 200, {1100});
         ASSERT_EQ(t.s.Perform(t.caster, 4), 1);
@@ -323,7 +323,6 @@ TEST(WaveAbilities, NothingIsDrawnBeforeTheLaunchOrAfterASpentWave) {
         battleState.drawPass = 0;
         EXPECT_FLOAT_EQ(q->world.m[3][0], -1) << state;
     }
-    graphicsDevice.ReleaseWorldQuads();
 }
 
 } // namespace

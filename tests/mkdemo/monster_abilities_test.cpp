@@ -221,7 +221,7 @@ TEST(DemoMonsters, EachCarriedAbilityStartedByItsMonsterPaysAndRunsToItsEnd) {
             ASSERT_EQ(s.Perform(caster, id), 1) << "it does not start";
             ++started;
             u32 frames = 0;
-            while ((caster->actionFlags & ACTION_STARTED) && frames < FRAME_BOUND) {
+            while (test_support::ActionSandbox::Running(caster) && frames < FRAME_BOUND) {
                 ++frames;
                 s.Frame();
             }

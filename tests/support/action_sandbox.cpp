@@ -255,7 +255,7 @@ void ActionSandbox::LogicPass() {
     ForEachCombatant([](Actor* a) {
         u8 state = GetActorStateClass(a);
         bool held = state == ACTOR_DOWN || state == ACTOR_REELING || state == ACTOR_LOCKED;
-        if ((a->actionFlags & ACTION_STARTED) && held && !(a->actionFlags & ACTION_DETACHED))
+        if (Running(a) && held && !(a->actionFlags & ACTION_DETACHED))
             CancelAction(a);
         else
             RunActionRoutine(a);
@@ -273,7 +273,7 @@ void ActionSandbox::LogicPass() {
 void ActionSandbox::DrawPass() {
     battleState.drawPass = 1;
     ForEachCombatant([](Actor* a) {
-        if ((a->actionFlags & ACTION_STARTED) && a->actionRoutine) a->actionRoutine(a);
+        if (Running(a) && a->actionRoutine) a->actionRoutine(a);
     });
     battleState.drawPass = 0;
 }
@@ -293,7 +293,7 @@ bool ActionSandbox::InScreenAttacks() const {
 u32 ActionSandbox::RunAction(const Actor* actor, u32 limit) {
     for (u32 n = 1; n <= limit; ++n) {
         Frame();
-        if (!(actor->actionFlags & ACTION_STARTED)) return n;
+        if (!Running(actor)) return n;
     }
     return limit + 1;
 }

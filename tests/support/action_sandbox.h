@@ -64,6 +64,8 @@ class ActionSandbox {
     void LogicPass();
     void DrawPass();
     void DrawSprites();
+    // Whether the actor's action has started and is not over yet.
+    static bool Running(const Actor* actor) { return actor->actionFlags & ACTION_STARTED; }
     // Frames until the actor's action is over (flags clear), at most limit;
     // limit + 1 when it is still running.
     u32 RunAction(const Actor* actor, u32 limit = 600);
