@@ -15,6 +15,7 @@
 #include "gamedata/game_data_loader.h"
 #include "gamedata/inventory.h"
 #include "gamedata/stats.h"
+#include "graphics/text_markup.h"
 #include "platform/crt.h"
 #include "platform/encoding.h"
 
@@ -59,6 +60,10 @@ char* Text() {
     return battleState.resultText;
 }
 constexpr u32 TEXT_SIZE = sizeof(BattleState::resultText);
+// A name in a result message, in the window's single-byte codes: room for
+// a name of 255 single bytes, and short enough that any one line with it
+// fits the message.
+constexpr u32 NAME_SHOWN_SIZE = TEXT_SIZE - 64 < 320 ? TEXT_SIZE - 64 : 320;
 
 void Show() {
     battleState.resultShown = 1;
@@ -113,7 +118,9 @@ bool AppendLearnedAbilities(const MonsterFileRecord& file, const PartyMember& m,
         AbilityStatus status;
         AbilityStatusOf(&status, list[k * 2]);
         bool first = continued && !Text()[0];
-        if (!AppendText(Text(), TEXT_SIZE, first ? "%s" : "r%s", status.name) ||
+        char shown[NAME_SHOWN_SIZE];
+        QuoteNameForMessage(status.name, shown, sizeof shown);
+        if (!AppendText(Text(), TEXT_SIZE, first ? "%s" : "r%s", shown) ||
             !AppendText(Text(), TEXT_SIZE, "%s", Sjis("を思いついた！"))) {
             // An empty message always takes one line: no name is that long.
             learnWork = {true, member, static_cast<u8>(k)};
@@ -157,14 +164,11 @@ bool ComposeNextLevelUp() {
         bool loaded = LoadCharacter(i, &file);
         const char* name =
             loaded && !file.names.Empty() ? DataNameOrEmpty(file.names[0].Get()) : DataNameOrEmpty(m.name);
+        // A name too long for the message is cut, so the line always fits.
+        char shown[NAME_SHOWN_SIZE];
+        QuoteNameForMessage(name, shown, sizeof shown);
         Text()[0] = 0;
-        if (!AppendText(Text(), TEXT_SIZE, Sjis("%sはs\"%u\"レベル上がった！"), name, gained)) {
-            char cut[TEXT_SIZE];
-            u32 n = platform::SjisFittingLength(name, TEXT_SIZE - 64);
-            std::memcpy(cut, name, n);
-            cut[n] = 0;
-            AppendText(Text(), TEXT_SIZE, Sjis("%sはs\"%u\"レベル上がった！"), cut, gained);
-        }
+        AppendText(Text(), TEXT_SIZE, Sjis("%sはs\"%u\"レベル上がった！"), shown, gained);
         AppendLearnedAbilities(file, m, i, m.abilityCount, false);
         return true;
     }
@@ -188,7 +192,8 @@ bool ComposeDropMessage() {
     Text()[0] = 0;
     for (const DropPair& d : drops) {
         ItemFileRecord item = LoadItemRecord(d.category, d.id);
-        const char* name = DataNameOrEmpty(item.name.Get());
+        char name[NAME_SHOWN_SIZE];
+        QuoteNameForMessage(DataNameOrEmpty(item.name.Get()), name, sizeof name);
         bool first = !Text()[0];
         const char* format = first ? Sjis("%sをs\"%u\"個手に入れた") : Sjis("r%sをs\"%u\"個手に入れた");
         // Item names hold at most 255 bytes, so the first line always fits.

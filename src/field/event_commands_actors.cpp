@@ -250,11 +250,18 @@ u8 ChangeScenery(const u8* rawBlock) {
     case 1: {
         op.NeedBytes(9);
         if (op.Short()) return DONE_GO_ON;
-        graphicsDevice.SetLightDiffuse(op.Byte(3) / 255.0f, op.Byte(4) / 255.0f, op.Byte(5) / 255.0f);
-        graphicsDevice.SetLightDirection(static_cast<i8>(op.Byte(6)), static_cast<i8>(op.Byte(7)),
-                                         static_cast<i8>(op.Byte(8)));
-        graphicsDevice.SetAmbient(0xFF000000u | static_cast<u32>(op.Byte(0)) << 16 |
-                                  static_cast<u32>(op.Byte(1)) << 8 | op.Byte(2));
+        // Kept by the field, so a screen left for the map (a shop, the
+        // camp, a battle) finds the map lit as the story left it.
+        FieldLighting light;
+        light.diffuse[0] = op.Byte(3) / 255.0f;
+        light.diffuse[1] = op.Byte(4) / 255.0f;
+        light.diffuse[2] = op.Byte(5) / 255.0f;
+        light.direction[0] = static_cast<i8>(op.Byte(6));
+        light.direction[1] = static_cast<i8>(op.Byte(7));
+        light.direction[2] = static_cast<i8>(op.Byte(8));
+        light.ambient =
+            0xFF000000u | static_cast<u32>(op.Byte(0)) << 16 | static_cast<u32>(op.Byte(1)) << 8 | op.Byte(2);
+        SetFieldLighting(light);
         return DONE_GO_ON;
     }
     case 2: {

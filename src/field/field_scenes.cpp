@@ -211,6 +211,10 @@ bool EnterMap(const char* mapName) {
     // The record's lists move over to the field's map as they are.
     fieldMap = entered;
     ClearMapRecord(&entered);
+    // A map is entered in daylight and untinted; its start script sets the
+    // light its story gives it.
+    fieldLighting = FieldLighting{};
+    gameGlobals.fadeColour = 0;
     SetUpFieldGraphics();
 
     graphicsDevice.AllocTargetQuads(4);
@@ -271,10 +275,14 @@ void SetUpFieldGraphics() {
         fieldObjectLayer.LoadSheet(PARTY_SHEETS[i], i);
     fieldObjectLayer.LoadMapSheets();
 
-    graphicsDevice.SetLightDiffuse(1.0f, 1.0f, 1.0f);
-    graphicsDevice.SetLightDirection(1.0f, -1.0f, 1.0f);
-    graphicsDevice.SetAmbient(0xFF303030);
-    gameGlobals.fadeColour = 0;
+    SetFieldLighting(fieldLighting);
+}
+
+void SetFieldLighting(const FieldLighting& lighting) {
+    fieldLighting = lighting;
+    graphicsDevice.SetLightDiffuse(lighting.diffuse[0], lighting.diffuse[1], lighting.diffuse[2]);
+    graphicsDevice.SetLightDirection(lighting.direction[0], lighting.direction[1], lighting.direction[2]);
+    graphicsDevice.SetAmbient(lighting.ambient);
 }
 
 void ReleaseFieldLayers() {

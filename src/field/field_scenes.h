@@ -2,6 +2,7 @@
 // run event scripts on it, and entering and leaving a map.
 #pragma once
 
+#include "field/field_state.h"
 #include "shell/shell_globals.h"
 #include "types.h"
 
@@ -34,6 +35,9 @@ bool EnterMap(const char* mapName);
 // sprite sheets and objects.
 void LeaveMap();
 void SetUpFieldGraphics();
+
+// Sets the story's light and hands it to the device.
+void SetFieldLighting(const FieldLighting& lighting);
 // Before a screen takes the graphics slots: every font, quad, world quad,
 // mesh and sprite sheet goes; the map and the render targets stay, for the
 // screen's bars and fades and for the field's return.

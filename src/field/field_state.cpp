@@ -3,6 +3,7 @@
 #include <cstring>
 
 FieldState fieldState;
+FieldLighting fieldLighting;
 NpcRandomState npcRandomState;
 
 namespace {
@@ -16,6 +17,7 @@ u32 RotateRight(u32 value, u32 amount) {
 
 void ClearFieldState() {
     std::memset(&fieldState, 0, sizeof fieldState);
+    fieldLighting = FieldLighting{};
 }
 
 void SetUpNpcRandom() {

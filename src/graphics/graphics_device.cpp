@@ -299,6 +299,7 @@ void GraphicsDevice::SetFogColor(u8 red, u8 green, u8 blue) {
 }
 
 void GraphicsDevice::SetAmbient(u32 argb) {
+    ambient = argb;
     platform::SetAmbient(argb);
 }
 

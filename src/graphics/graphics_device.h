@@ -164,6 +164,10 @@ class GraphicsDevice {
     void SetLightDiffuse(f32 red, f32 green, f32 blue);
     void SetLightDirection(f32 x, f32 y, f32 z);
     void EnableLight(bool on);
+    // The light and ambient colour last set, as the lit drawing gets them.
+    const platform::Light& LightSet() const { return light; }
+    platform::Vec3 LightDirectionSet() const { return lightDirection; }
+    u32 AmbientSet() const { return ambient; }
     void SetDrawMode(u8 mode);
 
     // Camera and matrices.
@@ -276,6 +280,7 @@ class GraphicsDevice {
     u8 renderFlags = 0;
     platform::Light light;
     platform::Vec3 lightDirection;
+    u32 ambient = 0;
     platform::Matrix translation, rotationX, rotationY, rotationZ, scaling;
     platform::Matrix view, projection;
     platform::Vec3 eye, lookAt, up;

@@ -88,3 +88,46 @@ u32 FormatMarkupNumber(u32 value, char* out) {
     out[count] = 0;
     return count;
 }
+
+bool QuoteNameForMessage(const char* name, char* out, u32 size) {
+    if (!out || size == 0) return false;
+    out[0] = 0;
+    if (!name) return true;
+    u32 used = 0;
+    bool open = false;
+    bool whole = true;
+    for (u32 i = 0; name[i] != 0;) {
+        u8 b = static_cast<u8>(name[i]);
+        if (b == static_cast<u8>(MARKUP_QUOTE)) {
+            ++i;
+            continue;
+        }
+        bool wide = IsMessageLeadByte(b);
+        if (wide && name[i + 1] == 0) break; // a lead byte cut off by the terminator shows nothing
+        // The bytes this character adds, with the code's opening or closing
+        // quote, then room for a closing quote still to come and the
+        // terminator.
+        u32 need = wide ? 2u + (open ? 1u : 0u) : 1u + (open ? 0u : 2u);
+        u32 after = wide ? 0u : 1u;
+        if (used + need + after + 1 > size) {
+            whole = false;
+            break;
+        }
+        if (wide) {
+            if (open) out[used++] = MARKUP_QUOTE;
+            open = false;
+            out[used++] = name[i++];
+            out[used++] = name[i++];
+        } else {
+            if (!open) {
+                out[used++] = MARKUP_SINGLE_BYTES;
+                out[used++] = MARKUP_QUOTE;
+                open = true;
+            }
+            out[used++] = name[i++];
+        }
+    }
+    if (open) out[used++] = MARKUP_QUOTE;
+    out[used] = 0;
+    return whole;
+}

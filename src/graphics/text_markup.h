@@ -67,3 +67,12 @@ u32 ParseMarkupColor(const MarkupArgument& argument);
 // Unsigned decimal digits of value into out (at least 11 bytes), terminated;
 // returns the digit count.
 u32 FormatMarkupNumber(u32 value, char* out);
+
+// A name taken from the game's data into a message text. The window skips a
+// bare single byte (or reads it as a code: the r of a name would break the
+// line), so each run of single-byte characters is wrapped in the
+// single-byte code; double-byte characters stay as they are. A quote would
+// end the code's text and cannot be shown inside it: it is left out. Writes
+// at most size - 1 bytes and the terminator, cutting only between whole
+// characters and closing an open code; false when the name was cut.
+bool QuoteNameForMessage(const char* name, char* out, u32 size);

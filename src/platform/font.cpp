@@ -395,10 +395,21 @@ void SpriteEnd(TextSprite* sprite) {
     }
 }
 
+namespace {
+TextDrawWatch textDrawWatch = nullptr;
+void* textDrawWatchContext = nullptr;
+} // namespace
+
+void WatchTextDraws(TextDrawWatch watch, void* context) {
+    textDrawWatch = watch;
+    textDrawWatchContext = context;
+}
+
 i32 DrawText(Font* font, TextSprite* sprite, const char* text, i32 length, const TextRect* rect, u32 format,
              u32 argb) {
     if (!font || !text || !rect) return 0;
     if (length < 0) length = static_cast<i32>(std::strlen(text));
+    if (textDrawWatch) textDrawWatch(text, length, *rect, textDrawWatchContext);
     std::map<Texture*, std::vector<GpuVertex>> immediate;
     auto& target = (sprite && sprite->open) ? sprite->queued : immediate;
     i32 lineTop = rect->top;

@@ -52,6 +52,10 @@ void SpriteEnd(TextSprite* sprite);
 // Without a sprite (or outside Begin/End) the text is drawn at once.
 i32 DrawText(Font* font, TextSprite* sprite, const char* text, i32 length, const TextRect* rect, u32 format,
              u32 argb);
+// Tests read what was written, as text: every DrawText call is also handed
+// to the watch (its CP932 bytes and rectangle) until it is set to null.
+using TextDrawWatch = void (*)(const char* text, i32 length, const TextRect& rect, void* context);
+void WatchTextDraws(TextDrawWatch watch, void* context);
 // The pixel width of one line of CP932 text in this font.
 i32 MeasureLine(Font* font, const char* text, i32 length);
 // Glyphs rasterised so far (tests and benchmarks check the cache).

@@ -9,6 +9,7 @@
 
 #include "platform/encoding.h"
 #include "platform/leak_checker.h"
+#include "platform/window_internal.h"
 
 namespace platform {
 
@@ -350,23 +351,45 @@ void UnacquireKeyboard(Keyboard* keyboard) {
     if (keyboard) keyboard->acquired = false;
 }
 
+namespace {
+
+// Keys pressed through the event queue since the last keyboard read. The
+// system's key state alone misses a key pressed and let go between two
+// reads (a short tap while a frame is worked, a key sent by a tool).
+bool latchedKeys[SDL_NUM_SCANCODES] = {};
+
+void ClearLatchedKeys() {
+    std::memset(latchedKeys, 0, sizeof latchedKeys);
+}
+
+} // namespace
+
+void LatchKeyDown(int scancode) {
+    if (scancode > 0 && scancode < SDL_NUM_SCANCODES) latchedKeys[scancode] = true;
+}
+
 InputStatus ReadKeyboard(Keyboard* keyboard, u8* state) {
     if (!keyboard || !state || !IsWindow(keyboard->window)) return InputStatus::FAILED;
     if (!keyboard->acquired) return InputStatus::NOT_ACQUIRED;
     if (!HasFocus(keyboard->window)) {
         keyboard->acquired = false;
+        ClearLatchedKeys();
         return InputStatus::LOST;
     }
     if (injection) {
+        // Injected states are the whole input; what the system queued
+        // meanwhile counts for nothing.
+        ClearLatchedKeys();
         std::memcpy(state, injectedKeys, KEYBOARD_STATE_SIZE);
         return InputStatus::OK;
     }
     std::memset(state, 0, KEYBOARD_STATE_SIZE);
     int count = 0;
     const Uint8* keys = SDL_GetKeyboardState(&count);
-    if (!keys) return InputStatus::OK;
     for (const KeyMapping& m : KEY_MAP)
-        if (m.scancode < count && keys[m.scancode]) state[m.key] = KEY_DOWN;
+        if ((keys && m.scancode < count && keys[m.scancode]) || latchedKeys[m.scancode])
+            state[m.key] = KEY_DOWN;
+    ClearLatchedKeys();
     return InputStatus::OK;
 }
 
@@ -582,6 +605,22 @@ void SetJoystickEnumHook(void (*hook)(u32 callsBefore, void* context), void* con
     enumHook = hook;
     enumHookContext = context;
     enumCalls = 0;
+}
+
+bool PushSystemKeyEvent(u8 key, bool down) {
+    SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+    for (const KeyMapping& m : KEY_MAP)
+        if (m.key == key) scancode = m.scancode;
+    if (scancode == SDL_SCANCODE_UNKNOWN) return false;
+    SDL_Window* window = SdlWindowOf(PrimaryWindow());
+    SDL_Event e;
+    std::memset(&e, 0, sizeof e);
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = window ? SDL_GetWindowID(window) : 0;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = scancode;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+    return SDL_PushEvent(&e) == 1;
 }
 
 u32 AttachSystemTestJoystick(const char* nameUtf8) {

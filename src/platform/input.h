@@ -152,6 +152,10 @@ u32 AttachFakeJoystick(const char* nameUtf8, u8 axisCount = JOYSTICK_AXES);
 void SetFakeJoystickInput(u32 handle, const FakeJoystickInput& input);
 void UnplugFakeJoystick(u32 handle);
 void ReplugFakeJoystick(u32 handle);
+// A key event put into the system's event queue, as the keyboard sends it
+// (the system's key state does not change). False for a key the keyboard
+// does not have or a full queue.
+bool PushSystemKeyEvent(u8 key, bool down);
 // A controller made inside the system's own controller layer, read through
 // the same code as a plugged-in device; only listed while injection is off.
 // 0 when the system cannot make one.

@@ -131,6 +131,7 @@ void PumpSystemEvents() {
             break;
         }
         case SDL_KEYDOWN: {
+            if (!e.key.repeat) LatchKeyDown(e.key.keysym.scancode);
             HWND w = FindBySdlId(e.key.windowID);
             u32 vk = VirtualKeyOf(e.key.keysym.sym);
             if (w && vk) {

@@ -9,6 +9,8 @@
 #include "battle_files_fixture.h"
 #include "field/field_object_layer.h"
 #include "gamedata/data_records.h"
+#include "input/controller.h"
+#include "input/pad_buttons.h"
 #include "shell/game_globals.h"
 
 namespace battle_test {
@@ -97,6 +99,61 @@ TEST_F(BattleFlowTest, TheHandOverTakesTheFirstRuleThatApplies) {
         BattleMainFrame();
         EXPECT_EQ(gameLoop.currentScene, c.scene);
         EXPECT_EQ(gameLoop.frameInterval, c.interval);
+        ReleaseBattle();
+        ResetBattle();
+        for (PartyMember& m : partyBlock.members)
+            m.hp = m.maxHp = 100;
+    }
+}
+
+void MenuScene() {}
+void ScreenAttackScene() {}
+
+// The menu key opens the command menu once the battle is under way, on a
+// fresh press, and not while the last enemies fade, in the frame a
+// screen-wide attack begins, or once the party got away.
+TEST_F(BattleFlowTest, TheMenuKeyOpensTheMenuOnlyOnceTheBattleIsUnderWay) {
+    struct Case {
+        const char* what;
+        u16 pressed;
+        void (*arrange)();
+        SceneRoutine scene;
+    };
+    const Case cases[] = {
+        {"a fresh press", PAD_MENU, [] {}, MenuScene},
+        {"the key held from before", 0, [] {}, BattleMainFrame},
+        {"the last enemy fading", PAD_MENU,
+         [] {
+             battleState.enemies[0].hp = 0;
+             battleState.enemies[0].presence = 20;
+         },
+         BattleMainFrame},
+        {"a screen-wide attack beginning", PAD_MENU, [] { battleState.screenAttackCount = 1; },
+         ScreenAttackScene},
+        {"a completed flight", PAD_MENU,
+         [] {
+             battleState.escapeThreshold = 30;
+             battleState.escapeCounter = 31;
+         },
+         BattleEscapeFrame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(StartBattle("t_001", "bg_t", 1, 1, 16));
+        battleScenes.commandMenu = MenuScene;
+        battleScenes.screenAttack = ScreenAttackScene;
+        // Through the intro's sweep the key does nothing.
+        controller.pressedButtons = PAD_MENU;
+        for (u32 i = 0; i < 50; ++i) {
+            ASSERT_EQ(gameLoop.currentScene, BattleIntroFrame);
+            BattleIntroFrame();
+        }
+        ASSERT_EQ(gameLoop.currentScene, BattleMainFrame);
+        c.arrange();
+        controller.pressedButtons = c.pressed;
+        BattleMainFrame();
+        EXPECT_EQ(gameLoop.currentScene, c.scene);
+        controller.pressedButtons = 0;
         ReleaseBattle();
         ResetBattle();
         for (PartyMember& m : partyBlock.members)

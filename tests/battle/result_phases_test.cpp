@@ -152,10 +152,10 @@ TEST_F(ResultTest, VictoryPaysMoneyExperienceLevelsAndMergedDrops) {
     EXPECT_EQ(messages[1], "経験値s\"4050\"ゲット！rお金をs\"120\"両ゲット！r");
     // Level 1 to 10 learns the abilities of levels 3 and 10; the fourth
     // member knew all three already.
-    EXPECT_EQ(messages[2], "member 0はs\"9\"レベル上がった！r" + AbilityName(5) + "を思いついた！r" +
+    EXPECT_EQ(messages[2], "s\"member 0\"はs\"9\"レベル上がった！r" + AbilityName(5) + "を思いついた！r" +
                                AbilityName(9) + "を思いついた！");
-    EXPECT_EQ(messages[3], "member 3はs\"2\"レベル上がった！");
-    EXPECT_EQ(messages[4], "herbをs\"15\"個手に入れたrknifeをs\"1\"個手に入れた");
+    EXPECT_EQ(messages[3], "s\"member 3\"はs\"2\"レベル上がった！");
+    EXPECT_EQ(messages[4], "s\"herb\"をs\"15\"個手に入れたrs\"knife\"をs\"1\"個手に入れた");
 
     EXPECT_EQ(partyBlock.money[0], 150u);
     EXPECT_EQ(partyBlock.members[0].level, 10);
@@ -178,7 +178,7 @@ TEST_F(ResultTest, VictoryWithoutExperienceOrMoneyStillGivesItsDrops) {
     ScriptDraws({{500, 10, 499}});
     std::vector<std::string> messages = AllVictoryMessages();
     ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[1], "etherをs\"2\"個手に入れた");
+    EXPECT_EQ(messages[1], "s\"ether\"をs\"2\"個手に入れた");
     EXPECT_EQ(GetItemQuantity(ITEM_USABLE, 4), 2);
     EXPECT_EQ(partyBlock.money[0], 30u);
 }
@@ -198,7 +198,7 @@ TEST_F(ResultTest, SplitPartyOnlyTheControlledMemberPosesAndGains) {
     battleState.expTotal = 200;
     std::vector<std::string> messages = AllVictoryMessages();
     ASSERT_EQ(messages.size(), 3u);
-    EXPECT_EQ(messages[2], "member 2はs\"2\"レベル上がった！r" + AbilityName(5) + "を思いついた！");
+    EXPECT_EQ(messages[2], "s\"member 2\"はs\"2\"レベル上がった！r" + AbilityName(5) + "を思いついた！");
     for (u8 i : {0, 1, 3}) {
         EXPECT_EQ(partyBlock.members[i].experience, 0u) << int(i);
         EXPECT_EQ(partyBlock.members[i].motion, MOTION_STAND) << int(i);
@@ -235,7 +235,8 @@ TEST_F(ResultTest, LongResultsGoOnInFurtherMessagesAndNeverOverflow) {
         << "the learned abilities and the drops each need several messages";
     for (u8 id = 0; id < 40; ++id) {
         EXPECT_EQ(GetItemQuantity(ITEM_USABLE, id), 1) << int(id);
-        EXPECT_NE(given.find(longName + std::to_string(id) + "をs\"1\""), std::string::npos) << int(id);
+        EXPECT_NE(given.find("s\"" + longName + std::to_string(id) + "\"をs\"1\""), std::string::npos)
+            << int(id);
     }
 }
 

@@ -21,6 +21,7 @@
 #include "gamedata/stats.h"
 #include "platform/crt.h"
 #include "platform/encoding.h"
+#include "platform/font.h"
 #include "platform/input.h"
 #include "shell/game_globals.h"
 #include "shell/game_loop.h"
@@ -31,6 +32,13 @@
 #include "support/replay.h"
 
 namespace {
+
+// The text the font was asked to write in one frame, line breaks left out.
+void WriteDown(const char* text, i32 length, const platform::TextRect&, void* context) {
+    auto* written = static_cast<std::string*>(context);
+    for (i32 i = 0; i < length; ++i)
+        if (text[i] != '\n') *written += text[i];
+}
 
 using test_support::BattleDigest;
 using test_support::GameDigest;
@@ -50,6 +58,9 @@ TEST(SmallestBattle, AnEncounterIsWonOnTheConfirmButtonAndTheFieldComesBack) {
     fx.Start();
     test_support::EnterEncounterField(false);
     ASSERT_EQ(gameLoop.currentScene, FieldFrame);
+    // Two short of the second level: the one enemy's experience makes it.
+    ASSERT_EQ(partyBlock.members[0].level, 1);
+    partyBlock.members[0].experience = 48;
     platform::SeedRandom(2024);
     gameGlobals.frameTick = 0;
     gameGlobals.playTimeFrames = 0;
@@ -65,6 +76,10 @@ TEST(SmallestBattle, AnEncounterIsWonOnTheConfirmButtonAndTheFieldComesBack) {
     bool victoryGoldenTaken = false, pressedLast = false;
     u16 lastReveal = 0;
     std::vector<std::string> victoryMessages;
+    // What each read message's frame wrote, as text (UTF-8).
+    std::vector<std::string> writtenMessages;
+    std::string written;
+    platform::WatchTextDraws(WriteDown, &written);
     for (u32 tick = 1; tick <= 1500; ++tick) {
         bool fighting = gameLoop.currentScene == BattleMainFrame;
         // A press every eight frames of the battle: the basic attack walks
@@ -78,7 +93,9 @@ TEST(SmallestBattle, AnEncounterIsWonOnTheConfirmButtonAndTheFieldComesBack) {
         if (readable && !pressedLast) {
             press = true;
             victoryMessages.push_back(battleState.resultText);
+            writtenMessages.push_back(platform::Cp932ToUtf8(written));
         }
+        written.clear();
         pressedLast = press && !fighting;
         fx.HoldKey(platform::DIK_SPACE, press);
         if (fighting && mainFrames == 12 && !goldenTaken) {
@@ -111,6 +128,7 @@ TEST(SmallestBattle, AnEncounterIsWonOnTheConfirmButtonAndTheFieldComesBack) {
         }
         if (sawVictory && gameLoop.currentScene == FieldFrame) break;
     }
+    platform::WatchTextDraws(nullptr, nullptr);
     fx.HoldKey(platform::DIK_SPACE, false);
     ASSERT_TRUE(sawMain);
     ASSERT_TRUE(sawVictory) << "the enemy never fell: " << BattleDigest();
@@ -119,13 +137,23 @@ TEST(SmallestBattle, AnEncounterIsWonOnTheConfirmButtonAndTheFieldComesBack) {
     EXPECT_GT(partyBlock.members[0].hp, 0u);
     EXPECT_TRUE(fieldObjectLayer.IsObjectReady(0)) << "the player is back on the field";
     // The headline, the rewards of the one enemy (experience 4 per level at
-    // level 1.. and 7 money) and its certain drop were each read.
+    // level 1.. and 7 money), the member's second level and its certain
+    // drop were each read.
     EXPECT_TRUE(victoryGoldenTaken);
-    ASSERT_GE(victoryMessages.size(), 3u);
+    ASSERT_GE(victoryMessages.size(), 4u);
     EXPECT_EQ(platform::Cp932ToUtf8(victoryMessages[0]).rfind("敵をやっつけた！！", 0), 0u);
     EXPECT_NE(platform::Cp932ToUtf8(victoryMessages[1]).find("お金をs\"7\"両ゲット！"), std::string::npos);
     EXPECT_NE(platform::Cp932ToUtf8(victoryMessages.back()).find("個手に入れた"), std::string::npos);
     EXPECT_EQ(GetItemQuantity(ITEM_USABLE, 0), 1) << "the enemy's drop is in the bag";
+    // The window writes the names whole: the member who gained a level and
+    // the item found, single-byte names as they are.
+    ASSERT_EQ(writtenMessages.size(), victoryMessages.size());
+    bool levelWritten = false;
+    for (const std::string& w : writtenMessages)
+        levelWritten = levelWritten || w.find("Aldoは1レベル上がった！") != std::string::npos;
+    EXPECT_TRUE(levelWritten) << "the level-up message was not written whole";
+    EXPECT_NE(writtenMessages.back().find("herbを1個手に入れた"), std::string::npos)
+        << writtenMessages.back();
     result.finalDigest = GameDigest();
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("battle", "smallest_battle", result, &message)) << message;

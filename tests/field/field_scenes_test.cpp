@@ -13,11 +13,13 @@
 #include "datakit/gamedata_writer.h"
 #include "datakit/sound_writer.h"
 #include "datakit/sprite_sheet_writer.h"
+#include "field/event_commands.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
 #include "field/field_state.h"
 #include "gamedata/actor.h"
+#include "graphics/graphics_device.h"
 #include "platform/input.h"
 #include "screens/new_game.h"
 #include "shell/game_globals.h"
@@ -295,6 +297,78 @@ TEST_F(FieldScenes, AStartScriptDelaysTheMusicUntilItEnds) {
     game->Tick(1);
     EXPECT_EQ(gameLoop.currentScene, FieldFrame);
     EXPECT_EQ(gameGlobals.currentMusicTrack, 5);
+}
+
+// A lamplighter's dusk: the tint and the light a script sets are what the
+// field draws from the next frame on, still after a screen was left for the
+// map (a screen may light the device its own way), and again at once on
+// each entry, where the map's start script sets them for its story.
+TEST_F(FieldScenes, TheLightAScriptSetsIsDrawnAtOnceAfterAScreenAndOnEveryEntry) {
+    const u8 DUSK_FLAG = 30;
+    // Script 8 does nothing; script 9 brings the dusk.
+    ASSERT_TRUE(
+        datakit::WriteScriptInto(root, "t_e7", {0, {{Code(EVCMD_FLAGS, 0), EventBlock({}, {40, 40})}}}));
+    ASSERT_TRUE(datakit::WriteScriptInto(
+        root, "t_e8",
+        {0,
+         {{Code(EVCMD_SCREEN, 0), EventBlock({}, {192, 8, 8, 40})},
+          {Code(EVCMD_SCREEN, 1), EventBlock({}, {80, 72, 96, 255, 204, 102, 64, 0x90, 64})}}}));
+    datakit::MapDesc map = TestMap(255, 255);
+    map.eventFiles.push_back("t_e7");
+    map.eventFiles.push_back("t_e8");
+    map.startEvent = static_cast<u8>(map.events.size());
+    map.events.push_back({{8, 0, 0, {}}, {9, 0, 0, {{CONDITION_FLAGS_SET, {DUSK_FLAG, DUSK_FLAG, 0, 0}}}}});
+    auto tickToField = [&] {
+        for (int i = 0; i < 60 && gameLoop.currentScene != FieldFrame; ++i)
+            game->Tick(1);
+        ASSERT_EQ(gameLoop.currentScene, FieldFrame);
+        game->Tick(1);
+    };
+    auto daylight = [] {
+        const platform::Light& l = graphicsDevice.LightSet();
+        return l.diffuse.r == 1.0f && l.diffuse.g == 1.0f && l.diffuse.b == 1.0f &&
+               graphicsDevice.AmbientSet() == 0xFF303030u && gameGlobals.fadeColour == 0;
+    };
+    auto dusk = [](const char* when) {
+        SCOPED_TRACE(when);
+        const platform::Light& l = graphicsDevice.LightSet();
+        EXPECT_FLOAT_EQ(l.diffuse.r, 1.0f);
+        EXPECT_FLOAT_EQ(l.diffuse.g, 0.8f);
+        EXPECT_FLOAT_EQ(l.diffuse.b, 0.4f);
+        platform::Vec3 d = graphicsDevice.LightDirectionSet();
+        EXPECT_EQ(d.x, 64.0f);
+        EXPECT_EQ(d.y, -112.0f);
+        EXPECT_EQ(d.z, 64.0f);
+        EXPECT_EQ(graphicsDevice.AmbientSet(), 0xFF504860u);
+        EXPECT_EQ(gameGlobals.fadeColour, 0xC0080828u);
+    };
+
+    Enter(map);
+    tickToField();
+    EXPECT_TRUE(daylight()) << "the map is entered in daylight";
+
+    // The script runs (as a lamplighter's would); its light from the next frame.
+    eventInterpreter.SetFlagRange(DUSK_FLAG, DUSK_FLAG, true);
+    StartMapMode();
+    tickToField();
+    dusk("after the script");
+
+    // A screen over the field, which lights the device its own way, is left.
+    ReleaseFieldLayers();
+    graphicsDevice.SetLightDiffuse(1.0f, 1.0f, 1.0f);
+    graphicsDevice.SetAmbient(0xFF101010u);
+    RebuildFieldLayers();
+    gameLoop.currentScene = FieldFrame;
+    game->Tick(1);
+    dusk("after a screen");
+
+    // Another map, in daylight, then the map again: its start script
+    // brings the dusk back before the first frame of the walk.
+    ASSERT_TRUE(EnterMap("t_next"));
+    EXPECT_TRUE(daylight()) << "another map is entered in daylight";
+    Enter(map);
+    tickToField();
+    dusk("on entering again");
 }
 
 TEST_F(FieldScenes, AStartScriptThatTransfersLeavesThePlayerShownOnTheNewMap) {

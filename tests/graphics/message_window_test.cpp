@@ -539,4 +539,46 @@ TEST(MessageWindow, TextLongerThanItsPositionsEndsAtTheLimit) {
     EXPECT_EQ(t.reveal, 32767 * 2);
 }
 
+// A name from the data put into a message: its single-byte runs wrapped in
+// the single-byte code, so the window shows the whole name (bare, "Mira"
+// shows nothing but a line break for its r).
+struct QuotedNameCase {
+    const char* name;
+    const char* utf8Name;
+    u32 size;
+    const char* quoted; // UTF-8
+    bool whole;
+    const char* shown; // the typewriter's last frame, with the name inside
+};
+
+class QuotedName : public ::testing::TestWithParam<QuotedNameCase> {};
+
+TEST_P(QuotedName, IsWrappedAndShownWhole) {
+    const QuotedNameCase& c = GetParam();
+    char out[256];
+    ASSERT_LE(c.size, sizeof out);
+    EXPECT_EQ(QuoteNameForMessage(Sjis(c.utf8Name).c_str(), out, c.size), c.whole);
+    EXPECT_EQ(platform::Cp932ToUtf8(out), c.quoted);
+    EXPECT_LT(std::string(out).size(), c.size);
+
+    Typewriter t;
+    t.text = std::string(out) + Sjis("はs\"1\"レベル上がった！");
+    std::vector<std::string> frames = t.Run(40, {});
+    EXPECT_EQ(frames.back(), c.shown);
+}
+
+const QuotedNameCase QUOTED_NAMES[] = {
+    {"single_bytes", "Mira", 64, "s\"Mira\"", true, "Miraは1レベル上がった！[F]▼"},
+    {"with_a_space", "Travelling Clothes", 64, "s\"Travelling Clothes\"", true,
+     "Travelling Clothesは1レベル上がった！[F]▼"},
+    {"double_bytes_stay_bare", "ソル", 64, "ソル", true, "ソルは1レベル上がった！[F]▼"},
+    {"mixed", "Ｖ2号 Mk", 64, "Ｖs\"2\"号s\" Mk\"", true, "Ｖ2号 Mkは1レベル上がった！[F]▼"},
+    {"a_quote_is_left_out", "Old \"Rusty\"", 64, "s\"Old Rusty\"", true, "Old Rustyは1レベル上がった！[F]▼"},
+    {"cut_closing_its_code", "Rowan", 7, "s\"Row\"", false, "Rowは1レベル上がった！[F]▼"},
+    {"cut_before_a_wide_character", "abソ", 7, "s\"ab\"", false, "abは1レベル上がった！[F]▼"},
+    {"empty", "", 8, "", true, "は1レベル上がった！[F]▼"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, QuotedName, ::testing::ValuesIn(QUOTED_NAMES), CaseName<QuotedNameCase>);
+
 } // namespace

@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "input/controller.h"
 #include "input/input_devices.h"
+#include "input/pad_buttons.h"
 #include "input_fixture.h"
 #include "platform/encoding.h"
 #include "platform/input.h"
@@ -121,6 +123,40 @@ TEST_F(SystemDevices, InjectionHidesTheSystemControllers) {
     ASSERT_GE(Find("Hidden Pad"), 0);
     SetInputInjection(true);
     EXPECT_FALSE(devices.EnumJoysticks() && Find("Hidden Pad") >= 0);
+}
+
+// The system's own key events, through its event queue: a tap whose press
+// and release both arrive between two ticks (a key sent by a tool, a very
+// short tap while a frame is worked) is seen, on exactly one tick, however
+// often that tick polls; a key press is a fresh press once.
+TEST_F(SystemDevices, AKeyTappedBetweenTwoTicksIsSeenOnExactlyOneTick) {
+    Controller pad;
+    pad.SetInputDevices(&devices);
+    auto tick = [&](u32 polls) {
+        platform::Msg msg;
+        while (platform::PeekMessage(&msg, true)) {
+        }
+        for (u32 i = 0; i < polls; ++i)
+            devices.Poll();
+        u16 held = 0, pressed = 0;
+        pad.Update(nullptr, &held);
+        pad.GetPressed(nullptr, &pressed);
+        devices.ResetState();
+        return pressed;
+    };
+    EXPECT_EQ(tick(1), 0) << "nothing pressed yet";
+    ASSERT_TRUE(PushSystemKeyEvent(DIK_RETURN, true));
+    ASSERT_TRUE(PushSystemKeyEvent(DIK_RETURN, false));
+    EXPECT_EQ(tick(3), PAD_MENU) << "the tap, on the tick after it";
+    EXPECT_EQ(tick(1), 0) << "and never again";
+    EXPECT_EQ(tick(1), 0);
+    // Two taps of different keys in one pass both count.
+    ASSERT_TRUE(PushSystemKeyEvent(DIK_BACK, true));
+    ASSERT_TRUE(PushSystemKeyEvent(DIK_BACK, false));
+    ASSERT_TRUE(PushSystemKeyEvent(DIK_SPACE, true));
+    ASSERT_TRUE(PushSystemKeyEvent(DIK_SPACE, false));
+    EXPECT_EQ(tick(1), PAD_CANCEL | PAD_CONFIRM);
+    EXPECT_EQ(tick(1), 0);
 }
 
 } // namespace

@@ -477,6 +477,59 @@ TEST_F(DemoData, TheScreensAtlasesHoldEveryCellTheyAreDrawnFrom) {
     }
 }
 
+// Every cell the battle draws from the status atlas holds a picture: the
+// gauges, the ailment, ammunition and state icons, the item and pause
+// buttons, the target marker with its eight arrows, the member marker's
+// three steps, the flight label, the damage figures 0 to 9 with their AP
+// and EN labels, and the command menu's three icons. Places in fractions of
+// the atlas, as the battle's drawing takes them.
+TEST_F(DemoData, TheStatusAtlasHoldsEveryCellTheBattleDrawsFrom) {
+    ASSERT_TRUE(mkdemo::WriteScreenImages(folder->path()));
+    platform::Image image = LoadPicture(Path("grp/mt_07.kgf"));
+    ASSERT_EQ(image.width, 256u);
+    ASSERT_EQ(image.height, 256u);
+    struct Cell {
+        std::string what;
+        f32 u, v, du, dv;
+    };
+    const f32 s = 1.0f / 16, e = 1.0f / 8;
+    std::vector<Cell> cells = {
+        {"gauge full", 0, 0, s, s},
+        {"gauge empty", s, 0, s, s},
+        {"flight gauge full", 6 * s, 0, s, s},
+        {"flight gauge empty", 7 * s, 0, s, s},
+        {"state idle", 0.3125f, s, s, s},
+        {"state busy", 0.375f, s, s, s},
+        {"item ready", 0.5f, 0, e, e},
+        {"item cooling", 0.625f, 0, e, e},
+        {"running", 0.75f, 0, e, e},
+        {"paused", 0.875f, 0, e, e},
+        {"target marker", 0.75f, e, 0.25f, s},
+        {"flight label", 0, 0.25f, 0.5f, e},
+    };
+    for (u32 bit = 0; bit < 5; ++bit)
+        cells.push_back({"ailment " + std::to_string(bit), bit * s, s, s, s});
+    for (u32 k = 0; k < 5; ++k)
+        cells.push_back({"ammunition " + std::to_string(k), k * s, 2 * s, s, s});
+    for (f32 u : {0.75f, 0.8125f, 0.875f, 0.9375f})
+        for (f32 v : {0.1875f, 0.25f})
+            cells.push_back({"arrow at " + std::to_string(u) + ", " + std::to_string(v), u, v, s, s});
+    for (u32 k = 0; k < 3; ++k)
+        cells.push_back({"member marker " + std::to_string(k), k * s, 0.1875f, s, s});
+    for (u32 d = 0; d < 10; ++d)
+        cells.push_back({"figure " + std::to_string(d), (d % 8) * e, 0.5f + (d / 8) * e, e, e});
+    for (u32 k = 0; k < 4; ++k)
+        cells.push_back({"AP and EN labels " + std::to_string(k), 0.25f + k * e, 0.625f, e, e});
+    for (u32 k = 0; k < 3; ++k)
+        cells.push_back({"command " + std::to_string(k), 0.25f * k, 0.75f, 0.25f, 0.25f});
+    for (const Cell& c : cells) {
+        SCOPED_TRACE(c.what);
+        u32 x0 = static_cast<u32>(c.u * 256), y0 = static_cast<u32>(c.v * 256);
+        u32 w = static_cast<u32>(c.du * 256), h = static_cast<u32>(c.dv * 256);
+        EXPECT_GT(Coverage(image, x0, y0, x0 + w, y0 + h), w * h / 8);
+    }
+}
+
 // Every button of the music room has its picture, normal and lit, and the
 // two differ.
 TEST_F(DemoData, TheMusicRoomsButtonsFillTheirCells) {

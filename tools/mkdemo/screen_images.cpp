@@ -1,6 +1,7 @@
 #include "mkdemo/screen_images.h"
 
 #include <cmath>
+#include <string>
 
 #include "mkdemo/image_files.h"
 
@@ -38,6 +39,93 @@ void FillCell(Canvas& c, u32 column, const Colour& top, const Colour& bottom) {
               LinearGradient({0, 0}, {0, 16}, {{0.0f, top}, {1.0f, bottom}}));
 }
 
+// Capitals of the line-drawn alphabet, centred in the box, white on a dark
+// rim: the battle tints some of them (a heal's figures are green).
+void Caption(Canvas& c, const std::string& text, f32 x0, f32 y0, f32 x1, f32 y1, f32 capHeight, f32 pen,
+             u32 rgb = 0xFFFFFF) {
+    f32 width = TextWidth(text, capHeight);
+    f32 x = (x0 + x1 - width) / 2.0f, baseline = (y0 + y1 + capHeight) / 2.0f;
+    Shape strokes = Strokes(LayoutText(text, x, baseline, capHeight), pen);
+    FillShape(c, Grow(strokes, 1.2f), Solid(Rgb(0x101018)));
+    FillShape(c, strokes, Solid(Rgb(rgb)));
+}
+
+// A bottle of remedy in the box (x, y, size); grey when it cannot be used yet.
+void Bottle(Canvas& c, f32 x, f32 y, f32 size, u32 rgb) {
+    f32 u = size / 32.0f;
+    Shape body = Union(RoundedRect(x + 8 * u, y + 12 * u, x + 24 * u, y + 29 * u, 5 * u),
+                       RoundedRect(x + 13 * u, y + 4 * u, x + 19 * u, y + 14 * u, 1.5f * u));
+    FillOutlined(c, body, Shaded({x + 16 * u, y + 20 * u}, 10 * u, rgb));
+    FillShape(c, RoundedRect(x + 12 * u, y + 2 * u, x + 20 * u, y + 6 * u, 1.0f * u), Solid(Rgb(0x8A5A30)));
+}
+
+// An arrow of the target marker, pointing (dx, dy) from the centre of its
+// 16 x 16 cell.
+void Arrow(Canvas& c, f32 cx, f32 cy, f32 dx, f32 dy) {
+    f32 len = std::sqrt(dx * dx + dy * dy);
+    dx /= len, dy /= len;
+    f32 px = -dy, py = dx;
+    Shape head = Polygon({{cx + dx * 6.5f, cy + dy * 6.5f},
+                          {cx - dx * 4.0f + px * 5.5f, cy - dy * 4.0f + py * 5.5f},
+                          {cx - dx * 1.5f, cy - dy * 1.5f},
+                          {cx - dx * 4.0f - px * 5.5f, cy - dy * 4.0f - py * 5.5f}});
+    FillOutlined(c, head, Solid(Rgb(0xF06040)));
+}
+
+// The battle's cells of the status atlas, by their place in it (pixels of
+// the 256 x 256 picture): the state icons, the item and pause icons, the
+// target marker and its arrows, the member marker, the flight label, the
+// figures and the AP and EN labels of the damage counts, the command icons.
+void PaintBattleCells(Canvas& c) {
+    // Row 1, after the ailments: waiting (ready to act) and busy.
+    FillOutlined(c, Circle(88, 24, 5.0f), Shaded({88, 24}, 5.0f, 0x60E070));
+    FillOutlined(c, Polygon({{99, 18}, {109, 18}, {104, 24}, {109, 30}, {99, 30}, {104, 24}}),
+                 Solid(Rgb(0xF0A040)));
+    // The item button, ready and cooling down; the battle running and paused.
+    Bottle(c, 128, 0, 32, 0xE04860);
+    Bottle(c, 160, 0, 32, 0x707078);
+    FillOutlined(c, Polygon({{200, 6}, {218, 16}, {200, 26}}), Shaded({206, 16}, 10.0f, 0x60D060));
+    FillOutlined(c, RoundedRect(230, 6, 236, 26, 1.0f), Solid(Rgb(0xE0E0E8)));
+    FillOutlined(c, RoundedRect(243, 6, 249, 26, 1.0f), Solid(Rgb(0xE0E0E8)));
+    // The target marker, a ribbon over the enemy, and its arrows toward an
+    // enemy off screen: rows at y 48 (down) and 64 (up).
+    FillOutlined(c, Polygon({{194, 34}, {254, 34}, {246, 41}, {254, 46}, {194, 46}, {202, 41}}),
+                 LinearGradient({0, 34}, {0, 46}, {{0.0f, Rgb(0xFF9060)}, {1.0f, Rgb(0xC03020)}}));
+    Arrow(c, 200, 56, -1, 1);  // down, the enemy to the left
+    Arrow(c, 216, 56, 0, 1);   // down
+    Arrow(c, 232, 56, 1, 1);   // down, to the right
+    Arrow(c, 248, 56, 1, 0);   // right
+    Arrow(c, 200, 72, 1, -1);  // up, to the right
+    Arrow(c, 216, 72, 0, -1);  // up
+    Arrow(c, 232, 72, -1, -1); // up, to the left
+    Arrow(c, 248, 72, -1, 0);  // left
+    // The marker over the member in control, in three steps of its pulse.
+    for (u32 k = 0; k < 3; ++k) {
+        f32 x = 16.0f * static_cast<f32>(k) + 8.0f, lift = static_cast<f32>(k);
+        FillOutlined(c, Polygon({{x - 6, 51 - lift}, {x + 6, 51 - lift}, {x, 61 - lift}}),
+                     Shaded({x, 55}, 7.0f, k == 1 ? 0xFFF080 : 0xF0D040));
+    }
+    // The flight label: a plate whose lower half holds the flight gauge.
+    FillShape(c, RoundedRect(1, 65, 127, 95, 6.0f), Solid(Rgb(0x101018, 0.85f)));
+    FillShape(c, RoundedRect(3, 67, 125, 93, 5.0f), Solid(Rgb(0x2A3448, 0.9f)));
+    Caption(c, "ESCAPE", 0, 66, 128, 79, 8.0f, 0.9f, 0xF0E090);
+    // Figures 0 to 7, then 8, 9 and the AP and EN labels, each in a 32 x 32
+    // cell drawn at half size over the one hit.
+    for (u32 d = 0; d < 10; ++d) {
+        f32 x = 32.0f * static_cast<f32>(d % 8), y = 128.0f + 32.0f * static_cast<f32>(d / 8);
+        Caption(c, std::string(1, static_cast<char>('0' + d)), x, y, x + 32, y + 32, 22.0f, 2.4f);
+    }
+    const char* labels[4] = {"A", "P", "E", "N"};
+    for (u32 k = 0; k < 4; ++k) {
+        f32 x = 64.0f + 32.0f * static_cast<f32>(k);
+        Caption(c, labels[k], x, 160, x + 32, 192, 20.0f, 2.2f, k < 2 ? 0xA0D0FF : 0xFFE080);
+    }
+    // The command menu's icons: items, strategies, abilities.
+    Bottle(c, 4, 196, 56, 0xE04860);
+    FillOutlined(c, Strokes({{{84, 204}, {84, 250}}}, 2.0f), Solid(Rgb(0x8A6A40)));
+    FillOutlined(c, Polygon({{86, 204}, {118, 212}, {86, 228}}), Shaded({96, 212}, 16.0f, 0x4080F0));
+    FillOutlined(c, Star(160, 224, 5, 26.0f, 11.0f), Shaded({160, 224}, 24.0f, 0xF0C040));
+}
 } // namespace
 
 Canvas PaintProgressMarks() {
@@ -120,6 +208,7 @@ Canvas PaintGaugeCells() {
     FillOutlined(c, RoundedRect(50, 38, 62, 43, 1.5f), Solid(Rgb(0x707078)));
     FillShape(c, Circle(44, 40.5f, 1.5f), Solid(Rgb(0xF04040)));
     FillOutlined(c, Circle(72, 40, 4.5f), Shaded({72, 40}, 4.5f, 0x9090F0));
+    PaintBattleCells(c);
     return c;
 }
 
