@@ -132,12 +132,12 @@ TEST(PresentWindow, FullScreenWindowLeftAtItsOldSizeShowsTheWholeCanvas) {
 }
 
 // The window keeps a frame repeated many times; the changed one after them
-// is in it, and so it is again once the window was unmapped and mapped
+// is in it, and so it is again once another window covered it for a moment
 // (its pixels lost) while the game went on drawing the same frame.
 TEST(PresentWindow, ChangedFrameAfterRepeatsIsShownAndAnExposedWindowShowsItAgain) {
     if (std::getenv(CHILD_FLAG)) GTEST_SKIP() << "runs in the child only";
     std::vector<platform::Image> images;
-    RunChild("PresentWindowChild.RepeatThenChange", {"repeated", "changed", "exposed"}, &images, {"xdotool"});
+    RunChild("PresentWindowChild.RepeatThenChange", {"repeated", "changed", "exposed"}, &images, {"display"});
     if (images.size() != 3) return;
     for (const platform::Image& image : images) {
         ASSERT_EQ(image.width, 640u);
@@ -204,8 +204,13 @@ TEST(PresentWindowChild, RepeatThenChange) {
         PumpFor(1);
     }
     Capture("repeat", "changed");
-    // Lost by the server, not by a call of the game's.
-    ASSERT_EQ(std::system("xdotool search --name '^repeat$' windowunmap --sync %1 windowmap --sync %1"), 0);
+    // Lost by the server, not by a call of the game's: another window over
+    // it for a moment.
+    const std::string cover = std::string(std::getenv(CHILD_FLAG)) + "-cover.png";
+    const std::string command = "convert -size 640x480 xc:yellow '" + cover +
+                                "' && { display -geometry +0+0 '" + cover +
+                                "' & p=$!; sleep 1; kill $p; wait $p; }; rm -f '" + cover + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
     for (int i = 0; i < 20; ++i) {
         DrawSquareFrame(0xFF00FF00u);
         ASSERT_TRUE(platform::Present());
