@@ -152,6 +152,7 @@ void ScreenWideAttackFrame(benchmark::State& state) {
             if (!(m.actionFlags & ACTION_STARTED)) PerformAction(&m, SCREEN_WIDE_ABILITY);
             fx.Tick(1);
         }
+        platform::RedrawNextFrame();
         double start = bench::ThreadSeconds();
         counts.Begin();
         fx.Tick(1);

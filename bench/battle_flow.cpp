@@ -43,6 +43,7 @@ void BattleFrameWithDrawing(benchmark::State& state) {
     bench::FrameCounts counts;
     for (auto _ : state) {
         fx.HoldKey(platform::DIK_SPACE, frame % 8 == 0);
+        platform::RedrawNextFrame();
         double start = ThreadSeconds();
         counts.Begin();
         fx.Tick(1);

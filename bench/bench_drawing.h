@@ -40,7 +40,9 @@ inline bool RasterisingOnTheCallingThread() {
 }
 
 // What reached OpenGL between each Begin and the End after it, summed, and
-// reported per frame.
+// reported per frame. A benchmark that draws one frame again and again
+// asks for it to be drawn (platform::RedrawNextFrame) before each, or the
+// device, finding it repeats, sends nothing.
 class FrameCounts {
   public:
     void Begin() { start_ = platform::GpuCounters(); }
@@ -49,18 +51,20 @@ class FrameCounts {
         drawCalls_ += now.drawCalls - start_.drawCalls;
         vertices_ += now.vertices - start_.vertices;
         textureUploads_ += now.textureUploads - start_.textureUploads;
+        framesShown_ += now.framesShown - start_.framesShown;
     }
     void Report(benchmark::State& state, u64 frames) const {
         const double n = static_cast<double>(frames ? frames : 1);
         state.counters["draw_calls"] = static_cast<double>(drawCalls_) / n;
         state.counters["vertices"] = static_cast<double>(vertices_) / n;
         state.counters["texture_uploads"] = static_cast<double>(textureUploads_) / n;
+        state.counters["frames_shown"] = static_cast<double>(framesShown_) / n;
         if (RasterisingOnTheCallingThread()) state.SetLabel("rasteriser on the calling thread");
     }
 
   private:
     platform::GpuCounts start_;
-    u64 drawCalls_ = 0, vertices_ = 0, textureUploads_ = 0;
+    u64 drawCalls_ = 0, vertices_ = 0, textureUploads_ = 0, framesShown_ = 0;
 };
 
 } // namespace bench

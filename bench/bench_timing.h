@@ -65,9 +65,12 @@ inline void TimeReplay(benchmark::State& state, const test_support::ReplayScript
 
 // One tick of fx timed on the game thread's CPU clock as the iteration's
 // time, its drawing counted; false, with the error reported, when the
-// scene is no longer frame after it.
+// scene is no longer frame after it. The tick's frame is drawn and shown
+// even when it repeats the last, as a frame of the scene that changes
+// would be.
 inline bool TimedSceneTick(benchmark::State& state, test_support::GameFixture& fx, FrameCounts& counts,
                            void (*frame)(), const char* ended) {
+    platform::RedrawNextFrame();
     double start = ThreadSeconds();
     counts.Begin();
     fx.Tick(1);

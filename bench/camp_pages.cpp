@@ -86,6 +86,7 @@ void CampPageFrame(benchmark::State& state) {
     bench::FrameCounts counts;
     u64 frames = 0;
     for (auto _ : state) {
+        platform::RedrawNextFrame();
         double start = ThreadSeconds();
         counts.Begin();
         fx.Tick(1);

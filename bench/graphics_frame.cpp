@@ -160,6 +160,7 @@ void BM_ManyMeshDraws(benchmark::State& state) {
     u64 frames = 0;
     for (auto _ : state) {
         ++frames;
+        platform::RedrawNextFrame();
         g.BeginScene();
         g.SetCamera(0, 600, -900, 0, 0, 0);
         g.ApplyCamera();

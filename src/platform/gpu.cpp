@@ -31,6 +31,11 @@ struct Surface {
     GLuint attachedDepth = 0;
     u32 width = 0, height = 0;
     bool owned = true; // false: part of a texture
+    // What the surface holds, as a hash of the clears and draws that made
+    // it: sig as the frame recorded so far leaves it, held as OpenGL has it.
+    u64 sig = 0, held = 0;
+    u64 usedIn = 0;    // the last frame record that drew into it or with it
+    u64 touchedIn = 0; // the last that drew into it
 };
 
 struct Texture {
@@ -42,6 +47,10 @@ struct Texture {
     bool picture = false;
     u32 users = 0;
     u64 idleSince = 0;
+    // Its pixels' identity: new with each texture and each upload into it,
+    // so a texture made again where an old one was is never taken for it.
+    u64 sig = 0;
+    u64 usedIn = 0;
 };
 
 struct VertexBuffer {
@@ -52,6 +61,8 @@ struct MeshGpu {
     GLuint vao = 0, vbo = 0, ibo = 0;
     Vec3 centre; // bounding sphere in the mesh's own space
     f32 radius = 0;
+    u64 sig = 0; // its buffers' identity
+    u64 usedIn = 0;
 };
 
 namespace {
@@ -103,6 +114,28 @@ struct StreamBuffer {
     GLsync leftAt = nullptr;
 };
 
+// A frame is recorded as it is asked for and sent to OpenGL only at the
+// present, and then only if it changes what a surface holds: a menu, a
+// message or the title left alone asks for the same frame many times a
+// second, and under the software renderer each one rasterised, scaled and
+// swapped cost a player's machine more than the whole game thread.
+enum class Op : u8 { Triangles, Mesh, Clear };
+
+struct Command {
+    Op op = Op::Triangles;
+    int mode = MODE_SCREEN;
+    bool meshDraw = false;
+    Surface* target = nullptr;
+    Surface* depthTarget = nullptr;
+    DeviceState state;
+    Texture* textures[BATCH_TEXTURES] = {};
+    u32 textureCount = 0;     // none: the state's texture on unit 0
+    u32 first = 0, count = 0; // triangles: vertices of the record; mesh: indices
+    MeshGpu* mesh = nullptr;
+    u32 clearFlags = 0, clearColor = 0;
+    f32 clearDepth = 1;
+};
+
 struct Device {
     bool logicOnly = false;
     SDL_Window* window = nullptr;
@@ -128,12 +161,29 @@ struct Device {
     size_t idlePictureBytes = 0;
     u64 releases = 0;
 
-    // The pending batch: triangles of one mode and texture under the
-    // current state; any change of state draws it first. Small meshes join
-    // it with their vertices already in world space (batchMesh), so a map
-    // of thousands of cells costs a few draws, in the order they were asked
-    // for, instead of thousands.
-    std::vector<GpuVertex> batch;
+    // The frame recorded since the last present (or read-back): its
+    // commands, the vertices they draw and the surfaces they change, with
+    // counts of what they will send.
+    std::vector<Command> commands;
+    std::vector<GpuVertex> vertices;
+    std::vector<Surface*> touched;
+    u64 record = 0; // which record this is; objects it uses carry it
+    u32 recordedDraws = 0;
+    u64 recordedVertices = 0;
+    // What the window shows: the canvas of that sig at that size; lost
+    // (exposed, resized) or not yet shown when showAgain.
+    u64 shownSig = 0;
+    int shownWidth = -1, shownHeight = -1;
+    bool showAgain = true;
+    bool redrawNext = false;
+    u64 keptSig = 0; // the kept copy of the presented frame's
+
+    // The open batch, the vertices past batchStart: triangles of one mode
+    // and texture under the current state; any change of state records it
+    // first. Small meshes join it with their vertices already in world
+    // space (batchMesh), so a map of thousands of cells costs a few draws,
+    // in the order they were asked for, instead of thousands.
+    size_t batchStart = 0;
     int batchMode = MODE_SCREEN;
     bool batchMesh = false;
     // A batch draws with up to four textures, each vertex naming its own,
@@ -156,7 +206,63 @@ Device* dev = nullptr;
 u32 drawCalls = 0;
 u64 verticesDrawn = 0;
 u64 textureUploads = 0;
+u64 framesShown = 0;
+u64 nextSig = 0;
+// Records are numbered over every device, so an object that outlived one
+// never passes for used by the next one's record.
+u64 records = 0;
 bool logicOnlyRequested = false;
+
+// A hash of what a frame asks for, fed as it is recorded: the draws' state,
+// vertices, textures and targets. Four lanes keep the vertices' words from
+// waiting on each other's multiplies.
+u64 MixWord(u64 h, u64 word) {
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 29);
+}
+
+u64 Finish(u64 h) {
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 33);
+}
+
+struct StreamHash {
+    u64 h = 0x9E3779B97F4A7C15ull;
+    void Word(u64 word) { h = MixWord(h, word); }
+    void Float(f32 f) {
+        u32 bits;
+        std::memcpy(&bits, &f, 4);
+        Word(bits);
+    }
+    void Floats(const f32* f, size_t n) { Bytes(f, n * sizeof(f32)); }
+    void Bytes(const void* data, size_t size) {
+        const u8* p = static_cast<const u8*>(data);
+        u64 lane[4] = {h, h ^ 0x2545F4914F6CDD1Dull, h ^ 0x9E6C63D0676A9A99ull, h ^ 0xD6E8FEB86659FD93ull};
+        size_t i = 0;
+        for (; i + 32 <= size; i += 32) {
+            u64 w[4];
+            std::memcpy(w, p + i, 32);
+            for (int k = 0; k < 4; ++k)
+                lane[k] = MixWord(lane[k], w[k]);
+        }
+        for (; i + 8 <= size; i += 8) {
+            u64 w;
+            std::memcpy(&w, p + i, 8);
+            lane[0] = MixWord(lane[0], w);
+        }
+        u64 tail = 0;
+        std::memcpy(&tail, p + i, size - i);
+        lane[0] = MixWord(lane[0], tail ^ (static_cast<u64>(size) << 56));
+        h = Finish(lane[0] ^ Finish(lane[1]) ^ Finish(lane[2] + 1) ^ Finish(lane[3] + 2));
+    }
+    u64 Value() const { return Finish(h); }
+};
+
+// A sig no picture had before.
+u64 FreshSig() {
+    return Finish(++nextSig * 0x9E3779B97F4A7C15ull);
+}
 
 bool LogicOnly() {
     return dev && dev->logicOnly;
@@ -295,15 +401,13 @@ void SetupVertexLayout() {
                           reinterpret_cast<void*>(offsetof(GpuVertex, unit)));
 }
 
-void BindTarget() {
-    Surface* color = dev->target;
+void BindTarget(Surface* color, Surface* depthSurface, const Viewport& vp) {
     glBindFramebuffer(GL_FRAMEBUFFER, color->fbo);
-    GLuint depth = dev->depthTarget ? dev->depthTarget->id : 0;
+    GLuint depth = depthSurface ? depthSurface->id : 0;
     if (color->attachedDepth != depth) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
         color->attachedDepth = depth;
     }
-    const Viewport& vp = dev->state.viewport;
     glViewport(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
                static_cast<GLsizei>(vp.height));
 }
@@ -446,13 +550,14 @@ void UniformFloats(int slot, GLint location, const f32* v, int n) {
     }
 }
 
-// Sets the pipeline from the device state for one draw, with its textures
-// on units 0 up (none: the current texture on unit 0).
-void ApplyState(int mode, bool meshDraw, const Matrix& world, Texture* const* textures = nullptr,
-                u32 textureCount = 0) {
-    const DeviceState& s = dev->state;
-    BindTarget();
-    SetCapability(0, GL_DEPTH_TEST, s.depth && dev->depthTarget);
+// Sets the pipeline from a recorded draw's state, with its textures on
+// units 0 up (none: the state's texture on unit 0).
+void ApplyState(const Command& command, const Matrix& world) {
+    const DeviceState& s = command.state;
+    const int mode = command.mode;
+    const bool meshDraw = command.meshDraw;
+    BindTarget(command.target, command.depthTarget, s.viewport);
+    SetCapability(0, GL_DEPTH_TEST, s.depth && command.depthTarget);
     SetCapability(1, GL_BLEND, s.blend);
     SetCapability(2, GL_CULL_FACE, s.cull == CullMode::CounterClockwise);
     bool threeD = mode == MODE_WORLD;
@@ -505,29 +610,200 @@ void ApplyState(int mode, bool meshDraw, const Matrix& world, Texture* const* te
         const f32 none[4] = {0, 0, 0, 0};
         UniformFloats(U_FOG_COLOR, dev->uFogColor, none, 4);
     }
-    if (textureCount == 0) {
+    if (command.textureCount == 0) {
         BindTexture(s.texture, s.linear);
         return;
     }
-    for (u32 i = textureCount; i-- > 0;) {
+    for (u32 i = command.textureCount; i-- > 0;) {
         glActiveTexture(GL_TEXTURE0 + i);
-        BindTexture(textures[i], s.linear);
+        BindTexture(command.textures[i], s.linear);
     }
 }
 
-void Flush() {
-    if (!dev || dev->batch.empty()) return;
+void RunCommand(const Command& c) {
+    switch (c.op) {
+    case Op::Triangles: {
+        ApplyState(c, MatrixIdentity());
+        GLint first = UploadVertices(dev->vertices.data() + c.first, c.count);
+        glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(c.count));
+        ++drawCalls;
+        verticesDrawn += c.count;
+        break;
+    }
+    case Op::Mesh:
+        ApplyState(c, c.state.world);
+        glBindVertexArray(c.mesh->vao);
+        ++drawCalls;
+        verticesDrawn += c.count;
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(c.count), GL_UNSIGNED_SHORT,
+                       reinterpret_cast<void*>(static_cast<uintptr_t>(c.first) * sizeof(u16)));
+        break;
+    case Op::Clear: {
+        const Viewport& vp = c.state.viewport;
+        BindTarget(c.target, c.depthTarget, vp);
+        GLbitfield mask = 0;
+        if (c.clearFlags & 1) {
+            f32 color[4];
+            ColorOf(c.clearColor, color);
+            glClearColor(color[0], color[1], color[2], color[3]);
+            mask |= GL_COLOR_BUFFER_BIT;
+        }
+        if (c.clearFlags & 2) {
+            glClearDepth(c.clearDepth);
+            mask |= GL_DEPTH_BUFFER_BIT;
+        }
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
+                  static_cast<GLsizei>(vp.height));
+        glClear(mask);
+        glDisable(GL_SCISSOR_TEST);
+        break;
+    }
+    }
+}
+
+// The record starts again, empty; whatever it changed is either sent or
+// was found to change nothing.
+void StartRecord() {
+    dev->commands.clear();
+    dev->vertices.clear();
+    dev->touched.clear();
+    dev->batchStart = 0;
+    dev->batchTextureCount = 0;
+    dev->recordedDraws = 0;
+    dev->recordedVertices = 0;
+    dev->record = ++records;
+}
+
+void Flush();
+
+// Sends the recorded frame to OpenGL: its surfaces then hold what it made.
+void SendRecord() {
+    if (!dev) return;
+    Flush();
     if (!Live()) {
-        dev->batch.clear();
+        for (Surface* s : dev->touched)
+            s->sig = s->held;
+        StartRecord();
+        return;
+    }
+    for (const Command& c : dev->commands)
+        RunCommand(c);
+    for (Surface* s : dev->touched)
+        s->held = s->sig;
+    StartRecord();
+}
+
+// Drops the recorded frame, which leaves every surface as it is.
+void DropRecord() {
+    for (Surface* s : dev->touched)
+        s->sig = s->held;
+    StartRecord();
+}
+
+void Touch(Surface* s) {
+    s->usedIn = dev->record;
+    if (s->touchedIn == dev->record) return;
+    s->touchedIn = dev->record;
+    dev->touched.push_back(s);
+}
+
+u64 TextureSig(Texture* t) {
+    if (!t) return 0x57A7E5;
+    t->usedIn = dev->record;
+    if (!t->surface) return t->sig;
+    t->surface->usedIn = dev->record;
+    return t->surface->sig;
+}
+
+// What of a draw's state its pixels depend on, as ApplyState sends it.
+void HashState(StreamHash& h, const Command& c) {
+    const DeviceState& s = c.state;
+    const bool depth = s.depth && c.depthTarget;
+    h.Word(static_cast<u64>(c.op) | static_cast<u64>(c.mode) << 8 | static_cast<u64>(c.meshDraw) << 16 |
+           static_cast<u64>(depth) << 17 | static_cast<u64>(s.blend) << 18 |
+           static_cast<u64>(s.cull == CullMode::CounterClockwise) << 19 | static_cast<u64>(s.linear) << 20 |
+           static_cast<u64>(s.alphaTest ? s.alphaRef : 0) << 24);
+    h.Word(static_cast<u64>(s.viewport.x) | static_cast<u64>(s.viewport.y) << 32);
+    h.Word(static_cast<u64>(s.viewport.width) | static_cast<u64>(s.viewport.height) << 32);
+    if (c.mode != MODE_WORLD) return;
+    if (c.op == Op::Mesh) h.Floats(&s.world.m[0][0], 16);
+    h.Floats(&s.view.m[0][0], 16);
+    h.Floats(&s.projection.m[0][0], 16);
+    h.Word(static_cast<u64>(s.lighting) | static_cast<u64>(s.fog) << 1);
+    if (s.lighting) {
+        const bool on = s.lightEnable && s.light.type != 0;
+        h.Word(on);
+        h.Floats(&s.light.direction.x, 3);
+        if (on) h.Floats(&s.light.diffuse.r, 3);
+        h.Word(s.ambient);
+        h.Floats(&s.material.diffuse.r, 4);
+        h.Floats(&s.material.ambient.r, 4);
+        h.Floats(&s.material.emissive.r, 4);
+    }
+    h.Float(s.fogStart);
+    h.Float(s.fogEnd);
+    h.Word(s.fogColor);
+}
+
+// Adds a draw to the record: its hash, over its state, what it reads of
+// its targets and textures and its vertices (or mesh), becomes what its
+// targets hold.
+void RecordDraw(Command&& c) {
+    StreamHash h;
+    HashState(h, c);
+    h.Word(c.target->sig);
+    const bool depth = c.state.depth && c.depthTarget;
+    if (depth) h.Word(c.depthTarget->sig);
+    if (c.textureCount == 0) {
+        h.Word(TextureSig(c.state.texture));
+    } else {
+        for (u32 i = 0; i < c.textureCount; ++i)
+            h.Word(TextureSig(c.textures[i]));
+    }
+    if (c.op == Op::Mesh) {
+        c.mesh->usedIn = dev->record;
+        h.Word(c.mesh->sig);
+        h.Word(static_cast<u64>(c.first) | static_cast<u64>(c.count) << 32);
+    } else {
+        h.Bytes(dev->vertices.data() + c.first, static_cast<size_t>(c.count) * sizeof(GpuVertex));
+    }
+    const u64 sig = h.Value();
+    Touch(c.target);
+    c.target->sig = sig;
+    if (depth) {
+        Touch(c.depthTarget);
+        c.depthTarget->sig = MixWord(sig, 0xDE97);
+    }
+    ++dev->recordedDraws;
+    dev->recordedVertices += c.count;
+    dev->commands.push_back(std::move(c));
+}
+
+u32 BatchSize() {
+    return static_cast<u32>(dev->vertices.size() - dev->batchStart);
+}
+
+void Flush() {
+    if (!dev || BatchSize() == 0) return;
+    if (!Live()) {
+        dev->vertices.resize(dev->batchStart);
         dev->batchTextureCount = 0;
         return;
     }
-    ApplyState(dev->batchMode, dev->batchMesh, MatrixIdentity(), dev->batchTextures, dev->batchTextureCount);
-    GLint first = UploadVertices(dev->batch.data(), static_cast<u32>(dev->batch.size()));
-    glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(dev->batch.size()));
-    ++drawCalls;
-    verticesDrawn += dev->batch.size();
-    dev->batch.clear();
+    Command c;
+    c.op = Op::Triangles;
+    c.mode = dev->batchMode;
+    c.meshDraw = dev->batchMesh;
+    c.target = dev->target;
+    c.depthTarget = dev->depthTarget;
+    c.state = dev->state;
+    std::copy(dev->batchTextures, dev->batchTextures + dev->batchTextureCount, c.textures);
+    c.textureCount = dev->batchTextureCount;
+    c.first = static_cast<u32>(dev->batchStart);
+    c.count = BatchSize();
+    RecordDraw(std::move(c));
+    dev->batchStart = dev->vertices.size();
     dev->batchTextureCount = 0;
 }
 
@@ -538,7 +814,7 @@ f32 BatchUnit() {
     for (u32 i = 0; i < dev->batchTextureCount; ++i)
         if (dev->batchTextures[i] == texture) return static_cast<f32>(i);
     if (dev->batchTextureCount == BATCH_TEXTURES) Flush();
-    if (dev->batch.empty()) dev->batchTextureCount = 0;
+    if (BatchSize() == 0) dev->batchTextureCount = 0;
     dev->batchTextures[dev->batchTextureCount] = texture;
     return static_cast<f32>(dev->batchTextureCount++);
 }
@@ -584,6 +860,7 @@ namespace {
 // The parts of a device the calls that draw nothing still look at.
 void CreateLogicOnlyDevice(SDL_Window* sdl) {
     dev = new Device;
+    dev->record = ++records;
     dev->logicOnly = true;
     dev->window = sdl;
     dev->white.width = dev->white.height = 1;
@@ -683,6 +960,7 @@ bool CreateDevice(HWND window) {
     }
 
     dev = new Device;
+    dev->record = ++records;
     dev->window = sdl;
     dev->windowId = SDL_GetWindowID(sdl);
     dev->context = context;
@@ -757,7 +1035,9 @@ bool CreateDevice(HWND window) {
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glFrontFace(GL_CCW);
     glCullFace(GL_BACK);
-    BindTarget();
+    BindTarget(dev->target, dev->depthTarget, dev->state.viewport);
+    dev->canvas.sig = dev->canvas.held = FreshSig();
+    dev->canvasDepth.sig = dev->canvasDepth.held = FreshSig();
     glClearColor(0, 0, 0, 1);
     glClearDepth(1.0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -770,6 +1050,7 @@ void ForgetPictures();
 
 void DestroyDevice() {
     if (!dev) return;
+    DropRecord();
     ForgetSharedFonts();
     ForgetPictures();
     if (dev->logicOnly) {
@@ -812,6 +1093,7 @@ Texture* CreateTextureRgba(u32 width, u32 height, const u8* pixels) {
         return nullptr;
     auto* t = new Texture;
     if (!dev->logicOnly) t->id = NewTexture(GL_RGBA8, width, height, GL_RGBA, pixels);
+    t->sig = FreshSig();
     t->width = width;
     t->height = height;
     return t;
@@ -947,6 +1229,7 @@ Texture* CreateRenderTargetTexture(u32 width, u32 height) {
     t->height = height;
     t->surface = MakeColorSurface(t->id, width, height);
     t->surface->owned = false;
+    t->surface->sig = t->surface->held = FreshSig();
     if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
         glDeleteFramebuffers(1, &t->surface->fbo);
         delete t->surface;
@@ -976,6 +1259,7 @@ Texture* CreateCoverageTexture(u32 width, u32 height) {
     std::vector<u8> zero(static_cast<size_t>(width) * height, 0);
     auto* t = new Texture;
     t->id = NewTexture(GL_R8, width, height, GL_RED, zero.data());
+    t->sig = FreshSig();
     const GLint swizzle[4] = {GL_ONE, GL_ONE, GL_ONE, GL_RED};
     glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     t->width = width;
@@ -986,6 +1270,9 @@ Texture* CreateCoverageTexture(u32 width, u32 height) {
 void UpdateCoverageTexture(Texture* texture, u32 x, u32 y, u32 width, u32 height, const u8* coverage) {
     if (!Live() || !texture || width == 0 || height == 0) return;
     Flush();
+    // Draws recorded before it see the texture as it was.
+    if (texture->usedIn == dev->record) SendRecord();
+    texture->sig = FreshSig();
     glBindTexture(GL_TEXTURE_2D, texture->id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexSubImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(x), static_cast<GLint>(y),
@@ -1002,15 +1289,13 @@ void DeleteTexture(Texture* texture) {
         bool pending = false;
         for (u32 i = 0; i < dev->batchTextureCount; ++i)
             pending = pending || dev->batchTextures[i] == texture;
-        if (pending) {
-            if (live) Flush();
-            dev->batch.clear();
-            dev->batchTextureCount = 0;
-        }
+        if (pending || (texture->surface && dev->target == texture->surface)) Flush();
+        // What the record drew with it or into it is sent while it exists.
+        if (texture->usedIn == dev->record || (texture->surface && texture->surface->usedIn == dev->record))
+            SendRecord();
         if (dev->state.texture == texture) dev->state.texture = nullptr;
         if (texture->surface) {
             if (dev->target == texture->surface) {
-                if (live) Flush();
                 dev->target = &dev->canvas;
                 dev->state.viewport = {0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
             }
@@ -1055,6 +1340,7 @@ Surface* CreateDepthSurface(u32 width, u32 height) {
     s->depth = true;
     s->width = width;
     s->height = height;
+    s->sig = s->held = FreshSig();
     if (dev->logicOnly) return s;
     glGenRenderbuffers(1, &s->id);
     glBindRenderbuffer(GL_RENDERBUFFER, s->id);
@@ -1066,9 +1352,10 @@ Surface* CreateDepthSurface(u32 width, u32 height) {
 void ReleaseSurface(Surface* surface) {
     if (!surface || !surface->owned) return;
     if (dev && dev->depthTarget == surface) {
-        if (Live()) Flush();
+        Flush();
         dev->depthTarget = nullptr;
     }
+    if (dev && surface->usedIn == dev->record) SendRecord();
     if (Live()) {
         if (surface->depth) {
             // A deleted renderbuffer stays attached to framebuffers that are not
@@ -1130,27 +1417,46 @@ void SetViewport(u32 x, u32 y, u32 width, u32 height) {
     Changed(dev->state.viewport, Viewport{x, y, width, height});
 }
 
+namespace {
+
+// A clear over the whole of a surface leaves it holding what the clear
+// alone says, whatever it held before: that is what lets a frame that
+// starts with one come out as the frame before it did.
+u64 ClearedSig(const Surface& s, const Viewport& vp, u32 width, u32 height, u64 value) {
+    const bool whole = vp.x == 0 && vp.y == 0 && vp.width >= s.width && vp.height >= s.height &&
+                       s.width <= width && s.height <= height;
+    return MixWord(MixWord(whole ? 0xC1EA2ull : s.sig, value),
+                   whole ? 0
+                         : static_cast<u64>(vp.x) | static_cast<u64>(vp.y) << 16 |
+                               static_cast<u64>(vp.width) << 32 | static_cast<u64>(vp.height) << 48);
+}
+
+} // namespace
+
 void Clear(u32 flags, u32 argb, f32 depth) {
     if (!Live()) return;
     Flush();
-    BindTarget();
-    GLbitfield mask = 0;
-    if (flags & 1) {
-        f32 c[4];
-        ColorOf(argb, c);
-        glClearColor(c[0], c[1], c[2], c[3]);
-        mask |= GL_COLOR_BUFFER_BIT;
+    Command c;
+    c.op = Op::Clear;
+    c.target = dev->target;
+    c.depthTarget = dev->depthTarget;
+    c.state.viewport = dev->state.viewport;
+    c.clearFlags = (flags & 1) | (dev->depthTarget ? flags & 2 : 0);
+    c.clearColor = argb;
+    c.clearDepth = depth;
+    if (c.clearFlags == 0) return;
+    const Viewport& vp = c.state.viewport;
+    if (c.clearFlags & 1) {
+        Touch(c.target);
+        c.target->sig = ClearedSig(*c.target, vp, c.target->width, c.target->height, argb);
     }
-    if ((flags & 2) && dev->depthTarget) {
-        glClearDepth(depth);
-        mask |= GL_DEPTH_BUFFER_BIT;
+    if (c.clearFlags & 2) {
+        u32 bits;
+        std::memcpy(&bits, &depth, 4);
+        Touch(c.depthTarget);
+        c.depthTarget->sig = ClearedSig(*c.depthTarget, vp, c.target->width, c.target->height, bits);
     }
-    const Viewport& vp = dev->state.viewport;
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
-              static_cast<GLsizei>(vp.height));
-    if (mask) glClear(mask);
-    glDisable(GL_SCISSOR_TEST);
+    dev->commands.push_back(std::move(c));
 }
 
 void SetDepthEnable(bool on) {
@@ -1241,7 +1547,7 @@ void DrawTriangleStrip(VertexBuffer* buffer, u32 stride, u32 firstVertex, u32 tr
     if (end > buffer->data.size()) return;
     if (dev->logicOnly) return;
     int mode = fvf == FVF_SCREEN ? MODE_SCREEN : MODE_WORLD;
-    if (!dev->batch.empty() && (dev->batchMode != mode || dev->batchMesh)) Flush();
+    if (BatchSize() > 0 && (dev->batchMode != mode || dev->batchMesh)) Flush();
     dev->batchMode = mode;
     dev->batchMesh = false;
     const f32 unit = BatchUnit();
@@ -1278,21 +1584,26 @@ void DrawTriangleStrip(VertexBuffer* buffer, u32 stride, u32 firstVertex, u32 tr
     for (u32 i = 0; i + 2 < count; ++i) {
         // Odd triangles of a strip swap their first two vertices to keep the winding.
         if (i & 1) {
-            dev->batch.push_back(strip[i + 1]);
-            dev->batch.push_back(strip[i]);
+            dev->vertices.push_back(strip[i + 1]);
+            dev->vertices.push_back(strip[i]);
         } else {
-            dev->batch.push_back(strip[i]);
-            dev->batch.push_back(strip[i + 1]);
+            dev->vertices.push_back(strip[i]);
+            dev->vertices.push_back(strip[i + 1]);
         }
-        dev->batch.push_back(strip[i + 2]);
+        dev->vertices.push_back(strip[i + 2]);
     }
 }
 
 void DrawSpriteTriangles(Texture* texture, const GpuVertex* vertices, u32 count) {
     if (!Live() || count == 0) return;
     Flush();
-    DeviceState saved = dev->state;
-    DeviceState& s = dev->state;
+    Command c;
+    c.op = Op::Triangles;
+    c.mode = MODE_SCREEN;
+    c.target = dev->target;
+    c.depthTarget = dev->depthTarget;
+    c.state = dev->state;
+    DeviceState& s = c.state;
     s.depth = false;
     s.blend = true;
     s.alphaTest = true;
@@ -1302,12 +1613,11 @@ void DrawSpriteTriangles(Texture* texture, const GpuVertex* vertices, u32 count)
     s.lighting = false;
     s.texture = texture;
     s.linear = false;
-    ApplyState(MODE_SCREEN, false, MatrixIdentity());
-    GLint first = UploadVertices(vertices, count);
-    glDrawArrays(GL_TRIANGLES, first, static_cast<GLsizei>(count));
-    ++drawCalls;
-    verticesDrawn += count;
-    dev->state = saved;
+    c.first = static_cast<u32>(dev->vertices.size());
+    c.count = count;
+    dev->vertices.insert(dev->vertices.end(), vertices, vertices + count);
+    dev->batchStart = dev->vertices.size();
+    RecordDraw(std::move(c));
 }
 
 namespace {
@@ -1365,9 +1675,9 @@ void AppendMeshTriangles(const Mesh& mesh, const MeshSubset& range, const Matrix
     const auto& n = inverse.m;
     const bool cull = dev->state.cull == CullMode::CounterClockwise;
     const Matrix c = MatrixMultiply(MatrixMultiply(w, dev->state.view), dev->state.projection);
-    size_t at = dev->batch.size();
-    dev->batch.resize(at + range.indexCount);
-    GpuVertex* out = dev->batch.data() + at;
+    size_t at = dev->vertices.size();
+    dev->vertices.resize(at + range.indexCount);
+    GpuVertex* out = dev->vertices.data() + at;
     const u16* index = mesh.indices.data() + range.firstIndex;
     const size_t vertexCount = mesh.vertices.size();
     u32 written = 0;
@@ -1409,7 +1719,7 @@ void AppendMeshTriangles(const Mesh& mesh, const MeshSubset& range, const Matrix
             v.unit = unit;
         }
     }
-    dev->batch.resize(at + written);
+    dev->vertices.resize(at + written);
 }
 
 u32 GpuDrawCalls() {
@@ -1421,9 +1731,12 @@ const char* GpuRendererName() {
 }
 
 GpuCounts GpuCounters() {
-    // Draws still waiting in the batch count once they are sent.
+    // The recorded frame's draws count as sent; a present that finds it
+    // changes nothing takes them back.
     if (Live()) Flush();
-    return {drawCalls, verticesDrawn, textureUploads};
+    if (!dev) return {drawCalls, verticesDrawn, textureUploads, framesShown};
+    return {drawCalls + dev->recordedDraws, verticesDrawn + dev->recordedVertices, textureUploads,
+            framesShown};
 }
 
 void DrawMeshSubset(Mesh* mesh, u32 subset) {
@@ -1438,7 +1751,7 @@ void DrawMeshSubset(Mesh* mesh, u32 subset) {
             BoundMesh(*mesh, mesh->gpu);
             if (OutsideView(*mesh->gpu, dev->state.world)) return;
         }
-        if (!dev->batch.empty() && (dev->batchMode != MODE_WORLD || !dev->batchMesh)) Flush();
+        if (BatchSize() > 0 && (dev->batchMode != MODE_WORLD || !dev->batchMesh)) Flush();
         dev->batchMode = MODE_WORLD;
         dev->batchMesh = true;
         AppendMeshTriangles(*mesh, range, dev->state.world);
@@ -1466,6 +1779,7 @@ void DrawMeshSubset(Mesh* mesh, u32 subset) {
         glGenVertexArrays(1, &mesh->gpu->vao);
         glGenBuffers(1, &mesh->gpu->vbo);
         glGenBuffers(1, &mesh->gpu->ibo);
+        mesh->gpu->sig = FreshSig();
         glBindVertexArray(mesh->gpu->vao);
         glBindBuffer(GL_ARRAY_BUFFER, mesh->gpu->vbo);
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(GpuVertex)),
@@ -1475,16 +1789,22 @@ void DrawMeshSubset(Mesh* mesh, u32 subset) {
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(mesh->indices.size() * sizeof(u16)),
                      mesh->indices.data(), GL_STATIC_DRAW);
     }
-    ApplyState(MODE_WORLD, true, dev->state.world);
-    glBindVertexArray(mesh->gpu->vao);
-    ++drawCalls;
-    verticesDrawn += range.indexCount;
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.indexCount), GL_UNSIGNED_SHORT,
-                   reinterpret_cast<void*>(static_cast<uintptr_t>(range.firstIndex) * sizeof(u16)));
+    Command c;
+    c.op = Op::Mesh;
+    c.mode = MODE_WORLD;
+    c.meshDraw = true;
+    c.target = dev->target;
+    c.depthTarget = dev->depthTarget;
+    c.state = dev->state;
+    c.mesh = mesh->gpu;
+    c.first = range.firstIndex;
+    c.count = range.indexCount;
+    RecordDraw(std::move(c));
 }
 
 void ReleaseMeshGpu(MeshGpu* gpu) {
     if (!gpu) return;
+    if (dev && gpu->usedIn == dev->record) SendRecord();
     if (Live()) {
         glDeleteBuffers(1, &gpu->vbo);
         glDeleteBuffers(1, &gpu->ibo);
@@ -1501,14 +1821,29 @@ bool Present() {
     if (LogicOnly()) return true;
     if (!Live()) return false;
     Flush();
+    // The frame is sent only if it leaves some surface holding other than
+    // it holds: the same frame as the last, drawn on a canvas it clears
+    // first, leaves each as it was.
+    const bool redraw = dev->redrawNext;
+    dev->redrawNext = false;
+    bool changes = redraw;
+    for (const Surface* s : dev->touched)
+        changes = changes || s->sig != s->held;
+    if (changes)
+        SendRecord();
+    else
+        DropRecord();
     int w = 0, h = 0;
     WindowFramebufferSize(dev->window, &w, &h);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const u64 canvas = dev->canvas.held;
+    const bool keep = dev->keepPresented && (!dev->presentedFbo || dev->keptSig != canvas);
+    const bool show =
+        redraw || dev->showAgain || canvas != dev->shownSig || w != dev->shownWidth || h != dev->shownHeight;
+    if (!keep && !show) return true;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, dev->canvas.fbo);
-    glViewport(0, 0, w, h);
-    glClearColor(0, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    if (w > 0 && h > 0) {
+    if (show && w > 0 && h > 0) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glViewport(0, 0, w, h);
         // Fit 640 x 480 into the window with its aspect kept.
         i64 fitW = w, fitH = static_cast<i64>(w) * CANVAS_HEIGHT / CANVAS_WIDTH;
         if (fitH > h) {
@@ -1516,12 +1851,24 @@ bool Present() {
             fitW = static_cast<i64>(h) * CANVAS_WIDTH / CANVAS_HEIGHT;
         }
         GLint x0 = static_cast<GLint>((w - fitW) / 2), y0 = static_cast<GLint>((h - fitH) / 2);
+        // Only the bars beside or above the canvas are cleared: the blit
+        // covers the rest, and a whole-window clear was a second pass over
+        // every pixel of a full screen.
+        const GLint x1 = x0 + static_cast<GLint>(fitW), y1 = y0 + static_cast<GLint>(fitH);
+        const GLint bars[4][4] = {{0, 0, x0, h}, {x1, 0, w - x1, h}, {0, 0, w, y0}, {0, y1, w, h - y1}};
+        glClearColor(0, 0, 0, 1);
+        glEnable(GL_SCISSOR_TEST);
+        for (const auto& bar : bars) {
+            if (bar[2] <= 0 || bar[3] <= 0) continue;
+            glScissor(bar[0], bar[1], bar[2], bar[3]);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glDisable(GL_SCISSOR_TEST);
         // The canvas holds its top row first; the window's first row is its bottom.
-        glBlitFramebuffer(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, x0, y0 + static_cast<GLint>(fitH),
-                          x0 + static_cast<GLint>(fitW), y0, GL_COLOR_BUFFER_BIT,
+        glBlitFramebuffer(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, x0, y1, x1, y0, GL_COLOR_BUFFER_BIT,
                           (fitW % CANVAS_WIDTH) == 0 ? GL_NEAREST : GL_LINEAR);
     }
-    if (dev->keepPresented) {
+    if (keep) {
         if (!dev->presentedFbo) {
             dev->presentedTexture = NewTexture(GL_RGBA8, CANVAS_WIDTH, CANVAS_HEIGHT, GL_RGBA, nullptr);
             glGenFramebuffers(1, &dev->presentedFbo);
@@ -1532,10 +1879,26 @@ bool Present() {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, dev->presentedFbo);
         glBlitFramebuffer(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, 0, 0, CANVAS_WIDTH, CANVAS_HEIGHT,
                           GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        dev->keptSig = canvas;
     }
-    SDL_GL_SwapWindow(dev->window);
+    if (show) {
+        SDL_GL_SwapWindow(dev->window);
+        ++framesShown;
+        dev->shownSig = canvas;
+        dev->shownWidth = w;
+        dev->shownHeight = h;
+        dev->showAgain = false;
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, dev->target->fbo);
     return true;
+}
+
+void ShowFrameAgain() {
+    if (dev) dev->showAgain = true;
+}
+
+void RedrawNextFrame() {
+    if (dev) dev->redrawNext = true;
 }
 
 void KeepPresentedFrame(bool on) {
@@ -1556,7 +1919,7 @@ bool ReadPresentedFrame(std::vector<u8>* rgba) {
 
 bool ReadFrame(std::vector<u8>* rgba) {
     if (!Live() || !rgba) return false;
-    Flush();
+    SendRecord();
     rgba->assign(static_cast<size_t>(CANVAS_WIDTH) * CANVAS_HEIGHT * 4, 0);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, dev->canvas.fbo);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

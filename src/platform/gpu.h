@@ -15,8 +15,11 @@
 //
 // The game's 640 x 480 canvas is rendered off screen and scaled into the
 // window (aspect kept) at present, so the window size never changes what the
-// game draws. One device exists at a time; every call before CreateDevice or
-// after DestroyDevice does nothing (getters give 0 or null).
+// game draws. A frame reaches OpenGL only at the present (or a read-back),
+// and not at all when it would leave every surface as it is: a frame that
+// repeats the last one on a canvas it clears first is neither drawn nor
+// shown again, and the window keeps showing it. One device exists at a time; every call before CreateDevice
+// or after DestroyDevice does nothing (getters give 0 or null).
 #pragma once
 
 #include <vector>
@@ -136,23 +139,34 @@ void DrawTriangleStrip(VertexBuffer* buffer, u32 stride, u32 firstVertex, u32 tr
 // The faces of one subset of a mesh with the current state.
 void DrawMeshSubset(Mesh* mesh, u32 subset);
 
-// Draw calls sent to OpenGL since start-up (tests and benchmarks); a
-// pending batch is sent first.
+// Draw calls sent to OpenGL since start-up (tests and benchmarks); the
+// frame recorded so far counts as sent.
 u32 GpuDrawCalls();
 // What reached OpenGL since start-up, for benchmarks: draw calls, the
-// vertices they drew (an indexed draw counts its indices) and the texture
-// images uploaded (a new texture's pixels or a part of one replaced).
+// vertices they drew (an indexed draw counts its indices), the texture
+// images uploaded (a new texture's pixels or a part of one replaced) and
+// the frames shown in the window. The frame recorded so far counts as sent
+// until a present finds it changes nothing and takes it back.
 struct GpuCounts {
     u32 drawCalls = 0;
     u64 vertices = 0;
     u64 textureUploads = 0;
+    u64 framesShown = 0;
 };
 GpuCounts GpuCounters();
 // The OpenGL renderer of the last device made, "" before one (or logic-only).
 const char* GpuRendererName();
 
 // Shows the canvas in the window: scaled to fit with its aspect kept.
+// A frame that changes nothing is not shown again, unless the window's
+// size changed since or ShowFrameAgain was called.
 bool Present();
+// The window lost what it showed (exposed, resized, made full screen): the
+// next present shows the canvas again even if its frame changes nothing.
+void ShowFrameAgain();
+// For benchmarks that time one frame drawn again and again: the next
+// present sends its frame to OpenGL and shows it whatever it repeats.
+void RedrawNextFrame();
 // The canvas as RGBA8, rows top first, alpha 255.
 bool ReadFrame(std::vector<u8>* rgba);
 // Headless runs of the whole game: with keeping on, each present also

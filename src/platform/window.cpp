@@ -98,6 +98,7 @@ u32 VirtualKeyOf(SDL_Keycode key) {
 
 void ApplyPresentation(Window* w) {
     if (!w->sdl) return;
+    ShowFrameAgain();
     bool full = (w->style & WS_POPUP) != 0;
     if (full) {
         SDL_SetWindowFullscreen(w->sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -128,6 +129,20 @@ void PumpSystemEvents() {
                 queue.push_back({w, WM_ACTIVATE, 1, 0});
             else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
                 queue.push_back({w, WM_ACTIVATE, 0, 0});
+            // The device shows a frame once; what the window then loses of
+            // it is shown again at the next present.
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_MAXIMIZED:
+            case SDL_WINDOWEVENT_RESTORED:
+                ShowFrameAgain();
+                break;
+            default:
+                break;
+            }
             break;
         }
         case SDL_KEYDOWN: {

@@ -39,11 +39,14 @@ u32 PixelAt(const platform::Image& image, u32 x, u32 y) {
     return (static_cast<u32>(p[0]) << 16) | (static_cast<u32>(p[1]) << 8) | p[2];
 }
 
-// A server with no window manager: a full-screen request leaves the window
-// at 640 x 480 on a 1024 x 768 screen while SDL reports the screen's size.
-TEST(PresentWindow, FullScreenWindowLeftAtItsOldSizeShowsTheWholeCanvas) {
-    if (std::getenv(CHILD_FLAG)) GTEST_SKIP() << "runs in the child only";
+// Runs childTest of this program on a private X server of 1024 x 768 with
+// no window manager, and gives the pictures it took of its window, named
+// by shots; skipped where there is no X server or ImageMagick to be had.
+void RunChild(const char* childTest, const std::vector<std::string>& shots,
+              std::vector<platform::Image>* images, const std::vector<const char*>& tools = {}) {
     if (!OnPath("Xvfb") || !OnPath("import")) GTEST_SKIP() << "needs Xvfb and ImageMagick's import";
+    for (const char* tool : tools)
+        if (!OnPath(tool)) GTEST_SKIP() << "needs " << tool;
 
     char self[4096] = {};
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -75,21 +78,50 @@ TEST(PresentWindow, FullScreenWindowLeftAtItsOldSizeShowsTheWholeCanvas) {
     }
 
     test_support::TempDir dir;
-    std::string shot = dir.File("window.png");
+    std::string stem = dir.File("window");
     // The child runs its one test whatever part of this program's tests
     // this process was given.
     std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " + std::string(CHILD_FLAG) + "='" +
-                          shot + "' DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 '" + self +
-                          "' --gtest_filter=PresentWindowChild.* >/dev/null 2>&1";
+                          stem + "' DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 '" + self +
+                          "' --gtest_filter=" + childTest + " >/dev/null 2>&1";
     int status = std::system(command.c_str());
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
     ASSERT_EQ(status, 0) << "the child failed";
 
-    std::ifstream in(shot, std::ios::binary);
-    std::vector<u8> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    platform::Image image;
-    ASSERT_TRUE(platform::DecodeImage(png.data(), static_cast<u32>(png.size()), &image));
+    for (const std::string& shot : shots) {
+        std::ifstream in(stem + "-" + shot + ".png", std::ios::binary);
+        std::vector<u8> png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        platform::Image image;
+        ASSERT_TRUE(platform::DecodeImage(png.data(), static_cast<u32>(png.size()), &image)) << shot;
+        images->push_back(std::move(image));
+    }
+}
+
+// In the child: a picture of the window named name, beside the others.
+void Capture(const char* window, const char* name) {
+    std::string capture =
+        std::string("import -window '") + window + "' '" + std::getenv(CHILD_FLAG) + "-" + name + ".png'";
+    ASSERT_EQ(std::system(capture.c_str()), 0);
+}
+
+void PumpFor(int ticks) {
+    platform::Msg msg;
+    for (int i = 0; i < ticks; ++i) {
+        while (platform::PeekMessage(&msg, true)) {
+        }
+        usleep(10000);
+    }
+}
+
+// A server with no window manager: a full-screen request leaves the window
+// at 640 x 480 on a 1024 x 768 screen while SDL reports the screen's size.
+TEST(PresentWindow, FullScreenWindowLeftAtItsOldSizeShowsTheWholeCanvas) {
+    if (std::getenv(CHILD_FLAG)) GTEST_SKIP() << "runs in the child only";
+    std::vector<platform::Image> images;
+    RunChild("PresentWindowChild.DrawAndCapture", {"full"}, &images);
+    if (images.empty()) return;
+    const platform::Image& image = images[0];
     ASSERT_EQ(image.width, 640u);
     ASSERT_EQ(image.height, 480u);
     // Red canvas with a white square in its top-right corner: both ends of
@@ -99,9 +131,27 @@ TEST(PresentWindow, FullScreenWindowLeftAtItsOldSizeShowsTheWholeCanvas) {
     EXPECT_EQ(PixelAt(image, 580, 10), 0xFF0000u);
 }
 
+// The window keeps a frame repeated many times; the changed one after them
+// is in it, and so it is again once another window covered it for a moment
+// (its pixels lost) while the game went on drawing the same frame.
+TEST(PresentWindow, ChangedFrameAfterRepeatsIsShownAndAnExposedWindowShowsItAgain) {
+    if (std::getenv(CHILD_FLAG)) GTEST_SKIP() << "runs in the child only";
+    std::vector<platform::Image> images;
+    RunChild("PresentWindowChild.RepeatThenChange", {"repeated", "changed", "exposed"}, &images, {"display"});
+    if (images.size() != 3) return;
+    for (const platform::Image& image : images) {
+        ASSERT_EQ(image.width, 640u);
+        ASSERT_EQ(image.height, 480u);
+    }
+    EXPECT_EQ(PixelAt(images[0], 320, 240), 0xFF0000u) << "repeated";
+    EXPECT_EQ(PixelAt(images[1], 320, 240), 0x00FF00u) << "changed";
+    EXPECT_EQ(PixelAt(images[1], 10, 10), 0x000050u) << "changed";
+    EXPECT_EQ(PixelAt(images[2], 320, 240), 0x00FF00u) << "exposed";
+    EXPECT_EQ(PixelAt(images[2], 10, 10), 0x000050u) << "exposed";
+}
+
 TEST(PresentWindowChild, DrawAndCapture) {
-    const char* shot = std::getenv(CHILD_FLAG);
-    if (!shot) GTEST_SKIP() << "started by PresentWindow only";
+    if (!std::getenv(CHILD_FLAG)) GTEST_SKIP() << "started by PresentWindow only";
     platform::WindowClass windowClass;
     windowClass.name = "present-test";
     windowClass.procedure = ChildProcedure;
@@ -111,19 +161,62 @@ TEST(PresentWindowChild, DrawAndCapture) {
     ASSERT_TRUE(platform::CreateDevice(window));
     platform::SetWindowStyle(window, platform::WS_POPUP);
     platform::ShowWindow(window, platform::SW_SHOWNORMAL);
-    platform::Msg msg;
-    for (int i = 0; i < 20; ++i) {
-        while (platform::PeekMessage(&msg, true)) {
-        }
-        usleep(10000);
-    }
+    PumpFor(20);
     platform::Clear(1, 0xFFFF0000u, 1.0f);
     platform::SetViewport(600, 0, 40, 40);
     platform::Clear(1, 0xFFFFFFFFu, 1.0f);
     platform::SetViewport(0, 0, platform::CANVAS_WIDTH, platform::CANVAS_HEIGHT);
     ASSERT_TRUE(platform::Present());
-    std::string capture = std::string("import -window present '") + shot + "'";
-    ASSERT_EQ(std::system(capture.c_str()), 0);
+    Capture("present", "full");
+    platform::DestroyDevice();
+    platform::DestroyWindow(window);
+}
+
+// A dark blue canvas with a square of colour in its middle.
+void DrawSquareFrame(u32 argb) {
+    platform::SetViewport(0, 0, platform::CANVAS_WIDTH, platform::CANVAS_HEIGHT);
+    platform::Clear(1, 0xFF000050u, 1.0f);
+    platform::SetViewport(300, 220, 40, 40);
+    platform::Clear(1, argb, 1.0f);
+    platform::SetViewport(0, 0, platform::CANVAS_WIDTH, platform::CANVAS_HEIGHT);
+}
+
+TEST(PresentWindowChild, RepeatThenChange) {
+    if (!std::getenv(CHILD_FLAG)) GTEST_SKIP() << "started by PresentWindow only";
+    platform::WindowClass windowClass;
+    windowClass.name = "repeat-test";
+    windowClass.procedure = ChildProcedure;
+    ASSERT_TRUE(platform::RegisterWindowClass(windowClass));
+    platform::HWND window = platform::CreateWindowEx(0, "repeat-test", "repeat", 0, 0, 0, 640, 480);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(platform::CreateDevice(window));
+    platform::ShowWindow(window, platform::SW_SHOWNORMAL);
+    PumpFor(20);
+    for (int i = 0; i < 8; ++i) {
+        DrawSquareFrame(0xFFFF0000u);
+        ASSERT_TRUE(platform::Present());
+        PumpFor(1);
+    }
+    Capture("repeat", "repeated");
+    for (int i = 0; i < 8; ++i) {
+        DrawSquareFrame(i == 0 ? 0xFFFF0000u : 0xFF00FF00u);
+        ASSERT_TRUE(platform::Present());
+        PumpFor(1);
+    }
+    Capture("repeat", "changed");
+    // Lost by the server, not by a call of the game's: another window over
+    // it for a moment.
+    const std::string cover = std::string(std::getenv(CHILD_FLAG)) + "-cover.png";
+    const std::string command = "convert -size 640x480 xc:yellow '" + cover +
+                                "' && { display -geometry +0+0 '" + cover +
+                                "' & p=$!; sleep 1; kill $p; wait $p; }; rm -f '" + cover + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    for (int i = 0; i < 20; ++i) {
+        DrawSquareFrame(0xFF00FF00u);
+        ASSERT_TRUE(platform::Present());
+        PumpFor(1);
+    }
+    Capture("repeat", "exposed");
     platform::DestroyDevice();
     platform::DestroyWindow(window);
 }

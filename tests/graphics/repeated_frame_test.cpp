@@ -1,0 +1,256 @@
+// A frame that repeats the one last presented is neither drawn nor shown
+// again; whatever changes the picture without changing the draws (a
+// texture's pixels, a target drawn over, a canvas never cleared, the
+// window losing what it showed) still reaches the window.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "graphics_fixture.h"
+#include "platform/gpu.h"
+#include "platform/gpu_internal.h"
+#include "platform/window.h"
+#include "shell/shell_globals.h"
+
+using graphics_test::PixelAt;
+
+namespace {
+
+struct ScreenVertex {
+    f32 x, y, z, rhw;
+    u32 diffuse;
+    f32 u, v;
+};
+
+class RepeatedFrame : public ::testing::Test {
+  public:
+    void SetUp() override {
+        if (!graphics_test::EnsureDevice()) GTEST_SKIP() << "no OpenGL";
+        graphics_test::ResetDevice();
+        platform::KeepPresentedFrame(true);
+        quad = platform::CreateVertexBuffer(4 * sizeof(ScreenVertex));
+        ASSERT_NE(quad, nullptr);
+    }
+    void TearDown() override {
+        platform::ReleaseVertexBuffer(quad);
+        platform::SetTexture(0, nullptr);
+        platform::SetRenderTarget(platform::GetBackBuffer());
+        platform::KeepPresentedFrame(false);
+        graphics_test::ResetDevice();
+        // The next test's first frame is drawn whatever this one left.
+        platform::RedrawNextFrame();
+        platform::Present();
+    }
+
+    // A screen quad of one colour (ARGB) over [x, x + w) x [y, y + h),
+    // textured with the current texture.
+    void DrawQuad(f32 x, f32 y, f32 w, f32 h, u32 argb) {
+        auto* v = static_cast<ScreenVertex*>(platform::LockVertexBuffer(quad, 0, 4 * sizeof(ScreenVertex)));
+        ASSERT_NE(v, nullptr);
+        v[0] = {x, y, 0, 1, argb, 0, 0};
+        v[1] = {x + w, y, 0, 1, argb, 1, 0};
+        v[2] = {x, y + h, 0, 1, argb, 0, 1};
+        v[3] = {x + w, y + h, 0, 1, argb, 1, 1};
+        platform::UnlockVertexBuffer(quad);
+        platform::SetVertexFormat(platform::FVF_SCREEN);
+        platform::SetDepthEnable(false);
+        platform::SetCullMode(platform::CullMode::None);
+        platform::DrawTriangleStrip(quad, sizeof(ScreenVertex), 0, 2);
+    }
+
+    // The frame tests draw: a dark blue canvas with a square of colour.
+    void DrawFrame(u32 squareArgb) {
+        platform::SetViewport(0, 0, platform::CANVAS_WIDTH, platform::CANVAS_HEIGHT);
+        platform::Clear(3, 0xFF000050, 1.0f);
+        platform::SetTexture(0, nullptr);
+        DrawQuad(300, 220, 40, 40, squareArgb);
+        platform::EndScene();
+    }
+
+    static std::vector<u8> Shown() {
+        std::vector<u8> shown;
+        EXPECT_TRUE(platform::ReadPresentedFrame(&shown));
+        return shown;
+    }
+
+    platform::VertexBuffer* quad = nullptr;
+};
+
+TEST_F(RepeatedFrame, IsNeitherDrawnNorShownAgainAndTheCanvasStaysAsItWas) {
+    DrawFrame(0xFFFF0000);
+    ASSERT_TRUE(platform::Present());
+    const platform::GpuCounts first = platform::GpuCounters();
+    for (int i = 0; i < 5; ++i) {
+        DrawFrame(0xFFFF0000);
+        ASSERT_TRUE(platform::Present());
+    }
+    const platform::GpuCounts after = platform::GpuCounters();
+    EXPECT_EQ(after.drawCalls, first.drawCalls);
+    EXPECT_EQ(after.vertices, first.vertices);
+    EXPECT_EQ(after.framesShown, first.framesShown);
+    // Read-back sees what drawing every frame would have left.
+    EXPECT_EQ(PixelAt(Shown(), 320, 240), 0xFF0000u);
+    EXPECT_EQ(PixelAt(graphics_test::ReadFrame(), 320, 240), 0xFF0000u);
+    EXPECT_EQ(PixelAt(graphics_test::ReadFrame(), 10, 10), 0x000050u);
+}
+
+TEST_F(RepeatedFrame, AChangedFrameAfterARunOfRepeatsIsDrawnAndShown) {
+    for (int i = 0; i < 6; ++i) {
+        DrawFrame(0xFFFF0000);
+        ASSERT_TRUE(platform::Present());
+    }
+    const platform::GpuCounts before = platform::GpuCounters();
+    DrawFrame(0xFF00FF00);
+    ASSERT_TRUE(platform::Present());
+    const platform::GpuCounts after = platform::GpuCounters();
+    EXPECT_EQ(after.framesShown, before.framesShown + 1);
+    EXPECT_GT(after.drawCalls, before.drawCalls);
+    EXPECT_EQ(PixelAt(Shown(), 320, 240), 0x00FF00u);
+    // And back: the first frame again is a change from the second.
+    DrawFrame(0xFFFF0000);
+    ASSERT_TRUE(platform::Present());
+    EXPECT_EQ(platform::GpuCounters().framesShown, before.framesShown + 2);
+    EXPECT_EQ(PixelAt(Shown(), 320, 240), 0xFF0000u);
+}
+
+// The same draws, asked for twice, that must show two pictures.
+TEST_F(RepeatedFrame, SameDrawsOverChangedPixelsAreShownAgain) {
+    struct Case {
+        const char* name;
+        void (*setUp)(RepeatedFrame& t);
+        void (*frame)(RepeatedFrame& t); // draws the frame, between the two presents
+        void (*tearDown)(RepeatedFrame& t);
+    };
+    static platform::Texture* texture = nullptr;
+    static platform::Texture* target = nullptr;
+    static u32 upload = 0;
+    const Case cases[] = {
+        {"a texture released and made again with other pixels", [](RepeatedFrame&) {},
+         [](RepeatedFrame& t) {
+             // The new texture may well take the old one's place in memory.
+             const u8 pixels[2][4] = {{255, 0, 0, 255}, {0, 0, 255, 255}};
+             platform::ReleaseTexture(texture);
+             texture = platform::CreateTextureRgba(1, 1, pixels[upload++ % 2]);
+             platform::SetViewport(0, 0, platform::CANVAS_WIDTH, platform::CANVAS_HEIGHT);
+             platform::Clear(3, 0xFF000050, 1.0f);
+             platform::SetTexture(0, texture);
+             t.DrawQuad(300, 220, 40, 40, 0xFFFFFFFF);
+             platform::SetTexture(0, nullptr);
+         },
+         [](RepeatedFrame&) {
+             platform::ReleaseTexture(texture);
+             texture = nullptr;
+         }},
+        {"a texture's pixels replaced under the same handle",
+         [](RepeatedFrame&) { texture = platform::CreateCoverageTexture(4, 4); },
+         [](RepeatedFrame& t) {
+             std::vector<u8> coverage(16, (upload++ % 2) ? 255 : 64);
+             platform::UpdateCoverageTexture(texture, 0, 0, 4, 4, coverage.data());
+             platform::SetViewport(0, 0, platform::CANVAS_WIDTH, platform::CANVAS_HEIGHT);
+             platform::Clear(3, 0xFF000050, 1.0f);
+             platform::SetBlendEnable(true);
+             platform::SetTexture(0, texture);
+             t.DrawQuad(300, 220, 40, 40, 0xFFFFFFFF);
+             platform::SetTexture(0, nullptr);
+         },
+         [](RepeatedFrame&) {
+             platform::ReleaseTexture(texture);
+             texture = nullptr;
+         }},
+        {"a render target drawn over and shown on the canvas",
+         [](RepeatedFrame&) {
+             target = platform::CreateRenderTargetTexture(64, 64);
+             platform::SetRenderTarget(platform::GetTextureSurface(target));
+             platform::Clear(1, 0xFF000000, 1.0f);
+             platform::SetRenderTarget(platform::GetBackBuffer());
+         },
+         [](RepeatedFrame& t) {
+             platform::SetRenderTarget(platform::GetTextureSurface(target));
+             platform::SetBlendEnable(true);
+             platform::SetTexture(0, nullptr);
+             t.DrawQuad(0, 0, 64, 64, 0x40FFFFFF);
+             platform::SetRenderTarget(platform::GetBackBuffer());
+             platform::Clear(3, 0xFF000050, 1.0f);
+             platform::SetBlendEnable(false);
+             platform::SetTexture(0, target);
+             t.DrawQuad(300, 220, 40, 40, 0xFFFFFFFF);
+             platform::SetTexture(0, nullptr);
+         },
+         [](RepeatedFrame&) {
+             platform::ReleaseTexture(target);
+             target = nullptr;
+         }},
+        {"a canvas never cleared, drawn over", [](RepeatedFrame&) { platform::Clear(3, 0xFF000000, 1.0f); },
+         [](RepeatedFrame& t) {
+             platform::SetBlendEnable(true);
+             platform::SetTexture(0, nullptr);
+             t.DrawQuad(300, 220, 40, 40, 0x40FFFFFF);
+         },
+         [](RepeatedFrame&) {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        upload = 0;
+        c.setUp(*this);
+        c.frame(*this);
+        platform::EndScene();
+        ASSERT_TRUE(platform::Present());
+        const u32 firstPixel = PixelAt(Shown(), 320, 240);
+        const u64 shown = platform::GpuCounters().framesShown;
+        c.frame(*this);
+        platform::EndScene();
+        ASSERT_TRUE(platform::Present());
+        EXPECT_NE(PixelAt(Shown(), 320, 240), firstPixel);
+        EXPECT_EQ(platform::GpuCounters().framesShown, shown + 1);
+        c.tearDown(*this);
+        platform::SetBlendEnable(false);
+    }
+}
+
+TEST_F(RepeatedFrame, IsShownAgainOnceTheWindowLostItOrChangedSize) {
+    DrawFrame(0xFFFF0000);
+    ASSERT_TRUE(platform::Present());
+    DrawFrame(0xFFFF0000);
+    ASSERT_TRUE(platform::Present());
+    platform::GpuCounts before = platform::GpuCounters();
+    // What an exposed, resized or full-screen window leads to.
+    platform::ShowFrameAgain();
+    DrawFrame(0xFFFF0000);
+    ASSERT_TRUE(platform::Present());
+    platform::GpuCounts after = platform::GpuCounters();
+    EXPECT_EQ(after.framesShown, before.framesShown + 1);
+    EXPECT_EQ(after.drawCalls, before.drawCalls) << "shown again, not drawn again";
+    DrawFrame(0xFFFF0000);
+    ASSERT_TRUE(platform::Present());
+    EXPECT_EQ(platform::GpuCounters().framesShown, after.framesShown) << "once";
+
+    // A window of another size, shown and put back.
+    before = platform::GpuCounters();
+    platform::ShowWindow(mainWindow, platform::SW_SHOWNORMAL);
+    platform::MoveWindow(mainWindow, 0, 0, 800, 600, true);
+    DrawFrame(0xFFFF0000);
+    ASSERT_TRUE(platform::Present());
+    platform::MoveWindow(mainWindow, 0, 0, 640, 480, true);
+    platform::ShowWindow(mainWindow, platform::SW_HIDE);
+    DrawFrame(0xFFFF0000);
+    ASSERT_TRUE(platform::Present());
+    after = platform::GpuCounters();
+    EXPECT_EQ(after.framesShown, before.framesShown + 2);
+    EXPECT_EQ(after.drawCalls, before.drawCalls);
+    EXPECT_EQ(PixelAt(Shown(), 320, 240), 0xFF0000u);
+}
+
+TEST_F(RepeatedFrame, IsDrawnAgainWhenAsked) {
+    DrawFrame(0xFFFF0000);
+    ASSERT_TRUE(platform::Present());
+    platform::GpuCounts before = platform::GpuCounters();
+    platform::RedrawNextFrame();
+    DrawFrame(0xFFFF0000);
+    ASSERT_TRUE(platform::Present());
+    platform::GpuCounts after = platform::GpuCounters();
+    EXPECT_EQ(after.drawCalls, before.drawCalls + 1);
+    EXPECT_EQ(after.framesShown, before.framesShown + 1);
+}
+
+} // namespace
