@@ -2,7 +2,7 @@
 // run event scripts on it, and entering and leaving a map.
 #pragma once
 
-#include "shell/shell_globals.h"
+#include "base/shell_globals.h"
 #include "types.h"
 
 // The scenes of the layers above that the field hands over to, installed

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/file_stream.h"
+#include "base/string_util.h"
 #include "gamedata/actor.h"
 #include "gamedata/game_data_loader.h"
 #include "gamedata/inventory.h"
-#include "shell/file_stream.h"
-#include "shell/string_util.h"
 
 namespace {
 

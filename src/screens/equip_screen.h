@@ -7,7 +7,7 @@
 // one taken off cannot go back into the inventory.
 #pragma once
 
-#include "shell/game_globals.h"
+#include "base/game_globals.h"
 #include "types.h"
 
 // campState.screenWords of the equipment screen.

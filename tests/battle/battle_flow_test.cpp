@@ -2,6 +2,7 @@
 // the hand-overs at the end of a battle frame, control passing on, the dead
 // enemies' countdown with their rewards, and what the drawing decides.
 #include "audio/music_player.h"
+#include "base/game_globals.h"
 #include "battle/actor_state.h"
 #include "battle/battle_drawing.h"
 #include "battle/battle_flow.h"
@@ -9,7 +10,6 @@
 #include "battle_files_fixture.h"
 #include "field/field_object_layer.h"
 #include "gamedata/data_records.h"
-#include "shell/game_globals.h"
 
 namespace battle_test {
 namespace {

@@ -2,13 +2,13 @@
 // frames, then the placement "p_%03u" at one level as an event battle that
 // may or may not be lost; a placement that cannot be read lets the script
 // go on.
+#include "base/game_globals.h"
 #include "battle/battle_flow.h"
 #include "battle/event_battle.h"
 #include "battle_files_fixture.h"
 #include "datakit/gamedata_writer.h"
 #include "field/event_interpreter.h"
 #include "gamedata/game_data_loader.h"
-#include "shell/game_globals.h"
 
 namespace battle_test {
 namespace {

@@ -2,6 +2,7 @@
 // in its script at the defeat label with the field's music, one that may
 // not goes to the title with no field music; each after its message and
 // the 17-frame fade.
+#include "base/game_globals.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_results.h"
 #include "battle/result_phases.h"
@@ -11,7 +12,6 @@
 #include "field/field_scenes.h"
 #include "gamedata/game_data_loader.h"
 #include "screens/title.h"
-#include "shell/game_globals.h"
 
 namespace battle_test {
 namespace {

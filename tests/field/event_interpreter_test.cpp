@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "base/file_stream.h"
 #include "datakit/gamedata_writer.h"
 #include "field/event_interpreter.h"
 #include "gamedata/game_data_loader.h"
 #include "input/pad_buttons.h"
-#include "shell/file_stream.h"
 #include "shell/message_loop.h"
 #include "support/headless_shell.h"
 #include "support/temp_dir.h"

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "audio/music_player.h"
+#include "base/game_globals.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_menu.h"
 #include "battle/battle_results.h"
@@ -30,7 +31,6 @@
 #include "screens/shop_screen.h"
 #include "screens/supply_station.h"
 #include "screens/title.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 
 namespace test_support {

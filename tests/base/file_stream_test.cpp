@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/file_stream.h"
+#include "base/file_stream.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "base/scratch_files.h"
 #include "platform/files.h"
-#include "shell/scratch_files.h"
 #include "support/temp_dir.h"
 
 namespace {
