@@ -16,24 +16,14 @@
 #include "shell/message_loop.h"
 #include "support/golden.h"
 #include "support/temp_dir.h"
-#include "support/test_window.h"
+#include "support/test_device.h"
 
 namespace {
 
 using field_test::FlatMapDesc;
 using field_test::LayerFixture;
 
-bool EnsureDevice() {
-    static bool tried = false, ready = false;
-    if (tried) return ready;
-    tried = true;
-    mainWindow = test_support::CreateTestWindow();
-    if (!mainWindow) return false;
-    gameLoop.fullScreen = 0;
-    windowSettings.showCommand = platform::SW_HIDE;
-    ready = graphicsDevice.Create(mainWindow);
-    return ready;
-}
+using test_support::EnsureDevice;
 
 struct Rgba {
     u8 r, g, b, a;

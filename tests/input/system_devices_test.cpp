@@ -6,9 +6,9 @@
 #include <string>
 
 #include "input/input_devices.h"
-#include "input_fixture.h"
 #include "platform/encoding.h"
 #include "platform/input.h"
+#include "support/input_fixture.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "gamedata/stats.h"
 #include "platform/files.h"
 #include "shell/game_loop.h"
-#include "support/game_digest.h"
+#include "support/hash.h"
 
 namespace test_support {
 namespace {

@@ -331,21 +331,6 @@ std::string GameDigest() {
     return out.str();
 }
 
-u64 Fnv1a(const void* data, size_t size, u64 hash) {
-    const auto* p = static_cast<const u8*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        hash ^= p[i];
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
-std::string HashText(u64 hash) {
-    char text[20];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
-}
-
 std::string FirstDifference(const std::string& expected, const std::string& actual) {
     std::istringstream a(expected), b(actual);
     std::string la, lb;

@@ -35,11 +35,11 @@
 #include "field/field_object_layer.h"
 #include "gamedata/game_data_loader.h"
 #include "gamedata/stats.h"
-#include "party_fixture.h"
 #include "platform/files.h"
 #include "screens/save_session.h"
 #include "support/full_disk.h"
 #include "support/game_digest.h"
+#include "support/party_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
