@@ -185,7 +185,8 @@ TEST(ObjectDrawing, FramesAndShadowsReachTheDeviceAsTheirSheetsSay) {
     g.AllocQuads(8);
     g.AllocWorldQuads(8);
     datakit::MapDesc map = FlatMapDesc(4, 4);
-    field_test::CellOf(map, 1, 1).shapes = {field_test::Shape(SHAPE_FLAT, 10), field_test::Shape(SHAPE_FLAT, 50)};
+    field_test::CellOf(map, 1, 1).shapes = {field_test::Shape(SHAPE_FLAT, 10),
+                                            field_test::Shape(SHAPE_FLAT, 50)};
     LayerFixture f(map, 2, 2);
     FieldObjectLayer& l = f.layer;
     l.SetGraphicsDevice(&g);
