@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "audio/sound_device.h"
+#include "base/game_globals.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_setup.h"
 #include "battle/battle_state.h"
@@ -20,7 +21,6 @@
 #include "platform/crt.h"
 #include "platform/gpu.h"
 #include "platform/input.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "support/battle_files.h"
 #include "support/game_fixture.h"

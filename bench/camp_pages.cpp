@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/game_globals.h"
 #include "bench_drawing.h"
 #include "bench_timing.h"
 #include "datakit/gamedata_writer.h"
@@ -19,7 +20,6 @@
 #include "screens/camp_menu.h"
 #include "screens/camp_records.h"
 #include "screens/screen_helpers.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "support/camp_fixture.h"
 #include "support/game_fixture.h"

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/game_globals.h"
 #include "bench_timing.h"
 #include "datakit/gamedata_writer.h"
 #include "gamedata/actor.h"
@@ -21,7 +22,6 @@
 #include "screens/equip_screen.h"
 #include "screens/item_screen.h"
 #include "screens/screen_helpers.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "support/camp_fixture.h"
 #include "support/game_fixture.h"

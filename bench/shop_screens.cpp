@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/game_globals.h"
 #include "bench_timing.h"
 #include "datakit/gamedata_writer.h"
 #include "datakit/sound_writer.h"
@@ -29,7 +30,6 @@
 #include "screens/save_session.h"
 #include "screens/shop_screen.h"
 #include "screens/supply_station.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "support/camp_fixture.h"
 #include "support/game_fixture.h"

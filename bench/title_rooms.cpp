@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "audio/music_player.h"
+#include "base/game_globals.h"
 #include "bench_timing.h"
 #include "datakit/packed_files.h"
 #include "datakit/sound_writer.h"
@@ -18,7 +19,6 @@
 #include "platform/input.h"
 #include "screens/music_room.h"
 #include "screens/pad_config.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "support/game_fixture.h"
 #include "support/screen_driver.h"

@@ -2,10 +2,10 @@
 
 #include <cstdio>
 
+#include "base/file_stream.h"
+#include "base/string_util.h"
 #include "platform/encoding.h"
 #include "platform/window.h"
-#include "shell/file_stream.h"
-#include "shell/string_util.h"
 
 namespace {
 

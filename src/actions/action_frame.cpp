@@ -6,6 +6,7 @@
 #include "actions/ability_table.h"
 
 #include "audio/sound_effect_pool.h"
+#include "base/string_util.h"
 #include "battle/arena_movement.h"
 #include "battle/battle_state.h"
 #include "battle/hit_rules.h"
@@ -14,7 +15,6 @@
 #include "graphics/graphics_device.h"
 #include "platform/crt.h"
 #include "platform/encoding.h"
-#include "shell/string_util.h"
 
 namespace {
 

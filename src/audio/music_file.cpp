@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "base/running_key_xor.h"
+#include "base/string_util.h"
 #include "platform/encoding.h"
-#include "shell/running_key_xor.h"
-#include "shell/string_util.h"
 
 MusicFileReader::MusicFileReader() : flags(0), kind(0), bodyLength(0), loopKinds{}, loopValues{}, title{} {}
 

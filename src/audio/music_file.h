@@ -3,7 +3,7 @@
 // files, whose title is the first track's leading name event.
 #pragma once
 
-#include "shell/file_stream.h"
+#include "base/file_stream.h"
 #include "types.h"
 
 constexpr u32 MUSIC_TITLE_SIZE = 68;

@@ -2,10 +2,10 @@
 
 #include <cstring>
 
+#include "base/game_globals.h"
+#include "base/shell_globals.h"
+#include "base/string_util.h"
 #include "platform/midi.h"
-#include "shell/game_globals.h"
-#include "shell/shell_globals.h"
-#include "shell/string_util.h"
 
 [[gnu::init_priority(global_order::MUSIC_PLAYER)]] MusicPlayer musicPlayer;
 

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "audio/sound_file.h"
-#include "shell/shell_globals.h"
+#include "base/shell_globals.h"
 
 [[gnu::init_priority(global_order::SOUND_DEVICE)]] SoundDevice soundDevice;
 

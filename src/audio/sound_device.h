@@ -4,8 +4,8 @@
 // beyond the table or an empty slot makes it do nothing.
 #pragma once
 
+#include "base/slot_table.h"
 #include "platform/audio.h"
-#include "shell/slot_table.h"
 #include "types.h"
 
 constexpr u32 DSBPLAY_LOOPING = 1;

@@ -1,7 +1,7 @@
 #include "audio/sound_effect_pool.h"
 
 #include "audio/sound_device.h"
-#include "shell/shell_globals.h"
+#include "base/shell_globals.h"
 
 [[gnu::init_priority(global_order::SOUND_EFFECT_POOL)]] SoundEffectPool soundEffectPool;
 

@@ -7,8 +7,8 @@
 
 #include <vector>
 
-#include "shell/file_stream.h"
-#include "shell/scratch_files.h"
+#include "base/file_stream.h"
+#include "base/scratch_files.h"
 #include "types.h"
 
 // The largest decoded sound a file may declare. Effects are a few hundred

@@ -4,8 +4,8 @@
 // to a free side of the target, random placement and the free-room queries.
 #pragma once
 
+#include "base/game_globals.h"
 #include "gamedata/actor.h"
-#include "shell/game_globals.h"
 #include "types.h"
 
 // The walkable square on both floor axes; a box centre keeps its half

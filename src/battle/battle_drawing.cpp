@@ -5,6 +5,7 @@
 
 #include "audio/music_player.h"
 #include "audio/sound_effect_pool.h"
+#include "base/game_globals.h"
 #include "battle/action_dispatch.h"
 #include "battle/actor_state.h"
 #include "battle/battle_setup.h"
@@ -16,7 +17,6 @@
 #include "graphics/menu_drawing.h"
 #include "graphics/screen.h"
 #include "input/controller.h"
-#include "shell/game_globals.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 
 #include "audio/menu_sound.h"
 #include "audio/music_player.h"
+#include "base/game_globals.h"
+#include "base/shell_globals.h"
 #include "battle/action_dispatch.h"
 #include "battle/actor_state.h"
 #include "battle/arena_movement.h"
@@ -23,8 +25,6 @@
 #include "input/controller.h"
 #include "input/pad_buttons.h"
 #include "platform/crt.h"
-#include "shell/game_globals.h"
-#include "shell/shell_globals.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "audio/menu_sound.h"
+#include "base/shell_globals.h"
 #include "battle/actor_state.h"
 #include "battle/battle_camera.h"
 #include "battle/battle_drawing.h"
@@ -21,7 +22,6 @@
 #include "input/menu_navigation.h"
 #include "input/pad_buttons.h"
 #include "platform/encoding.h"
-#include "shell/shell_globals.h"
 
 namespace {
 

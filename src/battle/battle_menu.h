@@ -4,9 +4,9 @@
 // open the battle stands still.
 #pragma once
 
+#include "base/game_globals.h"
 #include "battle/party_control.h"
 #include "gamedata/actor.h"
-#include "shell/game_globals.h"
 #include "types.h"
 
 // BattleMenuState::topChoice

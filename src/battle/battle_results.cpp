@@ -1,6 +1,8 @@
 #include "battle/battle_results.h"
 
 #include "audio/music_player.h"
+#include "base/game_globals.h"
+#include "base/shell_globals.h"
 #include "battle/arena_movement.h"
 #include "battle/battle_camera.h"
 #include "battle/battle_drawing.h"
@@ -16,8 +18,6 @@
 #include "gamedata/stats.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
-#include "shell/game_globals.h"
-#include "shell/shell_globals.h"
 
 namespace {
 

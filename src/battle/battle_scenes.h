@@ -2,7 +2,7 @@
 // rules themselves. A scene left null is not switched to.
 #pragma once
 
-#include "shell/shell_globals.h"
+#include "base/shell_globals.h"
 
 struct BattleScenes {
     // Installed by ChangeHp when a transforming boss, or the last of the

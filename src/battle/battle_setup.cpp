@@ -4,6 +4,9 @@
 
 #include "audio/music_player.h"
 #include "audio/sound_effect_pool.h"
+#include "base/game_globals.h"
+#include "base/shell_globals.h"
+#include "base/string_util.h"
 #include "battle/arena_movement.h"
 #include "battle/battle_state.h"
 #include "field/field_object_layer.h"
@@ -14,9 +17,6 @@
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
 #include "platform/crt.h"
-#include "shell/game_globals.h"
-#include "shell/shell_globals.h"
-#include "shell/string_util.h"
 
 void BattleIntroFrame();
 

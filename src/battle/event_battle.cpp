@@ -1,6 +1,8 @@
 #include "battle/event_battle.h"
 
 #include "audio/music_player.h"
+#include "base/game_globals.h"
+#include "base/string_util.h"
 #include "battle/battle_drawing.h"
 #include "battle/battle_setup.h"
 #include "battle/battle_state.h"
@@ -8,8 +10,6 @@
 #include "gamedata/game_data_loader.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
-#include "shell/game_globals.h"
-#include "shell/string_util.h"
 
 u8 StartEventBattle(const u8* rawBlock) {
     if (eventInterpreter.IsFirstCall()) {

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "base/game_globals.h"
 #include "battle/action_dispatch.h"
 #include "battle/actor_state.h"
 #include "battle/arena_movement.h"
@@ -13,7 +14,6 @@
 #include "input/controller.h"
 #include "platform/crt.h"
 #include "platform/encoding.h"
-#include "shell/game_globals.h"
 
 namespace {
 

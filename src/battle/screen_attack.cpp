@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/shell_globals.h"
 #include "battle/action_dispatch.h"
 #include "battle/arena_movement.h"
 #include "battle/battle_camera.h"
@@ -17,7 +18,6 @@
 #include "gamedata/game_data_loader.h"
 #include "gamedata/stats.h"
 #include "graphics/graphics_device.h"
-#include "shell/shell_globals.h"
 
 namespace {
 

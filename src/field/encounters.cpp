@@ -3,9 +3,9 @@
 // background and levels from the cell under the player.
 #include <cmath>
 
+#include "base/string_util.h"
 #include "field/field_object_layer.h"
 #include "platform/crt.h"
-#include "shell/string_util.h"
 
 namespace {
 

@@ -5,6 +5,8 @@
 #include "audio/menu_sound.h"
 #include "audio/music_player.h"
 #include "audio/sound_effect_pool.h"
+#include "base/game_globals.h"
+#include "base/string_util.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
 #include "field/field_state.h"
@@ -19,8 +21,6 @@
 #include "input/menu_navigation.h"
 #include "input/pad_buttons.h"
 #include "platform/crt.h"
-#include "shell/game_globals.h"
-#include "shell/string_util.h"
 
 const f32 ACTOR_FACINGS[8][2] = {{0, 1}, {1, 1}, {1, 0}, {1, -1}, {0, -1}, {-1, -1}, {-1, 0}, {-1, 1}};
 

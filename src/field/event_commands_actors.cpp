@@ -4,6 +4,8 @@
 #include <cstdlib>
 
 #include "audio/music_player.h"
+#include "base/game_globals.h"
+#include "base/shell_globals.h"
 #include "field/event_commands.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
@@ -13,8 +15,6 @@
 #include "gamedata/stats.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
-#include "shell/game_globals.h"
-#include "shell/shell_globals.h"
 
 namespace {
 

@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "base/file_stream.h"
+#include "base/shell_globals.h"
+#include "base/string_util.h"
 #include "gamedata/game_data_loader.h"
 #include "gamedata/save_files.h"
 #include "input/pad_buttons.h"
-#include "shell/file_stream.h"
-#include "shell/shell_globals.h"
-#include "shell/string_util.h"
 
 [[gnu::init_priority(global_order::EVENT_INTERPRETER)]] EventInterpreter eventInterpreter;
 

@@ -2,11 +2,11 @@
 
 #include <cstring>
 
+#include "base/shell_globals.h"
+#include "base/string_util.h"
 #include "gamedata/game_data_loader.h"
 #include "graphics/graphics_device.h"
 #include "graphics/packed_file.h"
-#include "shell/shell_globals.h"
-#include "shell/string_util.h"
 
 [[gnu::init_priority(global_order::FIELD_OBJECT_LAYER)]] FieldObjectLayer fieldObjectLayer;
 [[gnu::init_priority(global_order::SPARE_OBJECT_LAYER)]] FieldObjectLayer spareObjectLayer;

@@ -6,6 +6,9 @@
 
 #include "audio/menu_sound.h"
 #include "audio/music_player.h"
+#include "base/game_globals.h"
+#include "base/shell_globals.h"
+#include "base/string_util.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "field/field_state.h"
@@ -18,9 +21,6 @@
 #include "graphics/screen.h"
 #include "input/controller.h"
 #include "input/pad_buttons.h"
-#include "shell/game_globals.h"
-#include "shell/shell_globals.h"
-#include "shell/string_util.h"
 
 FieldScenes fieldScenes;
 

@@ -2,8 +2,8 @@
 // run event scripts on it, and entering and leaving a map.
 #pragma once
 
+#include "base/shell_globals.h"
 #include "field/field_state.h"
-#include "shell/shell_globals.h"
 #include "types.h"
 
 // The scenes of the layers above that the field hands over to, installed

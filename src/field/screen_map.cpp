@@ -6,12 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "base/string_util.h"
 #include "field/map_view.h"
 #include "gamedata/data_records.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
 #include "graphics/screen_files.h"
-#include "shell/string_util.h"
 
 namespace {
 

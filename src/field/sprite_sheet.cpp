@@ -1,8 +1,8 @@
 #include "field/sprite_sheet.h"
 
-#include "shell/file_stream.h"
-#include "shell/running_key_xor.h"
-#include "shell/string_util.h"
+#include "base/file_stream.h"
+#include "base/running_key_xor.h"
+#include "base/string_util.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/file_stream.h"
+#include "base/running_key_xor.h"
+#include "base/shell_globals.h"
+#include "base/string_util.h"
 #include "gamedata/data_format.h"
-#include "shell/file_stream.h"
-#include "shell/running_key_xor.h"
-#include "shell/shell_globals.h"
-#include "shell/string_util.h"
 
 [[gnu::init_priority(global_order::GAME_DATA_LOADER)]] GameDataLoader gameDataLoader;
 

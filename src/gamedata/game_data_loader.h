@@ -7,8 +7,8 @@
 // false and leaves the record empty (all counts 0, all pointers null).
 #pragma once
 
+#include "base/string_util.h"
 #include "gamedata/data_records.h"
-#include "shell/string_util.h"
 #include "types.h"
 
 class FileStream;

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "shell/string_util.h"
+#include "base/string_util.h"
 #include "types.h"
 
 // n cleared elements and their count; empty (no memory) for n = 0.

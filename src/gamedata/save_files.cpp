@@ -4,12 +4,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/file_stream.h"
+#include "base/string_util.h"
 #include "gamedata/actor.h"
 #include "gamedata/game_data_loader.h"
 #include "gamedata/inventory.h"
 #include "gamedata/stats.h"
-#include "shell/file_stream.h"
-#include "shell/string_util.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/string_util.h"
 #include "gamedata/game_data_loader.h"
-#include "shell/string_util.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#include "base/shell_globals.h"
+#include "base/string_util.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
-#include "shell/shell_globals.h"
-#include "shell/string_util.h"
 
 [[gnu::init_priority(global_order::GRAPHICS_DEVICE)]] GraphicsDevice graphicsDevice;
 

@@ -9,12 +9,12 @@
 // and a getter report 0.
 #pragma once
 
+#include "base/slot_table.h"
 #include "platform/font.h"
 #include "platform/gpu.h"
 #include "platform/math.h"
 #include "platform/mesh.h"
 #include "platform/window.h"
-#include "shell/slot_table.h"
 #include "types.h"
 
 using Rect = platform::TextRect;

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "shell/running_key_xor.h"
-#include "shell/string_util.h"
+#include "base/running_key_xor.h"
+#include "base/string_util.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the running-key scramble. The reader hands the caller the plain payload.
 #pragma once
 
-#include "shell/file_stream.h"
+#include "base/file_stream.h"
 #include "types.h"
 
 // Why the last Open failed.

@@ -1,7 +1,7 @@
 #include "graphics/screen.h"
 
-#include "shell/shell_globals.h"
-#include "shell/string_util.h"
+#include "base/shell_globals.h"
+#include "base/string_util.h"
 
 [[gnu::init_priority(global_order::SCREEN)]] Screen screen;
 

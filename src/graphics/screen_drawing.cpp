@@ -3,12 +3,12 @@
 // message window's canvas, and the helpers scenes call on graphicsDevice.
 #include <vector>
 
+#include "base/string_util.h"
 #include "graphics/graphics_device.h"
 #include "graphics/message_window.h"
 #include "graphics/packed_file.h"
 #include "graphics/screen.h"
 #include "graphics/screen_files.h"
-#include "shell/string_util.h"
 
 void ScreenFolderOf(const char* folder, char* out) {
     if (folder[0] != 0)

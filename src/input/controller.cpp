@@ -1,6 +1,6 @@
 #include "input/controller.h"
 
-#include "shell/shell_globals.h"
+#include "base/shell_globals.h"
 #include <cmath>
 
 [[gnu::init_priority(global_order::CONTROLLER)]] Controller controller;

@@ -4,10 +4,10 @@
 // gameGlobals), never the keys or joystick buttons themselves.
 #pragma once
 
+#include "base/controller_config.h"
+#include "base/game_globals.h"
 #include "input/input_devices.h"
 #include "input/pad_buttons.h"
-#include "shell/controller_config.h"
-#include "shell/game_globals.h"
 #include "types.h"
 
 struct MapRecord;

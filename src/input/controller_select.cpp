@@ -1,7 +1,7 @@
 #include "input/controller_select.h"
 
+#include "base/string_util.h"
 #include "input/input_devices.h"
-#include "shell/string_util.h"
 
 u16 FindControllerByName(const char* name) {
     if (!name || !name[0]) return 0;

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shell/shell_globals.h"
+#include "base/shell_globals.h"
 
 [[gnu::init_priority(global_order::INPUT_DEVICES)]] InputDevices inputDevices;
 

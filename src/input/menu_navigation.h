@@ -7,7 +7,7 @@
 
 #include <type_traits>
 
-#include "shell/game_globals.h"
+#include "base/game_globals.h"
 #include "types.h"
 
 // The one input a menu acts on in a frame.

@@ -18,7 +18,7 @@
 // - Graphics: camp_slot (scene_slots.h).
 #pragma once
 
-#include "shell/game_globals.h"
+#include "base/game_globals.h"
 #include "types.h"
 
 // gameGlobals.sceneState while the camp runs.

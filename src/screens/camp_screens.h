@@ -4,8 +4,8 @@
 // runs its fade or its keys, draws itself and ends with its fade's black.
 #pragma once
 
+#include "base/game_globals.h"
 #include "gamedata/actor.h"
-#include "shell/game_globals.h"
 #include "types.h"
 
 // The status page of campState.member, with the records of its equipment

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "base/shell_globals.h"
 #include "field/event_interpreter.h"
 #include "gamedata/actor.h"
 #include "graphics/graphics_device.h"
@@ -12,7 +13,6 @@
 #include "screens/save_session.h"
 #include "screens/screen_helpers.h"
 #include "screens/title.h"
-#include "shell/shell_globals.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "audio/music_player.h"
+#include "base/shell_globals.h"
+#include "base/string_util.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
 #include "gamedata/actor.h"
@@ -20,8 +22,6 @@
 #include "screens/screen_helpers.h"
 #include "screens/staff_roll_pages.h"
 #include "screens/title.h"
-#include "shell/shell_globals.h"
-#include "shell/string_util.h"
 
 EndingState endingState;
 const char* const ENDING_MAP_NAME = "dm_27_1";

@@ -9,7 +9,7 @@
 
 #include <array>
 
-#include "shell/game_globals.h"
+#include "base/game_globals.h"
 #include "types.h"
 
 // campState.screenWords of the equipment screen.

@@ -4,8 +4,8 @@
 // ways. It never changes equipment and never discards an item.
 #pragma once
 
+#include "base/game_globals.h"
 #include "gamedata/data_records.h"
-#include "shell/game_globals.h"
 #include "types.h"
 
 // campState.screenWords of the item screen.

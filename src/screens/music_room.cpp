@@ -3,6 +3,9 @@
 #include <cstdio>
 
 #include "audio/music_player.h"
+#include "base/game_globals.h"
+#include "base/shell_globals.h"
+#include "base/string_util.h"
 #include "field/field_scenes.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
@@ -11,9 +14,6 @@
 #include "screens/scene_graphics.h"
 #include "screens/screen_helpers.h"
 #include "screens/title.h"
-#include "shell/game_globals.h"
-#include "shell/shell_globals.h"
-#include "shell/string_util.h"
 
 MusicRoomState musicRoomState;
 

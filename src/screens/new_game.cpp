@@ -1,5 +1,8 @@
 #include "screens/new_game.h"
 
+#include "base/game_globals.h"
+#include "base/shell_globals.h"
+#include "base/string_util.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
@@ -9,9 +12,6 @@
 #include "gamedata/stats.h"
 #include "input/controller.h"
 #include "screens/title.h"
-#include "shell/game_globals.h"
-#include "shell/shell_globals.h"
-#include "shell/string_util.h"
 
 namespace {
 

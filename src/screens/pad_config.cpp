@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/shell_globals.h"
+#include "base/string_util.h"
 #include "field/field_scenes.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
@@ -15,8 +17,6 @@
 #include "screens/scene_graphics.h"
 #include "screens/screen_helpers.h"
 #include "screens/title.h"
-#include "shell/shell_globals.h"
-#include "shell/string_util.h"
 
 PadConfigState padConfig;
 

@@ -4,8 +4,8 @@
 // closing question accepts the assignment, discards it or goes back to it.
 #pragma once
 
-#include "shell/controller_config.h"
-#include "shell/game_globals.h"
+#include "base/controller_config.h"
+#include "base/game_globals.h"
 #include "types.h"
 
 constexpr u8 PAD_CONFIG_ROWS = 12;

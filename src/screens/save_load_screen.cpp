@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "audio/music_player.h"
+#include "base/shell_globals.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
 #include "graphics/graphics_device.h"
@@ -16,7 +17,6 @@
 #include "screens/scene_graphics.h"
 #include "screens/screen_helpers.h"
 #include "screens/title.h"
-#include "shell/shell_globals.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 // SaveLoadScreenFrame once per frame until it gives a result.
 #pragma once
 
+#include "base/game_globals.h"
 #include "screens/scene_slots.h"
-#include "shell/game_globals.h"
 #include "types.h"
 
 // Fills saveLoadState's slot fields with the opening scene's slots.

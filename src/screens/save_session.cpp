@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/file_stream.h"
+#include "base/game_globals.h"
+#include "base/string_util.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
@@ -13,9 +16,6 @@
 #include "input/menu_navigation.h"
 #include "platform/files.h"
 #include "screens/screen_helpers.h"
-#include "shell/file_stream.h"
-#include "shell/game_globals.h"
-#include "shell/string_util.h"
 
 SaveLoadState saveLoadState;
 

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/shell_globals.h"
+#include "base/string_util.h"
 #include "field/event_commands.h"
 #include "field/field_scenes.h"
 #include "gamedata/actor.h"
@@ -18,8 +20,6 @@
 #include "screens/scene_graphics.h"
 #include "screens/screen_helpers.h"
 #include "screens/supply_station.h"
-#include "shell/shell_globals.h"
-#include "shell/string_util.h"
 
 ShopState shopState;
 

@@ -9,9 +9,9 @@
 
 #include <memory>
 
+#include "base/game_globals.h"
 #include "field/event_interpreter.h"
 #include "screens/item_details.h"
-#include "shell/game_globals.h"
 #include "types.h"
 
 // shopState.level

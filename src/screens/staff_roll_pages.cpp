@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_stream.h"
+#include "base/running_key_xor.h"
+#include "base/string_util.h"
 #include "platform/encoding.h"
-#include "shell/file_stream.h"
-#include "shell/running_key_xor.h"
-#include "shell/string_util.h"
 
 namespace {
 

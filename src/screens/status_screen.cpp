@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "actions/ability_table.h"
+#include "battle/action_dispatch.h"
 #include "battle/battle_menu.h"
 #include "gamedata/data_records.h"
 #include "gamedata/stats.h"
@@ -65,7 +65,7 @@ void DrawStatusTexts(PartyMember& p) {
     u8 known = p.abilities ? p.abilityCount : 0;
     for (u8 i = 0; i < known; ++i) {
         AbilityStatus status;
-        GetAbilityStatus(&status, p.abilities[i].id);
+        AbilityStatusOf(&status, p.abilities[i].id);
         i32 left = 160 * (i & 1) + 332, top = 16 * (i & ~1) + 220;
         DrawTextIn(status.name, {left, top, left + 296, top + 16}, TEXT_LEFT, FONT_SMALL,
                    AbilityColor(p, i, false, MENU_TEXT_NORMAL));

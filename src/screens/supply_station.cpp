@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/shell_globals.h"
 #include "field/field_scenes.h"
 #include "gamedata/actor.h"
 #include "gamedata/stats.h"
@@ -12,7 +13,6 @@
 #include "screens/menu_kit.h"
 #include "screens/scene_graphics.h"
 #include "screens/screen_helpers.h"
-#include "shell/shell_globals.h"
 
 SupplyState supplyState;
 

@@ -8,7 +8,7 @@
 // elsewhere and their purses are their own.
 #pragma once
 
-#include "shell/game_globals.h"
+#include "base/game_globals.h"
 #include "types.h"
 
 // supplyState.mode

@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "actions/ability_table.h"
+#include "battle/action_dispatch.h"
 #include "battle/battle_menu.h"
 #include "battle/party_control.h"
 #include "gamedata/data_records.h"
@@ -156,7 +156,7 @@ void DrawDescription(const PartyMember& m, u8 index, const char* none) {
     const char* text = Sjis(none);
     AbilityStatus status{};
     if (index < m.abilityCount && m.abilities) {
-        GetAbilityStatus(&status, m.abilities[index].id);
+        AbilityStatusOf(&status, m.abilities[index].id);
         text = status.description ? status.description : "";
     }
     DrawTextIn(text, {12, 108, 628, 276}, TEXT_LEFT, FONT_SMALL, MENU_TEXT_NORMAL);

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "audio/music_player.h"
+#include "base/shell_globals.h"
+#include "base/string_util.h"
 #include "field/field_scenes.h"
 #include "gamedata/save_files.h"
 #include "graphics/graphics_device.h"
@@ -17,8 +19,6 @@
 #include "screens/pad_config.h"
 #include "screens/save_load_screen.h"
 #include "screens/scene_graphics.h"
-#include "shell/shell_globals.h"
-#include "shell/string_util.h"
 
 TitleState titleState;
 

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/string_util.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
 #include "gamedata/data_records.h"
@@ -13,7 +14,6 @@
 #include "screens/menu_kit.h"
 #include "screens/new_game.h"
 #include "screens/screen_helpers.h"
-#include "shell/string_util.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // routine, and the game's configuration of the shell.
 #pragma once
 
+#include "base/shell_globals.h"
 #include "shell/message_loop.h"
-#include "shell/shell_globals.h"
 #include "types.h"
 
 extern u32 nextTickTime;

@@ -1,8 +1,8 @@
 // The process entry, the main window and the message-handler table.
 #pragma once
 
+#include "base/shell_globals.h"
 #include "platform/window.h"
-#include "shell/shell_globals.h"
 #include "types.h"
 
 constexpr u32 MESSAGE_HANDLER_COUNT = 912;

@@ -6,6 +6,10 @@
 #include "audio/music_player.h"
 #include "audio/sound_device.h"
 #include "audio/sound_effect_pool.h"
+#include "base/game_globals.h"
+#include "base/instance_guard.h"
+#include "base/string_util.h"
+#include "base/system_file.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_scenes.h"
 #include "battle/battle_setup.h"
@@ -34,10 +38,6 @@
 #include "screens/shop_screen.h"
 #include "screens/supply_station.h"
 #include "screens/title.h"
-#include "shell/game_globals.h"
-#include "shell/instance_guard.h"
-#include "shell/string_util.h"
-#include "shell/system_file.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "base/shell_globals.h"
 #include "battle/action_dispatch.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_setup.h"
@@ -14,7 +15,6 @@
 #include "battle/screen_attack.h"
 #include "platform/crt.h"
 #include "shell/game_loop.h"
-#include "shell/shell_globals.h"
 #include "support/battle_files.h"
 #include "support/game_fixture.h"
 

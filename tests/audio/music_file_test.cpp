@@ -2,8 +2,8 @@
 
 #include "audio/music_file.h"
 #include "audio_test_util.h"
+#include "base/running_key_xor.h"
 #include "datakit/sound_writer.h"
-#include "shell/running_key_xor.h"
 #include "support/temp_dir.h"
 
 using namespace audio_test;

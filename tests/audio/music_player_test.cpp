@@ -4,11 +4,11 @@
 
 #include "audio/music_player.h"
 #include "audio_test_util.h"
+#include "base/game_globals.h"
 #include "datakit/sound_writer.h"
 #include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/midi.h"
-#include "shell/game_globals.h"
 #include "support/temp_dir.h"
 
 using namespace audio_test;

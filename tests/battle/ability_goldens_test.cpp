@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "base/game_globals.h"
 #include "battle/action_dispatch.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_setup.h"
 #include "battle/battle_state.h"
 #include "platform/crt.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "support/ability_battles.h"
 #include "support/battle_files.h"

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/game_globals.h"
 #include "battle/action_dispatch.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_setup.h"
@@ -22,7 +23,6 @@
 #include "gamedata/actor.h"
 #include "platform/crt.h"
 #include "platform/input.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "support/ability_battles.h"
 #include "support/battle_files.h"

@@ -2,6 +2,7 @@
 // the hand-overs at the end of a battle frame, control passing on, the dead
 // enemies' countdown with their rewards, and what the drawing decides.
 #include "audio/music_player.h"
+#include "base/game_globals.h"
 #include "battle/actor_state.h"
 #include "battle/battle_drawing.h"
 #include "battle/battle_flow.h"
@@ -11,7 +12,6 @@
 #include "gamedata/data_records.h"
 #include "input/controller.h"
 #include "input/pad_buttons.h"
-#include "shell/game_globals.h"
 
 namespace battle_test {
 namespace {

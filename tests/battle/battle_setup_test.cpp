@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/music_player.h"
+#include "base/game_globals.h"
 #include "battle/arena_movement.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_setup.h"
@@ -16,7 +17,6 @@
 #include "field/field_scenes.h"
 #include "graphics/graphics_device.h"
 #include "platform/files.h"
-#include "shell/game_globals.h"
 #include "support/battle_files.h"
 #include "support/replay.h"
 #include "support/temp_dir.h"

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/game_globals.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_results.h"
 #include "battle/battle_setup.h"
@@ -19,7 +20,6 @@
 #include "gamedata/inventory.h"
 #include "platform/crt.h"
 #include "platform/input.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "support/battle_files.h"
 #include "support/game_digest.h"

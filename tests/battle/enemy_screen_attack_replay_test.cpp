@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "actions/ability_table.h"
+#include "base/game_globals.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_results.h"
 #include "battle/battle_setup.h"
@@ -19,7 +20,6 @@
 #include "datakit/gamedata_writer.h"
 #include "field/field_scenes.h"
 #include "platform/crt.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "support/battle_files.h"
 #include "support/game_digest.h"

@@ -2,13 +2,16 @@
 // frames, then the placement "p_%03u" at one level as an event battle that
 // may or may not be lost; a placement that cannot be read lets the script
 // go on.
+#include <optional>
+
+#include "base/game_globals.h"
 #include "battle/battle_flow.h"
 #include "battle/event_battle.h"
 #include "battle_files_fixture.h"
 #include "datakit/gamedata_writer.h"
 #include "field/event_interpreter.h"
 #include "gamedata/game_data_loader.h"
-#include "shell/game_globals.h"
+#include "support/script_map.h"
 
 namespace battle_test {
 namespace {
@@ -21,23 +24,17 @@ class EventBattleTest : public BattleFilesTest {
         datakit::ScriptDesc script;
         script.commands = {{static_cast<u16>(EVCMD_BATTLE << 8), datakit::EventBlock({}, bytes)},
                            {static_cast<u16>(EVCMD_FLAGS << 8), datakit::EventBlock({}, {30, 30})}};
-        datakit::MapDesc desc;
-        desc.sizeX = desc.sizeZ = 4;
-        desc.eventFiles = {"e_0"};
-        map = datakit::MakeMapRecord(desc);
-        map.scripts = new EventScript[1]();
-        map.scripts[0] = datakit::MakeEventScript(script);
-        eventInterpreter = EventInterpreter();
-        eventInterpreter.SetMap(&map);
+        map.reset();
+        map.emplace(std::vector<std::vector<datakit::PageDesc>>{}, std::vector<datakit::ScriptDesc>{script});
         RegisterEventBattleCommand(&eventInterpreter);
         eventInterpreter.ResetCommandState();
     }
     void TearDown() override {
-        gameDataLoader.FreeMapRecord(&map);
+        map.reset();
         eventInterpreter = EventInterpreter();
         BattleFilesTest::TearDown();
     }
-    MapRecord map{};
+    std::optional<test_support::ScriptMap> map;
 };
 
 TEST_F(EventBattleTest, TheMosaicPlaysThenTheBattleStartsAsAnEventBattle) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "actions/ability_table.h"
+#include "base/game_globals.h"
 #include "battle/action_dispatch.h"
 #include "battle/actor_state.h"
 #include "battle/battle_flow.h"
@@ -21,7 +22,6 @@
 #include "battle/screen_attack.h"
 #include "field/field_scenes.h"
 #include "platform/crt.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "support/battle_files.h"
 #include "support/game_digest.h"

@@ -2,6 +2,9 @@
 // in its script at the defeat label with the field's music, one that may
 // not goes to the title with no field music; each after its message and
 // the 17-frame fade.
+#include <optional>
+
+#include "base/game_globals.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_results.h"
 #include "battle/result_phases.h"
@@ -11,7 +14,7 @@
 #include "field/field_scenes.h"
 #include "gamedata/game_data_loader.h"
 #include "screens/title.h"
-#include "shell/game_globals.h"
+#include "support/script_map.h"
 
 namespace battle_test {
 namespace {
@@ -24,18 +27,11 @@ class ResultSceneTest : public BattleFilesTest {
         for (int k = 0; k < 8; ++k)
             script.commands.push_back(
                 {static_cast<u16>(EVCMD_FLAGS << 8), datakit::EventBlock({}, {30, 30})});
-        datakit::MapDesc desc;
-        desc.sizeX = desc.sizeZ = 4;
-        desc.eventFiles = {"e_0"};
-        map = datakit::MakeMapRecord(desc);
-        map.scripts = new EventScript[1]();
-        map.scripts[0] = datakit::MakeEventScript(script);
-        eventInterpreter = EventInterpreter();
-        eventInterpreter.SetMap(&map);
+        map.emplace(std::vector<std::vector<datakit::PageDesc>>{}, std::vector<datakit::ScriptDesc>{script});
         eventInterpreter.ResetCommandState();
     }
     void TearDown() override {
-        gameDataLoader.FreeMapRecord(&map);
+        map.reset();
         eventInterpreter = EventInterpreter();
         BattleFilesTest::TearDown();
     }
@@ -56,7 +52,7 @@ class ResultSceneTest : public BattleFilesTest {
         }
         return frames;
     }
-    MapRecord map{};
+    std::optional<test_support::ScriptMap> map;
     std::string message;
 };
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/game_globals.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_menu.h"
 #include "battle/battle_results.h"
@@ -23,7 +24,6 @@
 #include "platform/encoding.h"
 #include "platform/font.h"
 #include "platform/input.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "support/battle_files.h"
 #include "support/game_digest.h"

@@ -16,24 +16,14 @@
 #include "shell/message_loop.h"
 #include "support/golden.h"
 #include "support/temp_dir.h"
-#include "support/test_window.h"
+#include "support/test_device.h"
 
 namespace {
 
 using field_test::FlatMapDesc;
 using field_test::LayerFixture;
 
-bool EnsureDevice() {
-    static bool tried = false, ready = false;
-    if (tried) return ready;
-    tried = true;
-    mainWindow = test_support::CreateTestWindow();
-    if (!mainWindow) return false;
-    gameLoop.fullScreen = 0;
-    windowSettings.showCommand = platform::SW_HIDE;
-    ready = graphicsDevice.Create(mainWindow);
-    return ready;
-}
+using test_support::EnsureDevice;
 
 struct Rgba {
     u8 r, g, b, a;
@@ -195,7 +185,8 @@ TEST(ObjectDrawing, FramesAndShadowsReachTheDeviceAsTheirSheetsSay) {
     g.AllocQuads(8);
     g.AllocWorldQuads(8);
     datakit::MapDesc map = FlatMapDesc(4, 4);
-    field_test::CellOf(map, 1, 1).shapes = {field_test::Shape(SHAPE_FLAT, 10), field_test::Shape(SHAPE_FLAT, 50)};
+    field_test::CellOf(map, 1, 1).shapes = {field_test::Shape(SHAPE_FLAT, 10),
+                                            field_test::Shape(SHAPE_FLAT, 50)};
     LayerFixture f(map, 2, 2);
     FieldObjectLayer& l = f.layer;
     l.SetGraphicsDevice(&g);

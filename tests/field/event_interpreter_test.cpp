@@ -5,13 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "base/file_stream.h"
 #include "datakit/gamedata_writer.h"
 #include "field/event_interpreter.h"
 #include "gamedata/game_data_loader.h"
 #include "input/pad_buttons.h"
-#include "shell/file_stream.h"
 #include "shell/message_loop.h"
 #include "support/headless_shell.h"
+#include "support/script_map.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -35,32 +36,7 @@ EventCondition ActionButton() {
     return {CONDITION_ACTION_BUTTON, {0, 0, 0, 0}};
 }
 
-// A map with the given events and scripts (events refer to scripts by
-// 1-based number), installed in the global interpreter.
-class ScriptMap {
-  public:
-    ScriptMap(const std::vector<std::vector<PageDesc>>& events, const std::vector<ScriptDesc>& scripts,
-              const std::vector<datakit::NpcDesc>& npcs = {}) {
-        datakit::MapDesc desc;
-        desc.sizeX = 4;
-        desc.sizeZ = 4;
-        desc.events = events;
-        desc.npcs = npcs;
-        for (size_t i = 0; i < scripts.size(); ++i)
-            desc.eventFiles.push_back("e_" + std::to_string(i));
-        map = datakit::MakeMapRecord(desc);
-        if (!scripts.empty()) map.scripts = new EventScript[scripts.size()]();
-        for (size_t i = 0; i < scripts.size(); ++i)
-            map.scripts[i] = datakit::MakeEventScript(scripts[i]);
-        eventInterpreter = EventInterpreter();
-        eventInterpreter.SetMap(&map);
-    }
-    ~ScriptMap() {
-        gameDataLoader.FreeMapRecord(&map);
-        eventInterpreter = EventInterpreter();
-    }
-    MapRecord map;
-};
+using test_support::ScriptMap;
 
 // ---- Page choice -------------------------------------------------------
 

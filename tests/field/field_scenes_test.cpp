@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/music_player.h"
+#include "base/game_globals.h"
 #include "datakit/gamedata_writer.h"
 #include "datakit/sound_writer.h"
 #include "datakit/sprite_sheet_writer.h"
@@ -22,7 +23,6 @@
 #include "graphics/graphics_device.h"
 #include "platform/input.h"
 #include "screens/new_game.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "support/game_fixture.h"
 

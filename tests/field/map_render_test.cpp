@@ -16,22 +16,19 @@
 #include "shell/message_loop.h"
 #include "support/golden.h"
 #include "support/temp_dir.h"
-#include "support/test_window.h"
+#include "support/test_device.h"
 
 namespace {
 
-bool EnsureDevice() {
-    static bool tried = false, ready = false;
-    if (tried) return ready;
-    tried = true;
-    mainWindow = test_support::CreateTestWindow();
-    if (!mainWindow) return false;
-    gameLoop.fullScreen = 0;
-    windowSettings.showCommand = platform::SW_HIDE;
+// The device as the screen's start-up makes it, with its states.
+bool InitScreenDevice(platform::HWND window) {
     Screen starter;
     starter.SetGraphicsDevice(&graphicsDevice);
-    ready = starter.InitDevice(mainWindow);
-    return ready;
+    return starter.InitDevice(window);
+}
+
+bool EnsureDevice() {
+    return test_support::EnsureDevice(InitScreenDevice);
 }
 
 std::vector<u8> Png(u32 width, u32 height, u32 (*colour)(u32 x, u32 y)) {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/file_stream.h"
 #include "datakit/sprite_sheet_writer.h"
 #include "field/sprite_sheet.h"
 #include "platform/image.h"
-#include "shell/file_stream.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/file_stream.h"
+#include "base/game_globals.h"
 #include "datakit/gamedata_writer.h"
 #include "field/event_commands.h"
 #include "field/event_interpreter.h"
@@ -14,8 +16,6 @@
 #include "gamedata/game_data_loader.h"
 #include "gamedata/inventory.h"
 #include "input/controller.h"
-#include "shell/file_stream.h"
-#include "shell/game_globals.h"
 
 namespace {
 

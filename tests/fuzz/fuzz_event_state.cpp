@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/file_stream.h"
 #include "field/event_interpreter.h"
 #include "gamedata/game_data_loader.h"
-#include "shell/file_stream.h"
 
 namespace {
 volatile u32 sink;

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/file_stream.h"
 #include "field/field_object_layer.h"
 #include "screens/ending.h"
-#include "shell/file_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;

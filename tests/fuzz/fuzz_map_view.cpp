@@ -7,11 +7,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/file_stream.h"
 #include "field/map_view.h"
 #include "gamedata/game_data_loader.h"
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
-#include "shell/file_stream.h"
 
 namespace {
 volatile u32 sink;

@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/file_stream.h"
 #include "gamedata/game_data_loader.h"
-#include "shell/file_stream.h"
 
 namespace {
 volatile u32 sink;

@@ -5,9 +5,9 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "base/file_stream.h"
 #include "field/field_object_layer.h"
 #include "gamedata/game_data_loader.h"
-#include "shell/file_stream.h"
 
 namespace {
 volatile u32 sink;

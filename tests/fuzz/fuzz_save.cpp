@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "base/file_stream.h"
 #include "datakit/gamedata_writer.h"
 #include "field/event_interpreter.h"
 #include "gamedata/actor.h"
@@ -17,7 +18,6 @@
 #include "gamedata/inventory.h"
 #include "platform/files.h"
 #include "screens/save_session.h"
-#include "shell/file_stream.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "base/file_stream.h"
+#include "base/running_key_xor.h"
 #include "datakit/gamedata_writer.h"
 #include "gamedata/game_data_loader.h"
-#include "shell/file_stream.h"
-#include "shell/running_key_xor.h"
 #include "support/temp_dir.h"
 
 namespace {

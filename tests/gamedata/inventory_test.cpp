@@ -9,7 +9,7 @@
 #include "gamedata/game_data_loader.h"
 #include "gamedata/inventory.h"
 #include "gamedata/stats.h"
-#include "party_fixture.h"
+#include "support/party_fixture.h"
 
 namespace {
 

@@ -10,29 +10,15 @@
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
 #include "support/golden.h"
-#include "support/test_window.h"
+#include "support/test_device.h"
 
 namespace graphics_test {
 
-namespace {
-
-bool deviceTried = false;
-bool deviceReady = false;
-
-} // namespace
-
 bool EnsureDevice() {
-    // A test that destroys the device or its window (as a shut-down does)
-    // leaves the next one a new pair, so no test depends on running first.
-    if (deviceTried && (!deviceReady || (graphicsDevice.device && mainWindow))) return deviceReady;
-    deviceTried = true;
-    mainWindow = test_support::CreateTestWindow();
-    if (!mainWindow) return false;
-    gameLoop.fullScreen = 0;
-    windowSettings.showCommand = platform::SW_HIDE;
-    deviceReady = graphicsDevice.Create(mainWindow);
-    ResetDevice();
-    return deviceReady;
+    bool made = false;
+    bool ready = test_support::EnsureDevice(test_support::CreateDevice, &made);
+    if (made) ResetDevice();
+    return ready;
 }
 
 void ResetDevice() {

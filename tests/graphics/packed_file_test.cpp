@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "base/running_key_xor.h"
 #include "datakit/packed_files.h"
 #include "graphics/packed_file.h"
-#include "shell/running_key_xor.h"
 #include "support/temp_dir.h"
 
 namespace {

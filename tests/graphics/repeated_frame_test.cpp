@@ -7,11 +7,11 @@
 #include <cstring>
 #include <vector>
 
+#include "base/shell_globals.h"
 #include "graphics_fixture.h"
 #include "platform/gpu.h"
 #include "platform/gpu_internal.h"
 #include "platform/window.h"
-#include "shell/shell_globals.h"
 
 using graphics_test::PixelAt;
 

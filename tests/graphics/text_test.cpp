@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <string>
 
+#include "base/shell_globals.h"
 #include "graphics_fixture.h"
 #include "platform/encoding.h"
 #include "platform/font.h"
 #include "platform/window.h"
-#include "shell/shell_globals.h"
 
 namespace {
 

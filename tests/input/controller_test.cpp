@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "input/controller.h"
-#include "input_fixture.h"
 #include "platform/input.h"
+#include "support/input_fixture.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include "input/controller.h"
 #include "input/input_devices.h"
 #include "input/pad_buttons.h"
-#include "input_fixture.h"
 #include "platform/encoding.h"
 #include "platform/input.h"
+#include "support/input_fixture.h"
 
 namespace {
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "actions/ability_table.h"
+#include "base/game_globals.h"
 #include "battle/action_dispatch.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_menu.h"
@@ -33,7 +34,6 @@
 #include "mkdemo/field_world.h"
 #include "platform/input.h"
 #include "platform/window.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
 #include "support/replay.h"

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/file_stream.h"
 #include "field/event_commands.h"
 #include "field/field_object_layer.h"
 #include "field/sprite_sheet.h"
@@ -13,7 +14,6 @@
 #include "mkdemo/field_world.h"
 #include "screens/ending.h"
 #include "screens/staff_roll_pages.h"
-#include "shell/file_stream.h"
 #include "support/temp_dir.h"
 
 namespace {

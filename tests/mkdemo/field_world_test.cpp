@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/game_globals.h"
 #include "battle/event_battle.h"
 #include "datakit/gamedata_writer.h"
 #include "field/event_commands.h"
@@ -30,7 +31,6 @@
 #include "platform/audio.h"
 #include "platform/crt.h"
 #include "platform/input.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "support/camp_fixture.h"
 #include "support/game_fixture.h"

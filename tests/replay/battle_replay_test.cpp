@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "base/controller_config.h"
+#include "base/file_stream.h"
+#include "base/game_globals.h"
 #include "gamedata/actor.h"
-#include "shell/controller_config.h"
-#include "shell/file_stream.h"
-#include "shell/game_globals.h"
 #include "stored_replay.h"
 #include "support/game_digest.h"
 #include "support/replay.h"

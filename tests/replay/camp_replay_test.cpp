@@ -7,9 +7,9 @@
 
 #include <string>
 
+#include "base/game_globals.h"
 #include "screens/camp_menu.h"
 #include "screens/save_session.h"
-#include "shell/game_globals.h"
 #include "stored_replay.h"
 #include "support/game_digest.h"
 #include "support/replay.h"

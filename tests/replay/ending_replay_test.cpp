@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/game_globals.h"
 #include "datakit/save_file_writer.h"
 #include "screens/ending.h"
 #include "screens/save_session.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "stored_replay.h"
 #include "support/game_digest.h"

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/game_globals.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
-#include "shell/game_globals.h"
 #include "stored_replay.h"
 #include "support/game_digest.h"
 #include "support/replay.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/string_util.h"
 #include "datakit/save_file_writer.h"
 #include "screens/save_session.h"
-#include "shell/string_util.h"
 #include "stored_replay.h"
 #include "support/game_digest.h"
 #include "support/replay.h"

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "base/game_globals.h"
 #include "screens/camp_menu.h"
 #include "screens/equip_screen.h"
 #include "screens/screen_helpers.h"
-#include "shell/game_globals.h"
 #include "stored_replay.h"
 #include "support/game_digest.h"
 #include "support/replay.h"

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/game_globals.h"
 #include "datakit/gamedata_writer.h"
 #include "field/field_scenes.h"
 #include "gamedata/actor.h"
@@ -22,7 +23,6 @@
 #include "screens/camp_records.h"
 #include "screens/equip_screen.h"
 #include "screens/screen_helpers.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "support/camp_fixture.h"
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "audio/sound_device.h"
+#include "base/game_globals.h"
+#include "base/string_util.h"
 #include "datakit/gamedata_writer.h"
 #include "datakit/save_file_writer.h"
 #include "field/event_interpreter.h"
@@ -27,9 +29,7 @@
 #include "screens/save_session.h"
 #include "screens/screen_helpers.h"
 #include "screens/title.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
-#include "shell/string_util.h"
 #include "support/camp_fixture.h"
 #include "support/game_fixture.h"
 #include "support/screen_driver.h"

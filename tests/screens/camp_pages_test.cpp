@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "base/game_globals.h"
+#include "base/string_util.h"
 #include "datakit/gamedata_writer.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
@@ -24,9 +26,7 @@
 #include "screens/camp_menu.h"
 #include "screens/camp_screens.h"
 #include "screens/screen_helpers.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
-#include "shell/string_util.h"
 #include "support/camp_fixture.h"
 
 namespace {

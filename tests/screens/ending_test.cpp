@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "base/file_stream.h"
+#include "base/game_globals.h"
+#include "base/string_util.h"
 #include "datakit/gamedata_writer.h"
 #include "datakit/packed_files.h"
 #include "datakit/sound_writer.h"
@@ -28,10 +31,7 @@
 #include "screens/save_session.h"
 #include "screens/staff_roll_pages.h"
 #include "screens/title.h"
-#include "shell/file_stream.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
-#include "shell/string_util.h"
 #include "support/camp_fixture.h"
 #include "support/game_fixture.h"
 #include "support/screen_driver.h"

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "audio/music_player.h"
+#include "base/game_globals.h"
 #include "datakit/packed_files.h"
 #include "datakit/sound_writer.h"
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "screens/music_room.h"
 #include "screens/title.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "support/game_fixture.h"
 #include "support/screen_driver.h"

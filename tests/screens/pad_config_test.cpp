@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "base/game_globals.h"
 #include "input/controller.h"
 #include "input/controller_select.h"
 #include "input/input_devices.h"
@@ -19,7 +20,6 @@
 #include "platform/window.h"
 #include "screens/pad_config.h"
 #include "screens/title.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
 #include "support/game_fixture.h"

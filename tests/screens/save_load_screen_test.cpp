@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/game_globals.h"
 #include "datakit/gamedata_writer.h"
 #include "datakit/packed_files.h"
 #include "datakit/save_file_writer.h"
@@ -25,7 +26,6 @@
 #include "screens/save_load_screen.h"
 #include "screens/save_session.h"
 #include "screens/title.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
 #include "support/game_fixture.h"

@@ -4,19 +4,21 @@
 
 #include <vector>
 
+#include "base/game_globals.h"
 #include "battle/ammunition.h"
 #include "field/event_interpreter.h"
 #include "screens/menu_kit.h"
 #include "screens/screen_helpers.h"
-#include "shell/game_globals.h"
 
 namespace {
 
 TEST(StepPulse, SixteenCallsMakeOneFade) {
     u8 phase = 0;
     std::vector<u8> values;
-    for (int i = 0; i < 16; ++i) values.push_back(StepPulse(&phase));
-    const std::vector<u8> expected = {32, 64, 96, 128, 160, 192, 224, 255, 255, 255, 255, 255, 255, 255, 255, 255};
+    for (int i = 0; i < 16; ++i)
+        values.push_back(StepPulse(&phase));
+    const std::vector<u8> expected = {32,  64,  96,  128, 160, 192, 224, 255,
+                                      255, 255, 255, 255, 255, 255, 255, 255};
     EXPECT_EQ(values, expected);
     EXPECT_EQ(phase, 0);
 }
@@ -34,7 +36,8 @@ TEST(StepClosingFade, EndsInTheSixteenthFrameAtFullBlackAndLeavesThePhaseAtZero)
 
 TEST(StepBlinkCounter, CyclesThrough21Frames) {
     campState.blinkCounter = 0;
-    for (int i = 0; i < 20; ++i) StepBlinkCounter();
+    for (int i = 0; i < 20; ++i)
+        StepBlinkCounter();
     EXPECT_EQ(campState.blinkCounter, 20);
     StepBlinkCounter();
     EXPECT_EQ(campState.blinkCounter, 0);
@@ -49,8 +52,14 @@ TEST(SplitPlayTime, HoursMinutesSeconds) {
         u16 h, m, s;
     };
     const Case cases[] = {
-        {0, 0, 0, 0}, {24, 0, 0, 0}, {25, 0, 0, 1}, {1500, 0, 1, 0}, {89999, 0, 59, 59}, {90000, 1, 0, 0},
-        {PLAY_TIME_LIMIT - 1, 99, 59, 58}, {PLAY_TIME_LIMIT, 99, 59, 59},
+        {0, 0, 0, 0},
+        {24, 0, 0, 0},
+        {25, 0, 0, 1},
+        {1500, 0, 1, 0},
+        {89999, 0, 59, 59},
+        {90000, 1, 0, 0},
+        {PLAY_TIME_LIMIT - 1, 99, 59, 58},
+        {PLAY_TIME_LIMIT, 99, 59, 59},
     };
     for (const auto& c : cases) {
         u16 h = 1, m = 1, s = 1;
@@ -68,8 +77,8 @@ TEST(HasAmmo, ByTheKindOfAmmunition) {
         bool has;
     };
     const Case cases[] = {
-        {0x00, 0, 0, 0, true},  {0x40, 0, 9, 9, false}, {0x40, 1, 0, 0, true},  {0x80, 9, 0, 9, false},
-        {0x80, 0, 1, 0, true},  {0xC5, 9, 9, 4, false}, {0xC5, 0, 0, 5, true},  {0xC0, 0, 0, 0, true},
+        {0x00, 0, 0, 0, true}, {0x40, 0, 9, 9, false}, {0x40, 1, 0, 0, true}, {0x80, 9, 0, 9, false},
+        {0x80, 0, 1, 0, true}, {0xC5, 9, 9, 4, false}, {0xC5, 0, 0, 5, true}, {0xC0, 0, 0, 0, true},
     };
     for (const auto& c : cases) {
         Actor actor{};

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/game_globals.h"
+#include "base/string_util.h"
 #include "datakit/gamedata_writer.h"
 #include "field/event_commands.h"
 #include "field/event_interpreter.h"
@@ -26,9 +28,7 @@
 #include "screens/screen_helpers.h"
 #include "screens/shop_screen.h"
 #include "screens/supply_station.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
-#include "shell/string_util.h"
 #include "support/camp_fixture.h"
 #include "support/game_fixture.h"
 #include "support/screen_driver.h"

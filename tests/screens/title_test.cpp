@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/game_globals.h"
 #include "platform/input.h"
 #include "screens/title.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 #include "support/game_fixture.h"
 
@@ -19,9 +19,10 @@ TEST(TitleFades, OpeningPagesFadeInShowFadeOutAndHoldBlack) {
         u8 frame;
         u8 alpha;
     };
-    const Case cases[] = {{1, 249}, {25, 127}, {49, 5}, {50, 0}, {149, 0}, {150, 0},
-                          {151, 5}, {199, 249}, {200, 255}, {224, 255}};
-    for (const auto& c : cases) EXPECT_EQ(OpeningFadeAlpha(c.frame), c.alpha) << "frame " << int(c.frame);
+    const Case cases[] = {{1, 249}, {25, 127}, {49, 5},    {50, 0},    {149, 0},
+                          {150, 0}, {151, 5},  {199, 249}, {200, 255}, {224, 255}};
+    for (const auto& c : cases)
+        EXPECT_EQ(OpeningFadeAlpha(c.frame), c.alpha) << "frame " << int(c.frame);
 }
 
 TEST(TitleFades, MenuFadesInAndOutIn25Frames) {
@@ -31,7 +32,8 @@ TEST(TitleFades, MenuFadesInAndOutIn25Frames) {
     };
     // 10.2 in single precision times 25 rounds to exactly 255.
     const Case cases[] = {{1, 244}, {24, 10}, {25, 0}, {26, 10}, {49, 244}, {50, 255}};
-    for (const auto& c : cases) EXPECT_EQ(TitleMenuFadeAlpha(c.counter), c.alpha) << "counter " << int(c.counter);
+    for (const auto& c : cases)
+        EXPECT_EQ(TitleMenuFadeAlpha(c.counter), c.alpha) << "counter " << int(c.counter);
 }
 
 class TitleScene : public ::testing::Test {
@@ -83,8 +85,10 @@ TEST_F(TitleScene, RingSkipsEntriesThatAreNotOffered) {
         StartGame(c.saves, c.pad);
         ReachMenu();
         EXPECT_EQ(titleState.RingEntry(), c.first);
-        for (u8 expected : c.right) EXPECT_EQ(Turn(platform::DIK_RIGHT), expected);
-        for (u8 expected : c.left) EXPECT_EQ(Turn(platform::DIK_LEFT), expected);
+        for (u8 expected : c.right)
+            EXPECT_EQ(Turn(platform::DIK_RIGHT), expected);
+        for (u8 expected : c.left)
+            EXPECT_EQ(Turn(platform::DIK_LEFT), expected);
     }
 }
 

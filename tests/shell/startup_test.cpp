@@ -4,12 +4,12 @@
 
 #include <string>
 
+#include "base/controller_config.h"
+#include "base/game_globals.h"
+#include "base/instance_guard.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/window.h"
-#include "shell/controller_config.h"
-#include "shell/game_globals.h"
-#include "shell/instance_guard.h"
 #include "shell/message_loop.h"
 #include "shell/startup.h"
 #include "support/game_fixture.h"
@@ -79,7 +79,8 @@ TEST(Startup, SavedControllerAndItsAssignmentAreKeptOnlyWhileItIsAttached) {
     }
     const std::string defaults = [] {
         ControllerConfig c;
-        std::string bytes{static_cast<char>(c.axisForX), static_cast<char>(c.axisForZ), static_cast<char>(c.hatIndex)};
+        std::string bytes{static_cast<char>(c.axisForX), static_cast<char>(c.axisForZ),
+                          static_cast<char>(c.hatIndex)};
         for (u16 bits : c.buttonMap) {
             bytes += static_cast<char>(bits & 0xFF);
             bytes += static_cast<char>(bits >> 8);
@@ -104,9 +105,8 @@ TEST(Startup, SavedControllerAndItsAssignmentAreKeptOnlyWhileItIsAttached) {
         if (c.attached) platform::AttachFakeJoystick(c.attached);
         game.Start();
         ASSERT_FALSE(game.shell.Ended());
-        EXPECT_EQ(std::string(gameGlobals.controllerName), c.attached && std::string(c.attached) == "Test Pad"
-                                                                ? "Test Pad"
-                                                                : "");
+        EXPECT_EQ(std::string(gameGlobals.controllerName),
+                  c.attached && std::string(c.attached) == "Test Pad" ? "Test Pad" : "");
         platform::PostMessage(mainWindow, platform::WM_KEYDOWN, platform::VK_ESCAPE, 1);
         game.Tick(1);
         ASSERT_TRUE(game.shell.Ended());

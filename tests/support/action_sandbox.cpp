@@ -3,6 +3,8 @@
 #include "actions/action_routines.h"
 #include "audio/sound_device.h"
 #include "audio/sound_effect_pool.h"
+#include "base/file_stream.h"
+#include "base/shell_globals.h"
 #include "battle/action_dispatch.h"
 #include "battle/actor_state.h"
 #include "battle/arena_movement.h"
@@ -13,8 +15,6 @@
 #include "datakit/sprite_sheet_writer.h"
 #include "platform/audio.h"
 #include "platform/crt.h"
-#include "shell/file_stream.h"
-#include "shell/shell_globals.h"
 
 namespace test_support {
 namespace {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/game_globals.h"
 #include "battle/battle_state.h"
 #include "datakit/gamedata_writer.h"
 #include "datakit/image_writer.h"
@@ -16,9 +17,8 @@
 #include "gamedata/data_records.h"
 #include "gamedata/stats.h"
 #include "platform/files.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
-#include "support/game_digest.h"
+#include "support/hash.h"
 
 namespace test_support {
 namespace {

@@ -1,6 +1,8 @@
 #include "support/camp_fixture.h"
 
 #include "audio/sound_device.h"
+#include "base/game_globals.h"
+#include "base/string_util.h"
 #include "datakit/gamedata_writer.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
@@ -9,9 +11,7 @@
 #include "platform/audio.h"
 #include "platform/input.h"
 #include "screens/camp_menu.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
-#include "shell/string_util.h"
 
 namespace test_support {
 

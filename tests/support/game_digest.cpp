@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "audio/music_player.h"
+#include "base/game_globals.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_menu.h"
 #include "battle/battle_results.h"
@@ -30,7 +31,6 @@
 #include "screens/shop_screen.h"
 #include "screens/supply_station.h"
 #include "screens/title.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 
 namespace test_support {
@@ -329,21 +329,6 @@ std::string GameDigest() {
         out << "\n";
     }
     return out.str();
-}
-
-u64 Fnv1a(const void* data, size_t size, u64 hash) {
-    const auto* p = static_cast<const u8*>(data);
-    for (size_t i = 0; i < size; ++i) {
-        hash ^= p[i];
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
-std::string HashText(u64 hash) {
-    char text[20];
-    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
-    return text;
 }
 
 std::string FirstDifference(const std::string& expected, const std::string& actual) {

@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "support/hash.h"
 #include "types.h"
 
 namespace test_support {
@@ -21,10 +22,6 @@ std::string GameDigest();
 // The scene routine's name ("none" for null, "unknown" for one the table
 // does not list yet).
 const char* CurrentSceneName();
-
-// 64-bit FNV-1a, printed as 16 hex digits by HashText.
-u64 Fnv1a(const void* data, size_t size, u64 hash = 0xcbf29ce484222325ull);
-std::string HashText(u64 hash);
 
 // The first line where two digests differ, for failure messages; "" when
 // they are equal.

@@ -7,6 +7,8 @@
 #include "audio/music_player.h"
 #include "audio/sound_device.h"
 #include "audio/sound_effect_pool.h"
+#include "base/game_globals.h"
+#include "base/instance_guard.h"
 #include "datakit/packed_files.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
@@ -22,9 +24,7 @@
 #include "platform/image.h"
 #include "platform/input.h"
 #include "screens/title.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
-#include "shell/instance_guard.h"
 #include "support/golden.h"
 
 namespace test_support {

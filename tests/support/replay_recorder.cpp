@@ -1,8 +1,8 @@
 #include "support/replay_recorder.h"
 
+#include "base/game_globals.h"
 #include "input/input_devices.h"
 #include "platform/crt.h"
-#include "shell/game_globals.h"
 #include "shell/game_loop.h"
 
 namespace test_support {

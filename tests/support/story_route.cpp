@@ -7,6 +7,7 @@
 #include <cstring>
 #include <deque>
 
+#include "base/game_globals.h"
 #include "battle/battle_state.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
@@ -21,7 +22,6 @@
 #include "screens/save_session.h"
 #include "screens/screen_helpers.h"
 #include "screens/title.h"
-#include "shell/game_globals.h"
 #include "support/game_digest.h"
 
 namespace test_support {

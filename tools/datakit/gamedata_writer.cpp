@@ -4,11 +4,11 @@
 #include <cstring>
 #include <filesystem>
 
+#include "base/file_stream.h"
+#include "base/running_key_xor.h"
+#include "base/string_util.h"
 #include "gamedata/data_format.h"
 #include "gamedata/game_data_loader.h"
-#include "shell/file_stream.h"
-#include "shell/running_key_xor.h"
-#include "shell/string_util.h"
 
 namespace datakit {
 

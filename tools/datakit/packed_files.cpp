@@ -1,7 +1,7 @@
 #include "datakit/packed_files.h"
 
+#include "base/running_key_xor.h"
 #include "graphics/packed_file.h"
-#include "shell/running_key_xor.h"
 
 namespace datakit {
 

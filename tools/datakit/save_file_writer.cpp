@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "shell/file_stream.h"
+#include "base/file_stream.h"
 
 namespace datakit {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "base/running_key_xor.h"
 #include "platform/image.h"
-#include "shell/running_key_xor.h"
 
 namespace datakit {
 

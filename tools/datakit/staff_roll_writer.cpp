@@ -1,7 +1,7 @@
 #include "datakit/staff_roll_writer.h"
 
-#include "shell/file_stream.h"
-#include "shell/running_key_xor.h"
+#include "base/file_stream.h"
+#include "base/running_key_xor.h"
 
 namespace datakit {
 

@@ -5,9 +5,9 @@
 
 #include <vector>
 
-#include "input_fixture.h"
 #include "platform/clock.h"
 #include "shell/game_loop.h"
+#include "support/input_fixture.h"
 
 namespace {
 

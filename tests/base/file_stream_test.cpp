@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/file_stream.h"
+#include "base/file_stream.h"
 #include "support/fresh_names.h"
 #include "support/temp_dir.h"
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <string>
 
+#include "base/scratch_files.h"
 #include "platform/files.h"
-#include "shell/scratch_files.h"
 #include "support/fresh_names.h"
 #include "support/temp_dir.h"
 

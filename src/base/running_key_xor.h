@@ -32,10 +32,12 @@ class RunningKeyXor {
     }
 
     void UnscrambleInPlace(u8* data, u32 count) {
-        for (u32 i = 0; i < count; ++i) data[i] = Unscramble(data[i]);
+        for (u32 i = 0; i < count; ++i)
+            data[i] = Unscramble(data[i]);
     }
     void ScrambleInPlace(u8* data, u32 count) {
-        for (u32 i = 0; i < count; ++i) data[i] = Scramble(data[i]);
+        for (u32 i = 0; i < count; ++i)
+            data[i] = Scramble(data[i]);
     }
 
     u16 key;

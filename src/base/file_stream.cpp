@@ -1,4 +1,4 @@
-#include "shell/file_stream.h"
+#include "base/file_stream.h"
 
 #include <cstring>
 

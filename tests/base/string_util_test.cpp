@@ -5,10 +5,10 @@
 #include <cstring>
 #include <string>
 
-#include "shell/file_stream.h"
-#include "shell/string_util.h"
-#include "support/temp_dir.h"
+#include "base/file_stream.h"
+#include "base/string_util.h"
 #include "platform/files.h"
+#include "support/temp_dir.h"
 
 namespace {
 

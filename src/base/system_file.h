@@ -2,7 +2,7 @@
 // music heard, and the game controller with its assignment.
 #pragma once
 
-#include "shell/controller_config.h"
+#include "base/controller_config.h"
 #include "types.h"
 
 // Reads "Vostrelane_sys.vls" beside the game into gameGlobals (lastSaveSlot,

@@ -26,21 +26,21 @@
 #include <thread>
 #include <vector>
 
+#include "base/file_stream.h"
+#include "base/game_globals.h"
+#include "base/string_util.h"
+#include "base/system_file.h"
 #include "datakit/save_file_writer.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "gamedata/game_data_loader.h"
 #include "gamedata/stats.h"
-#include "party_fixture.h"
 #include "platform/files.h"
 #include "screens/save_session.h"
-#include "shell/file_stream.h"
-#include "shell/game_globals.h"
-#include "shell/string_util.h"
-#include "shell/system_file.h"
 #include "support/fresh_names.h"
 #include "support/full_disk.h"
 #include "support/game_digest.h"
+#include "support/party_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "base/game_globals.h"
+#include "base/system_file.h"
 #include "platform/files.h"
-#include "shell/game_globals.h"
-#include "shell/system_file.h"
 #include "support/full_disk.h"
 #include "support/temp_dir.h"
 

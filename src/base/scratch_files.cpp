@@ -1,9 +1,9 @@
-#include "shell/scratch_files.h"
+#include "base/scratch_files.h"
 
 #include <cstring>
 #include <utility>
 
-#include "shell/string_util.h"
+#include "base/string_util.h"
 
 ScratchFileSet::ScratchFileSet()
     : prefix(StringUtil::CopyText("submem")), busy(0), files{}, parked{}, existMask{} {}

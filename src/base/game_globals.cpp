@@ -1,8 +1,10 @@
-#include "shell/game_globals.h"
+#include "base/game_globals.h"
 
 GameGlobals gameGlobals{};
 
-void ClearGameGlobals() { gameGlobals = GameGlobals{}; }
+void ClearGameGlobals() {
+    gameGlobals = GameGlobals{};
+}
 
 void AdvanceFrameCounters() {
     ++gameGlobals.frameTick;

@@ -6,9 +6,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/instance_guard.h"
 #include "platform/files.h"
 #include "platform/window.h"
-#include "shell/instance_guard.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -110,7 +110,7 @@ TEST(InstanceLock, ALockLeavesNoFileOnceReleased) {
 
 TEST(InstanceLock, NameIsTheExecutableWithoutDirectoryOrExtension) {
     InstanceGuard guard;
-    EXPECT_EQ(std::string(guard.name), "test_shell");
+    EXPECT_EQ(std::string(guard.name), "test_base");
 }
 
 TEST(ScreenSaver, RestoredOnlyWhenThisGuardSwitchedItOff) {

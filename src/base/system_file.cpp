@@ -1,10 +1,10 @@
-#include "shell/system_file.h"
+#include "base/system_file.h"
 
 #include <cstring>
 
-#include "shell/file_stream.h"
-#include "shell/game_globals.h"
-#include "shell/string_util.h"
+#include "base/file_stream.h"
+#include "base/game_globals.h"
+#include "base/string_util.h"
 
 namespace {
 

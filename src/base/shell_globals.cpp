@@ -1,4 +1,4 @@
-#include "shell/shell_globals.h"
+#include "base/shell_globals.h"
 
 HWND mainWindow = nullptr;
 WindowSettings windowSettings;

@@ -1,13 +1,13 @@
-#include "shell/string_util.h"
+#include "base/string_util.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
+#include "base/file_stream.h"
+#include "base/shell_globals.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
-#include "shell/file_stream.h"
-#include "shell/shell_globals.h"
 
 bool StringUtil::Equals(const char* a, const char* b) {
     if (!a || !b) return a == b;

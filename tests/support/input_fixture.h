@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 
+#include "base/game_globals.h"
 #include "input/controller.h"
 #include "input/input_devices.h"
 #include "platform/input.h"
 #include "platform/window.h"
-#include "shell/game_globals.h"
 #include "shell/message_loop.h"
 #include "support/test_window.h"
 

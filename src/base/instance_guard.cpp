@@ -1,17 +1,21 @@
-#include "shell/instance_guard.h"
+#include "base/instance_guard.h"
 
+#include "base/file_stream.h"
+#include "base/string_util.h"
 #include "platform/window.h"
-#include "shell/file_stream.h"
-#include "shell/string_util.h"
 
-InstanceGuard::InstanceGuard() { StringUtil::GetNameWithoutExtension(platform::ExePath(), name, sizeof(name)); }
+InstanceGuard::InstanceGuard() {
+    StringUtil::GetNameWithoutExtension(platform::ExePath(), name, sizeof(name));
+}
 
 InstanceGuard::~InstanceGuard() {
     RestoreScreenSaver();
     CloseMutex();
 }
 
-void InstanceGuard::Acquire() { AcquireNamed(name); }
+void InstanceGuard::Acquire() {
+    AcquireNamed(name);
+}
 
 void InstanceGuard::AcquireNamed(const char* lockName) {
     if (mutex) return;
@@ -24,7 +28,9 @@ void InstanceGuard::AcquireNamed(const char* lockName) {
     if (heldElsewhere) flags |= GUARD_DUPLICATE;
 }
 
-i32 InstanceGuard::IsScreenSaverActive() const { return platform::IsScreenSaverEnabled() ? 1 : 0; }
+i32 InstanceGuard::IsScreenSaverActive() const {
+    return platform::IsScreenSaverEnabled() ? 1 : 0;
+}
 
 void InstanceGuard::SuppressScreenSaver() {
     if (IsScreenSaverActive() != 1) return;
