@@ -26,16 +26,13 @@ class ResultSceneTest : public BattleFilesTest {
                 {static_cast<u16>(EVCMD_FLAGS << 8), datakit::EventBlock({}, {30, 30})});
         datakit::MapDesc desc;
         desc.sizeX = desc.sizeZ = 4;
-        desc.eventFiles = {"e_0"};
-        map = datakit::MakeMapRecord(desc);
-        map.scripts = new EventScript[1]();
-        map.scripts[0] = datakit::MakeEventScript(script);
+        map = datakit::MakeMapWithScripts(desc, {script});
         eventInterpreter = EventInterpreter();
         eventInterpreter.SetMap(&map);
         eventInterpreter.ResetCommandState();
     }
     void TearDown() override {
-        gameDataLoader.FreeMapRecord(&map);
+        map = {};
         eventInterpreter = EventInterpreter();
         BattleFilesTest::TearDown();
     }

@@ -46,17 +46,12 @@ class ScriptMap {
         desc.sizeZ = 4;
         desc.events = events;
         desc.npcs = npcs;
-        for (size_t i = 0; i < scripts.size(); ++i)
-            desc.eventFiles.push_back("e_" + std::to_string(i));
-        map = datakit::MakeMapRecord(desc);
-        if (!scripts.empty()) map.scripts = new EventScript[scripts.size()]();
-        for (size_t i = 0; i < scripts.size(); ++i)
-            map.scripts[i] = datakit::MakeEventScript(scripts[i]);
+        map = datakit::MakeMapWithScripts(desc, scripts);
         eventInterpreter = EventInterpreter();
         eventInterpreter.SetMap(&map);
     }
     ~ScriptMap() {
-        gameDataLoader.FreeMapRecord(&map);
+        map = {};
         eventInterpreter = EventInterpreter();
     }
     MapRecord map;

@@ -77,9 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (partyBlock.currentMember >= PARTY_SIZE) std::abort();
     const char* resumes = partyBlock.mapName[partyBlock.partyUnited ? 0 : partyBlock.currentMember];
-    MapRecord map{};
-    if (!resumes || !gameDataLoader.LoadMapFile(resumes, &map)) std::abort();
-    gameDataLoader.FreeMapRecord(&map);
+    if (MapRecord map; !resumes || !gameDataLoader.LoadMapFile(resumes, &map)) std::abort();
     for (const PartyMember& m : partyBlock.members)
         if (m.hp > m.maxHp || m.ap > m.maxAp) std::abort();
     for (u8 i = 0; i < PARTY_SIZE; ++i) {

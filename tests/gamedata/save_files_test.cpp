@@ -992,7 +992,7 @@ TEST_F(SaveFilesTest, OnlyRegularFilesAreReadAsSavesSettingsOrMaps) {
             // A save of that map loads only when the map can be read.
             MapRecord map{};
             EXPECT_EQ(gameDataLoader.LoadMapFile("dm_10_7", &map), readable);
-            gameDataLoader.FreeMapRecord(&map);
+            map = {};
             EXPECT_EQ(RunSession(true, 0), readable ? SAVE_DONE : SAVE_FAILED);
             break;
         }
