@@ -45,7 +45,7 @@ void ReuniteParty() {
     for (u8 i = 1; i < PARTY_SIZE; ++i) {
         AddMoney(static_cast<i32>(partyBlock.money[i] > MONEY_LIMIT ? MONEY_LIMIT : partyBlock.money[i]));
         const InventoryList& list = partyBlock.inventories[i];
-        for (u32 e = 0; e < list.count; ++e)
+        for (u32 e = 0; e < list.entries.Count(); ++e)
             ChangeItemCount(list.entries[e].category, list.entries[e].id,
                             static_cast<i8>(list.entries[e].quantity > ITEM_QUANTITY_LIMIT
                                                 ? ITEM_QUANTITY_LIMIT

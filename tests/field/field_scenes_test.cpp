@@ -354,7 +354,7 @@ TEST_F(FieldScenes, ANewGameStartsEveryCharacterApartOnTheirOwnMap) {
         EXPECT_EQ(partyBlock.mapX[i], xs[i]);
         EXPECT_EQ(partyBlock.mapZ[i], zs[i]);
         EXPECT_EQ(partyBlock.money[i], 30u);
-        ASSERT_EQ(partyBlock.inventories[i].count, 2) << int(i);
+        ASSERT_EQ(partyBlock.inventories[i].entries.Count(), 2) << int(i);
         for (u8 n = 0; n < 2; ++n)
             EXPECT_EQ(partyBlock.inventories[i].entries[n].quantity, 4);
         EXPECT_EQ(partyBlock.members[i].strategy, 0x34);

@@ -70,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const char* name = partyBlock.mapName[i];
         if (name && !IsSafeDataName(name)) std::abort();
         const InventoryList& l = partyBlock.inventories[i];
-        for (u8 n = 0; n < l.count; ++n)
+        for (u8 n = 0; n < l.entries.Count(); ++n)
             if (!l.entries[n].name || l.entries[n].quantity == 0 ||
                 l.entries[n].quantity > ITEM_QUANTITY_LIMIT)
                 std::abort();
