@@ -74,7 +74,7 @@ void FieldFrame(benchmark::State& state) {
     }
     layer.FreeAllSheets();
     layer.FreeAllObjects();
-    gameDataLoader.FreeMapRecord(&map);
+    map = {};
 }
 BENCHMARK(FieldFrame)->Unit(benchmark::kMicrosecond);
 

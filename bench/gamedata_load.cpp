@@ -120,7 +120,7 @@ void BM_LoadMapWithScripts(benchmark::State& state) {
         bool ok = gameDataLoader.LoadMapFile("field", &map);
         benchmark::DoNotOptimize(ok);
         if (!ok) state.SkipWithError("the map did not load");
-        gameDataLoader.FreeMapRecord(&map);
+        map = {};
     }
 }
 BENCHMARK(BM_LoadMapWithScripts)->Unit(benchmark::kMicrosecond);

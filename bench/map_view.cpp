@@ -79,7 +79,7 @@ struct MapScene {
     void Enter(u8 cellShift, u8 size) {
         GraphicsDevice& g = graphicsDevice;
         view.SetMapRecord(nullptr);
-        gameDataLoader.FreeMapRecord(&map);
+        map = {};
         g.ReleaseQuads();
         g.ReleaseWorldQuads();
         g.ReleaseMeshSlots();

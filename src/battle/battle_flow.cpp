@@ -70,9 +70,9 @@ void RemoveDeadEnemy(u8 i) {
     u16 object = static_cast<u16>(FIRST_ENEMY_SLOT + i);
     u16 sheet = battleState.objectLayer ? battleState.objectLayer->GetObjectSheet(object) : 0xFFFF;
     u32 kind = static_cast<u32>(sheet) - BATTLE_MONSTER_SHEETS;
-    if (sheet != 0xFFFF && sheet >= BATTLE_MONSTER_SHEETS && kind < battleState.dropKindCount) {
-        DropTable& d = battleState.dropTables[kind];
-        for (u8 j = 0; j < d.count; ++j) {
+    if (sheet != 0xFFFF && sheet >= BATTLE_MONSTER_SHEETS && kind < battleDropTables.Count()) {
+        DropTable& d = battleDropTables[kind];
+        for (u8 j = 0; j < d.Count(); ++j) {
             i32 r = platform::Random() % 100;
             // An enemy with fewer chances than its kind has entries drops
             // nothing of the rest.

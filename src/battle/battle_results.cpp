@@ -23,7 +23,7 @@ namespace {
 
 // The map's music is a decimal track number; none without one.
 u8 FieldMusicNumber() {
-    const char* text = fieldMap.musicNumber;
+    const char* text = fieldMap.musicNumber.Get();
     if (!text || !*text) return 255;
     u32 value = 0;
     for (const char* p = text; *p >= '0' && *p <= '9' && value < 255; ++p)

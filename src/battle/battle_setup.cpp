@@ -1,6 +1,7 @@
 #include "battle/battle_setup.h"
 
 #include <cstring>
+#include <utility>
 
 #include "audio/music_player.h"
 #include "audio/sound_effect_pool.h"
@@ -21,6 +22,10 @@
 void BattleIntroFrame();
 
 namespace {
+
+// The running battle's arena: battleState.battleMap points here while a
+// battle runs.
+MapRecord battleArena;
 
 constexpr f32 PI = 3.1415927f;
 
@@ -44,10 +49,9 @@ const ArenaFace ARENA_FACES[6] = {
 };
 
 void BuildDropTables(const OwnedArray<MonsterFileRecord>& monsters) {
-    battleState.dropKindCount = static_cast<u8>(monsters.Count());
-    battleState.dropTables = monsters.Empty() ? nullptr : new DropTable[monsters.Count()]();
+    battleDropTables = OwnedArray<DropTable>(monsters.Count());
     for (u32 k = 0; k < monsters.Count(); ++k)
-        battleState.dropTables[k] = DropTableOf(monsters[k]);
+        battleDropTables[k] = DropTableOf(monsters[k]);
 }
 
 void BuildArenaBox() {
@@ -135,10 +139,9 @@ DropTable DropTableOf(const MonsterFileRecord& monster) {
     u32 n = t.byteLists.Count() > 2 ? t.byteLists[2].Count() / 3u : 0;
     if (!n) return d;
     const OwnedArray<u8>& drops = t.byteLists[2];
-    d.count = static_cast<u8>(n);
-    d.categories = new u8[n];
-    d.ids = new u8[n];
-    d.obtained = new u8[n]();
+    d.categories = OwnedArray<u8>(n);
+    d.ids = OwnedArray<u8>(n);
+    d.obtained = OwnedArray<u8>(n);
     for (u32 j = 0; j < n; ++j) {
         d.categories[j] = drops[3 * j];
         d.ids[j] = drops[3 * j + 1];
@@ -152,15 +155,12 @@ u8 MonsterSheetNumber(const MonsterFileRecord& monster) {
 
 bool StartBattle(const char* placementName, const char* background, u8 minLevel, u8 maxLevel, u8 music) {
     // Everything that can fail is read before the field lets go of anything.
-    MapRecord* arena = new MapRecord{};
+    MapRecord loaded;
     PlacementRecord placement;
     OwnedArray<MonsterFileRecord> monsters;
-    if (!placementName || !gameDataLoader.LoadMapFile("btl_base", arena) ||
-        !gameDataLoader.LoadPlacementFile(placementName, &placement, &monsters)) {
-        gameDataLoader.FreeMapRecord(arena);
-        delete arena;
+    if (!placementName || !gameDataLoader.LoadMapFile("btl_base", &loaded) ||
+        !gameDataLoader.LoadPlacementFile(placementName, &placement, &monsters))
         return false;
-    }
     if (minLevel > maxLevel) {
         u8 t = minLevel;
         minLevel = maxLevel;
@@ -177,6 +177,8 @@ bool StartBattle(const char* placementName, const char* background, u8 minLevel,
     battleState.followFrames = 255;
     battleState.escapeThreshold = -1;
 
+    battleArena = std::move(loaded);
+    MapRecord* arena = &battleArena;
     battleState.battleMap = arena;
     FieldObjectLayer* layer = new FieldObjectLayer();
     battleState.objectLayer = layer;
@@ -264,11 +266,7 @@ void ReleaseBattle() {
     // The screen frees the record it shows at exit: it must not be left
     // showing the arena freed here.
     screen.SetMapRecord(&fieldMap);
-    if (battleState.battleMap) {
-        gameDataLoader.FreeMapRecord(battleState.battleMap);
-        delete battleState.battleMap;
-        battleState.battleMap = nullptr;
-    }
+    battleArena = {};
     delete battleState.objectLayer;
     battleState.objectLayer = nullptr;
     for (u8 m = 0; m < PARTY_SIZE; ++m) {
@@ -279,12 +277,7 @@ void ReleaseBattle() {
     }
     for (EnemyActor& e : battleState.enemies)
         ResetEnemyActor(&e);
-    for (u32 k = 0; battleState.dropTables && k < battleState.dropKindCount; ++k) {
-        delete[] battleState.dropTables[k].categories;
-        delete[] battleState.dropTables[k].ids;
-        delete[] battleState.dropTables[k].obtained;
-    }
-    delete[] battleState.dropTables;
+    battleDropTables = {};
     ClearBattleState();
     partyBlock.encounterSteps = 0;
 }

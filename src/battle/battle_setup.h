@@ -49,8 +49,7 @@ void EndBattle();
 // shut-down).
 void ReleaseBattle();
 
-// What a monster kind drops, from its file's drop list (new[] arrays, freed
-// with the battle's drop tables).
+// What a monster kind drops, from its file's drop list.
 DropTable DropTableOf(const MonsterFileRecord& monster);
 // The monster's battle sprite sheet number "b_%02u.krc".
 u8 MonsterSheetNumber(const MonsterFileRecord& monster);

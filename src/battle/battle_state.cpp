@@ -5,6 +5,7 @@
 static_assert(std::is_trivially_copyable_v<BattleState>, "the battle record is cleared as a block");
 
 BattleState battleState;
+OwnedArray<DropTable> battleDropTables;
 
 void ClearBattleState() {
     battleState = BattleState{};

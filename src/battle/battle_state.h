@@ -5,6 +5,7 @@
 #pragma once
 
 #include "gamedata/actor.h"
+#include "gamedata/owned_array.h"
 #include "types.h"
 
 struct MapRecord;
@@ -27,13 +28,13 @@ constexpr u8 BATTLE_MAY_LOSE = 0x02;
 // Caps of the rewards summed up during a battle.
 constexpr u32 BATTLE_REWARD_LIMIT = 9999999;
 
-// One monster kind's drops; the chance of entry j is each enemy's
-// EnemyActor::dropRates[j].
+// One monster kind's drops, side by side; the chance of entry j is each
+// enemy's EnemyActor::dropRates[j].
 struct DropTable {
-    u8 count;
-    u8* categories;
-    u8* ids;
-    u8* obtained;
+    OwnedArray<u8> categories;
+    OwnedArray<u8> ids;
+    OwnedArray<u8> obtained; // how many of the entry the battle has dropped
+    u32 Count() const { return ids.Count(); }
 };
 
 // A damage or recovery number floating over an actor: positive values are
@@ -61,8 +62,6 @@ struct BattleState {
     FieldObjectLayer* objectLayer;
     u32 expTotal;
     i32 moneyTotal;
-    u8 dropKindCount;
-    DropTable* dropTables;
     u8 drawPass;
     f32 cameraTarget[3];
     i8 cameraDirection[2];
@@ -100,6 +99,10 @@ struct BattleState {
 };
 
 extern BattleState battleState;
+// The drops of the running battle's monster kinds, by sheet (kind k on
+// sheet BATTLE_MONSTER_SHEETS + k). Outside battleState, which is cleared
+// as a block: these own their lists.
+extern OwnedArray<DropTable> battleDropTables;
 
 // Zeroes the whole record as the game's start-up does, freeing nothing.
 void ClearBattleState();

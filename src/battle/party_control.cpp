@@ -269,7 +269,7 @@ u8 ChooseRecoveryItem(u8 needFlags, u8 worstDeficit, u8* position) {
     bool healSufficient = false;
     const InventoryList& list = partyBlock.inventories[0];
     u8 usable = 0;
-    for (u8 i = 0; i < list.count && list.entries; ++i) {
+    for (u8 i = 0; i < list.entries.Count(); ++i) {
         const InventoryEntry& e = list.entries[i];
         if (e.category != ITEM_USABLE) continue;
         Choice here{i, usable++};

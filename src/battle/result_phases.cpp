@@ -177,9 +177,8 @@ bool ComposeNextLevelUp() {
 }
 
 void ForgetDrop(u8 category, u8 id) {
-    for (u32 k = 0; k < battleState.dropKindCount; ++k) {
-        DropTable& t = battleState.dropTables[k];
-        for (u32 j = 0; j < t.count; ++j)
+    for (DropTable& t : battleDropTables) {
+        for (u32 j = 0; j < t.Count(); ++j)
             if (t.categories[j] == category && t.ids[j] == id) t.obtained[j] = 0;
     }
 }
@@ -322,9 +321,8 @@ bool AppendText(char* buffer, u32 size, const char* format, ...) {
 
 std::vector<DropPair> GatherDrops() {
     std::vector<DropPair> list;
-    for (u32 k = 0; k < battleState.dropKindCount; ++k) {
-        const DropTable& t = battleState.dropTables[k];
-        for (u32 j = 0; j < t.count; ++j) {
+    for (const DropTable& t : battleDropTables) {
+        for (u32 j = 0; j < t.Count(); ++j) {
             u8 count = t.obtained[j];
             if (!count || t.categories[j] >= ITEM_CATEGORY_COUNT || t.ids[j] == NO_ITEM) continue;
             DropPair* found = nullptr;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "base/shell_globals.h"
 #include "battle/action_dispatch.h"
@@ -80,16 +81,14 @@ void AnimateEveryone() {
 // what the new form drops; what the first form's kind had already dropped
 // moves to a table of its own and is still handed out at the victory.
 void GiveBossSheetItsDrops(const MonsterFileRecord& form) {
-    u32 count = battleState.dropKindCount;
+    u32 count = battleDropTables.Count();
     if (count >= 255) return;
-    DropTable* grown = new DropTable[count + 1]();
+    OwnedArray<DropTable> grown(count + 1);
     for (u32 k = 0; k < count; ++k)
-        grown[k] = battleState.dropTables[k];
-    if (count) grown[count] = grown[0];
+        grown[k] = std::move(battleDropTables[k]);
+    if (count) grown[count] = std::move(grown[0]);
     grown[0] = DropTableOf(form);
-    delete[] battleState.dropTables;
-    battleState.dropTables = grown;
-    battleState.dropKindCount = static_cast<u8>(count ? count + 1 : 1);
+    battleDropTables = std::move(grown);
 }
 
 // Builds the form into enemy 0 on the boss's sheet; false when its monster

@@ -422,7 +422,8 @@ u32 FieldObjectLayer::CellSize() const {
 
 const MapCell* FieldObjectLayer::FindCell(f32 x, f32 z, f32* localX, f32* localZ) const {
     // Shifts above 2 make cells the shapes cannot measure.
-    if (!map || !map->cells || map->sizeX == 0 || map->sizeZ == 0 || map->cellShift > 2) return nullptr;
+    if (!map || map->cells.Empty() || map->sizeX == 0 || map->sizeZ == 0 || map->cellShift > 2)
+        return nullptr;
     u32 shift = map->cellShift + 5u;
     f32 size = static_cast<f32>(1u << shift);
     if (map->cellShift != 0) {
@@ -474,7 +475,7 @@ u8 FieldObjectLayer::FindNearestFloor(u16 object) const {
     if (!cell) return NONE_U8;
     f32 best = 5000.0f;
     u8 index = NONE_U8;
-    for (u32 j = 0; j < cell->shapeCount; ++j) {
+    for (u32 j = 0; j < cell->shapes.Count(); ++j) {
         f32 h = ShapeHeight(this, cell->shapes[j], lx, lz);
         if (std::fabs(o.y - best) > std::fabs(o.y - h)) {
             best = h;
@@ -494,7 +495,7 @@ f32 FieldObjectLayer::GetFloorHeight(u16 object) const {
 f32 FieldObjectLayer::GetFloorHeightAt(f32 x, f32 z, u8 floor) const {
     f32 lx = 0, lz = 0;
     const MapCell* cell = FindCell(x, z, &lx, &lz);
-    if (!cell || floor >= cell->shapeCount) return 0.0f;
+    if (!cell || floor >= cell->shapes.Count()) return 0.0f;
     return ShapeHeight(this, cell->shapes[floor], lx, lz);
 }
 
@@ -503,7 +504,7 @@ f32 FieldObjectLayer::GetHighestFloorBelow(f32 x, f32 y, f32 z) const {
     const MapCell* cell = FindCell(x, z, &lx, &lz);
     f32 result = 0.0f;
     if (!cell) return result;
-    for (u32 j = 0; j < cell->shapeCount; ++j) {
+    for (u32 j = 0; j < cell->shapes.Count(); ++j) {
         f32 h = ShapeHeight(this, cell->shapes[j], lx, lz);
         if (y >= h && h > result) result = h;
     }

@@ -11,7 +11,7 @@ namespace {
 
 // The zone a cell names, or null when the map lacks it (no encounter then).
 const EncounterZone* ZoneOf(const MapRecord* map, const MapCell* cell) {
-    if (!map || !cell || cell->zone >= map->zoneCount || !map->zones) return nullptr;
+    if (!map || !cell || cell->zone >= map->zones.Count()) return nullptr;
     return &map->zones[cell->zone];
 }
 
@@ -65,14 +65,14 @@ void FieldObjectLayer::GetEncounterInfo(char* groupName, char* backgroundName, u
         const char* name = nullptr;
         if (encounterOverride.enabled) {
             // An override names no zone: any of the map's groups may come.
-            if (map && map->encounterGroupCount > 0) {
-                u8 i = static_cast<u8>(platform::Random() % map->encounterGroupCount);
-                name = map->encounterGroups[i];
+            if (map && map->encounterGroups.Count() > 0) {
+                u8 i = static_cast<u8>(platform::Random() % map->encounterGroups.Count());
+                name = map->encounterGroups[i].Get();
             }
-        } else if (const EncounterZone* zone = ZoneOf(map, cell); zone && zone->groupCount > 0) {
-            u8 i = static_cast<u8>(platform::Random() % zone->groupCount);
+        } else if (const EncounterZone* zone = ZoneOf(map, cell); zone && zone->groups.Count() > 0) {
+            u8 i = static_cast<u8>(platform::Random() % zone->groups.Count());
             u8 g = zone->groups[i];
-            if (g >= 1 && g <= map->encounterGroupCount) name = map->encounterGroups[g - 1];
+            if (g >= 1 && g <= map->encounterGroups.Count()) name = map->encounterGroups[g - 1].Get();
         }
         CopyName(groupName, name);
     }
@@ -80,8 +80,8 @@ void FieldObjectLayer::GetEncounterInfo(char* groupName, char* backgroundName, u
     if (maxLevel) *maxLevel = cell ? cell->maxLevel : 0;
     if (backgroundName) {
         const char* name = nullptr;
-        if (map && cell && cell->background >= 1 && cell->background <= map->groundVariantCount)
-            name = map->groundVariants[cell->background - 1];
+        if (map && cell && cell->background >= 1 && cell->background <= map->groundVariants.Count())
+            name = map->groundVariants[cell->background - 1].Get();
         CopyName(backgroundName, name);
     }
 }

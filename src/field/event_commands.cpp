@@ -358,8 +358,7 @@ u8 SetFieldMusic(const u8* rawBlock) {
     // The map keeps the track, so entering the map mode again plays it.
     char number[4];
     std::snprintf(number, sizeof number, "%02u", static_cast<unsigned>(track));
-    delete[] fieldMap.musicNumber;
-    fieldMap.musicNumber = StringUtil::CopyText(number);
+    fieldMap.musicNumber = OwnedText::CopyOf(number);
     PlayMusic(track);
     return DONE_GO_ON;
 }

@@ -45,7 +45,7 @@ void ReuniteParty() {
     for (u8 i = 1; i < PARTY_SIZE; ++i) {
         AddMoney(static_cast<i32>(partyBlock.money[i] > MONEY_LIMIT ? MONEY_LIMIT : partyBlock.money[i]));
         const InventoryList& list = partyBlock.inventories[i];
-        for (u32 e = 0; e < list.count; ++e)
+        for (u32 e = 0; e < list.entries.Count(); ++e)
             ChangeItemCount(list.entries[e].category, list.entries[e].id,
                             static_cast<i8>(list.entries[e].quantity > ITEM_QUANTITY_LIMIT
                                                 ? ITEM_QUANTITY_LIMIT
@@ -134,11 +134,11 @@ u8 ControlNpcActors(const u8* rawBlock) {
     }
     case 1: {
         u8 on = op.Byte(0), person = op.Byte(4), page = op.Byte(5);
-        if (op.Short() || on == 0 || person >= fieldMap.npcCount) return DONE_GO_ON;
+        if (op.Short() || on == 0 || person >= fieldMap.npcs.Count()) return DONE_GO_ON;
         // Only a page that has a script: with none the running script would
         // be dropped for nothing.
         u8 event = fieldMap.npcs[person].event;
-        if (event >= fieldMap.eventCount || page >= fieldMap.events[event].pageCount ||
+        if (event >= fieldMap.events.Count() || page >= fieldMap.events[event].PageCount() ||
             fieldMap.events[event].pageScripts[page] == 0)
             return DONE_GO_ON;
         gameLoop.currentScene = FieldEventFrame;

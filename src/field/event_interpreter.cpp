@@ -90,9 +90,10 @@ bool EventInterpreter::ConditionHolds(const EventCondition& condition) const {
 
 u8 EventInterpreter::ChoosePage(const MapEvent& event, u16 buttons, u8* needsActionButton) const {
     if (needsActionButton) *needsActionButton = 0;
-    for (u32 p = event.pageCount; p-- > 0;) {
-        const EventCondition* conditions = event.pageConditions ? event.pageConditions[p] : nullptr;
-        u8 count = conditions ? event.pageConditionCounts[p] : 0;
+    for (u32 p = event.PageCount(); p-- > 0;) {
+        const EventCondition* conditions =
+            p < event.pageConditions.Count() ? event.pageConditions[p].Data() : nullptr;
+        u32 count = conditions ? event.pageConditions[p].Count() : 0;
         bool holds = true;
         for (u32 k = 0; k < count && holds; ++k) {
             if (conditions[k].type == CONDITION_ACTION_BUTTON) {
@@ -114,7 +115,7 @@ u8 EventInterpreter::ChooseScript(const MapEvent& event, u16 buttons, u8* needsA
 }
 
 u8 EventInterpreter::GetStartScript() const {
-    if (!map || map->startEvent >= map->eventCount) return 255;
+    if (!map || map->startEvent >= map->events.Count()) return 255;
     return ChooseScript(map->events[map->startEvent], PAD_CONFIRM, nullptr);
 }
 
@@ -127,13 +128,13 @@ void EventInterpreter::ResetCommandState() {
 }
 
 bool EventInterpreter::RunScript(u8 script) {
-    if (!map || script >= map->eventFileCount || !map->scripts) {
+    if (!map || script >= map->scripts.Count()) {
         lastResult = EVENT_RESULT_END;
         currentNpc = 255;
         return true;
     }
     const EventScript& s = map->scripts[script];
-    if (commandIndex >= s.commandCount) {
+    if (commandIndex >= s.CommandCount()) {
         lastResult = EVENT_RESULT_END;
         currentNpc = 255;
         return true;
@@ -144,9 +145,11 @@ bool EventInterpreter::RunScript(u8 script) {
     do {
         commandCode = s.codes[commandIndex];
         u8 id = static_cast<u8>(commandCode >> 8);
-        const u8* block = s.blocks && s.blocks[commandIndex] ? s.blocks[commandIndex] : EMPTY_BLOCK;
+        const u8* block = commandIndex < s.blocks.Count() && s.blocks[commandIndex].Data()
+                              ? s.blocks[commandIndex].Data()
+                              : EMPTY_BLOCK;
         runningBlock = block;
-        runningBlockLength = block == EMPTY_BLOCK ? 0 : s.blockLengths[commandIndex];
+        runningBlockLength = block == EMPTY_BLOCK ? 0 : s.blockLengths.ValueAt(commandIndex);
         commandStateReset = false;
 
         if (id < EVENT_HANDLER_COUNT && handlers[id])
@@ -173,7 +176,7 @@ bool EventInterpreter::RunScript(u8 script) {
             stepFlags = 0;
         }
         ++counter;
-    } while ((r & EVENT_RESULT_MASK) == EVENT_RESULT_CONTINUE && commandIndex < s.commandCount &&
+    } while ((r & EVENT_RESULT_MASK) == EVENT_RESULT_CONTINUE && commandIndex < s.CommandCount() &&
              counter != 0);
     runningBlock = nullptr;
     runningBlockLength = 0;
@@ -183,7 +186,7 @@ bool EventInterpreter::RunScript(u8 script) {
         platform::MessageBeep(platform::MB_ICONHAND);
         SystemHelper().CloseMainWindow();
     }
-    if ((r & EVENT_RESULT_MASK) == EVENT_RESULT_END || commandIndex >= s.commandCount) {
+    if ((r & EVENT_RESULT_MASK) == EVENT_RESULT_END || commandIndex >= s.CommandCount()) {
         lastResult = r;
         currentNpc = 255;
         return true;
@@ -230,9 +233,9 @@ u8 EventInterpreter::NextFadeLevel(u8* slot) {
 u8 EventInterpreter::SwitchToNpcPage(const u8* rawBlock) {
     if (!map || !rawBlock || GetSubCode() != 1 || rawBlock[2] == 0) return 255;
     u8 npc = rawBlock[6], page = rawBlock[7];
-    if (npc >= map->npcCount) return 255;
+    if (npc >= map->npcs.Count()) return 255;
     u8 event = map->npcs[npc].event;
-    if (event >= map->eventCount || page >= map->events[event].pageCount) return 255;
+    if (event >= map->events.Count() || page >= map->events[event].PageCount()) return 255;
     ResetCommandState();
     u8 number = map->events[event].pageScripts[page];
     return number ? static_cast<u8>(number - 1) : 255;

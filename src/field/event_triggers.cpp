@@ -40,7 +40,7 @@ u8 TriggerCell(f32 v, u8 cellShift) {
 } // namespace
 
 const EventScript* EventInterpreter::ScriptAt(u8 script) const {
-    if (!map || !map->scripts || script >= map->eventFileCount) return nullptr;
+    if (!map || script >= map->scripts.Count()) return nullptr;
     return &map->scripts[script];
 }
 
@@ -56,12 +56,12 @@ u8 EventInterpreter::FindTriggeredScript(u16 object, u16 pressedButtons) {
 
     f32 lx = 0, lz = 0;
     const MapCell* cell = objectLayer->FindCell(x, z, &lx, &lz);
-    for (u32 i = cell ? cell->eventEntryCount : 0; i-- > 0;) {
+    for (u32 i = cell ? cell->EventEntryCount() : 0; i-- > 0;) {
         u8 bottom = cell->eventBottoms[i];
         u8 top = static_cast<u8>(bottom + cell->eventHeights[i]);
         if (!(top > y && bottom < y + h)) continue;
         if (cellX == triggerCellX && cellZ == triggerCellZ && i == triggerEntry) continue;
-        if (cell->eventIndices[i] >= map->eventCount) continue;
+        if (cell->eventIndices[i] >= map->events.Count()) continue;
         u8 needsButton = 0;
         u8 script = ChooseScript(map->events[cell->eventIndices[i]], pressedButtons, &needsButton);
         if (script == 255) continue;
@@ -87,7 +87,7 @@ u8 EventInterpreter::FindTalkScript(u16 object, u16 pressedButtons, f32 x, f32 y
 
     f32 best = 5000.0f;
     u8 found = 255;
-    for (u32 n = 0; n < map->npcCount; ++n) {
+    for (u32 n = 0; n < map->npcs.Count(); ++n) {
         u8 nw = 0, nh = 0;
         objectLayer->GetMapObjectSize(&nw, &nh, static_cast<u16>(n));
         if (nw == 0 && nh == 0) continue;
@@ -105,7 +105,7 @@ u8 EventInterpreter::FindTalkScript(u16 object, u16 pressedButtons, f32 x, f32 y
             found = static_cast<u8>(n);
         }
     }
-    if (found == 255 || map->npcs[found].event >= map->eventCount) return 255;
+    if (found == 255 || map->npcs[found].event >= map->events.Count()) return 255;
 
     u8 script = ChooseScript(map->events[map->npcs[found].event], pressedButtons, nullptr);
     if (script == 255) return 255;
@@ -122,8 +122,8 @@ bool EventInterpreter::IsSavePoint(u16 object) const {
     f32 x = 0, y = 0, z = 0, lx = 0, lz = 0;
     objectLayer->GetPosition(&x, &y, &z, object);
     const MapCell* cell = objectLayer->FindCell(x, z, &lx, &lz);
-    for (u32 i = cell ? cell->eventEntryCount : 0; i-- > 0;) {
-        if (cell->eventIndices[i] >= map->eventCount) continue;
+    for (u32 i = cell ? cell->EventEntryCount() : 0; i-- > 0;) {
+        if (cell->eventIndices[i] >= map->events.Count()) continue;
         const EventScript* s = ScriptAt(ChooseScript(map->events[cell->eventIndices[i]], 0, nullptr));
         if (s && (s->flags & SCRIPT_SAVE_POINT)) return true;
     }
@@ -133,11 +133,11 @@ bool EventInterpreter::IsSavePoint(u16 object) const {
 void EventInterpreter::PlaceMapNpcs() {
     if (!map || !objectLayer) return;
     objectLayer->RemoveMapObjects();
-    for (u32 n = 0; n < map->npcCount; ++n) {
+    for (u32 n = 0; n < map->npcs.Count(); ++n) {
         const MapNpc& npc = map->npcs[n];
         u16 person = static_cast<u16>(n);
         objectLayer->SetMapObjectPositionOnFloor(npc.x, npc.z, npc.floor, person);
-        if (npc.event >= map->eventCount) continue;
+        if (npc.event >= map->events.Count()) continue;
         const MapEvent& event = map->events[npc.event];
         u8 page = ChoosePage(event, PAD_CONFIRM, nullptr);
         if (page == 255) continue;
@@ -151,9 +151,9 @@ void EventInterpreter::PlaceMapNpcs() {
 void EventInterpreter::RefreshNpcPages() {
     if (!map || !objectLayer) return;
     objectLayer->RemoveMapObjects();
-    for (u32 n = 0; n < map->npcCount; ++n) {
+    for (u32 n = 0; n < map->npcs.Count(); ++n) {
         const MapNpc& npc = map->npcs[n];
-        if (npc.event >= map->eventCount) continue;
+        if (npc.event >= map->events.Count()) continue;
         const MapEvent& event = map->events[npc.event];
         // As on entry, a page that needs the button counts: a person whose
         // only page waits to be talked to stays in view.

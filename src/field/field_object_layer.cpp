@@ -95,11 +95,11 @@ void FieldObjectLayer::LoadSheet(const char* fileName, u16 sheet) {
 
 void FieldObjectLayer::LoadMapSheets() {
     if (!map) return;
-    for (u32 n = 0; n < map->sheetCount; ++n) {
+    for (u32 n = 0; n < map->sheets.Count(); ++n) {
         u32 sheet = static_cast<u32>(mapSheetBase) + n;
         if (sheet > 0xFFFF) return;
         char name[PATH_BUFFER_SIZE];
-        if (!FormatPath(name, sizeof(name), "%s.krc", DataNameOrEmpty(map->sheets[n]))) name[0] = 0;
+        if (!FormatPath(name, sizeof(name), "%s.krc", DataNameOrEmpty(map->sheets[n].Get()))) name[0] = 0;
         LoadSheet(name, static_cast<u16>(sheet));
     }
 }
@@ -162,7 +162,7 @@ void FieldObjectLayer::RemoveObject(u16 object) {
 
 void FieldObjectLayer::RemoveMapObjects() {
     if (!map) return;
-    for (u32 n = 0; n < map->npcCount; ++n) {
+    for (u32 n = 0; n < map->npcs.Count(); ++n) {
         u32 object = static_cast<u32>(mapObjectBase) + n;
         if (object > 0xFFFF) return;
         RemoveObject(static_cast<u16>(object));

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "audio/menu_sound.h"
 #include "audio/music_player.h"
@@ -196,7 +197,6 @@ bool EnterMap(const char* mapName) {
     // Read before anything is let go: a map that cannot be read leaves the
     // party on the map it is on, instead of on no map at all.
     MapRecord entered;
-    ClearMapRecord(&entered);
     if (!gameDataLoader.LoadMapFile(mapName, &entered)) {
         ReportUnreadableMap(mapName, DescribeLoadFailure(LastLoadFailure()));
         return false;
@@ -209,8 +209,7 @@ bool EnterMap(const char* mapName) {
     partyBlock.mapName[slot] = name;
 
     // The record's lists move over to the field's map as they are.
-    fieldMap = entered;
-    ClearMapRecord(&entered);
+    fieldMap = std::move(entered);
     // A map is entered in daylight and untinted; its start script sets the
     // light its story gives it.
     fieldLighting = FieldLighting{};
@@ -224,7 +223,7 @@ bool EnterMap(const char* mapName) {
     graphicsDevice.CreateTargetQuad(1, 1, FIELD_TARGET_FADE);
     graphicsDevice.PlaceTargetQuad(320.0f, 240.0f, 640.0f, 480.0f, 0.0f, FIELD_TARGET_FADE);
 
-    fieldObjectLayer.AllocObjects(static_cast<u16>(fieldMap.npcCount + FIELD_MAP_OBJECTS));
+    fieldObjectLayer.AllocObjects(static_cast<u16>(fieldMap.npcs.Count() + FIELD_MAP_OBJECTS));
     eventInterpreter.PlaceMapNpcs();
     fieldObjectLayer.ClearEncounterOverride();
     eventInterpreter.ResetTriggerCell();
@@ -239,13 +238,13 @@ void LeaveMap() {
     graphicsDevice.ReleaseTargetQuads();
     graphicsDevice.ReleaseWorldQuads();
     graphicsDevice.ReleaseMeshSlots();
-    gameDataLoader.FreeMapRecord(&fieldMap);
+    fieldMap = {};
     fieldObjectLayer.FreeAllSheets();
     fieldObjectLayer.FreeAllObjects();
 }
 
 void SetUpFieldGraphics() {
-    const u16 t = fieldMap.textureCount, s = fieldMap.sheetCount;
+    const u16 t = fieldMap.textures.Count(), s = fieldMap.sheets.Count();
     graphicsDevice.AllocFontSlots(1);
     screen.SetFontSlot(0);
     screen.CreateMessageFont();
@@ -260,7 +259,7 @@ void SetUpFieldGraphics() {
     screen.LoadWindowSkin("mt_01.kgf");
     screen.LoadCursor("mt_04.kgf");
 
-    graphicsDevice.AllocMeshSlots(fieldMap.modelCount);
+    graphicsDevice.AllocMeshSlots(fieldMap.models.Count());
     screen.LoadMapModels();
 
     fieldObjectLayer.SetTextureQuadBase(static_cast<u16>(t + FIELD_QUAD_MAP_TEXTURES));
@@ -299,7 +298,7 @@ void RebuildFieldLayers() {
 }
 
 void StartMapMode() {
-    gameGlobals.mapMusic = MusicNumber(fieldMap.musicNumber);
+    gameGlobals.mapMusic = MusicNumber(fieldMap.musicNumber.Get());
     gameGlobals.currentEvent = eventInterpreter.GetStartScript();
     if (gameGlobals.currentEvent == 255) {
         PlayMusic(gameGlobals.mapMusic);
@@ -330,13 +329,13 @@ void DrawFieldFrame() {
         graphicsDevice.SetWorldQuadColor(255, 255, 255, 255, tinted);
     for (u16 i = 0; i < PARTY_SIZE; ++i)
         fieldObjectLayer.DrawObject(i);
-    for (u16 n = 0; n < fieldMap.npcCount; ++n)
+    for (u16 n = 0; n < fieldMap.npcs.Count(); ++n)
         fieldObjectLayer.DrawObject(static_cast<u16>(FIELD_MAP_OBJECTS + n));
 
     fieldObjectLayer.BeginShadowDraw();
     for (u16 i = 0; i < PARTY_SIZE; ++i)
         fieldObjectLayer.DrawShadow(i);
-    for (u16 n = 0; n < fieldMap.npcCount; ++n)
+    for (u16 n = 0; n < fieldMap.npcs.Count(); ++n)
         fieldObjectLayer.DrawShadow(static_cast<u16>(FIELD_MAP_OBJECTS + n));
 
     u32 fade = gameGlobals.fadeColour;
@@ -353,7 +352,7 @@ void DrawFieldFrame() {
 void WanderMapNpcs() {
     u32 seed = gameGlobals.frameTick;
     u8 talking = eventInterpreter.GetCurrentNpc();
-    for (u32 n = 0; n < fieldMap.npcCount; ++n) {
+    for (u32 n = 0; n < fieldMap.npcs.Count(); ++n) {
         const MapNpc& npc = fieldMap.npcs[n];
         u16 object = static_cast<u16>(FIELD_MAP_OBJECTS + n);
         seed += 32 * n;
@@ -363,9 +362,9 @@ void WanderMapNpcs() {
             bool fast = false;
             // Word 0 says which of the next words are given: each set bit,
             // from bit 0 upward, takes the next word.
-            u32 mask = npc.paramCount ? npc.params[0] : 0;
+            u32 mask = npc.params.Count() ? npc.params[0] : 0;
             i32 bit = -1;
-            for (u32 k = 1; k < npc.paramCount; ++k) {
+            for (u32 k = 1; k < npc.params.Count(); ++k) {
                 i32 b = bit + 1;
                 while (b < 8 && !(mask & (1u << b)))
                     ++b;

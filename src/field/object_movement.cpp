@@ -12,7 +12,7 @@ bool FieldObjectLayer::SampleCellPasses(f32 sampleX, f32 sampleZ, const WalkBox&
     f32 cornerX = sampleX - lx;
     f32 cornerZ = sampleZ - lz;
     WalkBox local{box.zMin - cornerZ, box.zMax - cornerZ, box.xMax - cornerX, box.xMin - cornerX, y};
-    for (u32 j = 0; j < cell->shapeCount; ++j) {
+    for (u32 j = 0; j < cell->shapes.Count(); ++j) {
         const CellShape& shape = cell->shapes[j];
         if (shape.type >= CELL_SHAPE_TYPES) continue; // an unknown shape refuses every step
         if (!walkTests[shape.type](local, shape.params, this)) continue;

@@ -3,7 +3,6 @@
 // The arithmetic (camera, current cell, drawing order, box layout) is the
 // field's map view; this is where it meets the device.
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 #include "base/string_util.h"
@@ -32,9 +31,10 @@ void Screen::SetGroundQuads(u16 groundScreenQuad, u16 firstBoxQuad) {
 void Screen::LoadMapTextures() {
     if (mapRecord == nullptr) return;
     char name[PATH_BUFFER_SIZE];
-    LoadGroundTexture(DataFileName(name, sizeof name, mapRecord->groundTexture, "kgf") ? name : nullptr);
-    for (u32 i = 0; i < mapRecord->textureCount; ++i)
-        if (DataFileName(name, sizeof name, mapRecord->textures[i], "kgf"))
+    LoadGroundTexture(DataFileName(name, sizeof name, mapRecord->groundTexture.Get(), "kgf") ? name
+                                                                                             : nullptr);
+    for (u32 i = 0; i < mapRecord->textures.Count(); ++i)
+        if (DataFileName(name, sizeof name, mapRecord->textures[i].Get(), "kgf"))
             LoadMapTexture(name, static_cast<u8>(i));
 }
 
@@ -50,8 +50,8 @@ void Screen::LoadMapTexture(const char* fileName, u8 i) {
 void Screen::LoadMapModels() {
     if (mapRecord == nullptr) return;
     char name[PATH_BUFFER_SIZE];
-    for (u32 i = 0; i < mapRecord->modelCount; ++i)
-        if (DataFileName(name, sizeof name, mapRecord->models[i], "kpf"))
+    for (u32 i = 0; i < mapRecord->models.Count(); ++i)
+        if (DataFileName(name, sizeof name, mapRecord->models[i].Get(), "kpf"))
             LoadMapModel(name, static_cast<u8>(i));
 }
 
@@ -75,19 +75,11 @@ void Screen::LoadGroundTexture(const char* fileName) {
 }
 
 void Screen::SwitchGroundTexture(u8 i) {
-    if (mapRecord == nullptr || i >= mapRecord->groundVariantCount) return;
+    if (mapRecord == nullptr || i >= mapRecord->groundVariants.Count()) return;
     MapRecord& m = *mapRecord;
-    const char* variant = m.groundVariants[i];
-    char* copy = nullptr;
-    if (variant) {
-        size_t length = std::strlen(variant);
-        copy = new char[length + 1];
-        std::memcpy(copy, variant, length + 1);
-    }
-    delete[] m.groundTexture;
-    m.groundTexture = copy;
+    m.groundTexture = OwnedText::CopyOf(m.groundVariants[i].Get());
     char name[PATH_BUFFER_SIZE];
-    LoadGroundTexture(DataFileName(name, sizeof name, m.groundTexture, "kgf") ? name : nullptr);
+    LoadGroundTexture(DataFileName(name, sizeof name, m.groundTexture.Get(), "kgf") ? name : nullptr);
 }
 
 void Screen::BuildGroundBox() {
@@ -164,7 +156,7 @@ ViewOffset Screen::UpdateFieldCamera(f32 targetX, f32 targetY, f32 targetZ, i8 d
 }
 
 void Screen::DrawMap() {
-    if (device == nullptr || mapRecord == nullptr || mapRecord->cells == nullptr) return;
+    if (device == nullptr || mapRecord == nullptr || mapRecord->cells.Empty()) return;
     cachedRotation = 255;
     cachedTexture = 0xFFFF;
     device->SetRotationX(0.0f);
@@ -188,7 +180,7 @@ namespace {
 bool CellMayShow(GraphicsDevice& device, u16 mapMeshBase, const ViewVolume& volume, f32 px, f32 pz,
                  const MapCell& cell) {
     f32 cellReach = 0, cellLow = 0, cellHigh = -1;
-    for (u32 i = 0; i < cell.layerCount; ++i) {
+    for (u32 i = 0; i < cell.LayerCount(); ++i) {
         MeshExtent e;
         if (cell.layerMeshes[i] == 0 ||
             !device.GetMeshExtent(static_cast<u16>(mapMeshBase + cell.layerMeshes[i] - 1), &e))
@@ -207,7 +199,7 @@ bool CellMayShow(GraphicsDevice& device, u16 mapMeshBase, const ViewVolume& volu
 } // namespace
 
 void Screen::DrawMapRings() {
-    if (device == nullptr || mapRecord == nullptr || mapRecord->cells == nullptr) return;
+    if (device == nullptr || mapRecord == nullptr || mapRecord->cells.Empty()) return;
     const MapRecord& m = *mapRecord;
     // How far across and how high any map model reaches from its cell's
     // centre, for the rectangle of cells to look at.
@@ -236,7 +228,7 @@ void Screen::DrawMapRings() {
 // more than all the rest of a frame on the plains, and those outside the
 // view would have drawn nothing.
 void Screen::DrawWrappingMap() {
-    if (device == nullptr || mapRecord == nullptr || mapRecord->cells == nullptr) return;
+    if (device == nullptr || mapRecord == nullptr || mapRecord->cells.Empty()) return;
     const MapRecord& m = *mapRecord;
     const ViewVolume volume = ViewVolumeOf(device->view, device->projection);
     ForEachWrappingCell(cellX, cellZ, positionX, positionZ, m.sizeX, m.sizeZ,
@@ -251,7 +243,7 @@ void Screen::DrawCell(i16 x, i16 z, const MapCell& cell) {
     if (device == nullptr) return;
     bool placed = false;
     u8 lastHeight = 0;
-    for (i32 i = static_cast<i32>(cell.layerCount) - 1; i >= 0; --i) {
+    for (i32 i = static_cast<i32>(cell.LayerCount()) - 1; i >= 0; --i) {
         u8 model = cell.layerMeshes[i];
         if (model == 0) continue;
         u16 mesh = static_cast<u16>(mapMeshBase + model - 1);

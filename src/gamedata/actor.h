@@ -6,6 +6,7 @@
 
 #include <type_traits>
 
+#include "gamedata/owned_array.h"
 #include "types.h"
 
 constexpr u8 ELEMENT_COUNT = 9;
@@ -159,18 +160,20 @@ struct EnemyActor : Actor {
     u8* dropRates;
 };
 
+// An entry always carries its texts (empty ones for an item whose file has
+// none), so the screens and the name sort never meet a missing one.
 struct InventoryEntry {
-    char* name;
-    char* sortKey;
-    u8 category;
-    u8 id;
-    u8 quantity;
-    u8 order;
+    OwnedText name;
+    OwnedText sortKey;
+    u8 category = 0;
+    u8 id = 0;
+    u8 quantity = 0;
+    u8 order = 0;
 };
 
+// At most INVENTORY_ENTRY_LIMIT entries, so the count fits the save's byte.
 struct InventoryList {
-    u8 count;
-    InventoryEntry* entries;
+    OwnedArray<InventoryEntry> entries;
 };
 
 struct PartyBlock {

@@ -11,14 +11,14 @@
 //   Count (u8& n, u32 minBytes)  a count byte; a reader refuses a count whose
 //                                elements (at least minBytes each) cannot
 //                                fit in the rest of the file
-//   Alloc (T*& p, u32 n)         a reader allocates n cleared elements
-//                                (null for 0); a writer checks p is set
 //   Alloc (OwnedArray<T>& a, u32 n)
 //                                a reader makes a n cleared elements; a
-//                                writer checks a holds n
-//   ShortScrambled, Scrambled, Plain (char*& or OwnedText&)
+//                                writer checks a holds n (so lists that run
+//                                side by side must be of one length)
+//   ShortScrambled, Scrambled, Plain (OwnedText&)
 //                                the three string forms
-//   Block (u8*& data, u32& n)    a u32 length and that many raw bytes
+//   Block (OwnedArray<u8>& data, u32& n)
+//                                a u32 length and that many raw bytes
 #pragma once
 
 #include "gamedata/data_records.h"
@@ -34,14 +34,6 @@ template <class Io> bool Scalar(Io& io, u16& v) {
 }
 template <class Io> bool Scalar(Io& io, u32& v) {
     return io.U32(v);
-}
-
-// u8 n, then n numbers of T.
-template <class Io, class T> bool CountedArray(Io& io, u8& n, T*& data) {
-    if (!io.Count(n, sizeof(T)) || !io.Alloc(data, n)) return false;
-    for (u32 i = 0; i < n; ++i)
-        if (!Scalar(io, data[i])) return false;
-    return true;
 }
 
 // u8 n, then n elements of at least minBytes each, read by each (Io&, T&).
@@ -109,72 +101,71 @@ inline f32 LayerAngle(u8 quarterTurns) {
     return static_cast<f32>(static_cast<i32>(quarterTurns) * 90) * 0.017453292f;
 }
 
-template <class Io> bool NameList(Io& io, u8& n, char**& names) {
-    if (!io.Count(n, 1) || !io.Alloc(names, n)) return false;
-    for (u32 i = 0; i < n; ++i)
-        if (!io.Plain(names[i])) return false;
-    return true;
+template <class Io> bool NameList(Io& io, OwnedArray<OwnedText>& names) {
+    return CountedOwned(io, names, 1, [](Io& i, OwnedText& name) { return i.Plain(name); });
+}
+
+// The count of lists that run side by side, as a writer writes it: one past
+// 255 does not fit the byte, and the writer's Alloc then refuses the list.
+inline u8 SideBySideCount(u32 count) {
+    return static_cast<u8>(count);
 }
 
 constexpr u32 CELL_MIN_BYTES = 8;
 
 template <class Io> bool TransferCell(Io& io, MapCell& c) {
-    if (!io.Count(c.layerCount, 4) || !io.Alloc(c.layerMeshes, c.layerCount) ||
-        !io.Alloc(c.layerHeights, c.layerCount) || !io.Alloc(c.layerTextures, c.layerCount) ||
-        !io.Alloc(c.layerTurns, c.layerCount))
+    u8 layers = SideBySideCount(c.LayerCount());
+    if (!io.Count(layers, 4) || !io.Alloc(c.layerMeshes, layers) || !io.Alloc(c.layerHeights, layers) ||
+        !io.Alloc(c.layerTextures, layers) || !io.Alloc(c.layerTurns, layers))
         return false;
     // The angles are not stored: a reader works them out from the turns.
-    if constexpr (Io::READING) io.Alloc(c.layerAngles, c.layerCount);
-    for (u32 i = 0; i < c.layerCount; ++i) {
+    if constexpr (Io::READING) io.Alloc(c.layerAngles, layers);
+    for (u32 i = 0; i < layers; ++i) {
         if (!io.U8(c.layerMeshes[i]) || !io.U8(c.layerHeights[i]) || !io.U8(c.layerTextures[i]) ||
             !io.U8(c.layerTurns[i]))
             return false;
         if constexpr (Io::READING) c.layerAngles[i] = LayerAngle(c.layerTurns[i]);
     }
-    if (!io.Count(c.shapeCount, 5) || !io.Alloc(c.shapes, c.shapeCount)) return false;
-    for (u32 i = 0; i < c.shapeCount; ++i) {
-        CellShape& s = c.shapes[i];
-        if (!io.U8(s.type) || !io.U8(s.params[0]) || !io.U8(s.params[1]) || !io.U8(s.params[2]) ||
-            !io.U8(s.params[3]))
-            return false;
-    }
-    if (!io.Count(c.eventEntryCount, 3) || !io.Alloc(c.eventIndices, c.eventEntryCount) ||
-        !io.Alloc(c.eventBottoms, c.eventEntryCount) || !io.Alloc(c.eventHeights, c.eventEntryCount))
+    if (!CountedOwned(io, c.shapes, 5, [](Io& i, CellShape& s) {
+            return i.U8(s.type) && i.U8(s.params[0]) && i.U8(s.params[1]) && i.U8(s.params[2]) &&
+                   i.U8(s.params[3]);
+        }))
         return false;
-    for (u32 i = 0; i < c.eventEntryCount; ++i)
+    u8 entries = SideBySideCount(c.EventEntryCount());
+    if (!io.Count(entries, 3) || !io.Alloc(c.eventIndices, entries) || !io.Alloc(c.eventBottoms, entries) ||
+        !io.Alloc(c.eventHeights, entries))
+        return false;
+    for (u32 i = 0; i < entries; ++i)
         if (!io.U8(c.eventIndices[i]) || !io.U8(c.eventBottoms[i]) || !io.U8(c.eventHeights[i])) return false;
     return io.U8(c.noEncounter) && io.U8(c.zone) && io.U8(c.background) && io.U8(c.minLevel) &&
            io.U8(c.maxLevel);
 }
 
 template <class Io> bool TransferEvent(Io& io, MapEvent& e) {
-    if (!io.Count(e.pageCount, 4) || !io.Alloc(e.pageScripts, e.pageCount) ||
-        !io.Alloc(e.pageSheets, e.pageCount) || !io.Alloc(e.pageFacings, e.pageCount) ||
-        !io.Alloc(e.pageConditionCounts, e.pageCount) || !io.Alloc(e.pageConditions, e.pageCount))
+    u8 pages = SideBySideCount(e.PageCount());
+    if (!io.Count(pages, 4) || !io.Alloc(e.pageScripts, pages) || !io.Alloc(e.pageSheets, pages) ||
+        !io.Alloc(e.pageFacings, pages) || !io.Alloc(e.pageConditions, pages))
         return false;
-    for (u32 p = 0; p < e.pageCount; ++p) {
+    for (u32 p = 0; p < pages; ++p) {
         if (!io.U8(e.pageScripts[p]) || !io.U8(e.pageSheets[p]) || !io.U8(e.pageFacings[p]) ||
-            !io.Count(e.pageConditionCounts[p], 17) ||
-            !io.Alloc(e.pageConditions[p], e.pageConditionCounts[p]))
+            !CountedOwned(io, e.pageConditions[p], 17, [](Io& i, EventCondition& c) {
+                if (!i.U8(c.type)) return false;
+                for (u32& v : c.params)
+                    if (!i.U32(v)) return false;
+                return true;
+            }))
             return false;
-        for (u32 k = 0; k < e.pageConditionCounts[p]; ++k) {
-            EventCondition& c = e.pageConditions[p][k];
-            if (!io.U8(c.type)) return false;
-            for (u32& v : c.params)
-                if (!io.U32(v)) return false;
-        }
     }
     return true;
 }
 
 template <class Io> bool TransferNpc(Io& io, MapNpc& n) {
-    return io.U16(n.x) && io.U8(n.floor) && io.U16(n.z) && io.U8(n.moveMode) &&
-           CountedArray(io, n.paramCount, n.params) && io.U8(n.event);
+    return io.U16(n.x) && io.U8(n.floor) && io.U16(n.z) && io.U8(n.moveMode) && CountedArray(io, n.params) &&
+           io.U8(n.event);
 }
 
 template <class Io> bool TransferZone(Io& io, EncounterZone& z) {
-    return CountedArray(io, z.groupCount, z.groups) && io.U8(z.minSteps) && io.U8(z.maxSteps) &&
-           io.U8(z.chance);
+    return CountedArray(io, z.groups) && io.U8(z.minSteps) && io.U8(z.maxSteps) && io.U8(z.chance);
 }
 
 // The map file without its event scripts.
@@ -185,37 +176,29 @@ template <class Io> bool TransferMap(Io& io, MapRecord& m) {
     for (u16& v : m.cameraValues)
         if (!io.VarU16(v)) return false;
     if (!io.Plain(m.musicNumber) || !io.Plain(m.groundTexture)) return false;
-    if (!NameList(io, m.eventFileCount, m.eventFiles) || !NameList(io, m.modelCount, m.models) ||
-        !NameList(io, m.textureCount, m.textures) ||
-        !NameList(io, m.encounterGroupCount, m.encounterGroups) ||
-        !NameList(io, m.groundVariantCount, m.groundVariants) || !NameList(io, m.sheetCount, m.sheets))
+    if (!NameList(io, m.eventFiles) || !NameList(io, m.models) || !NameList(io, m.textures) ||
+        !NameList(io, m.encounterGroups) || !NameList(io, m.groundVariants) || !NameList(io, m.sheets))
         return false;
     if (!io.Fits(static_cast<u64>(m.sizeX) * m.sizeZ * CELL_MIN_BYTES) || !io.Alloc(m.cells, m.sizeX))
         return false;
-    for (u32 x = 0; x < m.sizeX; ++x) {
-        if (!io.Alloc(m.cells[x], m.sizeZ)) return false;
-        for (u32 z = 0; z < m.sizeZ; ++z)
-            if (!TransferCell(io, m.cells[x][z])) return false;
+    for (OwnedArray<MapCell>& column : m.cells) {
+        if (!io.Alloc(column, m.sizeZ)) return false;
+        for (MapCell& cell : column)
+            if (!TransferCell(io, cell)) return false;
     }
-    if (!io.Count(m.eventCount, 1) || !io.Alloc(m.events, m.eventCount)) return false;
-    for (u32 i = 0; i < m.eventCount; ++i)
-        if (!TransferEvent(io, m.events[i])) return false;
-    if (!io.Count(m.npcCount, 8) || !io.Alloc(m.npcs, m.npcCount)) return false;
-    for (u32 i = 0; i < m.npcCount; ++i)
-        if (!TransferNpc(io, m.npcs[i])) return false;
-    if (!io.Count(m.zoneCount, 4) || !io.Alloc(m.zones, m.zoneCount)) return false;
-    for (u32 i = 0; i < m.zoneCount; ++i)
-        if (!TransferZone(io, m.zones[i])) return false;
-    return true;
+    return CountedOwned(io, m.events, 1, [](Io& i, MapEvent& e) { return TransferEvent(i, e); }) &&
+           CountedOwned(io, m.npcs, 8, [](Io& i, MapNpc& n) { return TransferNpc(i, n); }) &&
+           CountedOwned(io, m.zones, 4, [](Io& i, EncounterZone& z) { return TransferZone(i, z); });
 }
 
 // ---- Event-script file (.red) --------------------------------------------
 
 template <class Io> bool TransferEventScript(Io& io, EventScript& s) {
-    if (!io.U8(s.flags) || !io.Count(s.commandCount, 6) || !io.Alloc(s.codes, s.commandCount) ||
-        !io.Alloc(s.blocks, s.commandCount) || !io.Alloc(s.blockLengths, s.commandCount))
+    u8 commands = SideBySideCount(s.CommandCount());
+    if (!io.U8(s.flags) || !io.Count(commands, 6) || !io.Alloc(s.codes, commands) ||
+        !io.Alloc(s.blocks, commands) || !io.Alloc(s.blockLengths, commands))
         return false;
-    for (u32 i = 0; i < s.commandCount; ++i)
+    for (u32 i = 0; i < commands; ++i)
         if (!io.U16(s.codes[i]) || !io.Block(s.blocks[i], s.blockLengths[i])) return false;
     return true;
 }

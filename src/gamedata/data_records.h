@@ -1,8 +1,8 @@
-// The records the data files are read into. The item, monster, placement and
-// event-command records own their arrays and texts: they move, never copy,
-// and an emptied record (r = {}) has freed them. The map's records still hold
-// raw pointers from new[] (a count of 0 with a null pointer), freed by
-// GameDataLoader.
+// The records the data files are read into. Every record owns its arrays and
+// texts: it moves, never copies, and an emptied record (r = {}) has freed
+// them. A list's length is its array's Count(); lists that run side by side
+// (a cell's layers, an event's pages, a script's commands) are filled to one
+// length by the loader and the builders, and the record names that length.
 #pragma once
 
 #include "gamedata/owned_array.h"
@@ -68,22 +68,25 @@ struct CellShape {
 };
 
 struct MapCell {
-    u8 layerCount;
-    u8* layerMeshes;
-    u8* layerHeights;
-    u8* layerTextures;
-    u8* layerTurns;
-    f32* layerAngles;
-    u8 shapeCount;
-    CellShape* shapes;
-    u8 eventEntryCount;
-    u8* eventIndices;
-    u8* eventBottoms;
-    u8* eventHeights;
-    u8 noEncounter;
-    u8 zone;
-    u8 background; // 1-based into MapRecord::groundVariants
-    u8 minLevel, maxLevel;
+    // The layers, side by side: mesh, height, texture, quarter turns and the
+    // angle those turns make.
+    OwnedArray<u8> layerMeshes;
+    OwnedArray<u8> layerHeights;
+    OwnedArray<u8> layerTextures;
+    OwnedArray<u8> layerTurns;
+    OwnedArray<f32> layerAngles;
+    OwnedArray<CellShape> shapes;
+    // The event entries, side by side: event, bottom and height extent.
+    OwnedArray<u8> eventIndices;
+    OwnedArray<u8> eventBottoms;
+    OwnedArray<u8> eventHeights;
+    u8 noEncounter = 0;
+    u8 zone = 0;
+    u8 background = 0; // 1-based into MapRecord::groundVariants
+    u8 minLevel = 0, maxLevel = 0;
+
+    u32 LayerCount() const { return layerMeshes.Count(); }
+    u32 EventEntryCount() const { return eventIndices.Count(); }
 };
 
 struct EventCondition {
@@ -92,40 +95,41 @@ struct EventCondition {
 };
 
 struct MapEvent {
-    u8 pageCount;
-    u8* pageScripts; // 1-based into MapRecord::scripts, 0 = none
-    u8* pageSheets;
-    u8* pageFacings;
-    u8* pageConditionCounts;
-    EventCondition** pageConditions; // null for a page without conditions
+    // The pages, side by side.
+    OwnedArray<u8> pageScripts; // 1-based into MapRecord::scripts, 0 = none
+    OwnedArray<u8> pageSheets;
+    OwnedArray<u8> pageFacings;
+    OwnedArray<OwnedArray<EventCondition>> pageConditions; // empty for a page without conditions
+
+    u32 PageCount() const { return pageScripts.Count(); }
 };
 
 struct MapNpc {
-    u16 x;
-    u8 floor;
-    u16 z;
-    u8 moveMode;
-    u8 paramCount;
-    u16* params;
-    u8 event;
+    u16 x = 0;
+    u8 floor = 0;
+    u16 z = 0;
+    u8 moveMode = 0;
+    OwnedArray<u16> params;
+    u8 event = 0;
 };
 
 struct EncounterZone {
-    u8 groupCount;
-    u8* groups; // 1-based into MapRecord::encounterGroups
-    u8 minSteps, maxSteps, chance;
+    OwnedArray<u8> groups; // 1-based into MapRecord::encounterGroups
+    u8 minSteps = 0, maxSteps = 0, chance = 0;
 };
 
 struct EventScript {
-    u8 flags;
-    u8 commandCount;
-    u16* codes; // command id in the high byte, sub-code in the low byte
+    u8 flags = 0;
+    // The commands, side by side.
+    OwnedArray<u16> codes; // command id in the high byte, sub-code in the low byte
     // Raw parameter blocks. Every loaded block holds its four parameter
     // lists within blockLengths[i] bytes and is followed by
     // EVENT_BLOCK_PADDING zero bytes, so the commands that read fixed
     // offsets of a short block see zeros, never memory beyond it.
-    u8** blocks;
-    u32* blockLengths;
+    OwnedArray<OwnedArray<u8>> blocks;
+    OwnedArray<u32> blockLengths;
+
+    u32 CommandCount() const { return codes.Count(); }
 };
 
 constexpr u32 EVENT_BLOCK_PADDING = 8;
@@ -142,34 +146,25 @@ struct EventCommandRecord {
 constexpr u8 MAP_CELL_SHIFT_LIMIT = 2;
 
 struct MapRecord {
-    u8 cellShift;
-    u8 startEvent;
-    u8 sizeX;
-    u8 sizeZ;
-    u8 cameraType;
-    u16 cameraValues[6];
-    char* musicNumber;
-    char* groundTexture;
-    u8 eventFileCount;
-    char** eventFiles;
-    u8 modelCount;
-    char** models;
-    u8 textureCount;
-    char** textures;
-    u8 encounterGroupCount;
-    char** encounterGroups;
-    u8 groundVariantCount;
-    char** groundVariants;
-    u8 sheetCount;
-    char** sheets;
-    MapCell** cells; // cells[x][z]
-    u8 eventCount;
-    MapEvent* events;
-    u8 npcCount;
-    MapNpc* npcs;
-    u8 zoneCount;
-    EncounterZone* zones;
-    EventScript* scripts; // eventFileCount entries, in the order of eventFiles
+    u8 cellShift = 0;
+    u8 startEvent = 0;
+    u8 sizeX = 0;
+    u8 sizeZ = 0;
+    u8 cameraType = 0;
+    u16 cameraValues[6] = {};
+    OwnedText musicNumber;
+    OwnedText groundTexture;
+    OwnedArray<OwnedText> eventFiles;
+    OwnedArray<OwnedText> models;
+    OwnedArray<OwnedText> textures;
+    OwnedArray<OwnedText> encounterGroups;
+    OwnedArray<OwnedText> groundVariants;
+    OwnedArray<OwnedText> sheets;
+    OwnedArray<OwnedArray<MapCell>> cells; // cells[x][z], sizeX by sizeZ
+    OwnedArray<MapEvent> events;
+    OwnedArray<MapNpc> npcs;
+    OwnedArray<EncounterZone> zones;
+    OwnedArray<EventScript> scripts; // one per eventFiles name, in its order
 };
 
 // The map of the field.
@@ -200,6 +195,5 @@ inline const char* ItemDescription(const ItemFileRecord& item) {
     return DataNameOrEmpty(item.description.Get());
 }
 
-// Clears a map record as a byte fill would, freeing nothing (the start-up
-// state; GameDataLoader::FreeMapRecord frees what a loaded record owns).
+// Empties a map record, freeing what it owns.
 void ClearMapRecord(MapRecord* record);

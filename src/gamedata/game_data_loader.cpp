@@ -58,107 +58,6 @@ bool BuildDataPath(char* out, const char* dir, const char* name, const char* ext
     return FormatPath(out, PATH_BUFFER_SIZE, "%s\\%s.%s", dir, name, extension);
 }
 
-template <class T> void FreeArray(T*& p) {
-    delete[] p;
-    p = nullptr;
-}
-
-void FreeNames(char**& names, u8 count) {
-    if (names)
-        for (u32 i = 0; i < count; ++i)
-            delete[] names[i];
-    FreeArray(names);
-}
-
-void FreeCell(MapCell* c) {
-    delete[] c->layerMeshes;
-    delete[] c->layerHeights;
-    delete[] c->layerTextures;
-    delete[] c->layerTurns;
-    delete[] c->layerAngles;
-    delete[] c->shapes;
-    delete[] c->eventIndices;
-    delete[] c->eventBottoms;
-    delete[] c->eventHeights;
-    *c = MapCell{};
-}
-
-void FreeEvent(MapEvent* e) {
-    if (e->pageConditions)
-        for (u32 p = 0; p < e->pageCount; ++p)
-            delete[] e->pageConditions[p];
-    delete[] e->pageConditions;
-    delete[] e->pageScripts;
-    delete[] e->pageSheets;
-    delete[] e->pageFacings;
-    delete[] e->pageConditionCounts;
-    *e = MapEvent{};
-}
-
-void FreeNpc(MapNpc* n) {
-    delete[] n->params;
-    *n = MapNpc{};
-}
-
-void FreeZone(EncounterZone* z) {
-    delete[] z->groups;
-    *z = EncounterZone{};
-}
-
-void FreeScript(EventScript* s) {
-    if (s->blocks)
-        for (u32 i = 0; i < s->commandCount; ++i)
-            delete[] s->blocks[i];
-    delete[] s->blocks;
-    delete[] s->blockLengths;
-    delete[] s->codes;
-    *s = EventScript{};
-}
-
-void FreeMap(MapRecord* m) {
-    delete[] m->musicNumber;
-    delete[] m->groundTexture;
-    // The scripts go with the event-file list: there is one per name.
-    if (m->scripts)
-        for (u32 i = 0; i < m->eventFileCount; ++i)
-            FreeScript(&m->scripts[i]);
-    delete[] m->scripts;
-    FreeNames(m->eventFiles, m->eventFileCount);
-    FreeNames(m->models, m->modelCount);
-    FreeNames(m->textures, m->textureCount);
-    FreeNames(m->encounterGroups, m->encounterGroupCount);
-    FreeNames(m->groundVariants, m->groundVariantCount);
-    FreeNames(m->sheets, m->sheetCount);
-    if (m->cells) {
-        for (u32 x = 0; x < m->sizeX; ++x) {
-            if (!m->cells[x]) continue;
-            for (u32 z = 0; z < m->sizeZ; ++z)
-                FreeCell(&m->cells[x][z]);
-            delete[] m->cells[x];
-        }
-    }
-    delete[] m->cells;
-    if (m->events)
-        for (u32 i = 0; i < m->eventCount; ++i)
-            FreeEvent(&m->events[i]);
-    delete[] m->events;
-    if (m->npcs)
-        for (u32 i = 0; i < m->npcCount; ++i)
-            FreeNpc(&m->npcs[i]);
-    delete[] m->npcs;
-    if (m->zones)
-        for (u32 i = 0; i < m->zoneCount; ++i)
-            FreeZone(&m->zones[i]);
-    delete[] m->zones;
-    *m = MapRecord{};
-}
-
-bool NamesAreSafe(char* const* names, u8 count) {
-    for (u32 i = 0; i < count; ++i)
-        if (!names[i] || !IsSafeDataName(names[i])) return false;
-    return true;
-}
-
 bool NamesAreSafe(const OwnedArray<OwnedText>& names) {
     for (const OwnedText& name : names)
         if (!IsSafeDataName(name.Get())) return false;
@@ -169,43 +68,39 @@ bool NamesAreSafe(const OwnedArray<OwnedText>& names) {
 // the list it names; None when all do.
 LoadFailure MapIndexProblem(const MapRecord& m) {
     if (m.cellShift > MAP_CELL_SHIFT_LIMIT) return LoadFailure::BadCellShift;
-    if (!NamesAreSafe(m.eventFiles, m.eventFileCount) || !NamesAreSafe(m.models, m.modelCount) ||
-        !NamesAreSafe(m.textures, m.textureCount) ||
-        !NamesAreSafe(m.encounterGroups, m.encounterGroupCount) ||
-        !NamesAreSafe(m.groundVariants, m.groundVariantCount) || !NamesAreSafe(m.sheets, m.sheetCount))
+    if (!NamesAreSafe(m.eventFiles) || !NamesAreSafe(m.models) || !NamesAreSafe(m.textures) ||
+        !NamesAreSafe(m.encounterGroups) || !NamesAreSafe(m.groundVariants) || !NamesAreSafe(m.sheets))
         return LoadFailure::UnsafeName;
-    if (m.groundTexture && !IsSafeDataName(m.groundTexture)) return LoadFailure::UnsafeName;
-    for (u32 i = 0; i < m.zoneCount; ++i) {
-        const EncounterZone& z = m.zones[i];
-        if (z.groupCount == 0 || z.minSteps > z.maxSteps) return LoadFailure::BadRange;
-        for (u32 g = 0; g < z.groupCount; ++g)
-            if (z.groups[g] == 0 || z.groups[g] > m.encounterGroupCount) return LoadFailure::BadIndex;
+    if (m.groundTexture && !IsSafeDataName(m.groundTexture.Get())) return LoadFailure::UnsafeName;
+    for (const EncounterZone& z : m.zones) {
+        if (z.groups.Empty() || z.minSteps > z.maxSteps) return LoadFailure::BadRange;
+        for (u8 g : z.groups)
+            if (g == 0 || g > m.encounterGroups.Count()) return LoadFailure::BadIndex;
     }
-    for (u32 x = 0; x < m.sizeX; ++x) {
-        for (u32 zi = 0; zi < m.sizeZ; ++zi) {
-            const MapCell& c = m.cells[x][zi];
-            for (u32 s = 0; s < c.shapeCount; ++s)
-                if (c.shapes[s].type > CELL_SHAPE_TYPE_LAST) return LoadFailure::BadIndex;
-            for (u32 e = 0; e < c.eventEntryCount; ++e)
-                if (c.eventIndices[e] >= m.eventCount) return LoadFailure::BadIndex;
+    for (const OwnedArray<MapCell>& column : m.cells) {
+        for (const MapCell& c : column) {
+            for (const CellShape& s : c.shapes)
+                if (s.type > CELL_SHAPE_TYPE_LAST) return LoadFailure::BadIndex;
+            for (u8 e : c.eventIndices)
+                if (e >= m.events.Count()) return LoadFailure::BadIndex;
             if (c.minLevel > c.maxLevel) return LoadFailure::BadRange;
             if (!c.noEncounter) {
                 // A cell that can start a battle needs its zone and its
                 // background.
-                if (c.zone >= m.zoneCount) return LoadFailure::BadIndex;
-                if (c.background == 0 || c.background > m.groundVariantCount) return LoadFailure::BadIndex;
+                if (c.zone >= m.zones.Count()) return LoadFailure::BadIndex;
+                if (c.background == 0 || c.background > m.groundVariants.Count())
+                    return LoadFailure::BadIndex;
             }
         }
     }
-    for (u32 i = 0; i < m.eventCount; ++i) {
-        const MapEvent& e = m.events[i];
+    for (const MapEvent& e : m.events) {
         // Script and sheet numbers are 1-based, 0 meaning none.
-        for (u32 p = 0; p < e.pageCount; ++p)
-            if (e.pageScripts[p] > m.eventFileCount || e.pageSheets[p] > m.sheetCount)
+        for (u32 p = 0; p < e.PageCount(); ++p)
+            if (e.pageScripts[p] > m.eventFiles.Count() || e.pageSheets[p] > m.sheets.Count())
                 return LoadFailure::BadIndex;
     }
-    for (u32 i = 0; i < m.npcCount; ++i)
-        if (m.npcs[i].event >= m.eventCount) return LoadFailure::BadIndex;
+    for (const MapNpc& n : m.npcs)
+        if (n.event >= m.events.Count()) return LoadFailure::BadIndex;
     return LoadFailure::None;
 }
 
@@ -259,26 +154,17 @@ bool DataReader::Plain(OwnedText& s) {
     return file.ReadVarU32(&n) && String(s, n, false);
 }
 
-bool DataReader::Plain(char*& s) {
-    OwnedText text;
-    bool ok = Plain(text);
-    s = text.Release();
-    return ok;
-}
-
-bool DataReader::Block(u8*& data, u32& length) {
-    data = nullptr;
+bool DataReader::Block(OwnedArray<u8>& data, u32& length) {
+    data = {};
     length = 0;
     u32 n;
+    // Checked before the padding is added, so a length near 2^32 cannot wrap.
     if (!U32(n) || !Fits(n)) return false;
-    u8* block = new u8[static_cast<size_t>(n) + EVENT_BLOCK_PADDING]();
-    if (n && file.ReadBytes(block, n) != n) {
-        delete[] block;
-        return false;
-    }
-    data = block;
+    OwnedArray<u8> block(n + EVENT_BLOCK_PADDING);
+    if (n && file.ReadBytes(block.Data(), n) != n) return false;
+    data = std::move(block);
     length = n;
-    if (EventBlockIsWellFormed(block, n)) return true;
+    if (EventBlockIsWellFormed(data.Data(), n)) return true;
     failure = LoadFailure::BadEventBlock;
     return false;
 }
@@ -324,19 +210,19 @@ bool ParsePlacementFile(FileStream& stream, PlacementRecord* out) {
 }
 
 bool ParseMapFile(FileStream& stream, MapRecord* out) {
-    FreeMap(out);
+    *out = {};
     DataReader reader(stream);
     LoadFailure why = gamedata_format::TransferMap(reader, *out) ? MapIndexProblem(*out) : reader.failure;
     if (why == LoadFailure::None) return Succeed();
-    FreeMap(out);
+    *out = {};
     return Fail(why);
 }
 
 bool ParseEventScript(FileStream& stream, EventScript* out) {
-    FreeScript(out);
+    *out = {};
     DataReader reader(stream);
     if (gamedata_format::TransferEventScript(reader, *out)) return Succeed();
-    FreeScript(out);
+    *out = {};
     return Fail(reader.failure);
 }
 
@@ -516,7 +402,7 @@ bool GameDataLoader::LoadPlacementFile(const char* name, PlacementRecord* out,
 }
 
 bool GameDataLoader::LoadMapFile(const char* name, MapRecord* out) {
-    FreeMap(out);
+    *out = {};
     char path[PATH_BUFFER_SIZE];
     {
         FileStream stream;
@@ -524,40 +410,21 @@ bool GameDataLoader::LoadMapFile(const char* name, MapRecord* out) {
             return Fail(LoadFailure::NoFile);
         if (!ParseMapFile(stream, out)) return false;
     }
-    if (out->eventFileCount) out->scripts = new EventScript[out->eventFileCount]();
-    for (u32 i = 0; i < out->eventFileCount; ++i) {
+    out->scripts = OwnedArray<EventScript>(out->eventFiles.Count());
+    for (u32 i = 0; i < out->scripts.Count(); ++i) {
         FileStream stream;
         bool opened = false;
-        bool ok = BuildDataPath(path, Folder(eventDir), out->eventFiles[i], "red") &&
+        bool ok = BuildDataPath(path, Folder(eventDir), out->eventFiles[i].Get(), "red") &&
                   OpenWholeFile(path, stream, &opened);
         // A script whose file is not there stays empty: its pages run no
         // commands. One that is there but damaged fails the whole map.
         if (!ok && !opened) continue;
         if (!ok || !ParseEventScript(stream, &out->scripts[i])) {
-            FreeMap(out);
+            *out = {};
             return Fail(LoadFailure::BadScript);
         }
     }
     return Succeed();
-}
-
-void GameDataLoader::FreeMapRecord(MapRecord* record) {
-    if (record) FreeMap(record);
-}
-void GameDataLoader::FreeMapCell(MapCell* cell) {
-    if (cell) FreeCell(cell);
-}
-void GameDataLoader::FreeMapEvent(MapEvent* event) {
-    if (event) FreeEvent(event);
-}
-void GameDataLoader::FreeMapNpc(MapNpc* npc) {
-    if (npc) FreeNpc(npc);
-}
-void GameDataLoader::FreeEncounterZone(EncounterZone* zone) {
-    if (zone) FreeZone(zone);
-}
-void GameDataLoader::FreeEventScript(EventScript* script) {
-    if (script) FreeScript(script);
 }
 
 // ---- Item records ----------------------------------------------------------

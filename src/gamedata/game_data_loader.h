@@ -4,7 +4,7 @@
 // Every count, length and index read from a file is checked against the
 // bytes left in the file and against the list it indexes. A file that is
 // missing, cut short or inconsistent fails its load: the Load* call returns
-// false and leaves the record empty (all counts 0, all pointers null).
+// false and leaves the record empty (every list and text empty).
 #pragma once
 
 #include "base/string_util.h"
@@ -46,10 +46,6 @@ class DataReader {
     bool VarU16(u16& v);
     bool Fits(u64 bytes) const;
     bool Count(u8& n, u32 minBytes) { return U8(n) && Fits(static_cast<u64>(n) * minBytes); }
-    template <class T> bool Alloc(T*& p, u32 n) {
-        p = n ? new T[n]() : nullptr;
-        return true;
-    }
     template <class T> bool Alloc(OwnedArray<T>& a, u32 n) {
         a = OwnedArray<T>(n);
         return true;
@@ -57,8 +53,7 @@ class DataReader {
     bool ShortScrambled(OwnedText& s);
     bool Scrambled(OwnedText& s);
     bool Plain(OwnedText& s);
-    bool Plain(char*& s);
-    bool Block(u8*& data, u32& length);
+    bool Block(OwnedArray<u8>& data, u32& length);
     // What a failed transfer ran into: the end of the file unless a block
     // said otherwise.
     LoadFailure failure = LoadFailure::CutShort;
@@ -128,12 +123,6 @@ class GameDataLoader {
     // with the record empty, when the map file is missing or bad or a script
     // file is bad.
     bool LoadMapFile(const char* name, MapRecord* out);
-    void FreeMapRecord(MapRecord* record);
-    void FreeMapCell(MapCell* cell);
-    void FreeMapEvent(MapEvent* event);
-    void FreeMapNpc(MapNpc* npc);
-    void FreeEncounterZone(EncounterZone* zone);
-    void FreeEventScript(EventScript* script);
 
     // Empty until set or first used: an empty folder stands for the
     // executable's directory.

@@ -1,6 +1,7 @@
 #include "gamedata/inventory.h"
 
-#include <cstring>
+#include <algorithm>
+#include <utility>
 
 #include "gamedata/game_data_loader.h"
 #include "gamedata/stats.h"
@@ -14,15 +15,15 @@ InventoryList& CurrentList() {
 }
 
 InventoryEntry* FindEntry(InventoryList& list, u8 category, u8 id) {
-    for (u32 i = 0; i < list.count; ++i)
-        if (list.entries[i].category == category && list.entries[i].id == id) return &list.entries[i];
+    for (InventoryEntry& entry : list.entries)
+        if (entry.category == category && entry.id == id) return &entry;
     return nullptr;
 }
 
 // Index in the list of the n-th entry of the category, or -1.
 i32 FindNth(const InventoryList& list, u8 category, u8 n) {
     u32 seen = 0;
-    for (u32 i = 0; i < list.count; ++i) {
+    for (u32 i = 0; i < list.entries.Count(); ++i) {
         if (list.entries[i].category != category) continue;
         if (seen++ == n) return static_cast<i32>(i);
     }
@@ -32,26 +33,24 @@ i32 FindNth(const InventoryList& list, u8 category, u8 n) {
 bool AddUnits(InventoryList& list, u8 category, u8 id, i8 delta) {
     InventoryEntry* entry = FindEntry(list, category, id);
     if (!entry) {
-        if (list.count >= INVENTORY_ENTRY_LIMIT) return false;
+        if (list.entries.Count() >= INVENTORY_ENTRY_LIMIT) return false;
         ItemFileRecord record;
         if (!ReadItemRecord(category, id, &record)) return false;
-        InventoryEntry* grown = new InventoryEntry[list.count + 1];
-        if (list.count) std::memcpy(grown, list.entries, sizeof(InventoryEntry) * list.count);
-        delete[] list.entries;
-        list.entries = grown;
-        entry = &grown[list.count++];
-        *entry = {TakeText(record.name), TakeText(record.sortKey), category, id, 0, 255};
+        u32 n = list.entries.Count();
+        OwnedArray<InventoryEntry> grown(n + 1);
+        std::move(list.entries.begin(), list.entries.end(), grown.begin());
+        grown[n] = {TakeText(record.name), TakeText(record.sortKey), category, id, 0, 255};
+        list.entries = std::move(grown);
+        entry = &list.entries[n];
     }
     if (entry->quantity >= ITEM_QUANTITY_LIMIT) return false;
     entry->quantity = delta < ITEM_QUANTITY_LIMIT - entry->quantity ? static_cast<u8>(entry->quantity + delta)
                                                                     : ITEM_QUANTITY_LIMIT;
     // To the front, the entries before it shifting back by one.
-    u32 at = static_cast<u32>(entry - list.entries);
-    InventoryEntry moved = *entry;
-    std::memmove(list.entries + 1, list.entries, sizeof(InventoryEntry) * at);
-    list.entries[0] = moved;
-    u8 rank = moved.order;
-    for (u32 i = 1; i < list.count; ++i)
+    InventoryEntry* first = list.entries.begin();
+    std::rotate(first, entry, entry + 1);
+    u8 rank = first->order;
+    for (u32 i = 1; i < list.entries.Count(); ++i)
         if (list.entries[i].order < rank) ++list.entries[i].order;
     list.entries[0].order = 0;
     return true;
@@ -66,17 +65,12 @@ bool RemoveUnits(InventoryList& list, u8 category, u8 id, i8 delta) {
         return true;
     }
     u8 rank = entry->order;
-    u32 at = static_cast<u32>(entry - list.entries);
-    delete[] entry->name;
-    delete[] entry->sortKey;
-    std::memmove(list.entries + at, list.entries + at + 1, sizeof(InventoryEntry) * (list.count - at - 1));
-    --list.count;
-    for (u32 i = 0; i < list.count; ++i)
-        if (list.entries[i].order > rank) --list.entries[i].order;
-    if (list.count == 0) {
-        delete[] list.entries;
-        list.entries = nullptr;
-    }
+    OwnedArray<InventoryEntry> kept(list.entries.Count() - 1);
+    InventoryEntry* rest = std::move(list.entries.begin(), entry, kept.begin());
+    std::move(entry + 1, list.entries.end(), rest);
+    list.entries = std::move(kept);
+    for (InventoryEntry& e : list.entries)
+        if (e.order > rank) --e.order;
     return true;
 }
 
@@ -85,7 +79,7 @@ bool KeyGreater(const InventoryEntry& a, const InventoryEntry& b, u8 mode) {
     case SORT_BY_ORDER:
         return a.order > b.order;
     case SORT_BY_NAME:
-        return IsNameGreater(a.sortKey, b.sortKey);
+        return IsNameGreater(a.sortKey.Get(), b.sortKey.Get());
     default:
         return a.id > b.id;
     }
@@ -93,24 +87,12 @@ bool KeyGreater(const InventoryEntry& a, const InventoryEntry& b, u8 mode) {
 
 } // namespace
 
-char* TakeText(OwnedText& text) {
-    char* taken = text.Release();
-    if (!taken) {
-        taken = new char[1];
-        taken[0] = 0;
-    }
-    return taken;
+OwnedText TakeText(OwnedText& text) {
+    return text ? std::move(text) : OwnedText::CopyOf("");
 }
 
 void FreeInventoryList(u8 list) {
-    if (list >= PARTY_SIZE) return;
-    InventoryList& l = partyBlock.inventories[list];
-    for (u32 i = 0; i < l.count && l.entries; ++i) {
-        delete[] l.entries[i].name;
-        delete[] l.entries[i].sortKey;
-    }
-    delete[] l.entries;
-    l = InventoryList{};
+    if (list < PARTY_SIZE) partyBlock.inventories[list] = {};
 }
 
 u8 GetNthItemId(u8 category, u8 n) {
@@ -122,8 +104,8 @@ u8 GetNthItemId(u8 category, u8 n) {
 u8 CountItemsInCategory(u8 category) {
     InventoryList& list = CurrentList();
     u8 count = 0;
-    for (u32 i = 0; i < list.count; ++i)
-        if (list.entries[i].category == category) ++count;
+    for (const InventoryEntry& entry : list.entries)
+        if (entry.category == category) ++count;
     return count;
 }
 
@@ -154,15 +136,13 @@ bool ChangeItemCount(u8 category, u8 id, i8 delta) {
 void SortInventory(u8 mode) {
     if (mode > SORT_BY_ID) return;
     InventoryList& list = CurrentList();
-    i32 n = list.count;
-    InventoryEntry* e = list.entries;
+    i32 n = static_cast<i32>(list.entries.Count());
+    InventoryEntry* e = list.entries.Data();
     for (i32 gap = n / 2; gap > 0; gap /= 2) {
         for (i32 b = gap; b < n; b += gap) {
             for (i32 j = b - gap; j >= 0; j -= gap) {
                 if (!KeyGreater(e[j], e[j + gap], mode)) break;
-                InventoryEntry t = e[j];
-                e[j] = e[j + gap];
-                e[j + gap] = t;
+                std::swap(e[j], e[j + gap]);
             }
         }
     }

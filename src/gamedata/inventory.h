@@ -39,10 +39,9 @@ ItemFileRecord GetNthItemRecord(u8 category, u8 n);
 // whether the list changed.
 bool ChangeItemCount(u8 category, u8 id, i8 delta);
 void SortInventory(u8 mode);
-// Takes the text over from a record, which gives it up; an empty text in
-// new[] memory for none. Entries always carry a text, so the screens and the
-// name sort never meet a null one.
-char* TakeText(OwnedText& text);
+// Takes the text over from a record, which gives it up; an empty text for
+// none, as an entry's texts must be.
+OwnedText TakeText(OwnedText& text);
 // Byte-wise, the bytes taken as signed, so Shift-JIS lead bytes sort before
 // ASCII. A missing text counts as empty.
 bool IsNameGreater(const char* a, const char* b);

@@ -244,7 +244,6 @@ bool SaveFileCanResume(const SaveFileData& d) {
         if (g.mapNameLength == 0) continue;
         MapRecord map{};
         bool readable = gameDataLoader.LoadMapFile(g.mapName, &map);
-        gameDataLoader.FreeMapRecord(&map);
         if (!readable) return false;
     }
     return true;

@@ -47,7 +47,7 @@ u8 RowId(u16 row) {
     const InventoryList& list = HeldList();
     if (row == 0 || row > CAMP_EQUIPPABLE_LIMIT) return NO_ITEM;
     u8 at = campState.equippable[row - 1];
-    return list.entries && at < list.count ? list.entries[at].id : NO_ITEM;
+    return at < list.entries.Count() ? list.entries[at].id : NO_ITEM;
 }
 
 void RebuildList() {
@@ -72,7 +72,7 @@ bool CanTakeOff(u8 old, u8 taken) {
     if (held > 0) return true;
     ItemFileRecord record;
     if (!ReadItemRecord(category, old, &record)) return false;
-    u32 entries = HeldList().count;
+    u32 entries = HeldList().entries.Count();
     if (taken != NO_ITEM && GetItemQuantity(category, taken) == 1) --entries;
     return entries < INVENTORY_ENTRY_LIMIT;
 }
@@ -214,8 +214,8 @@ void DrawListRows() {
         const char* line = platform::Sjis("(装備解除)");
         if (k > 0) {
             u8 at = campState.equippable[(k - 1) % CAMP_EQUIPPABLE_LIMIT];
-            if (!list.entries || at >= list.count) continue;
-            std::snprintf(text, sizeof text, "%-30s%3u", DataNameOrEmpty(list.entries[at].name),
+            if (at >= list.entries.Count()) continue;
+            std::snprintf(text, sizeof text, "%-30s%3u", DataNameOrEmpty(list.entries[at].name.Get()),
                           static_cast<unsigned>(list.entries[at].quantity));
             line = text;
         }
@@ -338,7 +338,7 @@ void DrawItemLines() {
 u8 BuildEquippableList(u8 category, u8 member) {
     const InventoryList& list = HeldList();
     u8 count = 0;
-    for (u32 i = 0; list.entries && i < list.count && count < CAMP_EQUIPPABLE_LIMIT; ++i) {
+    for (u32 i = 0; i < list.entries.Count() && count < CAMP_EQUIPPABLE_LIMIT; ++i) {
         const InventoryEntry& e = list.entries[i];
         if (e.category != category) continue;
         ItemFileRecord record = LoadItemRecord(category, e.id);

@@ -199,14 +199,14 @@ void DrawList() {
     bool cursorShown = (Word(ITEM_WORD_MODE) & 0x7F) != 0;
     u32 k = 0;
     char text[8];
-    for (u32 i = 0; list.entries && i < list.count; ++i) {
+    for (u32 i = 0; i < list.entries.Count(); ++i) {
         const InventoryEntry& e = list.entries[i];
         if (e.category != Category()) continue;
         if (k >= first && k < first + 2u * ITEM_SCREEN_ROWS_SHOWN) {
             i32 s = static_cast<i32>(k - first);
             Rect r = {230 * (s & 1) + 16, 12 * (s & ~1) + 88, 230 * (s & 1) + 214, 12 * (s & ~1) + 104};
             u32 colour = SelectedIf(cursorShown && k == cursor);
-            DrawTextIn(DataNameOrEmpty(e.name), r, TEXT_LEFT, FONT_SMALL, colour);
+            DrawTextIn(DataNameOrEmpty(e.name.Get()), r, TEXT_LEFT, FONT_SMALL, colour);
             std::snprintf(text, sizeof text, "%u", static_cast<unsigned>(e.quantity));
             DrawTextIn(text, r, TEXT_RIGHT, FONT_SMALL);
         }

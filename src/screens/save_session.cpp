@@ -43,8 +43,7 @@ char* CopyName(const SaveGroup& g) {
 
 void ApplyInventory(u8 list, const SaveGroup& g) {
     InventoryList& l = partyBlock.inventories[list];
-    l.count = g.itemCount;
-    l.entries = g.itemCount ? new InventoryEntry[g.itemCount] : nullptr;
+    l.entries = OwnedArray<InventoryEntry>(g.itemCount);
     for (u32 i = 0; i < g.itemCount; ++i) {
         const SaveInventoryItem& e = g.items[i];
         ItemFileRecord record = LoadItemRecord(e.category, e.id);
@@ -174,7 +173,7 @@ bool CaptureSaveFileData(u8 fileNumber, SaveFileData* d) {
             if (floor != 255) g.mapFloor = floor;
         }
         const InventoryList& l = p.inventories[i];
-        g.itemCount = l.entries ? l.count : 0;
+        g.itemCount = static_cast<u8>(l.entries.Count());
         for (u32 n = 0; n < g.itemCount; ++n) {
             const InventoryEntry& e = l.entries[n];
             g.items[n] = {e.category, e.id, e.quantity, e.order};

@@ -64,7 +64,7 @@ void BuildLists() {
     // What the player holds stays on the list even when its file has gone,
     // with the empty name and zero price such an item reads as.
     const InventoryList& held = partyBlock.inventories[PurseInUse()];
-    u8 n = held.entries ? held.count : 0;
+    u8 n = static_cast<u8>(held.entries.Count());
     s.sellList.reset(new ShopListEntry[n ? n : 1]);
     s.sellCount = n;
     for (u8 i = 0; i < n; ++i)

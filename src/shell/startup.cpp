@@ -150,7 +150,7 @@ void InitGame() {
 
     screen.SetGraphicsDevice(&graphicsDevice);
     screen.SetMapRecord(&fieldMap);
-    screen.SetMapRelease([](MapRecord* map) { gameDataLoader.FreeMapRecord(map); });
+    screen.SetMapRelease([](MapRecord* map) { *map = {}; });
     if (!screen.InitDevice(mainWindow)) {
         // Without a display there is nowhere to show the box: the terminal
         // line says what is missing instead.

@@ -197,7 +197,7 @@ TEST_F(BattleFlowTest, AFallenEnemyFadesAndGoesWithItsRewardsOnTheTwentyFifthFra
     EXPECT_EQ(e.presence, 0);
     EXPECT_EQ(battleState.expTotal, exp);
     EXPECT_EQ(battleState.moneyTotal, money);
-    EXPECT_EQ(battleState.dropTables[0].obtained[0], 1) << "a drop of 100 %";
+    EXPECT_EQ(battleDropTables[0].obtained[0], 1) << "a drop of 100 %";
     EXPECT_FALSE(battleState.objectLayer->IsObjectReady(FIRST_ENEMY_SLOT));
     // The countdown's frame drew one number for the one drop entry; the
     // camera and the members may draw more, never fewer.

@@ -61,12 +61,12 @@ TEST_F(BattleSetupTest, APlacementOfThreeEntriesOfTwoKinds) {
     EXPECT_EQ(e1.height, 28);
     EXPECT_FLOAT_EQ(e1.walkSpeed, static_cast<f32>((12000 + 16385) / 81920.0 * 20));
 
-    ASSERT_EQ(battleState.dropKindCount, 2);
-    EXPECT_EQ(battleState.dropTables[0].count, 1);
-    EXPECT_EQ(battleState.dropTables[0].categories[0], ITEM_USABLE);
-    EXPECT_EQ(battleState.dropTables[0].ids[0], 0);
-    EXPECT_EQ(battleState.dropTables[0].obtained[0], 0);
-    EXPECT_EQ(battleState.dropTables[1].count, 0) << "a kind without drops";
+    ASSERT_EQ(battleDropTables.Count(), 2);
+    EXPECT_EQ(battleDropTables[0].Count(), 1);
+    EXPECT_EQ(battleDropTables[0].categories[0], ITEM_USABLE);
+    EXPECT_EQ(battleDropTables[0].ids[0], 0);
+    EXPECT_EQ(battleDropTables[0].obtained[0], 0);
+    EXPECT_EQ(battleDropTables[1].Count(), 0) << "a kind without drops";
 
     for (u8 m = 0; m < PARTY_SIZE; ++m) {
         const PartyMember& p = partyBlock.members[m];
@@ -162,7 +162,7 @@ TEST_F(BattleSetupTest, TheClearUpKeepsPoisonAndParalysisAndFreesTheBattle) {
     ReleaseBattle();
     EXPECT_EQ(battleState.battleMap, nullptr);
     EXPECT_EQ(battleState.objectLayer, nullptr);
-    EXPECT_EQ(battleState.dropTables, nullptr);
+    EXPECT_TRUE(battleDropTables.Empty());
     EXPECT_EQ(battleState.expTotal, 0u);
     for (const EnemyActor& e : battleState.enemies)
         EXPECT_EQ(e.presence, 0);

@@ -76,13 +76,13 @@ class PartyControlTest : public ControlTest {
     }
     // Usable entries (category 3) and others, straight into list 0.
     void Inventory(std::initializer_list<std::pair<u8, u8>> categoryAndId) {
-        entries.clear();
+        InventoryList& list = partyBlock.inventories[0];
+        list.entries = OwnedArray<InventoryEntry>(static_cast<u32>(categoryAndId.size()));
+        u32 i = 0;
         for (auto [category, id] : categoryAndId)
-            entries.push_back({nullptr, nullptr, category, id, 3, 0});
-        partyBlock.inventories[0] = {static_cast<u8>(entries.size()), entries.data()};
+            list.entries[i++] = {OwnedText::CopyOf(""), OwnedText::CopyOf(""), category, id, 3, 0};
     }
     AbilityEntry abilities[3] = {{0, 0}, {3, 0}, {1, 0}};
-    std::vector<InventoryEntry> entries;
 };
 
 TEST_F(PartyControlTest, ButtonsPickTheirActionInOrder) {

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "actions/ability_table.h"
@@ -19,6 +20,10 @@
 
 namespace battle_test {
 namespace {
+
+// A kind's drop lists are its own: a table moves (as the boss's form takes
+// over a sheet) and never copies.
+static_assert(!std::is_copy_constructible_v<DropTable> && std::is_nothrow_move_assignable_v<DropTable>);
 
 using platform::Sjis;
 
@@ -78,32 +83,21 @@ class ResultTest : public BattleTest {
     }
     // One drop table per kind: (category, id, obtained) triples.
     void SetDrops(std::vector<std::vector<std::array<u8, 3>>> kinds) {
-        FreeTables();
-        battleState.dropKindCount = static_cast<u8>(kinds.size());
-        battleState.dropTables = new DropTable[kinds.size()];
-        for (size_t k = 0; k < kinds.size(); ++k) {
-            DropTable& t = battleState.dropTables[k];
-            t.count = static_cast<u8>(kinds[k].size());
-            t.categories = new u8[t.count];
-            t.ids = new u8[t.count];
-            t.obtained = new u8[t.count];
-            for (u8 j = 0; j < t.count; ++j) {
+        battleDropTables = OwnedArray<DropTable>(static_cast<u32>(kinds.size()));
+        for (u32 k = 0; k < kinds.size(); ++k) {
+            DropTable& t = battleDropTables[k];
+            u32 n = static_cast<u32>(kinds[k].size());
+            t.categories = OwnedArray<u8>(n);
+            t.ids = OwnedArray<u8>(n);
+            t.obtained = OwnedArray<u8>(n);
+            for (u32 j = 0; j < n; ++j) {
                 t.categories[j] = kinds[k][j][0];
                 t.ids[j] = kinds[k][j][1];
                 t.obtained[j] = kinds[k][j][2];
             }
         }
     }
-    void FreeTables() {
-        for (u32 k = 0; k < battleState.dropKindCount; ++k) {
-            delete[] battleState.dropTables[k].categories;
-            delete[] battleState.dropTables[k].ids;
-            delete[] battleState.dropTables[k].obtained;
-        }
-        delete[] battleState.dropTables;
-        battleState.dropTables = nullptr;
-        battleState.dropKindCount = 0;
-    }
+    void FreeTables() { battleDropTables = {}; }
     // Runs victory frames until a message shows; returns it (UTF-8) and
     // marks it read. Empty when the victory reached its fade instead.
     std::string NextVictoryMessage() {

@@ -223,11 +223,11 @@ TEST_F(BossTest, AFallenBossBurstsAndComesBackAsItsNextFormAtFrameFifty) {
     EXPECT_EQ(battleState.objectLayer->GetObjectSheet(FIRST_ENEMY_SLOT), BATTLE_MONSTER_SHEETS);
     // The boss's sheet now drops what the new form drops; what the first
     // form had dropped stays to be handed out.
-    ASSERT_EQ(battleState.dropKindCount, 2);
-    EXPECT_EQ(battleState.dropTables[0].count, 2);
-    EXPECT_EQ(battleState.dropTables[0].ids[0], 3);
-    EXPECT_EQ(battleState.dropTables[1].count, 1);
-    EXPECT_EQ(battleState.dropTables[1].ids[0], 0);
+    ASSERT_EQ(battleDropTables.Count(), 2);
+    EXPECT_EQ(battleDropTables[0].Count(), 2);
+    EXPECT_EQ(battleDropTables[0].ids[0], 3);
+    EXPECT_EQ(battleDropTables[1].Count(), 1);
+    EXPECT_EQ(battleDropTables[1].ids[0], 0);
     while (gameLoop.currentScene == BossTransformFrame && battleState.bossFallFrame < 120)
         BossTransformFrame();
     EXPECT_EQ(gameLoop.currentScene, BattleMainFrame);
@@ -280,7 +280,7 @@ TEST_F(BossTest, TheTrioVanishesWithoutRewardsAndItsFinalFormDrops) {
     EXPECT_EQ(battleState.objectLayer->GetObjectSheet(FIRST_ENEMY_SLOT), BATTLE_MONSTER_SHEETS);
     EXPECT_EQ(battleState.expTotal, 0u);
     EXPECT_EQ(battleState.moneyTotal, 0);
-    EXPECT_EQ(battleState.dropTables[0].count, 0) << "the final form drops nothing";
+    EXPECT_EQ(battleDropTables[0].Count(), 0) << "the final form drops nothing";
     EXPECT_TRUE(GatherDrops().empty());
 }
 

@@ -394,7 +394,7 @@ TEST_F(EventCommands, ATransferToAnotherMapEntersItAndAFacingPastTheTableIsRefus
         EXPECT_EQ(Frame(), std::vector<u8>{NOT_DONE});
     EXPECT_EQ(Frame(), std::vector<u8>{0xC2});
     EXPECT_STREQ(partyBlock.mapName[0], "c_next");
-    EXPECT_EQ(fieldMap.eventFileCount, 0);
+    EXPECT_EQ(fieldMap.eventFiles.Count(), 0);
     EXPECT_EQ(gameGlobals.playerPosition.x, 112.0f);
     EXPECT_EQ(fieldState.playerFacingX, 0.0f) << "facing 9 kept the facing the player had";
     EXPECT_EQ(fieldState.playerFacingZ, -1.0f);
@@ -433,7 +433,7 @@ TEST_F(EventCommands, ATransferToAMapThatCannotBeReadIsRefusedAndSaysWhy) {
             << c.name << ": the rest of the script did not run";
         EXPECT_STREQ(partyBlock.mapName[0], "c_map") << c.name;
         EXPECT_EQ(fieldMap.sizeX, 8) << c.name << ": the map is still there";
-        EXPECT_EQ(fieldMap.eventFileCount, 1) << c.name;
+        EXPECT_EQ(fieldMap.eventFiles.Count(), 1) << c.name;
         EXPECT_EQ(gameGlobals.playerPosition.x, 48.0f) << c.name;
         EXPECT_EQ(gameGlobals.playerPosition.z, 48.0f) << c.name;
         EXPECT_EQ(fieldState.playerFacingX, 1.0f) << c.name << ": the facing was kept";
@@ -465,7 +465,7 @@ TEST_F(EventCommands, ItemsMoneyCameraMusicAndEncountersChangeWhatTheySay) {
     EXPECT_EQ(fieldMap.cameraType, 3) << "7 & 3";
     EXPECT_EQ(fieldMap.cameraValues[5], 6);
     EXPECT_EQ(gameGlobals.mapMusic, 7);
-    EXPECT_STREQ(fieldMap.musicNumber, "07");
+    EXPECT_STREQ(fieldMap.musicNumber.Get(), "07");
     EXPECT_EQ(gameGlobals.currentMusicTrack, 7);
     EXPECT_TRUE(gameGlobals.heardMusicMask & (1u << 7));
     EXPECT_EQ(fieldObjectLayer.encounterOverride.enabled, 1);
@@ -686,7 +686,7 @@ TEST_F(EventCommands, TheLightReachesTheDeviceAndTheGroundSwitches) {
     graphicsDevice.SetDrawMode(DRAW_MODE_3D_LIT);
     EXPECT_FLOAT_EQ(graphicsDevice.light.direction.y, -1.0f)
         << "(0, -127, 0) normalised, handed to the device";
-    EXPECT_STREQ(fieldMap.groundTexture, "g_1");
+    EXPECT_STREQ(fieldMap.groundTexture.Get(), "g_1");
 }
 
 // ---- Special events -----------------------------------------------------------------

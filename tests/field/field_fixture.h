@@ -73,7 +73,7 @@ class LayerFixture {
     ~LayerFixture() {
         layer.FreeAllSheets();
         layer.FreeAllObjects();
-        gameDataLoader.FreeMapRecord(&map);
+        map = {};
     }
     LayerFixture(const LayerFixture&) = delete;
     LayerFixture& operator=(const LayerFixture&) = delete;

@@ -428,7 +428,7 @@ TEST_F(FieldScenes, ANewGameStartsEveryCharacterApartOnTheirOwnMap) {
         EXPECT_EQ(partyBlock.mapX[i], xs[i]);
         EXPECT_EQ(partyBlock.mapZ[i], zs[i]);
         EXPECT_EQ(partyBlock.money[i], 30u);
-        ASSERT_EQ(partyBlock.inventories[i].count, 2) << int(i);
+        ASSERT_EQ(partyBlock.inventories[i].entries.Count(), 2) << int(i);
         for (u8 n = 0; n < 2; ++n)
             EXPECT_EQ(partyBlock.inventories[i].entries[n].quantity, 4);
         EXPECT_EQ(partyBlock.members[i].strategy, 0x34);
@@ -565,17 +565,17 @@ TEST_F(FieldScenes, EnterMapTakesItsNameFromThePartyAndRefusesPaths) {
     // The party's own stored name, freed and replaced on the way.
     ASSERT_TRUE(EnterMap(partyBlock.mapName[0]));
     EXPECT_STREQ(partyBlock.mapName[0], "t_map");
-    EXPECT_EQ(fieldMap.npcCount, 2);
+    EXPECT_EQ(fieldMap.npcs.Count(), 2);
     for (const char* bad : {"../map/t_map", "map/t_map", "map\\t_map", ".."}) {
         EXPECT_FALSE(EnterMap(bad)) << bad;
         EXPECT_STREQ(partyBlock.mapName[0], "t_map") << bad;
-        EXPECT_EQ(fieldMap.npcCount, 2) << bad;
+        EXPECT_EQ(fieldMap.npcs.Count(), 2) << bad;
     }
     // A map whose file is not there is refused as well: the party keeps the
     // map it is on, and the game goes on there.
     EXPECT_FALSE(EnterMap("t_missing"));
     EXPECT_STREQ(partyBlock.mapName[0], "t_map");
-    EXPECT_EQ(fieldMap.npcCount, 2);
+    EXPECT_EQ(fieldMap.npcs.Count(), 2);
     SelectMember(0);
     StartMapMode();
     game->HoldKey(platform::DIK_UP, true);

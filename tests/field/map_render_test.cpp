@@ -122,7 +122,7 @@ struct MapView : ::testing::Test {
     }
     void TearDown() override {
         view.SetMapRecord(nullptr);
-        gameDataLoader.FreeMapRecord(&map);
+        map = {};
         GraphicsDevice& g = graphicsDevice;
         g.ReleaseQuads();
         g.ReleaseWorldQuads();

@@ -89,7 +89,7 @@ TEST(FieldCamera, EyeAndLookAtOfEachType) {
         EXPECT_FLOAT_EQ(p.lookAt.x, c.lookAt.x) << c.what;
         EXPECT_FLOAT_EQ(p.lookAt.y, c.lookAt.y) << c.what;
         EXPECT_FLOAT_EQ(p.lookAt.z, c.lookAt.z) << c.what;
-        gameDataLoader.FreeMapRecord(&map);
+        map = {};
     }
 }
 
@@ -301,7 +301,7 @@ TEST(MapDrawing, GroundBoxSizes) {
         EXPECT_FLOAT_EQ(box[i].du, 1 / 3.0f) << i;
         EXPECT_FLOAT_EQ(box[i].dv, 0.5f) << i;
     }
-    gameDataLoader.FreeMapRecord(&map);
+    map = {};
 
     for (u8 size : {u8{0}, u8{3}, u8{200}}) {
         MapRecord world = Map(size, size, 1, 2, {});
@@ -314,7 +314,7 @@ TEST(MapDrawing, GroundBoxSizes) {
         EXPECT_FLOAT_EQ(box[2].x, 1000 + 2016);
         EXPECT_FLOAT_EQ(box[3].x, 1000 - 2016);
         EXPECT_FLOAT_EQ(box[4].z, -500 - 2016);
-        gameDataLoader.FreeMapRecord(&world);
+        world = {};
     }
 }
 
@@ -325,14 +325,14 @@ struct ScreenOnBareDevice : ::testing::Test {
     Screen view;
     MapRecord map{};
     void Use(MapRecord record) {
-        map = record;
+        map = std::move(record);
         view.SetGraphicsDevice(&device);
         view.SetMapRecord(&map);
         device.SetCameraUp(0, 1, 0);
     }
     void TearDown() override {
         view.SetMapRecord(nullptr);
-        gameDataLoader.FreeMapRecord(&map);
+        map = {};
     }
 };
 
@@ -382,7 +382,7 @@ TEST_F(ScreenOnBareDevice, EyeStraightAboveGivesAUsableView) {
         // The device keeps its own up vector for the next view.
         EXPECT_FLOAT_EQ(device.up.y, 1);
         EXPECT_FLOAT_EQ(device.up.z, 0);
-        gameDataLoader.FreeMapRecord(&map);
+        map = {};
         map = {};
     }
 }
@@ -394,9 +394,9 @@ TEST_F(ScreenOnBareDevice, GroundTextureSwitchTakesOnlyKnownVariants) {
     desc.groundVariants = {"bg_00", "bg_01"};
     Use(datakit::MakeMapRecord(desc));
     view.SwitchGroundTexture(2);
-    EXPECT_STREQ(map.groundTexture, "gnd_00");
+    EXPECT_STREQ(map.groundTexture.Get(), "gnd_00");
     view.SwitchGroundTexture(1);
-    EXPECT_STREQ(map.groundTexture, "bg_01");
+    EXPECT_STREQ(map.groundTexture.Get(), "bg_01");
 }
 
 TEST_F(ScreenOnBareDevice, CurrentCellCentre) {
@@ -404,7 +404,7 @@ TEST_F(ScreenOnBareDevice, CurrentCellCentre) {
     view.SetCurrentCell(3, 5);
     EXPECT_EQ(view.positionX, 3 * 32 + 16);
     EXPECT_EQ(view.positionZ, 5 * 32 + 16);
-    gameDataLoader.FreeMapRecord(&map);
+    map = {};
     map = Map(16, 16, 1, 2, {});
     view.SetCurrentCell(3, 5);
     EXPECT_EQ(view.positionX, 3 * 64 + 32);

@@ -3,6 +3,7 @@
 // operand a command reads comes from the block as the loader kept it.
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 
 #include "base/file_stream.h"
 #include "base/game_globals.h"
@@ -35,9 +36,8 @@ void SetUpMap() {
         c.shapes = {{0, {0, 0, 0, 0}}};
     d.events = {{{1, 1, 0, {}}, {0, 1, 0, {}}}};
     d.npcs = {{112, 0, 48, 0, {}, 0}, {48, 0, 112, 3, {}, 0}};
-    gameDataLoader.FreeMapRecord(&fieldMap);
-    fieldMap = datakit::MakeMapRecord(d);
-    fieldMap.scripts = new EventScript[1]();
+    // Its one script, still empty, is the input's.
+    fieldMap = datakit::MakeMapWithScripts(d, {});
     fieldObjectLayer.FreeAllObjects();
     fieldObjectLayer.AllocObjects(static_cast<u16>(FIELD_MAP_OBJECTS + 2));
     fieldObjectLayer.SetPosition(48, 0, 48, 0);
@@ -60,12 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FileStream stream;
     if (!stream.OpenMemory(data, static_cast<u32>(size))) return 0;
     EventScript script{};
-    if (!ParseEventScript(stream, &script)) {
-        gameDataLoader.FreeEventScript(&script);
-        return 0;
-    }
+    if (!ParseEventScript(stream, &script)) return 0;
     SetUpMap();
-    fieldMap.scripts[0] = script;
+    fieldMap.scripts[0] = std::move(script);
     eventInterpreter.ClearFlagsAndVariables();
     ClearFieldState();
     gameGlobals.fadeColour = 0;
@@ -77,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         controller.pressedZ = (frame % 3 == 0) ? 1 : 0;
         if (eventInterpreter.RunScript(running)) break;
         // A hand-over to a person's page runs its script next.
-        if (gameGlobals.currentEvent < fieldMap.eventFileCount) running = gameGlobals.currentEvent;
+        if (gameGlobals.currentEvent < fieldMap.eventFiles.Count()) running = gameGlobals.currentEvent;
     }
     // A transfer may have replaced the map and set up its graphics: all of
     // it goes, and the next input builds its map anew.

@@ -40,18 +40,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         u32 sum = 0;
         ForEachRingCell(view.cellX, view.cellZ, map.sizeX, map.sizeZ, [&](i32 x, i32 z) {
             if (x < 0 || z < 0 || x >= map.sizeX || z >= map.sizeZ) std::abort();
-            sum += map.cells[x][z].layerCount;
+            sum += map.cells[x][z].LayerCount();
         });
         ForEachWrappingCell(view.cellX, view.cellZ, view.positionX, view.positionZ, map.sizeX, map.sizeZ,
                             [&](u8 x, u8 z, i16, i16) {
                                 if (x >= map.sizeX || z >= map.sizeZ) std::abort();
-                                sum += map.cells[x][z].layerCount;
+                                sum += map.cells[x][z].LayerCount();
                             });
         view.DrawMap();
         view.DrawGroundBox();
         sink = sum;
         view.SetMapRecord(nullptr);
     }
-    gameDataLoader.FreeMapRecord(&map);
     return 0;
 }

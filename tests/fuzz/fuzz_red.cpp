@@ -38,11 +38,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!stream.OpenMemory(data, static_cast<u32>(size))) return 0;
     EventScript script{};
     if (ParseEventScript(stream, &script)) {
-        for (u32 i = 0; i < script.commandCount; ++i) {
-            if (!EventBlockIsWellFormed(script.blocks[i], script.blockLengths[i])) std::abort();
-            ReadBlock(script.blocks[i], script.blockLengths[i]);
+        for (u32 i = 0; i < script.CommandCount(); ++i) {
+            if (!EventBlockIsWellFormed(script.blocks[i].Data(), script.blockLengths[i])) std::abort();
+            ReadBlock(script.blocks[i].Data(), script.blockLengths[i]);
         }
     }
-    gameDataLoader.FreeEventScript(&script);
     return 0;
 }

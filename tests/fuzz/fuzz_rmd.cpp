@@ -17,28 +17,28 @@ void Walk(const MapRecord& m) {
     for (u32 x = 0; x < m.sizeX; ++x) {
         for (u32 z = 0; z < m.sizeZ; ++z) {
             const MapCell& c = m.cells[x][z];
-            for (u32 k = 0; k < c.layerCount; ++k)
+            for (u32 k = 0; k < c.LayerCount(); ++k)
                 sum += c.layerMeshes[k] + static_cast<u32>(c.layerAngles[k]);
-            for (u32 k = 0; k < c.shapeCount; ++k)
+            for (u32 k = 0; k < c.shapes.Count(); ++k)
                 sum += c.shapes[k].params[3];
-            for (u32 k = 0; k < c.eventEntryCount; ++k)
-                sum += m.events[c.eventIndices[k]].pageCount;
+            for (u32 k = 0; k < c.EventEntryCount(); ++k)
+                sum += m.events[c.eventIndices[k]].PageCount();
             if (!c.noEncounter) {
                 const EncounterZone& zone = m.zones[c.zone];
-                sum += m.encounterGroups[zone.groups[zone.groupCount - 1] - 1][0];
-                sum += m.groundVariants[c.background - 1][0];
+                sum += m.encounterGroups[zone.groups[zone.groups.Count() - 1] - 1].Get()[0];
+                sum += m.groundVariants[c.background - 1].Get()[0];
             }
         }
     }
-    for (u32 i = 0; i < m.npcCount; ++i) {
-        sum += m.events[m.npcs[i].event].pageCount;
-        for (u32 k = 0; k < m.npcs[i].paramCount; ++k)
+    for (u32 i = 0; i < m.npcs.Count(); ++i) {
+        sum += m.events[m.npcs[i].event].PageCount();
+        for (u32 k = 0; k < m.npcs[i].params.Count(); ++k)
             sum += m.npcs[i].params[k];
     }
-    for (u32 i = 0; i < m.eventCount; ++i)
-        for (u32 p = 0; p < m.events[i].pageCount; ++p) {
-            if (m.events[i].pageScripts[p] > m.eventFileCount) std::abort();
-            for (u32 k = 0; k < m.events[i].pageConditionCounts[p]; ++k)
+    for (u32 i = 0; i < m.events.Count(); ++i)
+        for (u32 p = 0; p < m.events[i].PageCount(); ++p) {
+            if (m.events[i].pageScripts[p] > m.eventFiles.Count()) std::abort();
+            for (u32 k = 0; k < m.events[i].pageConditions[p].Count(); ++k)
                 sum += m.events[i].pageConditions[p][k].params[3];
         }
     sink = sum;
@@ -72,6 +72,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Walk(map);
         Measure(map);
     }
-    gameDataLoader.FreeMapRecord(&map);
     return 0;
 }

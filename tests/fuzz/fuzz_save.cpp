@@ -70,16 +70,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const char* name = partyBlock.mapName[i];
         if (name && !IsSafeDataName(name)) std::abort();
         const InventoryList& l = partyBlock.inventories[i];
-        for (u8 n = 0; n < l.count; ++n)
+        for (u8 n = 0; n < l.entries.Count(); ++n)
             if (!l.entries[n].name || l.entries[n].quantity == 0 ||
                 l.entries[n].quantity > ITEM_QUANTITY_LIMIT)
                 std::abort();
     }
     if (partyBlock.currentMember >= PARTY_SIZE) std::abort();
     const char* resumes = partyBlock.mapName[partyBlock.partyUnited ? 0 : partyBlock.currentMember];
-    MapRecord map{};
-    if (!resumes || !gameDataLoader.LoadMapFile(resumes, &map)) std::abort();
-    gameDataLoader.FreeMapRecord(&map);
+    if (MapRecord map; !resumes || !gameDataLoader.LoadMapFile(resumes, &map)) std::abort();
     for (const PartyMember& m : partyBlock.members)
         if (m.hp > m.maxHp || m.ap > m.maxAp) std::abort();
     for (u8 i = 0; i < PARTY_SIZE; ++i) {

@@ -227,66 +227,65 @@ TEST_F(DataFilesTest, MapRoundTripKeepsCellsEventsPeopleZonesAndScripts) {
     EXPECT_EQ(m.cameraValues[4], 65535);
     EXPECT_EQ(Text(m.musicNumber), "12");
     EXPECT_EQ(Text(m.groundTexture), "gr_00");
-    ASSERT_EQ(m.textureCount, 2);
+    ASSERT_EQ(m.textures.Count(), 2);
     EXPECT_EQ(Text(m.textures[1]), "roof");
     EXPECT_EQ(Text(m.sheets[0]), "npc_0");
     ASSERT_EQ(m.sizeX, 2);
     ASSERT_EQ(m.sizeZ, 2);
     const MapCell& a = m.cells[0][0];
-    ASSERT_EQ(a.layerCount, 2);
+    ASSERT_EQ(a.LayerCount(), 2);
     EXPECT_EQ(a.layerTextures[1], 6);
     EXPECT_EQ(a.layerAngles[0], 0.0f);
     EXPECT_EQ(a.layerAngles[1], static_cast<f32>(270) * 0.017453292f);
-    ASSERT_EQ(a.shapeCount, 2);
+    ASSERT_EQ(a.shapes.Count(), 2);
     EXPECT_EQ(a.shapes[1].type, 8);
     EXPECT_EQ(a.shapes[1].params[3], 4);
-    ASSERT_EQ(a.eventEntryCount, 2);
+    ASSERT_EQ(a.EventEntryCount(), 2);
     EXPECT_EQ(a.eventIndices[1], 1);
     EXPECT_EQ(a.eventHeights[0], 32);
     EXPECT_EQ(a.background, 2);
     EXPECT_EQ(a.maxLevel, 7);
     // x outer, z inner: the second cell written is cells[0][1].
     EXPECT_EQ(m.cells[0][1].layerMeshes[0], 9);
-    EXPECT_EQ(m.cells[1][0].layerCount, 0);
-    EXPECT_EQ(m.cells[1][0].layerMeshes, nullptr);
-    ASSERT_EQ(m.eventCount, 2);
+    EXPECT_EQ(m.cells[1][0].LayerCount(), 0);
+    EXPECT_TRUE(m.cells[1][0].layerMeshes.Empty());
+    ASSERT_EQ(m.events.Count(), 2);
     const MapEvent& e = m.events[0];
-    ASSERT_EQ(e.pageCount, 2);
-    EXPECT_EQ(e.pageConditionCounts[0], 0);
-    EXPECT_EQ(e.pageConditions[0], nullptr);
-    ASSERT_EQ(e.pageConditionCounts[1], 2);
+    ASSERT_EQ(e.PageCount(), 2);
+    EXPECT_TRUE(e.pageConditions[0].Empty());
+    ASSERT_EQ(e.pageConditions[1].Count(), 2);
     EXPECT_EQ(e.pageConditions[1][1].type, 1);
     EXPECT_EQ(e.pageConditions[1][1].params[2], 0xFFFFFFFFu);
     EXPECT_EQ(e.pageFacings[1], 4);
-    ASSERT_EQ(m.npcCount, 2);
+    ASSERT_EQ(m.npcs.Count(), 2);
     EXPECT_EQ(m.npcs[0].z, 65535);
-    EXPECT_EQ(m.npcs[0].params, nullptr);
-    ASSERT_EQ(m.npcs[1].paramCount, 3);
+    EXPECT_TRUE(m.npcs[0].params.Empty());
+    ASSERT_EQ(m.npcs[1].params.Count(), 3);
     EXPECT_EQ(m.npcs[1].params[2], 0xFFFF);
     EXPECT_EQ(m.npcs[1].event, 1);
-    ASSERT_EQ(m.zoneCount, 1);
-    EXPECT_EQ(m.zones[0].groupCount, 2);
+    ASSERT_EQ(m.zones.Count(), 1);
+    EXPECT_EQ(m.zones[0].groups.Count(), 2);
     EXPECT_EQ(m.zones[0].chance, 50);
-    ASSERT_NE(m.scripts, nullptr);
+    ASSERT_FALSE(m.scripts.Empty());
     const EventScript& s = m.scripts[0];
     EXPECT_EQ(s.flags, 2);
-    ASSERT_EQ(s.commandCount, 3);
+    ASSERT_EQ(s.CommandCount(), 3);
     EXPECT_EQ(s.codes[1], 0x0100);
     std::vector<u8> block = EventBlock({SJIS_NAME, "hello"}, {1, 2}, {300}, {70000});
     ASSERT_EQ(s.blockLengths[0], block.size());
-    EXPECT_EQ(0, std::memcmp(s.blocks[0], block.data(), block.size()));
+    EXPECT_EQ(0, std::memcmp(s.blocks[0].Data(), block.data(), block.size()));
     // The flag command reads bytes 2 and 3 of a block without strings.
     EXPECT_EQ(s.blocks[1][2], 4);
     EXPECT_EQ(s.blocks[1][3], 9);
     EXPECT_EQ(s.blockLengths[2], 0u);
-    ASSERT_NE(s.blocks[2], nullptr);
-    EXPECT_EQ(m.scripts[1].commandCount, 0);
-    EXPECT_EQ(m.scripts[1].codes, nullptr);
-    gameDataLoader.FreeMapRecord(&m);
-    EXPECT_EQ(m.cells, nullptr);
-    EXPECT_EQ(m.scripts, nullptr);
-    gameDataLoader.FreeMapRecord(&m); // a cleared record frees nothing
-    EXPECT_EQ(m.eventFileCount, 0);
+    ASSERT_FALSE(s.blocks[2].Empty());
+    EXPECT_EQ(m.scripts[1].CommandCount(), 0);
+    EXPECT_TRUE(m.scripts[1].codes.Empty());
+    m = {};
+    EXPECT_TRUE(m.cells.Empty());
+    EXPECT_TRUE(m.scripts.Empty());
+    m = {}; // a cleared record frees nothing
+    EXPECT_EQ(m.eventFiles.Count(), 0);
 }
 
 TEST_F(DataFilesTest, MapWithoutColumnsStillReadsItsScripts) {
@@ -298,10 +297,10 @@ TEST_F(DataFilesTest, MapWithoutColumnsStillReadsItsScripts) {
     ASSERT_TRUE(WriteScriptInto(dir.path(), "ev_a", SampleScript()));
     MapRecord r{};
     ASSERT_TRUE(gameDataLoader.LoadMapFile("empty", &r));
-    EXPECT_EQ(r.cells, nullptr);
-    ASSERT_NE(r.scripts, nullptr);
-    EXPECT_EQ(r.scripts[0].commandCount, 3);
-    gameDataLoader.FreeMapRecord(&r);
+    EXPECT_TRUE(r.cells.Empty());
+    ASSERT_FALSE(r.scripts.Empty());
+    EXPECT_EQ(r.scripts[0].CommandCount(), 3);
+    r = {};
 }
 
 TEST_F(DataFilesTest, NamesOf64KiBAndMoreRoundTrip) {
@@ -353,7 +352,7 @@ TEST_F(DataFilesTest, MissingFilesLeaveEmptyRecords) {
     MapRecord map{};
     EXPECT_FALSE(gameDataLoader.LoadMapFile("nowhere", &map));
     EXPECT_EQ(LastLoadFailure(), LoadFailure::NoFile);
-    EXPECT_EQ(map.cells, nullptr);
+    EXPECT_TRUE(map.cells.Empty());
     // A category without a file prefix reads nothing.
     ItemFileRecord odd = LoadItemRecord(7, 1);
     EXPECT_EQ(odd.name.Get(), nullptr);
@@ -397,24 +396,23 @@ TEST_F(DataFilesTest, MapWithAMissingScriptLoadsItEmptyAndWithADamagedOneFails) 
     ASSERT_TRUE(WriteScriptInto(dir.path(), "ev_a", SampleScript()));
     MapRecord m{};
     ASSERT_TRUE(gameDataLoader.LoadMapFile("town", &m)); // ev_b is missing
-    ASSERT_NE(m.cells, nullptr);
-    ASSERT_NE(m.scripts, nullptr);
-    EXPECT_EQ(m.scripts[0].commandCount, 3);
-    EXPECT_EQ(m.scripts[1].commandCount, 0);
-    EXPECT_EQ(m.scripts[1].codes, nullptr);
-    EXPECT_EQ(m.scripts[1].blocks, nullptr);
+    ASSERT_FALSE(m.cells.Empty());
+    ASSERT_FALSE(m.scripts.Empty());
+    EXPECT_EQ(m.scripts[0].CommandCount(), 3);
+    EXPECT_EQ(m.scripts[1].CommandCount(), 0);
+    EXPECT_TRUE(m.scripts[1].codes.Empty());
+    EXPECT_TRUE(m.scripts[1].blocks.Empty());
     ASSERT_TRUE(dir.Write("event/ev_b.red", std::string("\x00\x01\x00\x00\xFF\x00\x00\x00", 8)));
     EXPECT_FALSE(gameDataLoader.LoadMapFile("town", &m));
     EXPECT_EQ(LastLoadFailure(), LoadFailure::BadScript);
-    EXPECT_EQ(m.cells, nullptr);
-    EXPECT_EQ(m.scripts, nullptr);
+    EXPECT_TRUE(m.cells.Empty());
+    EXPECT_TRUE(m.scripts.Empty());
 }
 
 // Every file cut short anywhere fails its parse and leaves the record empty.
 template <class Record>
-void ExpectEveryCutFails(
-    const std::string& file, bool (*parse)(FileStream&, Record*), bool (*isEmpty)(const Record&),
-    void (*release)(Record*) = [](Record*) {}) {
+void ExpectEveryCutFails(const std::string& file, bool (*parse)(FileStream&, Record*),
+                         bool (*isEmpty)(const Record&)) {
     for (size_t cut = 0; cut < file.size(); ++cut) {
         FileStream s;
         ASSERT_TRUE(s.OpenMemory(file.data(), static_cast<u32>(cut)));
@@ -422,14 +420,12 @@ void ExpectEveryCutFails(
         EXPECT_FALSE(parse(s, &r)) << "cut at " << cut << " of " << file.size();
         EXPECT_EQ(LastLoadFailure(), LoadFailure::CutShort) << "cut at " << cut;
         EXPECT_TRUE(isEmpty(r)) << "cut at " << cut;
-        release(&r);
     }
     FileStream whole;
     ASSERT_TRUE(whole.OpenMemory(file.data(), static_cast<u32>(file.size())));
     Record r{};
     EXPECT_TRUE(parse(whole, &r));
     EXPECT_FALSE(isEmpty(r));
-    release(&r);
 }
 
 TEST_F(DataFilesTest, FilesCutShortAnywhereAreRefused) {
@@ -446,16 +442,12 @@ TEST_F(DataFilesTest, FilesCutShortAnywhereAreRefused) {
     ExpectEveryCutFails<PlacementRecord>(Read("a.krp"), ParsePlacementFile, [](const PlacementRecord& r) {
         return r.monsterNames.Empty() && r.entries.Empty();
     });
-    ExpectEveryCutFails<MapRecord>(
-        Read("a.rmd"), ParseMapFile,
-        [](const MapRecord& r) {
-            return !r.cells && !r.eventFiles && !r.events && !r.musicNumber && r.sizeX == 0;
-        },
-        [](MapRecord* r) { gameDataLoader.FreeMapRecord(r); });
-    ExpectEveryCutFails<EventScript>(
-        Read("a.red"), ParseEventScript,
-        [](const EventScript& r) { return !r.codes && !r.blocks && !r.blockLengths; },
-        [](EventScript* r) { gameDataLoader.FreeEventScript(r); });
+    ExpectEveryCutFails<MapRecord>(Read("a.rmd"), ParseMapFile, [](const MapRecord& r) {
+        return r.cells.Empty() && r.eventFiles.Empty() && r.events.Empty() && !r.musicNumber && r.sizeX == 0;
+    });
+    ExpectEveryCutFails<EventScript>(Read("a.red"), ParseEventScript, [](const EventScript& r) {
+        return r.codes.Empty() && r.blocks.Empty() && r.blockLengths.Empty();
+    });
 }
 
 // Hostile values at the places where the formats put lengths, counts and
@@ -555,11 +547,11 @@ TEST_F(DataFilesTest, HostileCountsLengthsAndIndicesAreRefused) {
         } else if (name == "a.red") {
             EventScript r{};
             ok = ParseEventScript(s, &r);
-            EXPECT_EQ(r.blocks, nullptr) << c.what;
+            EXPECT_TRUE(r.blocks.Empty()) << c.what;
         } else {
             MapRecord r{};
             ok = ParseMapFile(s, &r);
-            EXPECT_EQ(r.events, nullptr) << c.what;
+            EXPECT_TRUE(r.events.Empty()) << c.what;
         }
         EXPECT_FALSE(ok) << c.what;
         EXPECT_EQ(LastLoadFailure(), c.why) << c.what;
@@ -608,7 +600,7 @@ TEST_F(DataFilesTest, MapIndicesOutsideTheirListsAreRefused) {
         ASSERT_TRUE(s.OpenMemory(good.data(), static_cast<u32>(good.size())));
         MapRecord r{};
         ASSERT_TRUE(ParseMapFile(s, &r));
-        gameDataLoader.FreeMapRecord(&r);
+        r = {};
     }
     for (const Case& c : cases) {
         MapDesc desc = SampleMap();
@@ -620,7 +612,7 @@ TEST_F(DataFilesTest, MapIndicesOutsideTheirListsAreRefused) {
         MapRecord r{};
         EXPECT_FALSE(ParseMapFile(s, &r)) << c.what;
         EXPECT_EQ(LastLoadFailure(), c.why) << c.what;
-        EXPECT_EQ(r.cells, nullptr) << c.what;
+        EXPECT_TRUE(r.cells.Empty()) << c.what;
     }
 }
 

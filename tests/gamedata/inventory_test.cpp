@@ -2,8 +2,8 @@
 // of 15 units and 255 items, the three sorts and recovery items.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gamedata/game_data_loader.h"
@@ -20,10 +20,8 @@ struct Row {
     bool operator==(const Row&) const = default;
 };
 
-char* Copy(const std::string& s) {
-    char* c = new char[s.size() + 1];
-    std::memcpy(c, s.c_str(), s.size() + 1);
-    return c;
+OwnedText Copy(const std::string& s) {
+    return OwnedText::CopyOf(s.c_str());
 }
 
 class InventoryTest : public PartyTest {
@@ -32,8 +30,7 @@ class InventoryTest : public PartyTest {
     void SetList(const std::vector<Row>& rows, u8 category = ITEM_USABLE) {
         FreeInventoryList(0);
         InventoryList& l = partyBlock.inventories[0];
-        l.count = static_cast<u8>(rows.size());
-        l.entries = rows.empty() ? nullptr : new InventoryEntry[rows.size()];
+        l.entries = OwnedArray<InventoryEntry>(static_cast<u32>(rows.size()));
         for (size_t i = 0; i < rows.size(); ++i)
             l.entries[i] = {Copy("n" + std::to_string(rows[i].id)),
                             Copy("k" + std::to_string(rows[i].id)),
@@ -45,7 +42,7 @@ class InventoryTest : public PartyTest {
     std::vector<Row> Rows(u8 list = 0) const {
         std::vector<Row> rows;
         const InventoryList& l = partyBlock.inventories[list];
-        for (u32 i = 0; i < l.count; ++i)
+        for (u32 i = 0; i < l.entries.Count(); ++i)
             rows.push_back({l.entries[i].id, l.entries[i].quantity, l.entries[i].order});
         return rows;
     }
@@ -113,8 +110,8 @@ TEST_F(InventoryTest, AddingAndRemovingKeepsTheRanksInStep) {
     }
     for (u8 id : {13, 11, 12, 14, 15})
         ChangeItemCount(ITEM_USABLE, id, -1);
-    EXPECT_EQ(partyBlock.inventories[0].count, 0);
-    EXPECT_EQ(partyBlock.inventories[0].entries, nullptr);
+    EXPECT_EQ(partyBlock.inventories[0].entries.Count(), 0);
+    EXPECT_TRUE(partyBlock.inventories[0].entries.Empty());
 }
 
 TEST_F(InventoryTest, QuantitiesStopAtFifteen) {
@@ -136,12 +133,12 @@ TEST_F(InventoryTest, ANewItemTakesItsTextsFromItsFile) {
     ASSERT_TRUE(ChangeItemCount(ITEM_WEAPON, 4, 1));
     ASSERT_TRUE(ChangeItemCount(ITEM_USABLE, 5, 1));
     const InventoryList& l = partyBlock.inventories[0];
-    ASSERT_EQ(l.count, 2);
-    EXPECT_STREQ(l.entries[1].name, "w_04");
-    EXPECT_STREQ(l.entries[1].sortKey, "sword key");
+    ASSERT_EQ(l.entries.Count(), 2u);
+    EXPECT_STREQ(l.entries[1].name.Get(), "w_04");
+    EXPECT_STREQ(l.entries[1].sortKey.Get(), "sword key");
     EXPECT_EQ(l.entries[1].category, ITEM_WEAPON);
-    ASSERT_NE(l.entries[0].sortKey, nullptr);
-    EXPECT_STREQ(l.entries[0].sortKey, "");
+    ASSERT_TRUE(l.entries[0].sortKey);
+    EXPECT_STREQ(l.entries[0].sortKey.Get(), "");
 }
 
 TEST_F(InventoryTest, TheListHoldsAtMost255Items) {
@@ -151,7 +148,7 @@ TEST_F(InventoryTest, TheListHoldsAtMost255Items) {
         rows.push_back({static_cast<u8>(id), 1, static_cast<u8>(id)});
     SetList(rows);
     EXPECT_TRUE(ChangeItemCount(ITEM_WEAPON, 0, 1)); // the 255th
-    EXPECT_EQ(partyBlock.inventories[0].count, 255);
+    EXPECT_EQ(partyBlock.inventories[0].entries.Count(), 255);
     EXPECT_EQ(partyBlock.inventories[0].entries[0].order, 0);
     EXPECT_EQ(partyBlock.inventories[0].entries[254].order, 254);
 
@@ -162,18 +159,17 @@ TEST_F(InventoryTest, TheListHoldsAtMost255Items) {
     EXPECT_EQ(Rows(), before);
     EXPECT_TRUE(ChangeItemCount(ITEM_USABLE, 100, 1)); // items already held still grow
     EXPECT_EQ(GetItemQuantity(ITEM_USABLE, 100), 2);
-    EXPECT_EQ(partyBlock.inventories[0].count, 255);
+    EXPECT_EQ(partyBlock.inventories[0].entries.Count(), 255);
 }
 
 TEST_F(InventoryTest, QueriesCountOnlyTheirCategoryInListOrder) {
     SetList({{1, 2, 0}, {7, 3, 1}});
     InventoryList& l = partyBlock.inventories[0];
-    InventoryEntry* grown = new InventoryEntry[3];
-    std::memcpy(grown, l.entries, sizeof(InventoryEntry) * 2);
+    OwnedArray<InventoryEntry> grown(3);
+    grown[0] = std::move(l.entries[0]);
+    grown[1] = std::move(l.entries[1]);
     grown[2] = {Copy("sword"), Copy("s"), ITEM_WEAPON, 1, 1, 2};
-    delete[] l.entries;
-    l.entries = grown;
-    l.count = 3;
+    l.entries = std::move(grown);
     WriteItem(ITEM_USABLE, 7, {ITEM_HEAL_AP, 50});
 
     EXPECT_EQ(CountItemsInCategory(ITEM_USABLE), 2);
@@ -198,8 +194,8 @@ TEST_F(InventoryTest, EachCharacterHasItsOwnListWhileThePartyIsSplit) {
     partyBlock.partyUnited = 0;
     partyBlock.currentMember = 3;
     ASSERT_TRUE(ChangeItemCount(ITEM_USABLE, 1, 2));
-    EXPECT_EQ(partyBlock.inventories[3].count, 1);
-    EXPECT_EQ(partyBlock.inventories[0].count, 0);
+    EXPECT_EQ(partyBlock.inventories[3].entries.Count(), 1);
+    EXPECT_EQ(partyBlock.inventories[0].entries.Count(), 0);
     partyBlock.partyUnited = 1;
     EXPECT_EQ(GetItemQuantity(ITEM_USABLE, 1), 0);
 }
@@ -223,11 +219,10 @@ TEST(NameOrder, BytesCompareAsSignedValues) {
 
 TEST_F(InventoryTest, SortsByEachKeyAscending) {
     SetList({{9, 1, 2}, {3, 1, 0}, {200, 1, 4}, {0, 1, 1}, {17, 1, 5}, {5, 1, 3}});
-    InventoryEntry* e = partyBlock.inventories[0].entries;
+    InventoryEntry* e = partyBlock.inventories[0].entries.Data();
     const char* keys[] = {"b", "", "\x82\xA0", "a", nullptr, "ab"};
     for (u32 i = 0; i < 6; ++i) {
-        delete[] e[i].sortKey;
-        e[i].sortKey = keys[i] ? Copy(keys[i]) : nullptr; // a damaged entry without a key
+        e[i].sortKey = keys[i] ? Copy(keys[i]) : OwnedText{}; // a damaged entry without a key
     }
 
     SortInventory(SORT_BY_ORDER);
@@ -245,7 +240,7 @@ TEST_F(InventoryTest, SortsByEachKeyAscending) {
     SortInventory(SORT_BY_NAME);
     std::vector<std::string> sorted;
     for (u32 i = 0; i < 6; ++i)
-        sorted.push_back(e[i].sortKey ? e[i].sortKey : "");
+        sorted.push_back(e[i].sortKey ? e[i].sortKey.Get() : "");
     // Shift-JIS first, then the empty keys, then ASCII.
     EXPECT_EQ(sorted, (std::vector<std::string>{"\x82\xA0", "", "", "a", "ab", "b"}));
 
@@ -256,7 +251,7 @@ TEST_F(InventoryTest, SortsByEachKeyAscending) {
 
 TEST_F(InventoryTest, SortingAnEmptyOrOneEntryListChangesNothing) {
     SortInventory(SORT_BY_NAME);
-    EXPECT_EQ(partyBlock.inventories[0].count, 0);
+    EXPECT_EQ(partyBlock.inventories[0].entries.Count(), 0);
     SetList({{4, 2, 0}});
     SortInventory(SORT_BY_ID);
     EXPECT_EQ(Rows(), (std::vector<Row>{{4, 2, 0}}));
@@ -346,7 +341,7 @@ TEST_F(RecoveryTest, CuresAndRevival) {
     EXPECT_EQ(partyBlock.members[1].ailments, AILMENT_SLOW);
     EXPECT_EQ(placed, (std::vector<u8>{0, 3}));
     // The last unit is gone with its entry.
-    EXPECT_EQ(partyBlock.inventories[0].count, 0);
+    EXPECT_EQ(partyBlock.inventories[0].entries.Count(), 0);
 }
 
 TEST_F(RecoveryTest, ApAndEnHealByTheirOwnMaximum) {

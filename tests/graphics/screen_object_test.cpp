@@ -1,6 +1,7 @@
 // The colour helpers of the status and menu screens, and the text rectangle.
 #include <gtest/gtest.h>
 
+#include "datakit/gamedata_writer.h"
 #include "gamedata/data_records.h"
 #include "gamedata/game_data_loader.h"
 #include "graphics/screen.h"
@@ -60,23 +61,17 @@ TEST(ScreenHelpers, TextRectRoundTrips) {
 
 // The release is the one start-up registers.
 TEST(ScreenHelpers, DestructorFreesTheMapRecordContents) {
-    MapRecord record;
-    ClearMapRecord(&record);
-    record.musicNumber = new char[4]{'0', '0', '1', 0};
-    record.textureCount = 2;
-    record.textures = new char* [2] {
-        new char[2]{'a', 0}, new char[2] {
-            'b', 0
-        }
-    };
+    datakit::MapDesc desc;
+    desc.musicNumber = "001";
+    desc.textures = {"a", "b"};
+    MapRecord record = datakit::MakeMapRecord(desc);
     {
         Screen s;
         s.SetMapRecord(&record);
-        s.SetMapRelease([](MapRecord* map) { gameDataLoader.FreeMapRecord(map); });
+        s.SetMapRelease([](MapRecord* map) { *map = {}; });
     }
-    EXPECT_EQ(record.musicNumber, nullptr);
-    EXPECT_EQ(record.textures, nullptr);
-    EXPECT_EQ(record.textureCount, 0);
+    EXPECT_EQ(record.musicNumber.Get(), nullptr);
+    EXPECT_TRUE(record.textures.Empty());
 }
 
 } // namespace

@@ -103,7 +103,7 @@ TEST(MeadowArena, TheOpeningSweepLooksRoundFromInsideTheBackdrop) {
     for (f32& c : battleState.cameraTarget)
         c = 0;
     battleState.cameraDirection[0] = battleState.cameraDirection[1] = 0;
-    loader.FreeMapRecord(&arena);
+    arena = {};
 }
 
 } // namespace

@@ -69,12 +69,12 @@ TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
     for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
         MapRecord map{};
         ASSERT_TRUE(loader.LoadMapFile(d.name.c_str(), &map)) << d.name;
-        for (u32 s = 0; s < map.eventFileCount; ++s) {
+        for (u32 s = 0; s < map.eventFiles.Count(); ++s) {
             const EventScript& script = map.scripts[s];
-            for (u32 c = 0; c < script.commandCount; ++c) {
+            for (u32 c = 0; c < script.CommandCount(); ++c) {
                 if (script.codes[c] >> 8 != 4) continue;
                 EventCommandRecord r;
-                EventInterpreter::ParseCommandParams(&r, script.blocks[c], script.blockLengths[c]);
+                EventInterpreter::ParseCommandParams(&r, script.blocks[c].Data(), script.blockLengths[c]);
                 // Sub-code 0 stays on the map.
                 bool here = (script.codes[c] & 0xFF) == 0;
                 ASSERT_EQ(r.strings.Count(), here ? 0u : 1u);
@@ -88,12 +88,12 @@ TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
                 ASSERT_LT(r.words[0] >> shift, to.sizeX) << d.name << " leads off " << target;
                 ASSERT_LT(r.words[1] >> shift, to.sizeZ) << d.name << " leads off " << target;
                 const MapCell& cell = to.cells[r.words[0] >> shift][r.words[1] >> shift];
-                EXPECT_GT(cell.shapeCount, 0) << d.name << " leads into a wall of " << target;
-                EXPECT_EQ(cell.eventEntryCount, 0) << d.name << " leads onto an exit of " << target;
-                loader.FreeMapRecord(&to);
+                EXPECT_GT(cell.shapes.Count(), 0) << d.name << " leads into a wall of " << target;
+                EXPECT_EQ(cell.EventEntryCount(), 0) << d.name << " leads onto an exit of " << target;
+                to = {};
             }
         }
-        loader.FreeMapRecord(&map);
+        map = {};
     }
     EXPECT_EQ(transfers, 13u);
 }
@@ -120,7 +120,7 @@ TEST(DemoWorld, TheTownAndTheShrineHaveOneSavePointEach) {
         const f32 cell = static_cast<f32>(32u << map.cellShift);
         for (u32 x = 0; x < map.sizeX; ++x) {
             for (u32 z = 0; z < map.sizeZ; ++z) {
-                if (map.cells[x][z].shapeCount == 0) continue;
+                if (map.cells[x][z].shapes.Count() == 0) continue;
                 floors.push_back({x, z});
                 layer.SetPositionOnFloor(cell * x + cell / 2, cell * z + cell / 2, 0, 0);
                 if (interpreter.IsSavePoint(0)) found.push_back({x, z});
@@ -134,7 +134,7 @@ TEST(DemoWorld, TheTownAndTheShrineHaveOneSavePointEach) {
         else
             EXPECT_EQ(found, it == waystones.end() ? Cells{} : Cells{it->second});
         layer.FreeAllObjects();
-        loader.FreeMapRecord(&map);
+        map = {};
     }
 }
 
@@ -150,12 +150,12 @@ std::vector<CameraView> CameraViewsOf(const MapRecord& map) {
     for (u32 i = 0; i < 6; ++i)
         own.c[i] = static_cast<i16>(map.cameraValues[i]);
     views.push_back(own);
-    for (u32 s = 0; s < map.eventFileCount; ++s) {
+    for (u32 s = 0; s < map.eventFiles.Count(); ++s) {
         const EventScript& script = map.scripts[s];
-        for (u32 k = 0; k < script.commandCount; ++k) {
+        for (u32 k = 0; k < script.CommandCount(); ++k) {
             if (script.codes[k] >> 8 != EVCMD_CAMERA) continue;
             EventCommandRecord r;
-            EventInterpreter::ParseCommandParams(&r, script.blocks[k], script.blockLengths[k]);
+            EventInterpreter::ParseCommandParams(&r, script.blocks[k].Data(), script.blockLengths[k]);
             if (r.bytes.Count() >= 1 && r.words.Count() >= 6) {
                 CameraView v{r.bytes[0], {}};
                 for (u32 i = 0; i < 6; ++i)
@@ -212,7 +212,7 @@ TEST_F(DemoMaps, EveryViewOfTheFieldCameraStaysInsideTheSkyBox) {
             const f64 pitch = std::atan2(static_cast<f64>(v.c[1]), -static_cast<f64>(v.c[2])) * 180.0 / M_PI;
             EXPECT_LE(pitch + 30.0, 90.0) << d.name << ": the view looks down at " << pitch << " degrees";
         }
-        loader.FreeMapRecord(&map);
+        map = {};
     }
 }
 
@@ -222,7 +222,7 @@ constexpr i32 MODEL_HEIGHTS[6] = {0, 0, 40, 48, 56, 24};
 
 i32 CellTop(const MapCell& cell) {
     i32 top = 0;
-    for (u32 l = 0; l < cell.layerCount; ++l)
+    for (u32 l = 0; l < cell.LayerCount(); ++l)
         if (cell.layerMeshes[l] < 6)
             top = std::max(top, cell.layerHeights[l] + MODEL_HEIGHTS[cell.layerMeshes[l]]);
     return top;
@@ -238,7 +238,7 @@ TEST_F(DemoMaps, TheCellarShowsAPlayersHeadOverTheWallsInFrontOfIt) {
     for (const CameraView& v : CameraViewsOf(map))
         for (u32 cx = 0; cx < map.sizeX; ++cx)
             for (u32 cz = 0; cz < map.sizeZ; ++cz) {
-                if (map.cells[cx][cz].shapeCount == 0) continue;
+                if (map.cells[cx][cz].shapes.Count() == 0) continue;
                 const f32 px = static_cast<f32>(cx * 32 + 16), pz = static_cast<f32>(cz * 32 + 16), head = 24;
                 f32 lx = std::clamp<f32>(px, v.c[3], static_cast<f32>(w - v.c[3]));
                 f32 lz = std::clamp<f32>(pz, v.c[5], static_cast<f32>(depth - v.c[5]));
@@ -251,12 +251,12 @@ TEST_F(DemoMaps, TheCellarShowsAPlayersHeadOverTheWallsInFrontOfIt) {
                     u32 sx = static_cast<u32>(x) / 32, sz = static_cast<u32>(z) / 32;
                     if (sx == cx && sz == cz) continue;
                     const MapCell& on = map.cells[sx][sz];
-                    hidden = on.shapeCount == 0 && y < static_cast<f32>(CellTop(on));
+                    hidden = on.shapes.Count() == 0 && y < static_cast<f32>(CellTop(on));
                 }
                 EXPECT_FALSE(hidden) << "a player on cell (" << cx << ", " << cz << ") is behind a wall, eye "
                                      << v.c[1] << " high and " << -v.c[2] << " back";
             }
-    loader.FreeMapRecord(&map);
+    map = {};
 }
 
 // Whoever plays the demo through meets every command the game carries out.
@@ -350,7 +350,7 @@ class StoryGates : public ::testing::Test {
         eventInterpreter.SetMap(nullptr);
         for (auto& [id, handler] : kept)
             eventInterpreter.SetHandler(handler, id);
-        if (loaded) loader.FreeMapRecord(&map);
+        if (loaded) map = {};
         eventInterpreter.ClearFlagsAndVariables();
         fieldObjectLayer.ClearEncounterOverride();
         leftFor.clear();
@@ -365,8 +365,8 @@ class StoryGates : public ::testing::Test {
     // The script the event of the cell's touch chooses under the flags set.
     u8 TouchScript(u32 x, u32 z) const {
         const MapCell& cell = map.cells[x][z];
-        EXPECT_GT(cell.eventEntryCount, 0) << "(" << x << ", " << z << ") is touched";
-        if (cell.eventEntryCount == 0) return 255;
+        EXPECT_GT(cell.EventEntryCount(), 0) << "(" << x << ", " << z << ") is touched";
+        if (cell.EventEntryCount() == 0) return 255;
         return eventInterpreter.ChooseScript(map.events[cell.eventIndices[0]], PAD_CONFIRM, nullptr);
     }
     // Runs the script to its end; the frames it took.
@@ -430,7 +430,7 @@ TEST_F(StoryGates, TheWardenFightsOnlyTheFourMetAndOnlyUntilItIsBeaten) {
     u32 cornerX = 255, cornerZ = 255;
     for (u32 x = 0; x < map.sizeX; ++x)
         for (u32 z = 0; z < map.sizeZ; ++z)
-            for (u32 e = 0; e < map.cells[x][z].eventEntryCount; ++e)
+            for (u32 e = 0; e < map.cells[x][z].EventEntryCount(); ++e)
                 if (map.cells[x][z].eventIndices[e] == 9) {
                     cornerX = x;
                     cornerZ = z;
@@ -481,7 +481,7 @@ TEST_F(StoryGates, TheCellarAndThePlainsStayQuietUntilTheFourMeet) {
         SetFlags({mkdemo::FLAG_PARTY_MET});
         EXPECT_EQ(eventInterpreter.GetStartScript(), 255) << "met, the map's own zones";
         eventInterpreter.SetMap(nullptr);
-        loader.FreeMapRecord(&map);
+        map = {};
         loaded = false;
     }
 }

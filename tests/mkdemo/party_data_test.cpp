@@ -64,10 +64,11 @@ std::vector<MemberSeen> SeeParty() {
         s.weaponLoads = EquipmentLoads(ITEM_WEAPON, m.equipment[0]);
         s.armourLoads = EquipmentLoads(ITEM_SHIELD, m.equipment[1]);
         const InventoryList& list = partyBlock.inventories[i];
-        for (u32 e = 0; e < list.count; ++e) {
+        for (u32 e = 0; e < list.entries.Count(); ++e) {
             const InventoryEntry& entry = list.entries[e];
             s.items.push_back({{entry.category, entry.id}, entry.quantity});
-            if (!entry.name || !*entry.name || !entry.sortKey || !*entry.sortKey) s.itemsNamed = false;
+            if (!entry.name || !*entry.name.Get() || !entry.sortKey || !*entry.sortKey.Get())
+                s.itemsNamed = false;
         }
     }
     return seen;

@@ -236,7 +236,7 @@ TEST_F(EquipScreen, EquippingMovesItemsBetweenTheSlotAndTheInventory) {
         EXPECT_EQ(partyBlock.members[0].equipment[0], c.wornAfter);
         const InventoryList& list = partyBlock.inventories[0];
         std::vector<std::pair<u8, u8>> weapons;
-        for (u32 i = 0; i < list.count; ++i)
+        for (u32 i = 0; i < list.entries.Count(); ++i)
             if (list.entries[i].category == ITEM_WEAPON)
                 weapons.push_back({list.entries[i].id, list.entries[i].quantity});
         EXPECT_EQ(weapons, c.heldAfter);

@@ -58,9 +58,9 @@ std::string Details() {
             << m.evasion << " " << int(m.weight) << " abilities " << int(m.abilityCount) << "\n";
     }
     for (const InventoryList& l : partyBlock.inventories)
-        for (u8 i = 0; i < l.count; ++i)
+        for (u8 i = 0; i < l.entries.Count(); ++i)
             out << "item " << int(l.entries[i].id) << " order " << int(l.entries[i].order) << " name "
-                << l.entries[i].name << " key " << l.entries[i].sortKey << "\n";
+                << l.entries[i].name.Get() << " key " << l.entries[i].sortKey.Get() << "\n";
     out << "position " << gameGlobals.playerPosition.x << " " << gameGlobals.playerPosition.y << " "
         << gameGlobals.playerPosition.z << "\n";
     return out.str();
@@ -234,7 +234,7 @@ TEST_F(SaveFilesTest, AWholeGameComesBackFromItsSave) {
             for (u8 i = 1; i < PARTY_SIZE; ++i) {
                 EXPECT_EQ(partyBlock.money[i], 0u);
                 EXPECT_EQ(partyBlock.mapName[i], nullptr);
-                EXPECT_EQ(partyBlock.inventories[i].count, 0);
+                EXPECT_EQ(partyBlock.inventories[i].entries.Count(), 0);
             }
         } else {
             EXPECT_EQ(partyBlock.mapName[3], nullptr) << "a character without a map loads without one";
@@ -498,7 +498,7 @@ TEST_F(SaveFilesTest, AnItemListedManyTimesLoadsAsOneEntryWithinItsLimit) {
     PlayOn();
     ASSERT_EQ(RunSession(true, 0), SAVE_DONE);
     const InventoryList& l = partyBlock.inventories[0];
-    ASSERT_EQ(l.count, 4);
+    ASSERT_EQ(l.entries.Count(), 4u);
     const SaveInventoryItem expected[] = {
         {ITEM_USABLE, 8, 6, 1}, {ITEM_USABLE, 0, 3, 0}, {ITEM_WEAPON, 0, 1, 3}, {ITEM_USABLE, 12, 15, 4}};
     for (u8 i = 0; i < 4; ++i) {
@@ -992,7 +992,7 @@ TEST_F(SaveFilesTest, OnlyRegularFilesAreReadAsSavesSettingsOrMaps) {
             // A save of that map loads only when the map can be read.
             MapRecord map{};
             EXPECT_EQ(gameDataLoader.LoadMapFile("dm_10_7", &map), readable);
-            gameDataLoader.FreeMapRecord(&map);
+            map = {};
             EXPECT_EQ(RunSession(true, 0), readable ? SAVE_DONE : SAVE_FAILED);
             break;
         }

@@ -526,7 +526,7 @@ TEST_F(ShopScreens, WhileApartTheShopWorksOnTheControlledCharactersPurseAndItems
     EXPECT_EQ(partyBlock.money[2], 992u);
     EXPECT_EQ(partyBlock.money[0], 1000u);
     EXPECT_EQ(Held(ITEM_USABLE, SALVE), 1);
-    EXPECT_EQ(partyBlock.inventories[0].count, 0);
+    EXPECT_EQ(partyBlock.inventories[0].entries.Count(), 0);
 }
 
 TEST_F(ShopScreens, AShopThatIsItsScriptsLastCommandStillOpens) {

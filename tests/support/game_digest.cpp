@@ -128,7 +128,7 @@ void Member(std::ostream& out, u8 i) {
 void Purse(std::ostream& out, u8 i) {
     out << "money " << partyBlock.money[i] << " items";
     const InventoryList& list = partyBlock.inventories[i];
-    for (u8 n = 0; n < list.count && list.entries; ++n) {
+    for (u8 n = 0; n < list.entries.Count(); ++n) {
         const InventoryEntry& e = list.entries[n];
         out << " " << int(e.category) << ":" << int(e.id) << "x" << int(e.quantity);
     }

@@ -144,12 +144,12 @@ f32 CellSize() {
 }
 
 bool IsFloor(i32 x, i32 z) {
-    if (x < 0 || z < 0 || x >= fieldMap.sizeX || z >= fieldMap.sizeZ || !fieldMap.cells) return false;
-    return fieldMap.cells[x][z].shapeCount > 0;
+    if (x < 0 || z < 0 || x >= fieldMap.sizeX || z >= fieldMap.sizeZ || fieldMap.cells.Empty()) return false;
+    return fieldMap.cells[x][z].shapes.Count() > 0;
 }
 
 bool HasEvent(i32 x, i32 z) {
-    return fieldMap.cells[x][z].eventEntryCount > 0;
+    return fieldMap.cells[x][z].EventEntryCount() > 0;
 }
 
 bool Is(const std::string& scene, const char* name) {
@@ -169,7 +169,7 @@ bool IsEventScene(const std::string& s) {
 // through a person.
 bool PersonAt(i32 x, i32 z) {
     f32 size = CellSize();
-    for (u8 n = 0; n < fieldMap.npcCount; ++n) {
+    for (u8 n = 0; n < fieldMap.npcs.Count(); ++n) {
         u16 object = static_cast<u16>(FIELD_MAP_OBJECTS + n);
         if (!fieldObjectLayer.IsObjectReady(object)) continue;
         f32 px = 0, py = 0, pz = 0;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "base/file_stream.h"
 #include "base/running_key_xor.h"
@@ -46,13 +47,9 @@ bool DataWriter::Scrambled(OwnedText& s) {
 bool DataWriter::Plain(OwnedText& s) {
     return String(s.Get(), false, false);
 }
-bool DataWriter::Plain(char*& s) {
-    return String(s, false, false);
-}
-
-bool DataWriter::Block(u8*& data, u32& length) {
-    if (length && !data) return false;
-    return file.WriteU32(length) && (length == 0 || file.WriteBytes(data, length));
+bool DataWriter::Block(OwnedArray<u8>& data, u32& length) {
+    if (data.Count() < length) return false;
+    return file.WriteU32(length) && (length == 0 || file.WriteBytes(data.Data(), length));
 }
 
 namespace {
@@ -69,28 +66,7 @@ bool WriteWith(const std::string& path, const Record& record, Transfer transfer)
     return ok;
 }
 
-// An empty text is written as none.
-char* CopyText(const std::string& text) {
-    return text.empty() ? nullptr : StringUtil::CopyText(text.c_str());
-}
-
-template <class T> T* CopyArray(const std::vector<T>& values, u8& count) {
-    count = static_cast<u8>(values.size());
-    if (values.empty()) return nullptr;
-    T* copy = new T[values.size()];
-    std::memcpy(copy, values.data(), values.size() * sizeof(T));
-    return copy;
-}
-
-char** CopyNames(const std::vector<std::string>& names, u8& count) {
-    count = static_cast<u8>(names.size());
-    if (names.empty()) return nullptr;
-    char** copy = new char*[names.size()];
-    for (size_t i = 0; i < names.size(); ++i)
-        copy[i] = CopyText(names[i]);
-    return copy;
-}
-
+// An empty text is stored as none.
 OwnedText OwnedCopy(const std::string& text) {
     return text.empty() ? OwnedText{} : OwnedText::CopyOf(text.c_str());
 }
@@ -205,8 +181,62 @@ PlacementRecord MakePlacementRecord(const PlacementDesc& desc) {
     return r;
 }
 
+namespace {
+
+// Lists that run side by side, filled from one list of tuples.
+template <size_t N>
+void SideBySide(const std::vector<std::array<u8, N>>& rows, OwnedArray<u8>* (&&lists)[N]) {
+    for (size_t k = 0; k < N; ++k) {
+        *lists[k] = OwnedArray<u8>(static_cast<u32>(rows.size()));
+        for (u32 i = 0; i < rows.size(); ++i)
+            (*lists[k])[i] = rows[i][k];
+    }
+}
+
+MapCell MakeCell(const CellDesc& desc) {
+    MapCell c;
+    SideBySide(desc.layers, {&c.layerMeshes, &c.layerHeights, &c.layerTextures, &c.layerTurns});
+    c.layerAngles = OwnedArray<f32>(c.LayerCount());
+    for (u32 k = 0; k < c.LayerCount(); ++k)
+        c.layerAngles[k] = gamedata_format::LayerAngle(c.layerTurns[k]);
+    c.shapes = OwnedCopy(desc.shapes);
+    SideBySide(desc.eventEntries, {&c.eventIndices, &c.eventBottoms, &c.eventHeights});
+    c.noEncounter = desc.noEncounter;
+    c.zone = desc.zone;
+    c.background = desc.background;
+    c.minLevel = desc.minLevel;
+    c.maxLevel = desc.maxLevel;
+    return c;
+}
+
+MapEvent MakeEvent(const std::vector<PageDesc>& pages) {
+    MapEvent e;
+    u32 n = static_cast<u32>(pages.size());
+    e.pageScripts = OwnedArray<u8>(n);
+    e.pageSheets = OwnedArray<u8>(n);
+    e.pageFacings = OwnedArray<u8>(n);
+    e.pageConditions = OwnedArray<OwnedArray<EventCondition>>(n);
+    for (u32 p = 0; p < n; ++p) {
+        e.pageScripts[p] = pages[p].script;
+        e.pageSheets[p] = pages[p].sheet;
+        e.pageFacings[p] = pages[p].facing;
+        e.pageConditions[p] = OwnedCopy(pages[p].conditions);
+    }
+    return e;
+}
+
+template <class Desc, class Record, class Make>
+OwnedArray<Record> MakeEach(const std::vector<Desc>& descs, Make make) {
+    OwnedArray<Record> out(static_cast<u32>(descs.size()));
+    for (u32 i = 0; i < out.Count(); ++i)
+        out[i] = make(descs[i]);
+    return out;
+}
+
+} // namespace
+
 MapRecord MakeMapRecord(const MapDesc& desc) {
-    MapRecord m{};
+    MapRecord m;
     m.cellShift = desc.cellShift;
     m.startEvent = desc.startEvent;
     m.sizeX = desc.sizeX;
@@ -214,116 +244,70 @@ MapRecord MakeMapRecord(const MapDesc& desc) {
     m.cameraType = desc.cameraType;
     for (u32 i = 0; i < 6; ++i)
         m.cameraValues[i] = desc.cameraValues[i];
-    m.musicNumber = CopyText(desc.musicNumber);
-    m.groundTexture = CopyText(desc.groundTexture);
-    m.eventFiles = CopyNames(desc.eventFiles, m.eventFileCount);
-    m.models = CopyNames(desc.models, m.modelCount);
-    m.textures = CopyNames(desc.textures, m.textureCount);
-    m.encounterGroups = CopyNames(desc.encounterGroups, m.encounterGroupCount);
-    m.groundVariants = CopyNames(desc.groundVariants, m.groundVariantCount);
-    m.sheets = CopyNames(desc.sheets, m.sheetCount);
-    if (m.sizeX) m.cells = new MapCell*[m.sizeX]();
+    m.musicNumber = OwnedCopy(desc.musicNumber);
+    m.groundTexture = OwnedCopy(desc.groundTexture);
+    m.eventFiles = OwnedCopy(desc.eventFiles);
+    m.models = OwnedCopy(desc.models);
+    m.textures = OwnedCopy(desc.textures);
+    m.encounterGroups = OwnedCopy(desc.encounterGroups);
+    m.groundVariants = OwnedCopy(desc.groundVariants);
+    m.sheets = OwnedCopy(desc.sheets);
+    m.cells = OwnedArray<OwnedArray<MapCell>>(m.sizeX);
     for (u32 x = 0; x < m.sizeX; ++x) {
-        m.cells[x] = m.sizeZ ? new MapCell[m.sizeZ]() : nullptr;
+        m.cells[x] = OwnedArray<MapCell>(m.sizeZ);
         for (u32 z = 0; z < m.sizeZ; ++z) {
             size_t at = static_cast<size_t>(x) * m.sizeZ + z;
-            CellDesc cs = at < desc.cells.size() ? desc.cells[at] : CellDesc{};
-            MapCell& c = m.cells[x][z];
-            c.layerCount = static_cast<u8>(cs.layers.size());
-            if (c.layerCount) {
-                c.layerMeshes = new u8[c.layerCount];
-                c.layerHeights = new u8[c.layerCount];
-                c.layerTextures = new u8[c.layerCount];
-                c.layerTurns = new u8[c.layerCount];
-                c.layerAngles = new f32[c.layerCount];
-                for (u32 k = 0; k < c.layerCount; ++k) {
-                    c.layerMeshes[k] = cs.layers[k][0];
-                    c.layerHeights[k] = cs.layers[k][1];
-                    c.layerTextures[k] = cs.layers[k][2];
-                    c.layerTurns[k] = cs.layers[k][3];
-                    c.layerAngles[k] = gamedata_format::LayerAngle(cs.layers[k][3]);
-                }
-            }
-            c.shapes = CopyArray(cs.shapes, c.shapeCount);
-            c.eventEntryCount = static_cast<u8>(cs.eventEntries.size());
-            if (c.eventEntryCount) {
-                c.eventIndices = new u8[c.eventEntryCount];
-                c.eventBottoms = new u8[c.eventEntryCount];
-                c.eventHeights = new u8[c.eventEntryCount];
-                for (u32 k = 0; k < c.eventEntryCount; ++k) {
-                    c.eventIndices[k] = cs.eventEntries[k][0];
-                    c.eventBottoms[k] = cs.eventEntries[k][1];
-                    c.eventHeights[k] = cs.eventEntries[k][2];
-                }
-            }
-            c.noEncounter = cs.noEncounter;
-            c.zone = cs.zone;
-            c.background = cs.background;
-            c.minLevel = cs.minLevel;
-            c.maxLevel = cs.maxLevel;
+            m.cells[x][z] = MakeCell(at < desc.cells.size() ? desc.cells[at] : CellDesc{});
         }
     }
-    m.eventCount = static_cast<u8>(desc.events.size());
-    if (m.eventCount) m.events = new MapEvent[m.eventCount]();
-    for (u32 i = 0; i < m.eventCount; ++i) {
-        const std::vector<PageDesc>& pages = desc.events[i];
-        MapEvent& e = m.events[i];
-        e.pageCount = static_cast<u8>(pages.size());
-        if (!e.pageCount) continue;
-        e.pageScripts = new u8[e.pageCount];
-        e.pageSheets = new u8[e.pageCount];
-        e.pageFacings = new u8[e.pageCount];
-        e.pageConditionCounts = new u8[e.pageCount];
-        e.pageConditions = new EventCondition*[e.pageCount];
-        for (u32 p = 0; p < e.pageCount; ++p) {
-            e.pageScripts[p] = pages[p].script;
-            e.pageSheets[p] = pages[p].sheet;
-            e.pageFacings[p] = pages[p].facing;
-            e.pageConditions[p] = CopyArray(pages[p].conditions, e.pageConditionCounts[p]);
-        }
-    }
-    m.npcCount = static_cast<u8>(desc.npcs.size());
-    if (m.npcCount) m.npcs = new MapNpc[m.npcCount]();
-    for (u32 i = 0; i < m.npcCount; ++i) {
-        const NpcDesc& ns = desc.npcs[i];
-        MapNpc& n = m.npcs[i];
+    m.events = MakeEach<std::vector<PageDesc>, MapEvent>(desc.events, MakeEvent);
+    m.npcs = MakeEach<NpcDesc, MapNpc>(desc.npcs, [](const NpcDesc& ns) {
+        MapNpc n;
         n.x = ns.x;
         n.floor = ns.floor;
         n.z = ns.z;
         n.moveMode = ns.moveMode;
-        n.params = CopyArray(ns.params, n.paramCount);
+        n.params = OwnedCopy(ns.params);
         n.event = ns.event;
-    }
-    m.zoneCount = static_cast<u8>(desc.zones.size());
-    if (m.zoneCount) m.zones = new EncounterZone[m.zoneCount]();
-    for (u32 i = 0; i < m.zoneCount; ++i) {
-        const ZoneDesc& zs = desc.zones[i];
-        EncounterZone& z = m.zones[i];
-        z.groups = CopyArray(zs.groups, z.groupCount);
+        return n;
+    });
+    m.zones = MakeEach<ZoneDesc, EncounterZone>(desc.zones, [](const ZoneDesc& zs) {
+        EncounterZone z;
+        z.groups = OwnedCopy(zs.groups);
         z.minSteps = zs.minSteps;
         z.maxSteps = zs.maxSteps;
         z.chance = zs.chance;
-    }
+        return z;
+    });
     return m;
 }
 
 EventScript MakeEventScript(const ScriptDesc& desc) {
-    EventScript s{};
+    EventScript s;
     s.flags = desc.flags;
-    s.commandCount = static_cast<u8>(desc.commands.size());
-    if (!s.commandCount) return s;
-    s.codes = new u16[s.commandCount];
-    s.blocks = new u8*[s.commandCount];
-    s.blockLengths = new u32[s.commandCount];
-    for (u32 i = 0; i < s.commandCount; ++i) {
+    u32 n = static_cast<u32>(desc.commands.size());
+    s.codes = OwnedArray<u16>(n);
+    s.blocks = OwnedArray<OwnedArray<u8>>(n);
+    s.blockLengths = OwnedArray<u32>(n);
+    for (u32 i = 0; i < n; ++i) {
         const CommandDesc& c = desc.commands[i];
         s.codes[i] = c.code;
         s.blockLengths[i] = static_cast<u32>(c.block.size());
         // Padded as the loader pads its blocks.
-        s.blocks[i] = new u8[c.block.size() + EVENT_BLOCK_PADDING]();
-        if (!c.block.empty()) std::memcpy(s.blocks[i], c.block.data(), c.block.size());
+        s.blocks[i] = OwnedArray<u8>(s.blockLengths[i] + EVENT_BLOCK_PADDING);
+        if (!c.block.empty()) std::memcpy(s.blocks[i].Data(), c.block.data(), c.block.size());
     }
     return s;
+}
+
+MapRecord MakeMapWithScripts(MapDesc desc, const std::vector<ScriptDesc>& scripts) {
+    for (size_t i = desc.eventFiles.size(); i < scripts.size(); ++i)
+        desc.eventFiles.push_back("e_" + std::to_string(i));
+    MapRecord m = MakeMapRecord(desc);
+    m.scripts = OwnedArray<EventScript>(m.eventFiles.Count());
+    for (u32 i = 0; i < scripts.size(); ++i)
+        m.scripts[i] = MakeEventScript(scripts[i]);
+    return m;
 }
 
 bool WriteItem(const std::string& path, const ItemDesc& desc) {
@@ -339,17 +323,11 @@ bool WritePlacement(const std::string& path, const PlacementDesc& desc) {
 }
 
 bool WriteMap(const std::string& path, const MapDesc& desc) {
-    MapRecord r = MakeMapRecord(desc);
-    bool ok = WriteMapFile(path, r);
-    gameDataLoader.FreeMapRecord(&r);
-    return ok;
+    return WriteMapFile(path, MakeMapRecord(desc));
 }
 
 bool WriteScript(const std::string& path, const ScriptDesc& desc) {
-    EventScript s = MakeEventScript(desc);
-    bool ok = WriteEventScript(path, s);
-    gameDataLoader.FreeEventScript(&s);
-    return ok;
+    return WriteEventScript(path, MakeEventScript(desc));
 }
 
 std::string ItemFileName(u8 category, u8 id) {

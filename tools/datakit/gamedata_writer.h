@@ -27,13 +27,11 @@ class DataWriter {
     bool VarU16(u16& v);
     bool Fits(u64) const { return true; }
     bool Count(u8& n, u32) { return U8(n); }
-    template <class T> bool Alloc(T*& p, u32 n) { return n == 0 || p != nullptr; }
     template <class T> bool Alloc(OwnedArray<T>& a, u32 n) { return a.Count() == n; }
     bool ShortScrambled(OwnedText& s);
     bool Scrambled(OwnedText& s);
     bool Plain(OwnedText& s);
-    bool Plain(char*& s);
-    bool Block(u8*& data, u32& length);
+    bool Block(OwnedArray<u8>& data, u32& length);
 
   private:
     bool String(const char* s, bool shortForm, bool scrambled);
@@ -136,13 +134,18 @@ std::vector<u8> EventBlock(const std::vector<std::string>& strings, const std::v
                            const std::vector<u16>& words = {}, const std::vector<u32>& dwords = {});
 
 // Records as the loaders would fill them from the described file. The map
-// and the event script are freed with GameDataLoader's FreeMapRecord and
-// FreeEventScript; the others free what they own themselves.
+// holds no scripts (ParseMapFile's record).
 ItemFileRecord MakeItemRecord(const ItemDesc& desc);
 MonsterFileRecord MakeMonsterRecord(const MonsterDesc& desc);
 PlacementRecord MakePlacementRecord(const PlacementDesc& desc);
 MapRecord MakeMapRecord(const MapDesc& desc);
 EventScript MakeEventScript(const ScriptDesc& desc);
+// A map with its scripts in memory, as LoadMapFile fills it from the map
+// file and its script files, for tests that run events without files:
+// script i is number i + 1 of the event pages. Where desc names fewer event
+// files than there are scripts, the rest are named "e_<i>"; a named file
+// past the scripts has an empty script, as a file that is not there.
+MapRecord MakeMapWithScripts(MapDesc desc, const std::vector<ScriptDesc>& scripts);
 
 bool WriteItem(const std::string& path, const ItemDesc& desc);
 bool WriteMonster(const std::string& path, const MonsterDesc& desc);
