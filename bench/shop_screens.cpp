@@ -5,8 +5,9 @@
 // the camp's screens are timed: the game thread's CPU time (the goal is
 // 1 ms at most) with the draw calls, vertices and texture uploads of a
 // frame. And the shop's frame left alone: a tick that draws the same frame
-// again, which the device neither draws nor shows, against the same frame
-// drawn in full.
+// again, which the device neither draws nor shows, and one whose cursor
+// blinked, which it draws over the cursor's pixels only, against the same
+// frame drawn in full.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -155,10 +156,12 @@ void TimeFrames(benchmark::State& state, test_support::GameFixture& fx, void (*s
     Leave(fx);
 }
 
-// Each iteration times a tick whose frame repeats the one before it; the
-// ticks before it that drew another (the list's cursor blinks) are not
-// timed, and are counted as ticks a repeat.
-void TimeRepeatedFrames(benchmark::State& state, test_support::GameFixture& fx, void (*scene)()) {
+// Each iteration times a tick whose frame repeats the one before it (or,
+// with changed, one whose frame differs from it as the game left alone
+// draws it: the list's cursor blinks); the ticks before it of the other
+// kind are not timed, and are counted as ticks an iteration.
+void TimeRepeatedFrames(benchmark::State& state, test_support::GameFixture& fx, void (*scene)(),
+                        bool changed = false) {
     u64 measured = 0, ticks = 0;
     platform::GpuCounts sent;
     for (auto _ : state) {
@@ -178,7 +181,7 @@ void TimeRepeatedFrames(benchmark::State& state, test_support::GameFixture& fx, 
                 state.SkipWithError("the scene ended");
                 return;
             }
-            if (after.framesShown != before.framesShown) continue;
+            if ((after.framesShown != before.framesShown) != changed) continue;
             sent.drawCalls += after.drawCalls - before.drawCalls;
             sent.vertices += after.vertices - before.vertices;
             sent.textureUploads += after.textureUploads - before.textureUploads;
@@ -191,8 +194,8 @@ void TimeRepeatedFrames(benchmark::State& state, test_support::GameFixture& fx, 
     state.counters["draw_calls"] = sent.drawCalls / n;
     state.counters["vertices"] = static_cast<double>(sent.vertices) / n;
     state.counters["texture_uploads"] = static_cast<double>(sent.textureUploads) / n;
-    state.counters["frames_shown"] = 0;
-    state.counters["ticks_a_repeat"] = static_cast<double>(ticks) / n;
+    state.counters["frames_shown"] = changed ? 1 : 0;
+    state.counters[changed ? "ticks_a_change" : "ticks_a_repeat"] = static_cast<double>(ticks) / n;
     if (bench::RasterisingOnTheCallingThread()) state.SetLabel("rasteriser on the calling thread");
     Leave(fx);
 }
@@ -220,6 +223,15 @@ void ShopListFrameRepeated(benchmark::State& state) {
     TimeRepeatedFrames(state, fx, ShopFrame);
 }
 BENCHMARK(ShopListFrameRepeated)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+
+// The list left alone, timed on the ticks whose frame changes: its cursor
+// blinks, the rest of the screen stays as it was.
+void ShopListFrameBlinking(benchmark::State& state) {
+    test_support::GameFixture fx;
+    if (!OpenShopList(state, fx)) return;
+    TimeRepeatedFrames(state, fx, ShopFrame, true);
+}
+BENCHMARK(ShopListFrameBlinking)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
 
 // Amounts chosen for the fourth member: the kind and the amount moved.
 void SupplyStationFrame(benchmark::State& state) {
@@ -249,6 +261,7 @@ void EndingRollFrame(benchmark::State& state) {
 }
 BENCHMARK(EndingRollFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
 
-const bench::Drawn drawn{"ShopListFrame", "ShopListFrameRepeated", "SupplyStationFrame", "EndingRollFrame"};
+const bench::Drawn drawn{"ShopListFrame", "ShopListFrameRepeated", "ShopListFrameBlinking",
+                         "SupplyStationFrame", "EndingRollFrame"};
 
 } // namespace

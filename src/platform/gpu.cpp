@@ -134,6 +134,18 @@ struct Command {
     MeshGpu* mesh = nullptr;
     u32 clearFlags = 0, clearColor = 0;
     f32 clearDepth = 1;
+    u64 own = 0;       // what it does, whatever its target held before
+    u64 drawsWith = 0; // of that, all but its vertices
+};
+
+// Canvas pixels from x0, y0 up to (not including) x1, y1.
+struct Box {
+    i32 x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool Empty() const { return x0 >= x1 || y0 >= y1; }
+    bool Whole() const {
+        return x0 <= 0 && y0 <= 0 && x1 >= static_cast<i32>(CANVAS_WIDTH) &&
+               y1 >= static_cast<i32>(CANVAS_HEIGHT);
+    }
 };
 
 struct Device {
@@ -177,6 +189,18 @@ struct Device {
     bool showAgain = true;
     bool redrawNext = false;
     u64 keptSig = 0; // the kept copy of the presented frame's
+    // The last frame sent (or found to repeat it) that drew the whole
+    // canvas from a clear, its commands and vertices, and the canvas sig it
+    // left. The next such frame of as many commands draws only where its
+    // commands differ from these.
+    std::vector<Command> canvasCommands;
+    std::vector<GpuVertex> canvasVertices;
+    u64 canvasLeft = 0;
+    bool canvasKnown = false;
+    const Box* damage = nullptr; // while a frame is sent over part of the canvas
+    // The canvas pixels changed since the window last showed it.
+    Box unshown{CANVAS_WIDTH, CANVAS_HEIGHT, 0, 0};
+    bool noCopyToWindow = false; // the window system copies no part of a frame
 
     // The open batch, the vertices past batchStart: triangles of one mode
     // and texture under the current state; any change of state records it
@@ -207,6 +231,7 @@ u32 drawCalls = 0;
 u64 verticesDrawn = 0;
 u64 textureUploads = 0;
 u64 framesShown = 0;
+u64 partFrames = 0;
 u64 nextSig = 0;
 // Records are numbered over every device, so an object that outlived one
 // never passes for used by the next one's record.
@@ -652,11 +677,21 @@ void RunCommand(const Command& c) {
             glClearDepth(c.clearDepth);
             mask |= GL_DEPTH_BUFFER_BIT;
         }
+        Box box{static_cast<i32>(vp.x), static_cast<i32>(vp.y), static_cast<i32>(vp.x + vp.width),
+                static_cast<i32>(vp.y + vp.height)};
+        if (const Box* d = dev->damage) {
+            box = {std::max(box.x0, d->x0), std::max(box.y0, d->y0), std::min(box.x1, d->x1),
+                   std::min(box.y1, d->y1)};
+        }
         glEnable(GL_SCISSOR_TEST);
-        glScissor(static_cast<GLint>(vp.x), static_cast<GLint>(vp.y), static_cast<GLsizei>(vp.width),
-                  static_cast<GLsizei>(vp.height));
-        glClear(mask);
-        glDisable(GL_SCISSOR_TEST);
+        if (!box.Empty()) {
+            glScissor(box.x0, box.y0, box.x1 - box.x0, box.y1 - box.y0);
+            glClear(mask);
+        }
+        if (const Box* d = dev->damage)
+            glScissor(d->x0, d->y0, d->x1 - d->x0, d->y1 - d->y0);
+        else
+            glDisable(GL_SCISSOR_TEST);
         break;
     }
     }
@@ -677,6 +712,122 @@ void StartRecord() {
 
 void Flush();
 
+// The canvas pixels a command may change: a screen draw's vertices are in
+// canvas pixels (a pixel's centre on its integer coordinates), a clear's
+// its viewport; a margin keeps a triangle's edge inside.
+Box BoxOf(const GpuVertex* v, u32 count) {
+    f32 x0 = CANVAS_WIDTH, y0 = CANVAS_HEIGHT, x1 = 0, y1 = 0;
+    for (u32 i = 0; i < count; ++i) {
+        const f32 x = v[i].position[0], y = v[i].position[1];
+        // A vertex off the canvas (or not a number) reaches anywhere.
+        if (!(x >= -1e6f && x <= 1e6f && y >= -1e6f && y <= 1e6f)) return {0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
+        x0 = std::min(x0, x);
+        y0 = std::min(y0, y);
+        x1 = std::max(x1, x);
+        y1 = std::max(y1, y);
+    }
+    if (count == 0) return {};
+    return {std::max(0, static_cast<i32>(std::floor(x0)) - 2),
+            std::max(0, static_cast<i32>(std::floor(y0)) - 2),
+            std::min(static_cast<i32>(CANVAS_WIDTH), static_cast<i32>(std::ceil(x1)) + 3),
+            std::min(static_cast<i32>(CANVAS_HEIGHT), static_cast<i32>(std::ceil(y1)) + 3)};
+}
+
+Box BoxOf(const Command& c, const std::vector<GpuVertex>& vertices) {
+    if (c.op != Op::Clear) return BoxOf(vertices.data() + c.first, c.count);
+    const Viewport& vp = c.state.viewport;
+    return {static_cast<i32>(vp.x), static_cast<i32>(vp.y), static_cast<i32>(vp.x + vp.width),
+            static_cast<i32>(vp.y + vp.height)};
+}
+
+void Grow(Box& box, const Box& b) {
+    if (b.Empty()) return;
+    box = {std::min(box.x0, b.x0), std::min(box.y0, b.y0), std::max(box.x1, b.x1), std::max(box.y1, b.y1)};
+}
+
+// A frame that clears the whole canvas first and then draws only on it, on
+// screen and without depth, leaves each pixel as its own commands there
+// say, whatever the canvas held: such a frame after another of the same
+// commands but a few, with nothing else on the canvas between, is sent
+// over only the pixels those few reach (old and new), the rest being as
+// the frame before left them. A blinking cursor or a ticking clock is then
+// rasterised over its own few pixels, not over the whole canvas.
+bool DrawsWholeCanvas() {
+    if (dev->commands.empty()) return false;
+    const Command& first = dev->commands.front();
+    const Viewport& vp = first.state.viewport;
+    bool whole = first.op == Op::Clear && (first.clearFlags & 1) && first.target == &dev->canvas &&
+                 vp.x == 0 && vp.y == 0 && vp.width >= CANVAS_WIDTH && vp.height >= CANVAS_HEIGHT;
+    for (const Command& c : dev->commands) {
+        if (!whole) break;
+        whole = c.target == &dev->canvas && c.op != Op::Mesh && c.mode == MODE_SCREEN &&
+                !(c.op != Op::Clear && c.state.depth && c.depthTarget);
+    }
+    return whole;
+}
+
+void SendCommands() {
+    bool canvas = false;
+    for (const Command& c : dev->commands) {
+        if (c.target == &dev->canvas) canvas = true;
+    }
+    if (!canvas) {
+        for (const Command& c : dev->commands)
+            RunCommand(c);
+        return;
+    }
+    if (!DrawsWholeCanvas()) {
+        dev->canvasKnown = false;
+        dev->unshown = {0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
+        for (const Command& c : dev->commands)
+            RunCommand(c);
+        return;
+    }
+    const size_t n = dev->commands.size();
+    const bool partial = dev->canvasKnown && dev->canvasCommands.size() == n &&
+                         dev->canvas.held == dev->canvasLeft && !dev->redrawNext;
+    Box damage{CANVAS_WIDTH, CANVAS_HEIGHT, 0, 0};
+    for (size_t i = 0; i < n && partial; ++i) {
+        const Command& now = dev->commands[i];
+        const Command& was = dev->canvasCommands[i];
+        if (now.own == was.own) continue;
+        // A draw that differs only in some of its triangles (a cursor among
+        // a batch of window frames) reaches only theirs.
+        if (now.op == Op::Triangles && was.op == Op::Triangles && now.drawsWith == was.drawsWith &&
+            now.count == was.count) {
+            const GpuVertex* a = dev->vertices.data() + now.first;
+            const GpuVertex* b = dev->canvasVertices.data() + was.first;
+            for (u32 k = 0; k + 3 <= now.count; k += 3) {
+                if (std::memcmp(a + k, b + k, 3 * sizeof(GpuVertex)) == 0) continue;
+                Grow(damage, BoxOf(a + k, 3));
+                Grow(damage, BoxOf(b + k, 3));
+            }
+            continue;
+        }
+        Grow(damage, BoxOf(now, dev->vertices));
+        Grow(damage, BoxOf(was, dev->canvasVertices));
+    }
+    dev->canvasCommands = dev->commands;
+    dev->canvasVertices = dev->vertices;
+    dev->canvasKnown = true;
+    if (!partial) {
+        dev->unshown = {0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
+        for (const Command& c : dev->commands)
+            RunCommand(c);
+        return;
+    }
+    ++partFrames;
+    if (damage.Empty()) return;
+    Grow(dev->unshown, damage);
+    dev->damage = &damage;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(damage.x0, damage.y0, damage.x1 - damage.x0, damage.y1 - damage.y0);
+    for (const Command& c : dev->commands)
+        RunCommand(c);
+    glDisable(GL_SCISSOR_TEST);
+    dev->damage = nullptr;
+}
+
 // Sends the recorded frame to OpenGL: its surfaces then hold what it made.
 void SendRecord() {
     if (!dev) return;
@@ -687,15 +838,26 @@ void SendRecord() {
         StartRecord();
         return;
     }
-    for (const Command& c : dev->commands)
-        RunCommand(c);
+    SendCommands();
     for (Surface* s : dev->touched)
         s->held = s->sig;
+    if (dev->canvasKnown) dev->canvasLeft = dev->canvas.held;
     StartRecord();
 }
 
-// Drops the recorded frame, which leaves every surface as it is.
+// Drops the recorded frame, which leaves every surface as it is. One that
+// draws the whole canvas, as the one sent last did but in other commands
+// (a state set at another point), is what the next frame is told from.
 void DropRecord() {
+    if (dev->canvasKnown && dev->canvas.sig == dev->canvasLeft && DrawsWholeCanvas()) {
+        bool same = dev->commands.size() == dev->canvasCommands.size();
+        for (size_t i = 0; same && i < dev->commands.size(); ++i)
+            same = dev->commands[i].own == dev->canvasCommands[i].own;
+        if (!same) {
+            dev->canvasCommands = dev->commands;
+            dev->canvasVertices = dev->vertices;
+        }
+    }
     for (Surface* s : dev->touched)
         s->sig = s->held;
     StartRecord();
@@ -752,9 +914,7 @@ void HashState(StreamHash& h, const Command& c) {
 void RecordDraw(Command&& c) {
     StreamHash h;
     HashState(h, c);
-    h.Word(c.target->sig);
     const bool depth = c.state.depth && c.depthTarget;
-    if (depth) h.Word(c.depthTarget->sig);
     if (c.textureCount == 0) {
         h.Word(TextureSig(c.state.texture));
     } else {
@@ -766,9 +926,14 @@ void RecordDraw(Command&& c) {
         h.Word(c.mesh->sig);
         h.Word(static_cast<u64>(c.first) | static_cast<u64>(c.count) << 32);
     } else {
+        c.drawsWith = h.Value();
         h.Bytes(dev->vertices.data() + c.first, static_cast<size_t>(c.count) * sizeof(GpuVertex));
     }
-    const u64 sig = h.Value();
+    c.own = h.Value();
+    if (c.op == Op::Mesh) c.drawsWith = c.own;
+    u64 sig = MixWord(c.own, c.target->sig);
+    if (depth) sig = MixWord(sig, c.depthTarget->sig);
+    sig = Finish(sig);
     Touch(c.target);
     c.target->sig = sig;
     if (depth) {
@@ -1446,6 +1611,12 @@ void Clear(u32 flags, u32 argb, f32 depth) {
     c.clearDepth = depth;
     if (c.clearFlags == 0) return;
     const Viewport& vp = c.state.viewport;
+    u32 depthBits;
+    std::memcpy(&depthBits, &depth, 4);
+    c.own =
+        Finish(MixWord(MixWord(MixWord(0xC1EA2ull, c.clearFlags | static_cast<u64>(argb) << 8), depthBits),
+                       static_cast<u64>(vp.x) | static_cast<u64>(vp.y) << 16 |
+                           static_cast<u64>(vp.width) << 32 | static_cast<u64>(vp.height) << 48));
     if (c.clearFlags & 1) {
         Touch(c.target);
         c.target->sig = ClearedSig(*c.target, vp, c.target->width, c.target->height, argb);
@@ -1734,9 +1905,9 @@ GpuCounts GpuCounters() {
     // The recorded frame's draws count as sent; a present that finds it
     // changes nothing takes them back.
     if (Live()) Flush();
-    if (!dev) return {drawCalls, verticesDrawn, textureUploads, framesShown};
+    if (!dev) return {drawCalls, verticesDrawn, textureUploads, framesShown, partFrames};
     return {drawCalls + dev->recordedDraws, verticesDrawn + dev->recordedVertices, textureUploads,
-            framesShown};
+            framesShown, partFrames};
 }
 
 void DrawMeshSubset(Mesh* mesh, u32 subset) {
@@ -1816,6 +1987,7 @@ void ReleaseMeshGpu(MeshGpu* gpu) {
 // Defined at the end of this file, where the window-system headers cannot
 // clash with the names above.
 void WindowFramebufferSize(SDL_Window* window, int* width, int* height);
+bool CopyToWindow(SDL_Window* window, int x, int y, int width, int height);
 
 bool Present() {
     if (LogicOnly()) return true;
@@ -1825,7 +1997,6 @@ bool Present() {
     // it holds: the same frame as the last, drawn on a canvas it clears
     // first, leaves each as it was.
     const bool redraw = dev->redrawNext;
-    dev->redrawNext = false;
     bool changes = redraw;
     for (const Surface* s : dev->touched)
         changes = changes || s->sig != s->held;
@@ -1833,6 +2004,7 @@ bool Present() {
         SendRecord();
     else
         DropRecord();
+    dev->redrawNext = false;
     int w = 0, h = 0;
     WindowFramebufferSize(dev->window, &w, &h);
     const u64 canvas = dev->canvas.held;
@@ -1841,6 +2013,9 @@ bool Present() {
         redraw || dev->showAgain || canvas != dev->shownSig || w != dev->shownWidth || h != dev->shownHeight;
     if (!keep && !show) return true;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, dev->canvas.fbo);
+    // Shown by copying to the window only what changed since it last
+    // showed the canvas, the rest of it showing that already.
+    bool copied = false;
     if (show && w > 0 && h > 0) {
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glViewport(0, 0, w, h);
@@ -1851,22 +2026,58 @@ bool Present() {
             fitW = static_cast<i64>(h) * CANVAS_WIDTH / CANVAS_HEIGHT;
         }
         GLint x0 = static_cast<GLint>((w - fitW) / 2), y0 = static_cast<GLint>((h - fitH) / 2);
-        // Only the bars beside or above the canvas are cleared: the blit
-        // covers the rest, and a whole-window clear was a second pass over
-        // every pixel of a full screen.
         const GLint x1 = x0 + static_cast<GLint>(fitW), y1 = y0 + static_cast<GLint>(fitH);
-        const GLint bars[4][4] = {{0, 0, x0, h}, {x1, 0, w - x1, h}, {0, 0, w, y0}, {0, y1, w, h - y1}};
-        glClearColor(0, 0, 0, 1);
-        glEnable(GL_SCISSOR_TEST);
-        for (const auto& bar : bars) {
-            if (bar[2] <= 0 || bar[3] <= 0) continue;
-            glScissor(bar[0], bar[1], bar[2], bar[3]);
-            glClear(GL_COLOR_BUFFER_BIT);
+        const GLenum filter = (fitW % CANVAS_WIDTH) == 0 ? GL_NEAREST : GL_LINEAR;
+        // A few pixels of a cursor or a clock changed: scaling and sending
+        // the whole canvas to a full screen cost many times their drawing.
+        // The blit is the same over the part (a scissor only keeps what it
+        // writes elsewhere), with a pixel more on each side for the filter.
+        const Box& u = dev->unshown;
+        if (!redraw && !dev->showAgain && !dev->noCopyToWindow && w == dev->shownWidth &&
+            h == dev->shownHeight && !u.Whole()) {
+            copied = true;
+            if (!u.Empty()) {
+                auto across = [&](i64 at, bool up) {
+                    const i64 scaled = at * fitW;
+                    return std::clamp<i64>(x0 + (up ? (scaled + CANVAS_WIDTH - 1) / CANVAS_WIDTH
+                                                    : (scaled >= 0 ? scaled / CANVAS_WIDTH : -1)),
+                                           x0, x1);
+                };
+                auto down = [&](i64 row, bool up) {
+                    const i64 scaled = row * fitH;
+                    return std::clamp<i64>(y1 - (up ? (scaled + CANVAS_HEIGHT - 1) / CANVAS_HEIGHT
+                                                    : (scaled >= 0 ? scaled / CANVAS_HEIGHT : -1)),
+                                           y0, y1);
+                };
+                const GLint left = static_cast<GLint>(across(u.x0 - 1, false));
+                const GLint right = static_cast<GLint>(across(u.x1 + 1, true));
+                const GLint bottom = static_cast<GLint>(down(u.y1 + 1, true));
+                const GLint top = static_cast<GLint>(down(u.y0 - 1, false));
+                glEnable(GL_SCISSOR_TEST);
+                glScissor(left, bottom, right - left, top - bottom);
+                glBlitFramebuffer(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, x0, y1, x1, y0, GL_COLOR_BUFFER_BIT,
+                                  filter);
+                glDisable(GL_SCISSOR_TEST);
+                copied = CopyToWindow(dev->window, left, bottom, right - left, top - bottom);
+                dev->noCopyToWindow = !copied;
+            }
         }
-        glDisable(GL_SCISSOR_TEST);
-        // The canvas holds its top row first; the window's first row is its bottom.
-        glBlitFramebuffer(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, x0, y1, x1, y0, GL_COLOR_BUFFER_BIT,
-                          (fitW % CANVAS_WIDTH) == 0 ? GL_NEAREST : GL_LINEAR);
+        if (!copied) {
+            // Only the bars beside or above the canvas are cleared: the blit
+            // covers the rest, and a whole-window clear was a second pass over
+            // every pixel of a full screen.
+            const GLint bars[4][4] = {{0, 0, x0, h}, {x1, 0, w - x1, h}, {0, 0, w, y0}, {0, y1, w, h - y1}};
+            glClearColor(0, 0, 0, 1);
+            glEnable(GL_SCISSOR_TEST);
+            for (const auto& bar : bars) {
+                if (bar[2] <= 0 || bar[3] <= 0) continue;
+                glScissor(bar[0], bar[1], bar[2], bar[3]);
+                glClear(GL_COLOR_BUFFER_BIT);
+            }
+            glDisable(GL_SCISSOR_TEST);
+            // The canvas holds its top row first; the window's first row is its bottom.
+            glBlitFramebuffer(0, 0, CANVAS_WIDTH, CANVAS_HEIGHT, x0, y1, x1, y0, GL_COLOR_BUFFER_BIT, filter);
+        }
     }
     if (keep) {
         if (!dev->presentedFbo) {
@@ -1882,7 +2093,8 @@ bool Present() {
         dev->keptSig = canvas;
     }
     if (show) {
-        SDL_GL_SwapWindow(dev->window);
+        if (!copied) SDL_GL_SwapWindow(dev->window);
+        dev->unshown = {CANVAS_WIDTH, CANVAS_HEIGHT, 0, 0};
         ++framesShown;
         dev->shownSig = canvas;
         dev->shownWidth = w;
@@ -1962,6 +2174,38 @@ void WindowFramebufferSize(SDL_Window* window, int* width, int* height) {
         *width = static_cast<int>(w);
         *height = static_cast<int>(h);
     }
+#endif
+}
+
+// Copies a rectangle of the window's back buffer (from its bottom left) to
+// what the window shows, leaving the rest as it is, where the window system
+// can (GLX_MESA_copy_sub_buffer); false where it cannot.
+bool CopyToWindow(SDL_Window* window, int x, int y, int width, int height) {
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    using ExtensionsFn = const char* (*)(Display*, int);
+    using CurrentDrawableFn = unsigned long (*)();
+    using CopySubBufferFn = void (*)(Display*, unsigned long, int, int, int, int);
+    static int known = -1;
+    static CopySubBufferFn copy = nullptr;
+    static CurrentDrawableFn current = nullptr;
+    if (known < 0) {
+        auto extensions = reinterpret_cast<ExtensionsFn>(SDL_GL_GetProcAddress("glXQueryExtensionsString"));
+        copy = reinterpret_cast<CopySubBufferFn>(SDL_GL_GetProcAddress("glXCopySubBufferMESA"));
+        current = reinterpret_cast<CurrentDrawableFn>(SDL_GL_GetProcAddress("glXGetCurrentDrawable"));
+        const char* list = extensions ? extensions(info.info.x11.display, 0) : nullptr;
+        known = list && copy && current && std::strstr(list, "GLX_MESA_copy_sub_buffer") ? 1 : 0;
+    }
+    if (!known) return false;
+    const unsigned long drawable = current();
+    if (!drawable) return false;
+    copy(info.info.x11.display, drawable, x, y, width, height);
+    return true;
+#else
+    (void)window, (void)x, (void)y, (void)width, (void)height;
+    return false;
 #endif
 }
 

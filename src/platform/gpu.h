@@ -144,14 +144,17 @@ void DrawMeshSubset(Mesh* mesh, u32 subset);
 u32 GpuDrawCalls();
 // What reached OpenGL since start-up, for benchmarks: draw calls, the
 // vertices they drew (an indexed draw counts its indices), the texture
-// images uploaded (a new texture's pixels or a part of one replaced) and
-// the frames shown in the window. The frame recorded so far counts as sent
-// until a present finds it changes nothing and takes it back.
+// images uploaded (a new texture's pixels or a part of one replaced), the
+// frames shown in the window and those of them drawn over only the part of
+// the canvas where they differ from the frame before. The frame recorded so
+// far counts as sent until a present finds it changes nothing and takes it
+// back.
 struct GpuCounts {
     u32 drawCalls = 0;
     u64 vertices = 0;
     u64 textureUploads = 0;
     u64 framesShown = 0;
+    u64 partFrames = 0;
 };
 GpuCounts GpuCounters();
 // The OpenGL renderer of the last device made, "" before one (or logic-only).
@@ -165,7 +168,7 @@ bool Present();
 // next present shows the canvas again even if its frame changes nothing.
 void ShowFrameAgain();
 // For benchmarks that time one frame drawn again and again: the next
-// present sends its frame to OpenGL and shows it whatever it repeats.
+// present sends its whole frame to OpenGL and shows it whatever it repeats.
 void RedrawNextFrame();
 // The canvas as RGBA8, rows top first, alpha 255.
 bool ReadFrame(std::vector<u8>* rgba);

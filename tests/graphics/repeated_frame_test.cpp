@@ -254,3 +254,65 @@ TEST_F(RepeatedFrame, IsDrawnAgainWhenAsked) {
 }
 
 } // namespace
+
+// A frame that differs from the last in a few triangles of a batch is
+// drawn over only the pixels those reach, before and after; the canvas
+// must come out as the whole frame drawn from its clear would leave it,
+// translucent quads over and under the change included.
+TEST_F(RepeatedFrame, AFrameChangedInPartComesOutAsDrawnWhole) {
+    struct Quad {
+        f32 x, y, w, h;
+        u32 argb;
+    };
+    using Frame = std::vector<Quad>;
+    const Frame panes = {{40, 40, 560, 400, 0x80406080}, {100, 100, 120, 60, 0xFFC0C0C0}};
+    auto with = [&panes](std::initializer_list<Quad> more) {
+        Frame f = panes;
+        f.insert(f.end(), more);
+        f.push_back({90, 90, 300, 200, 0x60FFFF00}); // over the changed part
+        return f;
+    };
+    struct Case {
+        const char* name;
+        Frame before, after;
+    };
+    const Case cases[] = {
+        {"a cursor moved down a list", with({{110, 110, 80, 12, 0xFFFF0000}}),
+         with({{110, 130, 80, 12, 0xFFFF0000}})},
+        {"a cursor blinked", with({{110, 110, 80, 12, 0xFFFF0000}}), with({{110, 110, 80, 12, 0x40FF0000}})},
+        {"a digit of a clock", with({{500, 400, 8, 16, 0xFFFFFFFF}}), with({{500, 401, 8, 15, 0xFFFFFFFF}})},
+    };
+    auto draw = [this](const Frame& frame) {
+        platform::SetViewport(0, 0, platform::CANVAS_WIDTH, platform::CANVAS_HEIGHT);
+        platform::Clear(3, 0xFF000050, 1.0f);
+        platform::SetTexture(0, nullptr);
+        platform::SetBlendEnable(true);
+        for (const Quad& q : frame)
+            DrawQuad(q.x, q.y, q.w, q.h, q.argb);
+        platform::SetBlendEnable(false);
+        platform::EndScene();
+        ASSERT_TRUE(platform::Present());
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        draw(c.before);
+        draw(c.before);
+        const platform::GpuCounts before = platform::GpuCounters();
+        draw(c.after);
+        const platform::GpuCounts after = platform::GpuCounters();
+        EXPECT_EQ(after.partFrames, before.partFrames + 1);
+        EXPECT_EQ(after.framesShown, before.framesShown + 1);
+        const std::vector<u8> inPart = graphics_test::ReadFrame();
+        EXPECT_EQ(Shown(), inPart);
+        platform::RedrawNextFrame();
+        draw(c.after);
+        EXPECT_EQ(platform::GpuCounters().partFrames, after.partFrames);
+        EXPECT_TRUE(graphics_test::ReadFrame() == inPart);
+        // And back, over the same part.
+        draw(c.before);
+        const std::vector<u8> back = graphics_test::ReadFrame();
+        platform::RedrawNextFrame();
+        draw(c.before);
+        EXPECT_TRUE(graphics_test::ReadFrame() == back);
+    }
+}
