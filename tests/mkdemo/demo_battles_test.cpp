@@ -427,10 +427,12 @@ std::vector<Ambush> AmbushesOnTheRoute() {
                         if (c.code >> 8 != EVCMD_BATTLE || b.size() < 6 || b[0] != 0 || b[2] != 0) continue;
                         bool four = false;
                         for (const EventCondition& k : page.conditions)
-                            four = four || (k.type == CONDITION_FLAGS_SET && k.params[0] == mkdemo::FLAG_PARTY_MET);
+                            four = four ||
+                                   (k.type == CONDITION_FLAGS_SET && k.params[0] == mkdemo::FLAG_PARTY_MET);
                         u8 background = 0;
                         for (const datakit::CellDesc& cell : d.map.cells)
-                            if (!cell.eventEntries.empty() && cell.eventEntries[0][0] == e) background = cell.background;
+                            if (!cell.eventEntries.empty() && cell.eventEntries[0][0] == e)
+                                background = cell.background;
                         char group[8];
                         std::snprintf(group, sizeof group, "p_%03u", b[4]);
                         std::string ground = background && background <= d.map.groundVariants.size()
@@ -471,8 +473,8 @@ TEST(DemoBattles, TheReadmesRouteBringsAPartyThatCanBeatTheWarden) {
     StoryParty party{"the four as the README's route brings them", {}, false, false};
     for (u8 i = 0; i < PARTY_SIZE; ++i)
         party.levels[i] = LevelOf(experience[i]);
-    std::printf("the README's route brings the four at levels %u, %u, %u, %u\n", party.levels[0], party.levels[1],
-                party.levels[2], party.levels[3]);
+    std::printf("the README's route brings the four at levels %u, %u, %u, %u\n", party.levels[0],
+                party.levels[1], party.levels[2], party.levels[3]);
     Tally t = FightOver(WARDEN, party, SEEDS, true);
     t.Print(std::string("warden, ") + party.name);
     EXPECT_GE(t.WonShare(), 0.5f) << "the README's route does not ready the party for the warden";

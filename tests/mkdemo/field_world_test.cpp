@@ -209,7 +209,8 @@ TEST_F(DemoMaps, EveryViewOfTheFieldCameraStaysInsideTheSkyBox) {
             EXPECT_LT(v.c[1], 256) << d.name << ": the eye stays under the box's top";
             // The field's view is 60 degrees high: its lowest ray must not
             // point back past straight down, out of the box behind the eye.
-            const f64 pitch = std::atan2(static_cast<f64>(v.c[1]), std::abs(static_cast<f64>(v.c[2]))) * 180.0 / M_PI;
+            const f64 pitch =
+                std::atan2(static_cast<f64>(v.c[1]), std::abs(static_cast<f64>(v.c[2]))) * 180.0 / M_PI;
             EXPECT_LE(pitch + 30.0, 90.0) << d.name << ": the view looks down at " << pitch << " degrees";
         }
         loader.FreeMapRecord(&map);
@@ -299,7 +300,8 @@ std::vector<Transfer> TransfersOf(const MapRecord& map, const std::string& name,
 
 // The exits of a map: its cells whose touch takes the player to another map,
 // by the map they lead to.
-std::map<std::string, std::vector<std::pair<u32, u32>>> ExitsOf(const MapRecord& map, const std::string& name) {
+std::map<std::string, std::vector<std::pair<u32, u32>>> ExitsOf(const MapRecord& map,
+                                                                const std::string& name) {
     std::map<std::string, std::vector<std::pair<u32, u32>>> exits;
     for (u32 x = 0; x < map.sizeX; ++x)
         for (u32 z = 0; z < map.sizeZ; ++z) {
@@ -329,12 +331,14 @@ TEST_F(DemoMaps, EveryExitIsTwoCellsWideAndNothingTallStandsInFrontOfIt) {
         const u32 cell = 32u << map.cellShift;
         auto exits = ExitsOf(map, d.name);
         for (const auto& [to, cells] : exits) {
-            EXPECT_GE(cells.size() * cell, 64u) << "the way to " << to << " is " << cells.size() << " cells wide";
+            EXPECT_GE(cells.size() * cell, 64u)
+                << "the way to " << to << " is " << cells.size() << " cells wide";
             for (auto [x, z] : cells) {
                 if (z + 1 >= map.sizeZ) continue;
                 bool exitToo = std::find(cells.begin(), cells.end(), std::make_pair(x, z + 1)) != cells.end();
                 EXPECT_TRUE(exitToo || TallestModel(map.cells[x][z + 1]) <= LOW)
-                    << "something tall stands in front of the way to " << to << " at (" << x << ", " << z << ")";
+                    << "something tall stands in front of the way to " << to << " at (" << x << ", " << z
+                    << ")";
             }
         }
         for (u32 x = 0; x < map.sizeX; ++x)
@@ -375,8 +379,8 @@ TEST_F(DemoMaps, EveryArrivalIsBesideTheDoorItCameThroughOrTheOneTheLightNames) 
                 auto exits = ExitsOf(to, t.to);
                 std::string door = t.to == name ? (lightNames.count(name) ? lightNames.at(name) : "") : name;
                 if (door.empty() || !exits.count(door)) continue;
-                EXPECT_TRUE(beside(exits[door], x, z))
-                    << name << " leads to (" << x << ", " << z << ") of " << t.to << ", away from its door to " << door;
+                EXPECT_TRUE(beside(exits[door], x, z)) << name << " leads to (" << x << ", " << z << ") of "
+                                                       << t.to << ", away from its door to " << door;
                 ++checked;
             }
     }
@@ -408,7 +412,8 @@ TEST_F(DemoMaps, TheWakeAfterTheWardenRefillsWhatThePriestsRestDoes) {
     const std::set<u8> rest = GaugesSetOn(shrine), wake = GaugesSetOn(cellar);
     EXPECT_FALSE(rest.empty());
     for (u8 what : rest)
-        EXPECT_TRUE(wake.count(what)) << "the rest sets gauge " << static_cast<int>(what) << ", the wake does not";
+        EXPECT_TRUE(wake.count(what))
+            << "the rest sets gauge " << static_cast<int>(what) << ", the wake does not";
     loader.FreeMapRecord(&shrine);
     loader.FreeMapRecord(&cellar);
 }

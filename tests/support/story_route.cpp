@@ -31,9 +31,9 @@ namespace {
 // ---- The demo's story ---------------------------------------------------------
 
 constexpr u8 MIRA = 3;
-using mkdemo::FLAG_PARTY_MET;
 using mkdemo::FLAG_CELLAR_AMBUSH;
 using mkdemo::FLAG_MEADOW_AMBUSH;
+using mkdemo::FLAG_PARTY_MET;
 using mkdemo::FLAG_PLAIN_AMBUSH;
 using mkdemo::FLAG_WARDEN_BEATEN;
 constexpr u8 NO_FLAG = 255;
@@ -66,20 +66,13 @@ const std::vector<RouteStep> WHOLE_PATH = {
     {.act = A::Save},
     {.act = A::Roam, .map = TOWN, .x = 12, .z = 14, .x2 = 14, .z2 = 14, .value = 2},
     {.act = A::Touch, .map = TOWN, .x = 6, .z = 0},
-    // The meadow: its battles until Alden is at level 4, the traveller, the
-    // way east.
-    {.act = A::Roam,
-     .map = MEADOW,
-     .x = 13,
-     .z = 17,
-     .x2 = 16,
-     .z2 = 17,
-     .value = 2,
-     .level = 4,
-     .chapter = "meadow"},
-    {.act = A::Touch, .map = MEADOW, .x = 10, .z = 16, .flag = FLAG_MEADOW_AMBUSH},
+    // The meadow: the bats and the beetle that lie in wait north of the
+    // gate, its grass's battles until Alden is at level 3, the traveller,
+    // the way east.
+    {.act = A::Touch, .map = MEADOW, .x = 10, .z = 16, .flag = FLAG_MEADOW_AMBUSH, .chapter = "meadow"},
+    {.act = A::Roam, .map = MEADOW, .x = 13, .z = 17, .x2 = 16, .z2 = 17, .value = 1, .level = 3},
     {.act = A::Talk, .map = MEADOW, .value = TRAVELLER},
-    {.act = A::Touch, .map = MEADOW, .x = 20, .z = 10},
+    {.act = A::Touch, .map = MEADOW, .x = 20, .z = 11},
     // The shrine: the priest's blessing, the altar still cold, on east to
     // the plain.
     {.act = A::Talk, .map = SHRINE, .value = PRIEST, .chapter = "shrine"},
@@ -104,7 +97,7 @@ const std::vector<RouteStep> WHOLE_PATH = {
     {.act = A::Touch, .map = CELLAR, .x = 2, .z = 6, .flag = FLAG_CELLAR_AMBUSH},
     {.act = A::Touch, .map = CELLAR, .x = 14, .z = 1, .flag = FLAG_WARDEN_BEATEN, .chapter = "boss"},
     {.act = A::Touch, .map = CELLAR, .x = 2, .z = 11},
-    {.act = A::Touch, .map = MEADOW, .x = 20, .z = 10},
+    {.act = A::Touch, .map = MEADOW, .x = 20, .z = 11},
     // The shrine's altar ends the journey.
     {.act = A::Touch, .map = SHRINE, .x = 4, .z = 1, .chapter = "ending"},
     {.act = A::Ending},

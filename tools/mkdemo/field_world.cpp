@@ -464,17 +464,10 @@ void AddEndingAltar(DemoMap* d, u8 x, u8 z) {
         SayAndEnd(s,
                   "s\"The old altar is cold and dark.\"rs\"Below the old cellar its warden still wakes.\"");
         s.Label("glows");
-        s.Add(Say("s\"An old altar glows under the priest's lamp.\"rs\"Here the road of this tale comes to "
-                  "its end.\""));
+        s.Add(Say("s\"The old altar glows; the four stand together.\"rs\"Alden: The road parted us, "
+                  "and brought us back.\"rs\"Here the road of this tale comes to its end.\""));
         s.Add(Ask("End the journey\nNot yet", {s.At("end"), END}));
         s.Label("end");
-        s.Add(Say("s\"The altar's light rises round the four of you.\"rs\"Far off, the bells of Aldermere "
-                  "ring.\""));
-        s.Add(Say("s\"Alden: We were parted on the road, and the road\"rs\"brought us back together.\""));
-        s.Add(Say("s\"Sera: Then let's not lose each other again.\"rs\"Rowan: Not while I have rounds "
-                  "left.\""));
-        s.Add(Say("s\"Mira: The cellar is quiet, the stones are still.\"rs\"Whatever comes next, we meet it "
-                  "together.\""));
         s.Add({Code(EVCMD_ENDING, 0), EventBlock({})});
     }));
 }
@@ -501,14 +494,14 @@ void AddShops(DemoMap* d) {
         s.Label("nothing");
         s.Add(Say("s\"Nothing caught your eye? Come again.\""));
     }));
-    d->scripts.push_back(
-        {0,
-         {Say("s\"Brannock, quartermaster. Energy cells, bullets\"rs\"and rifle rounds, sold by the unit.\"rs\"How "
-              "many will you take?\""),
-          {Code(EVCMD_SHOP, 2), EventBlock({}, {0})},
-          Say("s\"Safe travels. Come back when you run low.\"")}});
+    d->scripts.push_back({0,
+                          {Say("s\"Brannock, quartermaster. Energy cells, bullets\"rs\"and rifle rounds, "
+                               "sold by the unit.\"rs\"How "
+                               "many will you take?\""),
+                           {Code(EVCMD_SHOP, 2), EventBlock({}, {0})},
+                           Say("s\"Safe travels. Come back when you run low.\"")}});
     d->map.npcs.push_back({At(2), 0, At(4), 0, {}, event});
-    d->map.npcs.push_back({At(11), 0, At(4), 0, {}, static_cast<u8>(event + 1)});
+    d->map.npcs.push_back({At(10), 0, At(4), 0, {}, static_cast<u8>(event + 1)});
 }
 
 DemoMap Town() {
@@ -568,9 +561,8 @@ DemoMap Town() {
         Labelled([](ScriptBuilder& s) {
             s.Add(IfFlag(21, s.At("met"), s.At("new")));
             s.Label("new");
-            s.Add(Say("s\"Good morning! I'm Wenna. Welcome to Aldermere.\"rs\"Elder Hale stands by the "
-                      "north-east house,\"rs\"and Tamsin keeps the store by the north-west one.\""));
-            s.Add(Say("s\"The old well in the square has been dry since spring.\""));
+            s.Add(Say("s\"Good morning! I'm Wenna, of Aldermere.\"rs\"Elder Hale is by the north-east "
+                      "house.\""));
             s.Add(SetFlag(20));
             s.Add(Goto(END));
             s.Label("met");
@@ -624,10 +616,10 @@ DemoMap Town() {
             s.Add(Goto(END));
             s.Label("lamps");
             s.Add(Say("s\"Did you see the lamplighter? He talks to his lamps!\""));
-            s.Add(TurnPerson(2, 0));
+            s.Add(TurnPerson(2, 4));
             s.Add(Goto(END));
             s.Label("shawl");
-            s.Add(ShowPerson(2, 0, 0));
+            s.Add(ShowPerson(2, 0, 4));
             s.Add(Wait(12));
             s.Add(Say("s\"Fooled you? I'm wearing my sister's shawl!\""));
         }),
@@ -635,7 +627,7 @@ DemoMap Town() {
         Labelled([](ScriptBuilder& s) {
             s.Add(IfFlag(DUSK, s.At("lit"), s.At("day")));
             s.Label("day");
-            s.Add(Say("s\"Oswin, lamplighter. Evening comes early\"rs\"in Aldermere. Shall I light the lamps?\""));
+            s.Add(Say("s\"Evening comes early in Aldermere.\"rs\"Shall I light the lamps?\""));
             s.Add(Ask("Yes, please\nNot yet", {s.At("yes"), s.At("no")}));
             s.Label("yes");
             s.Add(Sound(3));
@@ -673,9 +665,9 @@ DemoMap Town() {
         {At(4), 0, At(5), 0, {}, 6},
         {At(11), 0, At(5), 0, {}, 6},
     };
-    d.entrances = {{9, 4}, {7, 1}};
+    d.entrances = {{9, 11}, {7, 1}};
     // A few steps east of where the story starts, off the ways to the
-    // square and the gates.
+    // square and the gate.
     AddWaystone(&d, 12, 11, 7);
     AddShops(&d);
     NameScripts(&d, "e_town");
@@ -690,20 +682,20 @@ DemoMap Meadow() {
     LayCells(&d.map, {
         "TTTTTTTTTTTTTTTTTTTTT",
         "T;;66;;;;;;;;;;;;;;;T",
-        "T;;==;;;;TT;;;;;;;;;T",
-        "T;;==;;;;TT;;;;;TT;;T",
-        "T;;==;;;;;;;;;;;;;;;T",
-        "T;;======;;;;;;;;;;;T",
-        "TT;;;;;==;;;TT;;;;;;T",
-        "TT;;;;;==;;;TT;;;;;;T",
-        "T;;;;;;==;;;;;;;;;;;T",
-        "T;;;;;;=============7",
-        "T;;;;;;=============7",
-        "T;;TT;;;;;==;;;;;;;;t",
-        "T;;TT;;;;;==;;;;;;;;T",
+        "T;;=;;;;;TT;;;;;;;;;T",
+        "T;;=;;;;;TT;;;;;TT;;T",
+        "T;;=;;;;;;;;;;;;TT;;T",
+        "T;;=====;;;;;;;;;;;;T",
+        "TT;;;;;=;;;;TT;;;;;;T",
+        "TT;;;;;=;;;;TT;;;;;;T",
+        "T;;;;;;=;;;;;;;;;;;;T",
+        "T;;;;;;=;;;;;;;;;;;;T",
+        "T;;;;;;=;;;;;;;;;;;;T",
+        "T;;TT;;=============7",
+        "T;;TT;;=============7",
+        "T;;;;;;;;;==;;;;;;;;t",
         "T;;;;;;;;;==;;;;TT;;T",
         "T;;;;;;;;;==;;;;TT;;T",
-        "T;;;;;;;;;==;;;;;;;;T",
         "T;;;TT;;;;==;;;;;;;;T",
         "T;;;TT;;;;==;;;;;;;;T",
         "T;;;;;;;;;==;;;;;;;;T",
@@ -730,10 +722,11 @@ DemoMap Meadow() {
     };
     // A traveller wandering the crossing of the paths.
     d.map.npcs = {{At(12), 0, At(10), 3, {0x1E, 288, 256, 256, 160}, 0}};
-    d.entrances = {{18, 19}, {10, 19}, {3, 2}, {19, 10}};
-    // Across the whole meadow, a few steps north of the town's gate: whoever
-    // comes up from the south meets its grass's worst once, on the way.
-    AddAmbush(&d, FloorIn(d, 1, 16, 19, 16), 1, 2, 2, 255, FLAG_MEADOW_AMBUSH,
+    d.entrances = {{18, 1}, {10, 19}, {3, 2}, {19, 11}};
+    // Across the whole meadow, a few steps north of the town's gate: once
+    // the elder has spoken, whoever comes up from the south meets its
+    // grass's worst once, on the way.
+    AddAmbush(&d, FloorIn(d, 1, 16, 19, 16), 1, 2, 2, 21, FLAG_MEADOW_AMBUSH,
               "s\"Bats burst out of the tall grass,\"rs\"and a beetle scuttles after them!\"");
     NameScripts(&d, "e_mead");
     return d;
@@ -821,7 +814,7 @@ DemoMap Cellar() {
     QuietUntilThePartyMeets(&d, 1);
     EventCondition beaten{CONDITION_FLAGS_SET, {FLAG_WARDEN_BEATEN, FLAG_WARDEN_BEATEN, 0, 0}};
     d.map.events[1].push_back({d.map.events[1][0].script, 0, 0, {beaten}});
-    d.entrances = {{13, 7}, {2, 10}};
+    d.entrances = {{13, 4}, {2, 10}};
     // Across the open middle of the cellar, between the stairs and the
     // warden's corner: once the four have met, the cold sends its own.
     AddAmbush(&d, FloorIn(d, 1, 6, 14, 6), 2, 8, 4, FLAG_PARTY_MET, FLAG_CELLAR_AMBUSH,
@@ -852,8 +845,9 @@ DemoMap Shrine() {
     d.map.events = {Person(1, 1), {}, {}, {}, {}, {}, {}, {}, Touch(3), Touch(2)};
     d.scripts = {
         Labelled([](ScriptBuilder& s) {
-            s.Add(Say("s\"Peace be with you. I am Ysolde, priest of this\"rs\"shrine. Let your companions rest "
-                      "beside you.\""));
+            s.Add(
+                Say("s\"Peace be with you. I am Ysolde, priest of this\"rs\"shrine. Let your companions rest "
+                    "beside you.\""));
             s.Add(NoEncounterOverride());
             s.Add(Music(3));
             s.Add(ShowWholeParty());
@@ -866,7 +860,7 @@ DemoMap Shrine() {
             // would pass under the floor and show the party from below.
             s.Add(Wait(90));
             s.Add(Say("s\"Rested and whole again.\""));
-            s.Add(PlaceParty({1, 0, 4, 0, 2, 0, 4, 0, 3, 0, 4, 0}));
+            s.Add(PlaceParty({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
             s.Add(ShowLeaderOnly());
             s.Add(Music(1));
             s.Add(IfAllSixShields(s.At("fuse")));
@@ -877,12 +871,12 @@ DemoMap Shrine() {
             s.Add(Say("s\"The six shields you carry... they become one!\""));
             s.Add(FuseShields());
         }),
-        {0, {Travel("dm_01_0", At(19), At(10), FACE_LEFT)}},
+        {0, {Travel("dm_01_0", At(19), At(11), FACE_LEFT)}},
         // East, out onto the open plain.
         {0, {Travel(PLAIN, PlainAt(1), PlainAt(5), FACE_RIGHT)}},
     };
     d.map.npcs = {{At(7), 0, At(1), 0, {}, 0}};
-    d.entrances = {{11, 5}, {1, 4}, {12, 4}};
+    d.entrances = {{11, 4}, {1, 4}, {12, 4}};
     // Beside the priest, before the road back.
     AddWaystone(&d, 3, 5, 5);
     AddEndingAltar(&d, 4, 1);
@@ -913,7 +907,7 @@ DemoMap EndingGarden() {
     d.map.sheets = {"npc_01"};
     d.map.events = {Touch(1), Person(2, 1)};
     d.scripts = {
-        {0, {Travel("dm_01_0", At(19), At(10), FACE_LEFT)}},
+        {0, {Travel("dm_01_0", At(19), At(11), FACE_LEFT)}},
         {0,
          {Say("s\"You laid your journey down at the altar, and still\"rs\"the road calls you. It runs west, "
               "to the meadow.\""),

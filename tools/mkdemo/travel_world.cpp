@@ -99,7 +99,9 @@ DemoMap OpenPlain() {
           ReuniteParty(), SetFlag(FLAG_PARTY_MET), ShowWholeParty(),
           // The three come in round the ring's stones to the one who
           // walked here.
-          Walk({{0, 1, 0, PlainAt(4), PlainAt(3)}, {0, 2, 0, PlainAt(6), PlainAt(3)}, {0, 3, 0, PlainAt(5), PlainAt(4)}}),
+          Walk({{0, 1, 0, PlainAt(4), PlainAt(3)},
+                {0, 2, 0, PlainAt(6), PlainAt(3)},
+                {0, 3, 0, PlainAt(5), PlainAt(4)}}),
           Say("s\"Alden: There you are! The road took us every\"rs\"which way, but here we all are.\""),
           Say("s\"Sera: I cut through half the meadow's grass\"rs\"looking for you.\""),
           Say("s\"Rowan: And I found the cellar's cold. Its warden\"rs\"will not face the four of us "
