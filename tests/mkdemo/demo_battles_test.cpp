@@ -515,9 +515,9 @@ TEST(DemoBattles, AldenAloneReachesAboutLevelFourInEightBattlesOfTheTownAndTheMe
     EXPECT_NE(fourthLevelAt, 0u) << "not level 4 after " << BATTLES << " battles";
 }
 
-// The longest run of cells along x that name the zone, as (x, z, length),
-// of those whose ends lead to no exit (a walk overshooting its turn would
-// leave the map).
+// The longest run of cells along x that name the zone and have no touch of
+// their own, as (x, z, length), of those whose ends lead to no exit (a walk
+// overshooting its turn would leave the map).
 std::array<u32, 3> LongestRun(const datakit::MapDesc& m, u8 zone) {
     auto at = [&](u32 x, u32 z) -> const datakit::CellDesc& { return m.cells[x * m.sizeZ + z]; };
     auto exit = [&](u32 x, u32 z) { return x < m.sizeX && !at(x, z).eventEntries.empty(); };
@@ -525,7 +525,9 @@ std::array<u32, 3> LongestRun(const datakit::MapDesc& m, u8 zone) {
     for (u32 z = 0; z < m.sizeZ; ++z)
         for (u32 x = 0, run = 0; x < m.sizeX; ++x) {
             const datakit::CellDesc& c = at(x, z);
-            run = !c.noEncounter && c.zone == zone ? run + 1 : 0;
+            // A cell with a touch of its own (a band lying in wait) stops
+            // the walk: the run goes round it.
+            run = !c.noEncounter && c.zone == zone && c.eventEntries.empty() ? run + 1 : 0;
             u32 first = x + 1 - run;
             if (run > best[2] && !exit(x + 1, z) && (first == 0 || !exit(first - 1, z)))
                 best = {first, z, run};
@@ -555,7 +557,10 @@ TEST_P(StoryMap, AWalkInTheGrassMeetsABattleEveryFifteenToThirtySeconds) {
                     // send their battles too.
                     eventInterpreter.SetFlagRange(mkdemo::FLAG_PARTY_MET, mkdemo::FLAG_PARTY_MET, true);
                     EnterMap(d.name.c_str());
-                    f32 x = static_cast<f32>(x0 * 32 + 16), fz = static_cast<f32>(z * 32 + 16);
+                    // In the middle of the run's first cell, of the map's own size.
+                    const u32 cell = 32u << d.map.cellShift;
+                    f32 x = static_cast<f32>(x0 * cell + cell / 2),
+                        fz = static_cast<f32>(z * cell + cell / 2);
                     gameGlobals.playerPosition = {x, fieldObjectLayer.GetFloorHeightAt(x, fz, 0), fz};
                     fieldState.playerFloor = 0;
                     // Where a script's transfer leaves the player once it ends.

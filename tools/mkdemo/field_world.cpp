@@ -808,7 +808,7 @@ DemoMap Cellar() {
         {0, {Travel("dm_01_0", At(3), At(2), FACE_DOWN)}},
         CellarWarden(),
     };
-    d.map.npcs = {{At(6), 0, At(5), 0, {}, 0}};
+    d.map.npcs = {{At(6), 0, At(9), 0, {}, 0}};
     // No random battles down here until the four have met, nor once the
     // warden is beaten: the cold has drained out of the cellar.
     QuietUntilThePartyMeets(&d, 1);
