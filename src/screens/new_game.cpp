@@ -22,12 +22,14 @@ struct StartPlace {
     u8 floor;
 };
 
-// Each character begins apart from the others, on a map of its own.
+// Each character begins apart from the others, on a map of its own: Alden
+// in the town below the square, Sera in the meadow's north-east grass, Rowan
+// in the cellar, Mira by the shrine's east door.
 const StartPlace START_PLACES[PARTY_SIZE] = {
-    {0, "dm_10_7", 304.0f, 144.0f, 0},
-    {0, "dm_01_0", 592.0f, 624.0f, 0},
-    {1, "dm_15", 432.0f, 240.0f, 0},
-    {2, "dm_21", 368.0f, 176.0f, 0},
+    {0, "dm_10_7", 304.0f, 368.0f, 0},
+    {0, "dm_01_0", 592.0f, 48.0f, 0},
+    {1, "dm_15", 432.0f, 144.0f, 0},
+    {2, "dm_21", 368.0f, 144.0f, 0},
 };
 
 constexpr u8 START_STRATEGY = 0x34; // attack 3, support 1, recovery 0
@@ -68,11 +70,12 @@ void StartNewGame() {
     for (u8 i = 0; i < PARTY_SIZE; ++i)
         AdjustGauges(&partyBlock.members[i], 0x01 | 0x02, GAUGE_FILL, GAUGE_FILL);
 
-    gameGlobals.playerPosition = {304.0f, 8.0f, 144.0f};
-    // Where a script that ends before the player was ever shown puts it.
+    gameGlobals.playerPosition = {START_PLACES[0].x, 8.0f, START_PLACES[0].z};
+    // Where a script that ends before the player was ever shown puts it,
+    // facing the camera, which stands south of it (at larger z).
     fieldState.playerFloor = START_PLACES[0].floor;
     fieldState.playerFacingX = 0.0f;
-    fieldState.playerFacingZ = -1.0f;
+    fieldState.playerFacingZ = 1.0f;
     eventInterpreter.ClearFlagsAndVariables();
     // Without its first map the game cannot begin: back to the title, with
     // the terminal's line saying which file is at fault.

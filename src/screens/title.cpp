@@ -48,9 +48,9 @@ bool EntryAvailable(u8 entry) {
     return entry == TITLE_QUIT || EntryScene(entry) != nullptr;
 }
 
-// The text of the second opening page.
+// The text of the second opening page: the game's own words.
 const char* AddressText() {
-    return platform::Sjis("vostrelane.example.org");
+    return platform::Sjis("Four travellers, parted on the road to Aldermere");
 }
 
 void DrawRingLabel(u8 entry, f32 degrees) {

@@ -422,7 +422,7 @@ TEST_F(FieldScenes, ANewGameStartsEveryCharacterApartOnTheirOwnMap) {
     EXPECT_FALSE(eventInterpreter.TestFlag(5)) << "a new game begins a new story";
     EXPECT_FALSE(fieldObjectLayer.IsObjectReady(0)) << "the map's scripts show the player";
     const char* maps[4] = {"dm_10_7", "dm_01_0", "dm_15", "dm_21"};
-    const f32 xs[4] = {304, 592, 432, 368}, zs[4] = {144, 624, 240, 176};
+    const f32 xs[4] = {304, 592, 432, 368}, zs[4] = {368, 48, 144, 144};
     for (u8 i = 0; i < 4; ++i) {
         EXPECT_STREQ(partyBlock.mapName[i], maps[i]);
         EXPECT_EQ(partyBlock.mapX[i], xs[i]);

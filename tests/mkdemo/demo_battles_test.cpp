@@ -23,6 +23,7 @@
 #include "battle/battle_results.h"
 #include "battle/battle_setup.h"
 #include "battle/battle_state.h"
+#include "battle/event_battle.h"
 #include "battle/screen_attack.h"
 #include "demo_encounters.h"
 #include "field/event_interpreter.h"
@@ -354,6 +355,9 @@ TEST_P(StoryMap, EveryGroupIsMostlyWonByThePartyTheStoryBringsAndNoneIsLostInAMo
     EXPECT_GT(groups, 0u) << Stage().map << " sends no battles, yet the story brings a party there";
 }
 
+// The warden's fight, on the cellar's own arena.
+const Encounter WARDEN{"dm_15", "p_005", "bg_15", 60, 60};
+
 // The cellar's warden and its wisps, met in the cellar's far corner (asked
 // first, and a lost fight does not end the game). A member alone, just
 // starting out, loses, though not before a few blows and an attack. The
@@ -363,7 +367,7 @@ TEST_P(StoryMap, EveryGroupIsMostlyWonByThePartyTheStoryBringsAndNoneIsLostInAMo
 // have played, and the party worn down by its end.
 TEST(DemoBattles, TheCellarWardenBeatsANewcomerAndIsAHardButFairFightForTheParty) {
     if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
-    const Encounter warden{"dm_15", "p_005", "bg_00", 60, 60};
+    const Encounter warden = WARDEN;
 
     Tally alone = FightOver(warden, ALDEN_NEW, SEEDS, true);
     alone.Print("warden, Alden alone at level 1");
@@ -393,6 +397,88 @@ u8 LevelOf(u32 experience) {
     PartyMember scratch{};
     AddExperience(&scratch, experience);
     return scratch.level;
+}
+
+// The battles that lie in wait across the way (a lost one ends the game),
+// as the demo's maps hold them, in the order the README's route meets them:
+// whether the four meet it together (it waits until they have met), and
+// the battle.
+struct Ambush {
+    bool four;
+    Encounter battle;
+};
+std::vector<Ambush> AmbushesOnTheRoute() {
+    // The maps in the order the route crosses them, as far as the warden:
+    // the meadow on the way to the shrine, then, the four met, the open
+    // plain and the cellar.
+    const char* const order[] = {"dm_01_0", "fm_1", "dm_15"};
+    std::vector<Ambush> found;
+    const std::vector<mkdemo::DemoMap> world = mkdemo::BuildDemoWorld();
+    for (const char* name : order)
+        for (const mkdemo::DemoMap& d : world) {
+            if (d.name != name) continue;
+            for (size_t e = 0; e < d.map.events.size(); ++e)
+                for (const datakit::PageDesc& page : d.map.events[e]) {
+                    if (page.script == 0) continue;
+                    for (const datakit::CommandDesc& c : d.scripts[page.script - 1].commands) {
+                        // No strings, then the bytes: the battle may be lost,
+                        // where it goes on, the placement, the level.
+                        const std::vector<u8>& b = c.block;
+                        if (c.code >> 8 != EVCMD_BATTLE || b.size() < 6 || b[0] != 0 || b[2] != 0) continue;
+                        bool four = false;
+                        for (const EventCondition& k : page.conditions)
+                            four = four ||
+                                   (k.type == CONDITION_FLAGS_SET && k.params[0] == mkdemo::FLAG_PARTY_MET);
+                        u8 background = 0;
+                        for (const datakit::CellDesc& cell : d.map.cells)
+                            if (!cell.eventEntries.empty() && cell.eventEntries[0][0] == e)
+                                background = cell.background;
+                        char group[8];
+                        std::snprintf(group, sizeof group, "p_%03u", b[4]);
+                        std::string ground = background && background <= d.map.groundVariants.size()
+                                                 ? d.map.groundVariants[background - 1]
+                                                 : "";
+                        found.push_back({four, {d.name, group, ground, b[5], b[5]}});
+                    }
+                }
+        }
+    return found;
+}
+
+// The party the README's route brings to the warden, who never goes into
+// the grass for battles of its own: Alden alone meets what lies in wait on
+// the way to the shrine, the four, met at the ring of stones, what waits for
+// them on the way to the cellar's far corner. The warden then is a hard
+// fight the party wins at least every other time, pressing Space.
+TEST(DemoBattles, TheReadmesRouteBringsAPartyThatCanBeatTheWarden) {
+    if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
+    std::array<u32, PARTY_SIZE> experience{};
+    u32 n = 0;
+    for (const Ambush& a : AmbushesOnTheRoute()) {
+        SCOPED_TRACE(a.battle.map + " " + a.battle.group);
+        std::array<u8, PARTY_SIZE> levels{};
+        for (u8 i = 0; i < PARTY_SIZE; ++i)
+            levels[i] = a.four || i == 0 ? LevelOf(experience[i]) : 0;
+        Outcome o = Fight(a.battle, 700 + n++, true, [&] {
+            Assemble({"on the README's route", levels});
+            for (u8 i = 0; i < PARTY_SIZE; ++i)
+                partyBlock.members[i].experience = experience[i];
+        });
+        EXPECT_TRUE(o.won) << "lost on the way, and the game ends";
+        std::printf("on the way, %s %s at level %u: %s, %u experience each\n", a.battle.map.c_str(),
+                    a.battle.group.c_str(), a.battle.minLevel, o.won ? "won" : "lost", o.experience);
+        for (u8 i = 0; i < PARTY_SIZE; ++i)
+            if (levels[i]) experience[i] += o.experience;
+    }
+    StoryParty party{"the four as the README's route brings them", {}, false, false};
+    for (u8 i = 0; i < PARTY_SIZE; ++i)
+        party.levels[i] = LevelOf(experience[i]);
+    std::printf("the README's route brings the four at levels %u, %u, %u, %u\n", party.levels[0],
+                party.levels[1], party.levels[2], party.levels[3]);
+    Tally t = FightOver(WARDEN, party, SEEDS, true);
+    t.Print(std::string("warden, ") + party.name);
+    EXPECT_GE(t.WonShare(), 0.5f) << "the README's route does not ready the party for the warden";
+    EXPECT_GE(t.MeanSeconds(), 30.0f) << "over too soon for the story's last fight";
 }
 
 // Alden alone as the story starts: the town's grass, then the meadow's, each
@@ -429,9 +515,9 @@ TEST(DemoBattles, AldenAloneReachesAboutLevelFourInEightBattlesOfTheTownAndTheMe
     EXPECT_NE(fourthLevelAt, 0u) << "not level 4 after " << BATTLES << " battles";
 }
 
-// The longest run of cells along x that name the zone, as (x, z, length),
-// of those whose ends lead to no exit (a walk overshooting its turn would
-// leave the map).
+// The longest run of cells along x that name the zone and have no touch of
+// their own, as (x, z, length), of those whose ends lead to no exit (a walk
+// overshooting its turn would leave the map).
 std::array<u32, 3> LongestRun(const datakit::MapDesc& m, u8 zone) {
     auto at = [&](u32 x, u32 z) -> const datakit::CellDesc& { return m.cells[x * m.sizeZ + z]; };
     auto exit = [&](u32 x, u32 z) { return x < m.sizeX && !at(x, z).eventEntries.empty(); };
@@ -439,7 +525,9 @@ std::array<u32, 3> LongestRun(const datakit::MapDesc& m, u8 zone) {
     for (u32 z = 0; z < m.sizeZ; ++z)
         for (u32 x = 0, run = 0; x < m.sizeX; ++x) {
             const datakit::CellDesc& c = at(x, z);
-            run = !c.noEncounter && c.zone == zone ? run + 1 : 0;
+            // A cell with a touch of its own (a band lying in wait) stops
+            // the walk: the run goes round it.
+            run = !c.noEncounter && c.zone == zone && c.eventEntries.empty() ? run + 1 : 0;
             u32 first = x + 1 - run;
             if (run > best[2] && !exit(x + 1, z) && (first == 0 || !exit(first - 1, z)))
                 best = {first, z, run};
@@ -469,7 +557,10 @@ TEST_P(StoryMap, AWalkInTheGrassMeetsABattleEveryFifteenToThirtySeconds) {
                     // send their battles too.
                     eventInterpreter.SetFlagRange(mkdemo::FLAG_PARTY_MET, mkdemo::FLAG_PARTY_MET, true);
                     EnterMap(d.name.c_str());
-                    f32 x = static_cast<f32>(x0 * 32 + 16), fz = static_cast<f32>(z * 32 + 16);
+                    // In the middle of the run's first cell, of the map's own size.
+                    const u32 cell = 32u << d.map.cellShift;
+                    f32 x = static_cast<f32>(x0 * cell + cell / 2),
+                        fz = static_cast<f32>(z * cell + cell / 2);
                     gameGlobals.playerPosition = {x, fieldObjectLayer.GetFloorHeightAt(x, fz, 0), fz};
                     fieldState.playerFloor = 0;
                     // Where a script's transfer leaves the player once it ends.

@@ -57,7 +57,7 @@ TEST(DemoEnding, TheCreditPagesReadBackAsTheRollShowsThem) {
     const std::vector<std::string> credits = mkdemo::StaffRollCredits();
     for (u8 page = 0; page < STAFF_CREDIT_PAGES; ++page)
         EXPECT_EQ(pages.text[page], credits[page]);
-    EXPECT_EQ(pages.lines[0], 4);
+    EXPECT_EQ(pages.lines[0], 5);
 }
 
 TEST(DemoEnding, TheWalkersSheetsHoldEveryStepTheRollShows) {

@@ -105,7 +105,7 @@ TEST(DemoWorld, TheTownAndTheShrineHaveOneSavePointEach) {
     test_support::TempDir dir;
     GameDataLoader loader;
     ASSERT_TRUE(WriteWorld(dir, loader));
-    const std::map<std::string, std::pair<u32, u32>> waystones = {{"dm_10_7", {12, 4}}, {"dm_21", {3, 4}}};
+    const std::map<std::string, std::pair<u32, u32>> waystones = {{"dm_10_7", {12, 11}}, {"dm_21", {3, 5}}};
     for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
         SCOPED_TRACE(d.name);
         MapRecord map{};
@@ -209,7 +209,8 @@ TEST_F(DemoMaps, EveryViewOfTheFieldCameraStaysInsideTheSkyBox) {
             EXPECT_LT(v.c[1], 256) << d.name << ": the eye stays under the box's top";
             // The field's view is 60 degrees high: its lowest ray must not
             // point back past straight down, out of the box behind the eye.
-            const f64 pitch = std::atan2(static_cast<f64>(v.c[1]), -static_cast<f64>(v.c[2])) * 180.0 / M_PI;
+            const f64 pitch =
+                std::atan2(static_cast<f64>(v.c[1]), std::abs(static_cast<f64>(v.c[2]))) * 180.0 / M_PI;
             EXPECT_LE(pitch + 30.0, 90.0) << d.name << ": the view looks down at " << pitch << " degrees";
         }
         map = {};
@@ -257,6 +258,159 @@ TEST_F(DemoMaps, TheCellarShowsAPlayersHeadOverTheWallsInFrontOfIt) {
                                      << v.c[1] << " high and " << -v.c[2] << " back";
             }
     map = {};
+}
+
+// ---- Exits as a player walking the paths finds them ---------------------------
+
+constexpr u8 TRANSFER_COMMAND = 4;
+// Heights above their layer of the plains' own models (tile, tree, stone),
+// which follow the world's five.
+constexpr i32 PLAIN_MODEL_HEIGHTS[3] = {0, 96, 56};
+// What a player is not hidden behind: the low walls and hedges.
+constexpr i32 LOW = 24;
+
+i32 TallestModel(const MapCell& cell) {
+    i32 top = CellTop(cell);
+    for (u32 l = 0; l < cell.LayerCount(); ++l)
+        if (cell.layerMeshes[l] >= 6 && cell.layerMeshes[l] < 9)
+            top = std::max(top, cell.layerHeights[l] + PLAIN_MODEL_HEIGHTS[cell.layerMeshes[l] - 6]);
+    return top;
+}
+
+struct Transfer {
+    std::string to; // the map's own name for a move within it
+    u32 x, z;       // the arrival cell
+};
+
+// The transfers of a script, with their arrival cells.
+std::vector<Transfer> TransfersOf(const MapRecord& map, const std::string& name, u32 script) {
+    std::vector<Transfer> found;
+    if (script == 0 || script > map.eventFiles.Count()) return found;
+    const EventScript& s = map.scripts[script - 1];
+    for (u32 c = 0; c < s.CommandCount(); ++c) {
+        if (s.codes[c] >> 8 != TRANSFER_COMMAND) continue;
+        EventCommandRecord r;
+        EventInterpreter::ParseCommandParams(&r, s.blocks[c].Data(), s.blockLengths[c]);
+        if (r.words.Count() < 2) continue;
+        const bool here = (s.codes[c] & 0xFF) == 0 || r.strings.Count() == 0;
+        found.push_back({here ? name : std::string(r.strings[0].Get()), r.words[0], r.words[1]});
+    }
+    return found;
+}
+
+// The exits of a map: its cells whose touch takes the player to another map,
+// by the map they lead to.
+std::map<std::string, std::vector<std::pair<u32, u32>>> ExitsOf(const MapRecord& map,
+                                                                const std::string& name) {
+    std::map<std::string, std::vector<std::pair<u32, u32>>> exits;
+    for (u32 x = 0; x < map.sizeX; ++x)
+        for (u32 z = 0; z < map.sizeZ; ++z) {
+            const MapCell& cell = map.cells[x][z];
+            for (u32 e = 0; e < cell.EventEntryCount(); ++e) {
+                const u8 event = cell.eventIndices[e];
+                if (event >= map.events.Count()) continue;
+                for (u32 p = 0; p < map.events[event].PageCount(); ++p)
+                    for (const Transfer& t : TransfersOf(map, name, map.events[event].pageScripts[p]))
+                        if (t.to != name) exits[t.to].push_back({x, z});
+            }
+        }
+    return exits;
+}
+
+// Every exit is as wide as two cells of a map of 32-unit cells, so a player
+// walking up to it need not line up with it; the cell on its near side
+// (towards the camera, south) holds nothing taller than a low wall, so
+// nothing hides it; and no tall model stands on the near side of a path,
+// where it would hide whoever walks there. (That its cells are reached from
+// every entrance, EveryEntranceReachesThePeopleAndTheExitsOfItsMap holds.)
+TEST_F(DemoMaps, EveryExitIsTwoCellsWideAndNothingTallStandsInFrontOfIt) {
+    constexpr u8 PATH_TEXTURE = 4;
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        SCOPED_TRACE(d.name);
+        MapRecord map = Load(d.name);
+        const u32 cell = 32u << map.cellShift;
+        auto exits = ExitsOf(map, d.name);
+        for (const auto& [to, cells] : exits) {
+            EXPECT_GE(cells.size() * cell, 64u)
+                << "the way to " << to << " is " << cells.size() << " cells wide";
+            for (auto [x, z] : cells) {
+                if (z + 1 >= map.sizeZ) continue;
+                bool exitToo = std::find(cells.begin(), cells.end(), std::make_pair(x, z + 1)) != cells.end();
+                EXPECT_TRUE(exitToo || TallestModel(map.cells[x][z + 1]) <= LOW)
+                    << "something tall stands in front of the way to " << to << " at (" << x << ", " << z
+                    << ")";
+            }
+        }
+        for (u32 x = 0; x < map.sizeX; ++x)
+            for (u32 z = 0; z + 1 < map.sizeZ; ++z) {
+                const MapCell& c = map.cells[x][z];
+                if (c.shapes.Count() == 0 || c.LayerCount() == 0 || c.layerTextures[0] != PATH_TEXTURE) continue;
+                EXPECT_LE(TallestModel(map.cells[x][z + 1]), LOW)
+                    << "a walker on the path at (" << x << ", " << z << ") is hidden";
+            }
+    }
+}
+
+// A map entered through a door starts beside the door back; the priest's
+// light takes the party beside the door it names. A way with no door back
+// (the garden's road, the far plain's) is left out.
+TEST_F(DemoMaps, EveryArrivalIsBesideTheDoorItCameThroughOrTheOneTheLightNames) {
+    std::map<std::string, MapRecord> maps;
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld())
+        maps[d.name] = Load(d.name);
+    auto beside = [](const std::vector<std::pair<u32, u32>>& door, u32 x, u32 z) {
+        for (auto [dx, dz] : door)
+            if (std::max(std::abs(static_cast<i32>(dx) - static_cast<i32>(x)),
+                         std::abs(static_cast<i32>(dz) - static_cast<i32>(z))) == 1)
+                return true;
+        return false;
+    };
+    // Within a map: the shrine's light leads to its door to the open plain,
+    // the cellar's wake after a lost fight to the foot of its stairs.
+    const std::map<std::string, std::string> lightNames = {{"dm_21", "fm_1"}, {"dm_15", "dm_01_0"}};
+    u32 checked = 0;
+    for (auto& [name, map] : maps) {
+        for (u32 s = 1; s <= map.eventFiles.Count(); ++s)
+            for (const Transfer& t : TransfersOf(map, name, s)) {
+                MapRecord& to = maps[t.to];
+                const u32 shift = 5u + to.cellShift;
+                const u32 x = t.x >> shift, z = t.z >> shift;
+                auto exits = ExitsOf(to, t.to);
+                std::string door = t.to == name ? (lightNames.count(name) ? lightNames.at(name) : "") : name;
+                if (door.empty() || !exits.count(door)) continue;
+                EXPECT_TRUE(beside(exits[door], x, z)) << name << " leads to (" << x << ", " << z << ") of "
+                                                       << t.to << ", away from its door to " << door;
+                ++checked;
+            }
+    }
+    EXPECT_GE(checked, 8u);
+}
+
+// The gauges and ailments a map's scripts set, as the party command's
+// "what" byte (HP, AP, EN, GB, RB, poison, paralysis).
+std::set<u8> GaugesSetOn(const MapRecord& map) {
+    std::set<u8> set;
+    for (u32 s = 0; s < map.eventFiles.Count(); ++s) {
+        const EventScript& script = map.scripts[s];
+        for (u32 c = 0; c < script.CommandCount(); ++c) {
+            if (script.codes[c] != (EVCMD_PARTY << 8 | 4)) continue;
+            EventCommandRecord r;
+            EventInterpreter::ParseCommandParams(&r, script.blocks[c].Data(), script.blockLengths[c]);
+            if (r.bytes.Count() >= 1) set.insert(r.bytes[0]);
+        }
+    }
+    return set;
+}
+
+// Waking at the cellar's stairs after the warden's fight is lost leaves the
+// party as the priest's rest does: whatever the rest fills, the wake fills.
+TEST_F(DemoMaps, TheWakeAfterTheWardenRefillsWhatThePriestsRestDoes) {
+    MapRecord shrine = Load("dm_21"), cellar = Load("dm_15");
+    const std::set<u8> rest = GaugesSetOn(shrine), wake = GaugesSetOn(cellar);
+    EXPECT_FALSE(rest.empty());
+    for (u8 what : rest)
+        EXPECT_TRUE(wake.count(what))
+            << "the rest sets gauge " << static_cast<int>(what) << ", the wake does not";
 }
 
 // Whoever plays the demo through meets every command the game carries out.
@@ -415,7 +569,7 @@ TEST_F(StoryGates, TheAltarGivesTheEndingOnlyOnceTheWardenIsBeaten) {
         eventInterpreter.ClearFlagsAndVariables();
         SetFlags(c.flags);
         leftFor.clear();
-        u8 script = TouchScript(4, 8);
+        u8 script = TouchScript(4, 1);
         ASSERT_NE(script, 255);
         EXPECT_GT(Run(script), 1u) << "the altar has its word";
         EXPECT_EQ(leftFor, c.leaves);
@@ -502,9 +656,11 @@ TEST_F(StoryGates, TheOpenPlainTellsOfTheCampsTravelOnTheFirstArrivalAlone) {
 }
 
 // The priest's blessing played in the headless game on the demo's shrine:
-// spoken to, the priest rests the party and sweeps the camera round it; when
-// the blessing is over the shrine is seen from its own view again.
-TEST(ShrineBlessing, TheCameraComesBackToTheShrinesOwnView) {
+// spoken to, the priest rests the party in the shrine's own view, the eye
+// always above the shrine's walls (from below them the party would be seen
+// from under the floor, floating in the sky); when the blessing is over the
+// view is the shrine's own.
+TEST(ShrineBlessing, TheCameraStaysAboveTheWallsAndEndsInTheShrinesOwnView) {
     PulledSound sound;
     auto game = std::make_unique<test_support::GameFixture>();
     const std::string root = game->dir.path();
@@ -518,26 +674,27 @@ TEST(ShrineBlessing, TheCameraComesBackToTheShrinesOwnView) {
     game->Tick(1);
     platform::SeedRandom(21);
     eventInterpreter.ClearFlagsAndVariables();
-    // A few steps below the priest, facing it.
-    test_support::MakeCampParty("dm_21", mkdemo::At(7), mkdemo::At(7) + 8, true);
+    // Just below the priest (south, at larger z), facing it.
+    test_support::MakeCampParty("dm_21", mkdemo::At(7), mkdemo::At(2) - 8, true);
     ASSERT_TRUE(test_support::EnterCampField(*game));
     const std::vector<u16> own(fieldMap.cameraValues, fieldMap.cameraValues + 6);
-    fieldObjectLayer.SetFacing(0.0f, 1.0f, 0);
+    fieldObjectLayer.SetFacing(0.0f, -1.0f, 0);
     fieldState.playerFacingX = 0.0f;
-    fieldState.playerFacingZ = 1.0f;
+    fieldState.playerFacingZ = -1.0f;
     game->Tick(1);
     game->TapKey(platform::DIK_SPACE);
     ASSERT_EQ(gameLoop.currentScene, &FieldEventFrame) << "the priest is spoken to";
-    bool swept = false;
+    constexpr i16 WALL_TOP = 40;
+    i16 lowest = static_cast<i16>(fieldMap.cameraValues[1]);
     for (u32 tick = 0; tick < 3000 && gameLoop.currentScene != &FieldFrame; ++tick) {
         if (tick % 8 == 0)
             game->TapKey(platform::DIK_SPACE);
         else
             game->Tick(1);
-        swept = swept || fieldMap.cameraValues[1] != own[1];
+        lowest = std::min(lowest, static_cast<i16>(fieldMap.cameraValues[1]));
     }
     EXPECT_EQ(gameLoop.currentScene, &FieldFrame) << "the blessing ends";
-    EXPECT_TRUE(swept) << "the camera swept round the party";
+    EXPECT_GT(lowest, WALL_TOP) << "the eye went down to " << lowest;
     EXPECT_EQ(std::vector<u16>(fieldMap.cameraValues, fieldMap.cameraValues + 6), own);
     game.reset();
     ResetParty();

@@ -44,16 +44,16 @@ TEST(BattleReplay, AMeadowBattleIsFoughtFromTheMenuWithTheKeyboardToVictory) {
     EXPECT_EQ(Scene(r, 695), "BattleMainFrame") << "the member selection came and went";
     // The salve, used from the menu on the hurt member.
     EXPECT_EQ(Scene(r, 1005), "BattleCommandMenuFrame");
-    EXPECT_NE(DigestLine(r.DigestAt(1005), "member0").find("hp 97/164"), std::string::npos);
-    EXPECT_NE(DigestLine(r.DigestAt(1035), "member0").find("hp 146/164"), std::string::npos);
+    EXPECT_NE(DigestLine(r.DigestAt(1005), "member0").find("hp 118/164"), std::string::npos);
+    EXPECT_NE(DigestLine(r.DigestAt(1035), "member0").find("hp 164/164"), std::string::npos);
     EXPECT_NE(DigestLine(r.DigestAt(1035), "purse0").find("3:0x3"), std::string::npos);
     EXPECT_EQ(Scene(r, 1445), "BattleVictoryFrame");
-    // Back on the meadow with the rewards (two slimes' experience makes a
+    // Back on the meadow with the rewards (the battle's experience makes a
     // new member's second level, its gauges grown) and the meadow's music.
     EXPECT_EQ(Scene(r, 1560), "FieldFrame");
-    EXPECT_NE(DigestLine(r.DigestAt(1560), "member0").find("level 2 hp 146/178 ap 30/60 exp 84"),
+    EXPECT_NE(DigestLine(r.DigestAt(1560), "member0").find("level 2 hp 164/178 ap 30/60 exp 60"),
               std::string::npos);
-    EXPECT_EQ(DigestLine(r.DigestAt(1560), "purse0").substr(0, 8), "money 46");
+    EXPECT_EQ(DigestLine(r.DigestAt(1560), "purse0").substr(0, 8), "money 50");
     EXPECT_EQ(DigestLine(r.DigestAt(1560), "music").substr(0, 9), "current 2");
 }
 
@@ -100,10 +100,10 @@ TEST(BattleReplay, ABattleLostWithoutAnEventGoesToTheTitle) {
     ReplayResult r = Play("demo_defeat");
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "demo_defeat", r, &message)) << message;
-    EXPECT_EQ(Scene(r, 3370), "BattleMainFrame");
-    EXPECT_EQ(Scene(r, 3380), "BattleDefeatFrame");
-    EXPECT_EQ(Scene(r, 3470), "TitleFrame");
-    EXPECT_EQ(DigestLine(r.DigestAt(3470), "music").substr(0, 11), "current 255")
+    EXPECT_EQ(Scene(r, 1395), "BattleMainFrame");
+    EXPECT_EQ(Scene(r, 1405), "BattleDefeatFrame");
+    EXPECT_EQ(Scene(r, 1500), "TitleFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(1500), "music").substr(0, 11), "current 255")
         << "no field music on the way out";
 }
 

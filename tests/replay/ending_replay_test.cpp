@@ -32,8 +32,8 @@ std::string ShrineSave() {
     datakit::SaveFileDesc d;
     d.united = true;
     d.playFrames = 45000;
-    d.position = {144.0f, 0.0f, 208.0f};
-    d.groups[0] = {320, "dm_21", 144.0f, 208.0f, 0, {{3, 0, 2, 0}}};
+    d.position = {144.0f, 0.0f, 111.0f};
+    d.groups[0] = {320, "dm_21", 144.0f, 111.0f, 0, {{3, 0, 2, 0}}};
     for (auto& m : d.members) {
         m.experience = 120;
         m.hp = 60;

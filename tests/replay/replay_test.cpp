@@ -287,8 +287,9 @@ TEST(ReplayLiveInput, ARunPlayedLiveIsTheScriptItGivesBack) {
             if (scene == "TitleFrame" && tick % 10 == 0) in.keys.set(platform::DIK_SPACE);
             if (scene == "FieldFrame") {
                 if (!fieldAt) fieldAt = tick;
-                // A walk with a diagonal in it, then Escape or the stop.
-                if (tick < fieldAt + 12) in.keys.set(platform::DIK_RIGHT);
+                // A walk with a diagonal in it, west, away from the
+                // waystone, then Escape or the stop.
+                if (tick < fieldAt + 12) in.keys.set(platform::DIK_LEFT);
                 if (tick > fieldAt + 8 && tick < fieldAt + 16) in.keys.set(platform::DIK_UP);
                 if (tick == fieldAt + 20) {
                     in.escape = escape;

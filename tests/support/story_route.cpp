@@ -31,7 +31,10 @@ namespace {
 // ---- The demo's story ---------------------------------------------------------
 
 constexpr u8 MIRA = 3;
+using mkdemo::FLAG_CELLAR_AMBUSH;
+using mkdemo::FLAG_MEADOW_AMBUSH;
 using mkdemo::FLAG_PARTY_MET;
+using mkdemo::FLAG_PLAIN_AMBUSH;
 using mkdemo::FLAG_WARDEN_BEATEN;
 constexpr u8 NO_FLAG = 255;
 // The town's people in the order its map lists them.
@@ -59,48 +62,44 @@ const std::vector<RouteStep> WHOLE_PATH = {
     {.act = A::Shop, .keys = "Space Space Down Down Down Right Space Space"},
     {.act = A::Talk, .map = TOWN, .value = QUARTERMASTER},
     {.act = A::Supply, .keys = "Space Right Space Space Space"},
-    {.act = A::Touch, .map = TOWN, .x = 12, .z = 4},
+    {.act = A::Touch, .map = TOWN, .x = 12, .z = 11},
     {.act = A::Save},
-    {.act = A::Roam, .map = TOWN, .x = 12, .z = 1, .x2 = 14, .z2 = 1, .value = 2},
-    {.act = A::Touch, .map = TOWN, .x = 6, .z = 15},
-    // The meadow: its battles until Alden is at level 4, the traveller, the
-    // way east.
-    {.act = A::Roam,
-     .map = MEADOW,
-     .x = 13,
-     .z = 3,
-     .x2 = 16,
-     .z2 = 3,
-     .value = 2,
-     .level = 4,
-     .chapter = "meadow"},
+    {.act = A::Roam, .map = TOWN, .x = 12, .z = 14, .x2 = 14, .z2 = 14, .value = 2},
+    {.act = A::Touch, .map = TOWN, .x = 6, .z = 0},
+    // The meadow: the bats and the beetle that lie in wait north of the
+    // gate, its grass's battles until Alden is at level 3, the traveller,
+    // the way east.
+    {.act = A::Touch, .map = MEADOW, .x = 10, .z = 16, .flag = FLAG_MEADOW_AMBUSH, .chapter = "meadow"},
+    {.act = A::Roam, .map = MEADOW, .x = 13, .z = 17, .x2 = 16, .z2 = 17, .value = 1, .level = 3},
     {.act = A::Talk, .map = MEADOW, .value = TRAVELLER},
-    {.act = A::Touch, .map = MEADOW, .x = 20, .z = 10},
+    {.act = A::Touch, .map = MEADOW, .x = 20, .z = 11},
     // The shrine: the priest's blessing, the altar still cold, on east to
     // the plain.
     {.act = A::Talk, .map = SHRINE, .value = PRIEST, .chapter = "shrine"},
-    {.act = A::Touch, .map = SHRINE, .x = 4, .z = 8},
+    {.act = A::Touch, .map = SHRINE, .x = 4, .z = 1},
     {.act = A::Touch, .map = SHRINE, .x = 13, .z = 5},
     // The split: on the plain the camp's travel takes the player to Mira in
     // the shrine, who walks out to the ring of stones.
     {.act = A::Travel, .value = MIRA, .chapter = "split"},
     {.act = A::Touch, .map = SHRINE, .x = 13, .z = 5},
-    {.act = A::Touch, .map = PLAIN, .x = 5, .z = 6, .flag = FLAG_PARTY_MET, .chapter = "reunion"},
+    {.act = A::Touch, .map = PLAIN, .x = 5, .z = 3, .flag = FLAG_PARTY_MET, .chapter = "reunion"},
     // The four fight together on the plain until Alden is at level 6, then
     // go back through the shrine (its waystone's save: the half-way one)
     // and the meadow to the cellar.
-    {.act = A::Roam, .map = PLAIN, .x = 2, .z = 4, .x2 = 8, .z2 = 4, .value = 1, .level = 6},
-    {.act = A::Touch, .map = PLAIN, .x = 0, .z = 4},
-    {.act = A::Walk, .map = SHRINE, .x = 3, .z = 4},
+    {.act = A::Touch, .map = PLAIN, .x = 3, .z = 5, .flag = FLAG_PLAIN_AMBUSH},
+    {.act = A::Roam, .map = PLAIN, .x = 2, .z = 5, .x2 = 8, .z2 = 5, .value = 1, .level = 6},
+    {.act = A::Touch, .map = PLAIN, .x = 0, .z = 5},
+    {.act = A::Walk, .map = SHRINE, .x = 3, .z = 5},
     {.act = A::Save},
     {.act = A::Touch, .map = SHRINE, .x = 0, .z = 5},
-    {.act = A::Touch, .map = MEADOW, .x = 3, .z = 19},
+    {.act = A::Touch, .map = MEADOW, .x = 3, .z = 1},
     // The warden in the cellar's far corner, fought until beaten.
-    {.act = A::Touch, .map = CELLAR, .x = 14, .z = 10, .flag = FLAG_WARDEN_BEATEN, .chapter = "boss"},
-    {.act = A::Touch, .map = CELLAR, .x = 2, .z = 0},
-    {.act = A::Touch, .map = MEADOW, .x = 20, .z = 10},
+    {.act = A::Touch, .map = CELLAR, .x = 2, .z = 6, .flag = FLAG_CELLAR_AMBUSH},
+    {.act = A::Touch, .map = CELLAR, .x = 14, .z = 1, .flag = FLAG_WARDEN_BEATEN, .chapter = "boss"},
+    {.act = A::Touch, .map = CELLAR, .x = 2, .z = 11},
+    {.act = A::Touch, .map = MEADOW, .x = 20, .z = 11},
     // The shrine's altar ends the journey.
-    {.act = A::Touch, .map = SHRINE, .x = 4, .z = 8, .chapter = "ending"},
+    {.act = A::Touch, .map = SHRINE, .x = 4, .z = 1, .chapter = "ending"},
     {.act = A::Ending},
     {.act = A::Title, .value = ANY_ENTRY, .chapter = "title"},
 };
@@ -148,8 +147,15 @@ bool IsFloor(i32 x, i32 z) {
     return fieldMap.cells[x][z].shapes.Count() > 0;
 }
 
+// Whether stepping on the cell would run a script now: an ambush already
+// fought, or one not yet awake, is walked over as any floor.
 bool HasEvent(i32 x, i32 z) {
-    return fieldMap.cells[x][z].EventEntryCount() > 0;
+    const MapCell& cell = fieldMap.cells[x][z];
+    for (u32 e = 0; e < cell.EventEntryCount(); ++e)
+        if (cell.eventIndices[e] >= fieldMap.events.Count() ||
+            eventInterpreter.ChooseScript(fieldMap.events[cell.eventIndices[e]], 0, nullptr) != 255)
+            return true;
+    return false;
 }
 
 bool Is(const std::string& scene, const char* name) {

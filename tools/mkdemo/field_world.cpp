@@ -95,12 +95,16 @@ CommandDesc GiveItem(u8 category, u8 id, i8 count) {
 CommandDesc GiveMoney(i32 amount) {
     return {Code(EVCMD_MONEY, 0), EventBlock({}, {}, {}, {static_cast<u32>(amount)})};
 }
+} // namespace
+
 CommandDesc ShowWholeParty() {
     return {Code(EVCMD_PARTY, 2), EventBlock({})};
 }
 CommandDesc ShowLeaderOnly() {
     return {Code(EVCMD_PARTY, 3), EventBlock({})};
 }
+
+namespace {
 // What: 0..4 a gauge (HP, AP, EN, GB, RB), 5 poison, 6 paralysis.
 CommandDesc ChangeGauge(u8 what, u32 value) {
     return {Code(EVCMD_PARTY, 4), EventBlock({}, {what}, {}, {value})};
@@ -124,10 +128,8 @@ CommandDesc SetCamera(u8 type, const std::vector<u16>& values) {
 CommandDesc Wait(u16 frames) {
     return {Code(EVCMD_WAIT, 0), EventBlock({}, {}, {frames})};
 }
-struct WalkTo {
-    u8 kind, number, flags;
-    u16 x, z; // taken as signed
-};
+} // namespace
+
 CommandDesc Walk(const std::vector<WalkTo>& walks) {
     std::vector<u8> bytes;
     std::vector<u16> words;
@@ -137,6 +139,8 @@ CommandDesc Walk(const std::vector<WalkTo>& walks) {
     }
     return {Code(EVCMD_WALK, 0), EventBlock({}, bytes, words)};
 }
+
+namespace {
 CommandDesc Music(u8 track) {
     return {Code(EVCMD_MUSIC, 0), EventBlock({}, {track})};
 }
@@ -161,11 +165,12 @@ CommandDesc Encounters(u8 minSteps, u8 maxSteps, u8 chance) {
 CommandDesc Battle(u8 placement, u8 level, u8 lostAt) {
     return {Code(EVCMD_BATTLE, 0), EventBlock({}, {1, lostAt, placement, level, 0, 16})};
 }
+// The same, lost as a battle of the grass is: the game ends.
+CommandDesc BattleToTheEnd(u8 placement, u8 level) {
+    return {Code(EVCMD_BATTLE, 0), EventBlock({}, {0, 0, placement, level, 0, 16})};
+}
 CommandDesc NoEncounterOverride() {
     return {Code(EVCMD_ENCOUNTER, 0), EventBlock({})};
-}
-CommandDesc CameraSweep(u8 rising) {
-    return {Code(EVCMD_SPECIAL, 0), EventBlock({}, {0, rising})};
 }
 CommandDesc FuseShields() {
     return {Code(EVCMD_SPECIAL, 0), EventBlock({}, {1})};
@@ -283,8 +288,9 @@ CellDesc CellOf(char kind) {
         return Solid({{1, 0, 3, 0}, {4, 0, 9, 0}});
     case 'W':
         return Solid({{2, 0, 6, 0}});
-    // The cellar's blocks between its corridors: low, or the block on the
-    // near side of a corridor one cell wide would hide whoever walks in it.
+    // The cellar's blocks between its corridors (two cells wide, so nobody
+    // catches on a corner): low, or the block on the near side of a
+    // corridor would hide whoever walks in it.
     case 'V':
         return Solid({{5, 0, 6, 0}});
     // The near edges are low: the camera stands behind and above the player,
@@ -302,8 +308,9 @@ CellDesc CellOf(char kind) {
     }
 }
 
-// Rows from the far edge (highest z) to the near one; a digit is a floor
-// cell of the kind given with a touch entry for that event.
+// Rows from the far edge (z 0, north, the top of the screen) to the near
+// one, as they are seen: row r is z = r. A digit is a floor cell of the kind
+// given with a touch entry for that event.
 bool LayCells(datakit::MapDesc* m, const std::vector<std::string>& rows, char exitFloor) {
     m->sizeZ = static_cast<u8>(rows.size());
     m->sizeX = static_cast<u8>(rows.empty() ? 0 : rows[0].size());
@@ -312,7 +319,7 @@ bool LayCells(datakit::MapDesc* m, const std::vector<std::string>& rows, char ex
         if (r.size() != m->sizeX) return false;
     for (u32 x = 0; x < m->sizeX; ++x) {
         for (u32 z = 0; z < m->sizeZ; ++z) {
-            char kind = rows[m->sizeZ - 1 - z][x];
+            char kind = rows[z][x];
             if (kind >= '0' && kind <= '9') {
                 CellDesc c = CellOf(exitFloor);
                 c.eventEntries = {{static_cast<u8>(kind - '0'), 0, 255}};
@@ -329,12 +336,14 @@ datakit::MapDesc BaseMap(const char* music, const char* ground) {
     datakit::MapDesc m;
     m.startEvent = 255;
     m.cameraType = 2;
-    // Above and 150 behind the player, looking down at 50 degrees: the
-    // point looked at stays 150 from the near and far edges, so the eye
-    // never leaves the map's sky box and the hills close every view, even
-    // from the corners, and a player walking along the near side stays in
-    // view.
-    m.cameraValues = {0, 180, 0xFF6A, 0, 0, 150};
+    // Above and 150 behind the player (south of it, at larger z), looking
+    // down at 50 degrees: a map's z is drawn as the world's -z, so from
+    // there east (+x) is on the screen's right and north (-z) up, as a map
+    // is read. The point looked at stays 150 from the near and far edges,
+    // so the eye never leaves the map's sky box and the hills close every
+    // view, even from the corners, and a player walking along the near side
+    // stays in view.
+    m.cameraValues = {0, 180, 150, 0, 0, 150};
     m.musicNumber = music;
     m.groundTexture = ground;
     m.textures = TEXTURES;
@@ -400,6 +409,46 @@ void AddWaystone(DemoMap* d, u8 x, u8 z, u8 texture) {
     d->scripts.push_back({SCRIPT_SAVE_POINT, {SetFlag(FLAG_WAYSTONE_SEEN)}});
 }
 
+} // namespace
+
+// A band of cells (each (x, z)) across the way the story goes, where the
+// group of placement p_<placement> lies in wait at the level given, on the
+// map's ground variant `background`: the first one to step on the band
+// fights it, once the flag `after` is set (255: from the start); won, the
+// way is clear for good (flag `done`).
+void AddAmbush(DemoMap* d, const std::vector<std::pair<u8, u8>>& band, u8 background, u8 placement, u8 level,
+               u8 after, u8 done, const std::string& words) {
+    u8 event = static_cast<u8>(d->map.events.size());
+    for (auto [x, z] : band) {
+        datakit::CellDesc& cell = d->map.cells[x * d->map.sizeZ + z];
+        cell.eventEntries = {{event, 0, 255}};
+        cell.background = background;
+    }
+    u8 script = static_cast<u8>(d->scripts.size() + 1);
+    EventCondition cleared{CONDITION_FLAGS_SET, {done, done, 0, 0}};
+    std::vector<PageDesc> pages;
+    if (after == 255) {
+        pages.push_back({script, 0, 0, {}});
+    } else {
+        EventCondition ready{CONDITION_FLAGS_SET, {after, after, 0, 0}};
+        pages.push_back({0, 0, 0, {}});
+        pages.push_back({script, 0, 0, {ready}});
+    }
+    pages.push_back({0, 0, 0, {cleared}});
+    d->map.events.push_back(pages);
+    d->scripts.push_back({0, {Say(words), BattleToTheEnd(placement, level), SetFlag(done)}});
+}
+
+std::vector<std::pair<u8, u8>> FloorIn(const DemoMap& d, u8 x0, u8 z0, u8 x1, u8 z1) {
+    std::vector<std::pair<u8, u8>> band;
+    for (u8 x = x0; x <= x1; ++x)
+        for (u8 z = z0; z <= z1; ++z)
+            if (!d.map.cells[x * d.map.sizeZ + z].shapes.empty()) band.push_back({x, z});
+    return band;
+}
+
+namespace {
+
 // The altar at cell (x, z) where the demo's story ends: cold while the
 // cellar's warden wakes; once it is beaten, stepped on, it asks whether to
 // end the journey, and the ending begins.
@@ -415,8 +464,8 @@ void AddEndingAltar(DemoMap* d, u8 x, u8 z) {
         SayAndEnd(s,
                   "s\"The old altar is cold and dark.\"rs\"Below the old cellar its warden still wakes.\"");
         s.Label("glows");
-        s.Add(Say("s\"An old altar glows under the priest's lamp.\"rs\"Here the road of this tale comes to "
-                  "its end.\""));
+        s.Add(Say("s\"The old altar glows; the four stand together.\"rs\"Alden: The road parted us, "
+                  "and brought us back.\"rs\"Here the road of this tale comes to its end.\""));
         s.Add(Ask("End the journey\nNot yet", {s.At("end"), END}));
         s.Label("end");
         s.Add({Code(EVCMD_ENDING, 0), EventBlock({})});
@@ -433,7 +482,8 @@ void AddShops(DemoMap* d) {
     d->map.events.push_back(Person(script, 1));
     d->map.events.push_back(Person(static_cast<u8>(script + 1), 3));
     d->scripts.push_back(Labelled([](ScriptBuilder& s) {
-        s.Add(Say("s\"Welcome to the Aldermere store!\"rs\"Blades, guns, clothes, charms and salves.\""));
+        s.Add(Say("s\"Welcome to the Aldermere store! I'm Tamsin.\"rs\"Blades, guns, clothes, charms and "
+                  "salves.\""));
         std::vector<u8> list = {1, s.At("nothing")};
         for (auto [category, id] : TownStoreGoods()) {
             list.push_back(category);
@@ -444,13 +494,14 @@ void AddShops(DemoMap* d) {
         s.Label("nothing");
         s.Add(Say("s\"Nothing caught your eye? Come again.\""));
     }));
-    d->scripts.push_back(
-        {0,
-         {Say("s\"Energy cells, bullets and rifle rounds,\"rs\"sold by the unit. How many will you take?\""),
-          {Code(EVCMD_SHOP, 2), EventBlock({}, {0})},
-          Say("s\"Safe travels. Come back when you run low.\"")}});
-    d->map.npcs.push_back({At(2), 0, At(11), 0, {}, event});
-    d->map.npcs.push_back({At(10), 0, At(11), 0, {}, static_cast<u8>(event + 1)});
+    d->scripts.push_back({0,
+                          {Say("s\"Brannock, quartermaster. Energy cells, bullets\"rs\"and rifle rounds, "
+                               "sold by the unit.\"rs\"How "
+                               "many will you take?\""),
+                           {Code(EVCMD_SHOP, 2), EventBlock({}, {0})},
+                           Say("s\"Safe travels. Come back when you run low.\"")}});
+    d->map.npcs.push_back({At(2), 0, At(4), 0, {}, event});
+    d->map.npcs.push_back({At(10), 0, At(4), 0, {}, static_cast<u8>(event + 1)});
 }
 
 DemoMap Town() {
@@ -510,9 +561,8 @@ DemoMap Town() {
         Labelled([](ScriptBuilder& s) {
             s.Add(IfFlag(21, s.At("met"), s.At("new")));
             s.Label("new");
-            s.Add(Say(
-                "s\"Good morning! Welcome to Aldermere.\"rs\"The old well in the square has been dry since "
-                "spring.\""));
+            s.Add(Say("s\"Good morning! I'm Wenna, of Aldermere.\"rs\"Elder Hale is by the north-east "
+                      "house.\""));
             s.Add(SetFlag(20));
             s.Add(Goto(END));
             s.Label("met");
@@ -521,8 +571,8 @@ DemoMap Town() {
             s.Add(SetFlag(20));
         }),
         Labelled([](ScriptBuilder& s) {
-            s.Add(
-                Say("s\"So the road parted the four of you.\"rs\"The others wait out there, each alone.\""));
+            s.Add(Say("s\"I am Hale, the elder of Aldermere.\"rs\"So the road parted the four of you. "
+                      "The others\"rs\"wait out there, each alone.\""));
             s.Add(
                 Say("s\"Meet again at the ring of old stones,\"rs\"on the open plain east of the shrine.\""));
             s.Add(Say(
@@ -561,19 +611,19 @@ DemoMap Town() {
             s.Add(Draw({1, s.At("race"), 1, s.At("lamps"), 1, s.At("shawl")}));
             s.Label("race");
             s.Add(Say("s\"Race you to the fountain! ...You are too slow!\""));
-            s.Add(Walk({{1, 2, 0x04, At(5), At(9)}}));
+            s.Add(Walk({{1, 2, 0x04, At(5), At(6)}}));
             s.Add(TurnPerson(2, 2));
             s.Add(Goto(END));
             s.Label("lamps");
             s.Add(Say("s\"Did you see the lamplighter? He talks to his lamps!\""));
-            s.Add(TurnPerson(2, 0));
+            s.Add(TurnPerson(2, 4));
             s.Add(Goto(END));
             s.Label("shawl");
-            s.Add(ShowPerson(2, 0, 0));
+            s.Add(ShowPerson(2, 0, 4));
             s.Add(Wait(12));
             s.Add(Say("s\"Fooled you? I'm wearing my sister's shawl!\""));
         }),
-        {0, {Travel("dm_01_0", At(10), At(1), FACE_UP)}},
+        {0, {Travel("dm_01_0", At(10), At(19), FACE_UP)}},
         Labelled([](ScriptBuilder& s) {
             s.Add(IfFlag(DUSK, s.At("lit"), s.At("day")));
             s.Label("day");
@@ -606,19 +656,19 @@ DemoMap Town() {
     // about between them, the lamplighter by the road from the south.
     // Four lamps stand about the square.
     d.map.npcs = {
-        {At(7), 0, At(7), 0, {}, 1},
-        {At(12), 0, At(10), 0, {}, 2},
-        {At(5), 0, At(12), 3, {0x1E, 64, 320, 224, 96}, 3},
-        {At(9), 0, At(6), 0, {}, 5},
-        {At(4), 0, At(7), 0, {}, 6},
-        {At(11), 0, At(7), 0, {}, 6},
-        {At(4), 0, At(10), 0, {}, 6},
-        {At(11), 0, At(10), 0, {}, 6},
+        {At(7), 0, At(8), 0, {}, 1},
+        {At(12), 0, At(5), 0, {}, 2},
+        {At(5), 0, At(3), 3, {0x1E, 64, 96, 224, 96}, 3},
+        {At(9), 0, At(9), 0, {}, 5},
+        {At(4), 0, At(8), 0, {}, 6},
+        {At(11), 0, At(8), 0, {}, 6},
+        {At(4), 0, At(5), 0, {}, 6},
+        {At(11), 0, At(5), 0, {}, 6},
     };
-    d.entrances = {{9, 4}, {7, 14}};
+    d.entrances = {{9, 11}, {7, 1}};
     // A few steps east of where the story starts, off the ways to the
-    // square and the gates.
-    AddWaystone(&d, 12, 4, 7);
+    // square and the gate.
+    AddWaystone(&d, 12, 11, 7);
     AddShops(&d);
     NameScripts(&d, "e_town");
     return d;
@@ -631,7 +681,7 @@ DemoMap Meadow() {
     // clang-format off
     LayCells(&d.map, {
         "TTTTTTTTTTTTTTTTTTTTT",
-        "T;;6;;;;;;;;;;;;;;;;T",
+        "T;;66;;;;;;;;;;;;;;;T",
         "T;;=;;;;;TT;;;;;;;;;T",
         "T;;=;;;;;TT;;;;;TT;;T",
         "T;;=;;;;;;;;;;;;TT;;T",
@@ -640,17 +690,17 @@ DemoMap Meadow() {
         "TT;;;;;=;;;;TT;;;;;;T",
         "T;;;;;;=;;;;;;;;;;;;T",
         "T;;;;;;=;;;;;;;;;;;;T",
-        "T;;;;;;=============7",
-        "T;;TT;;;;;=;;;;;;;;;T",
-        "T;;TT;;;;;=;;;;;;;;;T",
-        "T;;;;;;;;;=;;;;;TT;;T",
-        "T;;;;;;;;;=;;;;;TT;;T",
-        "T;;;;;;;;;=;;;;;;;;;T",
-        "T;;;TT;;;;=;;;;;;;;;T",
-        "T;;;TT;;;;=;;;;;;;;;T",
-        "T;;;;;;;;;=;;;;;;;;;T",
-        "T;;;;;;;;;=;;;;;;;;;T",
-        "ttttttttt555ttttttttt",
+        "T;;;;;;=;;;;;;;;;;;;T",
+        "T;;TT;;=============7",
+        "T;;TT;;=============7",
+        "T;;;;;;;;;==;;;;;;;;t",
+        "T;;;;;;;;;==;;;;TT;;T",
+        "T;;;;;;;;;==;;;;TT;;T",
+        "T;;;TT;;;;==;;;;;;;;T",
+        "T;;;TT;;;;==;;;;;;;;T",
+        "T;;;;;;;;;==;;;;;;;;T",
+        "T;;;;;;;;;==;;;;;;;;T",
+        "ttttttttt5555tttttttt",
     }, '=');
     // clang-format on
     d.map.sheets = {"npc_00"};
@@ -661,18 +711,23 @@ DemoMap Meadow() {
     d.map.events = {Person(1, 1), {}, {}, {}, {}, Touch(2), Touch(3), Touch(4)};
     d.scripts = {
         {0,
-         {Say("s\"Lovely day for a walk. The shrine lies east,\"rs\"and the old cellar is up in the "
-              "north-west.\""),
+         {Say("s\"Lovely day for a walk. I'm Perrin, just passing\"rs\"through. The shrine lies east, along "
+              "the path,\"rs\"and the old cellar is up in the north-west.\""),
           Say("s\"Slimes and bats hide in the grass, and a beetle or two.\"rs\"I have beaten the grass "
               "about here: they will lie low\"rs\"while you are on the meadow.\""),
           Encounters(255, 255, 2)}},
-        {0, {Travel("dm_10_7", At(7), At(14), FACE_DOWN)}},
-        {0, {Travel("dm_15", At(2), At(1), FACE_UP)}},
-        {0, {Travel("dm_21", At(1), At(5), FACE_RIGHT)}},
+        {0, {Travel("dm_10_7", At(7), At(1), FACE_DOWN)}},
+        {0, {Travel("dm_15", At(2), At(10), FACE_UP)}},
+        {0, {Travel("dm_21", At(1), At(4), FACE_RIGHT)}},
     };
     // A traveller wandering the crossing of the paths.
     d.map.npcs = {{At(12), 0, At(10), 3, {0x1E, 288, 256, 256, 160}, 0}};
-    d.entrances = {{18, 19}, {10, 1}, {3, 18}, {19, 10}};
+    d.entrances = {{18, 1}, {10, 19}, {3, 2}, {19, 11}};
+    // Across the whole meadow, a few steps north of the town's gate: once
+    // the elder has spoken, whoever comes up from the south meets its
+    // grass's worst once, on the way.
+    AddAmbush(&d, FloorIn(d, 1, 16, 19, 16), 1, 2, 2, 21, FLAG_MEADOW_AMBUSH,
+              "s\"Bats burst out of the tall grass,\"rs\"and a beetle scuttles after them!\"");
     NameScripts(&d, "e_mead");
     return d;
 }
@@ -698,11 +753,13 @@ ScriptDesc CellarWarden() {
         s.Add(SetFlag(FLAG_WARDEN_BEATEN));
         s.Add(Encounters(255, 255, 0));
         SayAndEnd(s, "s\"The cold drains out of the cellar. It is quiet again.\"");
+        // Woken as the priest's rest leaves the party: HP and AP full, cured.
         s.Label("lost");
         s.Add(ChangeGauge(0, 0x7FFFFFFF));
+        s.Add(ChangeGauge(1, 0x7FFFFFFF));
         s.Add(ChangeGauge(5, 1));
         s.Add(ChangeGauge(6, 1));
-        s.Add(Travel("dm_15", At(2), At(1), FACE_UP));
+        s.Add(Travel("dm_15", At(2), At(10), FACE_UP));
         s.Add(Say("s\"You wake at the foot of the stairs, chilled but whole.\""));
     });
 }
@@ -711,21 +768,20 @@ DemoMap Cellar() {
     DemoMap d;
     d.name = "dm_15";
     d.map = BaseMap("03", "gnd_01");
-    // Steeper than outside: the corridors are one cell wide between walls,
-    // and from lower down the wall on the near side would hide whoever walks
-    // behind it.
-    d.map.cameraValues = {0, 208, 0xFF84, 0, 0, 124};
+    // Steeper than outside: the corridors run between walls, and from lower
+    // down the wall on the near side would hide whoever walks behind it.
+    d.map.cameraValues = {0, 208, 124, 0, 0, 124};
     // clang-format off
     LayCells(&d.map, {
         "WWWWWWWWWWWWWWWW",
-        "Wkkkkkkkkkkkdd9W",
-        "WkVVkkkVVkkkVVdW",
-        "WkVVkkkVVkkkVVkW",
+        "Wkkkkkkkkkkkkd9W",
+        "Wkkkkkkkkkkkkd9W",
+        "WkkVVkkVVkkVVkkW",
+        "WkkVVkkVVkkVVkkW",
         "WkkkkkkkkkkkkkkW",
-        "WVVVkkVVVVkkVVVW",
         "WkkkkkkkkkkkkkkW",
-        "WkVVkkkVVkkkVVkW",
-        "WkVVkkkVVkkkVVkW",
+        "WkkVVkkVVkkVVkkW",
+        "WkkVVkkVVkkVVkkW",
         "WddkkkkkkkkkkkkW",
         "WddddkkkkkkkkkkW",
         "w88wwwwwwwwwwwww",
@@ -733,8 +789,8 @@ DemoMap Cellar() {
     // clang-format on
     d.map.sheets = {"npc_00"};
     d.map.events = {Person(1, 1), {}, {}, {}, {}, {}, {}, {}, Touch(2), Touch(3)};
-    // The far corner's battle is fought on the meadow's arena, the haunted
-    // floor's in the cellar's own. The floor's monsters come in threes, a
+    // The far corner's battle and the haunted floor's are fought in the
+    // cellar's own arena. The floor's monsters come in threes, a
     // pair or three; as often as in the meadow's grass. Walking the floor
     // at the foot of the stairs, by the way out, and at the warden's
     // corner meets nothing.
@@ -742,23 +798,27 @@ DemoMap Cellar() {
     d.map.encounterGroups = {"p_006", "p_007", "p_008"};
     d.map.zones = {{{1, 2, 3}, 224, 255, 6}};
     for (datakit::CellDesc& c : d.map.cells)
-        if (!c.eventEntries.empty() && c.eventEntries[0][0] == 9) c.background = 1;
+        if (!c.eventEntries.empty() && c.eventEntries[0][0] == 9) c.background = 2;
     d.scripts = {
         {0,
          {Say("s\"I came down for the old lantern and lost my way.\"rs\"Is the way out behind you?\""),
-          SetCamera(2, {0, 144, 0xFFA8, 0, 0, 88}),
+          SetCamera(2, {0, 144, 88, 0, 0, 88}),
           Say("s\"Let me hold the light closer. There, now we can see.\""),
           Say("s\"The cold comes from the far corner. I would not\"rs\"go there alone.\"")}},
-        {0, {Travel("dm_01_0", At(3), At(18), FACE_DOWN)}},
+        {0, {Travel("dm_01_0", At(3), At(2), FACE_DOWN)}},
         CellarWarden(),
     };
-    d.map.npcs = {{At(7), 0, At(7), 0, {}, 0}};
+    d.map.npcs = {{At(6), 0, At(9), 0, {}, 0}};
     // No random battles down here until the four have met, nor once the
     // warden is beaten: the cold has drained out of the cellar.
     QuietUntilThePartyMeets(&d, 1);
     EventCondition beaten{CONDITION_FLAGS_SET, {FLAG_WARDEN_BEATEN, FLAG_WARDEN_BEATEN, 0, 0}};
     d.map.events[1].push_back({d.map.events[1][0].script, 0, 0, {beaten}});
-    d.entrances = {{13, 7}, {2, 1}};
+    d.entrances = {{13, 4}, {2, 10}};
+    // Across the open middle of the cellar, between the stairs and the
+    // warden's corner: once the four have met, the cold sends its own.
+    AddAmbush(&d, FloorIn(d, 1, 6, 14, 6), 2, 8, 4, FLAG_PARTY_MET, FLAG_CELLAR_AMBUSH,
+              "s\"A candle ghost drifts out of the dark,\"rs\"imps at its heels!\"");
     NameScripts(&d, "e_cell");
     return d;
 }
@@ -774,53 +834,52 @@ DemoMap Shrine() {
         "#pPppppppppPp#",
         "#pppppppppppp#",
         "9pppppppppppp8",
-        "#pppppppppppp#",
+        "9pppppppppppp8",
+        "nppppppppppppn",
         "#pPppppppppPp#",
         "#pppppppppppp#",
-        "#pppppppppppp#",
         "nnnnnnnnnnnnnn",
-    }, 'p');
+    }, '=');
     // clang-format on
     d.map.sheets = {"npc_01"};
     d.map.events = {Person(1, 1), {}, {}, {}, {}, {}, {}, {}, Touch(3), Touch(2)};
-    // The camera's sweep round the resting party ends low and close: the
-    // shrine's own view comes back after it.
-    const std::vector<u16> view(d.map.cameraValues.begin(), d.map.cameraValues.end());
     d.scripts = {
-        Labelled([&view](ScriptBuilder& s) {
-            s.Add(Say("s\"Peace be with you. Let your companions rest beside you.\""));
+        Labelled([](ScriptBuilder& s) {
+            s.Add(
+                Say("s\"Peace be with you. I am Ysolde, priest of this\"rs\"shrine. Let your companions rest "
+                    "beside you.\""));
             s.Add(NoEncounterOverride());
             s.Add(Music(3));
             s.Add(ShowWholeParty());
-            s.Add(Walk({{0, 1, 0, At(6), At(6)}, {0, 2, 0, At(8), At(6)}, {0, 3, 0, At(7), At(5)}}));
+            s.Add(Walk({{0, 1, 0, At(6), At(3)}, {0, 2, 0, At(8), At(3)}, {0, 3, 0, At(7), At(4)}}));
             s.Add(ChangeGauge(0, 0x7FFFFFFF));
             s.Add(ChangeGauge(1, 0x7FFFFFFF));
             s.Add(ChangeGauge(5, 1));
             s.Add(ChangeGauge(6, 1));
-            s.Add(CameraSweep(0));
-            s.Add(SetCamera(2, view));
-            s.Add(Wait(10));
+            // A quiet moment in the shrine's own view: the camera's sweep
+            // would pass under the floor and show the party from below.
+            s.Add(Wait(90));
             s.Add(Say("s\"Rested and whole again.\""));
-            s.Add(PlaceParty({1, 0, 4, 0, 2, 0, 4, 0, 3, 0, 4, 0}));
+            s.Add(PlaceParty({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
             s.Add(ShowLeaderOnly());
             s.Add(Music(1));
             s.Add(IfAllSixShields(s.At("fuse")));
             s.Add(Say("s\"The east door opens on the plain. Go in peace;\"rs\"let the light take you to the "
                       "door.\""));
-            s.Add(Flash(At(2), At(5), FACE_RIGHT));
+            s.Add(Flash(At(12), At(4), FACE_RIGHT));
             s.Label("fuse");
             s.Add(Say("s\"The six shields you carry... they become one!\""));
             s.Add(FuseShields());
         }),
-        {0, {Travel("dm_01_0", At(19), At(10), FACE_LEFT)}},
+        {0, {Travel("dm_01_0", At(19), At(11), FACE_LEFT)}},
         // East, out onto the open plain.
-        {0, {Travel(PLAIN, PlainAt(1), PlainAt(4), FACE_RIGHT)}},
+        {0, {Travel(PLAIN, PlainAt(1), PlainAt(5), FACE_RIGHT)}},
     };
-    d.map.npcs = {{At(7), 0, At(8), 0, {}, 0}};
-    d.entrances = {{11, 5}, {1, 5}, {12, 5}};
+    d.map.npcs = {{At(7), 0, At(1), 0, {}, 0}};
+    d.entrances = {{11, 4}, {1, 4}, {12, 4}};
     // Beside the priest, before the road back.
-    AddWaystone(&d, 3, 4, 5);
-    AddEndingAltar(&d, 4, 8);
+    AddWaystone(&d, 3, 5, 5);
+    AddEndingAltar(&d, 4, 1);
     NameScripts(&d, "e_shri");
     return d;
 }
@@ -840,21 +899,21 @@ DemoMap EndingGarden() {
         "#,,,,,,,,,,#",
         "#,,,,,,,,,,#",
         "0,,,,,,,,,,#",
-        "#,,,,,,,,,,#",
-        "#,T,,,,,,T,#",
+        "0,,,,,,,,,,#",
+        "n,T,,,,,,T,#",
         "nnnnnnnnnnnn",
-    }, ',');
+    }, '=');
     // clang-format on
     d.map.sheets = {"npc_01"};
     d.map.events = {Touch(1), Person(2, 1)};
     d.scripts = {
-        {0, {Travel("dm_01_0", At(19), At(10), FACE_LEFT)}},
+        {0, {Travel("dm_01_0", At(19), At(11), FACE_LEFT)}},
         {0,
          {Say("s\"You laid your journey down at the altar, and still\"rs\"the road calls you. It runs west, "
               "to the meadow.\""),
           Say("s\"Thank you for walking this far with us.\"")}},
     };
-    d.map.npcs = {{At(6), 0, At(5), 0, {}, 1}};
+    d.map.npcs = {{At(6), 0, At(4), 0, {}, 1}};
     d.entrances = {{4, 3}};
     NameScripts(&d, "e_end");
     return d;

@@ -27,8 +27,10 @@ std::vector<std::pair<u8, u8>> TownStoreGoods();
 
 // ---- Pieces the maps are built from -------------------------------------------
 
-// Placement facings: 0 down the screen, 2 left, 4 up, 6 right.
-constexpr u8 FACE_DOWN = 0, FACE_LEFT = 2, FACE_UP = 4, FACE_RIGHT = 6;
+// Placement facings as the demo's cameras show them: the eye stands south of
+// the player (at larger z), so facing 4 (+z) is down the screen, 0 (-z) up,
+// 2 (-x) left and 6 (+x) right.
+constexpr u8 FACE_DOWN = 4, FACE_LEFT = 2, FACE_UP = 0, FACE_RIGHT = 6;
 
 // A message in the window along the bottom of the screen: single-byte
 // texts (s"...") with r between lines.
@@ -38,6 +40,17 @@ datakit::CommandDesc SetFlag(u8 n);
 datakit::CommandDesc IfFlag(u8 flag, u8 yes, u8 no);
 // To another map, black fade, floor 0, facing as a placement facing.
 datakit::CommandDesc Travel(const char* map, u16 x, u16 z, u8 facing);
+// The whole party shown on the field beside the leader, and the leader
+// alone again.
+datakit::CommandDesc ShowWholeParty();
+datakit::CommandDesc ShowLeaderOnly();
+// Walks to (x, z): kind 0 a party object (1 to 3 the members beside the
+// leader), 1 a person of the map.
+struct WalkTo {
+    u8 kind, number, flags;
+    u16 x, z; // taken as signed
+};
+datakit::CommandDesc Walk(const std::vector<WalkTo>& walks);
 // A cell of a kind: '.' cobbles, ',' grass, '=' path, 'T' a tree, ... (the
 // legend is CellOf's).
 datakit::CellDesc CellOf(char kind);
@@ -56,6 +69,18 @@ void NameScripts(DemoMap* d, const char* prefix);
 // The story's flags: the cellar's warden beaten, the plain's word on the
 // camp's travel given, the four met at the ring of stones.
 constexpr u8 FLAG_WARDEN_BEATEN = 23, FLAG_PLAIN_HINT = 24, FLAG_PARTY_MET = 114;
+// The ambushes on the way: the meadow's, the open plain's, the cellar's.
+constexpr u8 FLAG_MEADOW_AMBUSH = 25, FLAG_PLAIN_AMBUSH = 26, FLAG_CELLAR_AMBUSH = 27;
+
+// A band of cells (each (x, z)) across the way the story goes, where the
+// group of placement p_<placement> lies in wait at the level given, fought on
+// the map's ground variant `background` (1-based): the first one to step on
+// the band fights it, once the flag `after` is set (255: from the start);
+// won, the way is clear for good (flag `done`); lost, the game ends.
+void AddAmbush(DemoMap* d, const std::vector<std::pair<u8, u8>>& band, u8 background, u8 placement, u8 level,
+               u8 after, u8 done, const std::string& words);
+// The floor cells of the rectangle from (x0, z0) to (x1, z1), both included.
+std::vector<std::pair<u8, u8>> FloorIn(const DemoMap& d, u8 x0, u8 z0, u8 x1, u8 z1);
 
 // Makes event the map's start: while the four are apart it keeps the map
 // free of random battles, then runs the commands given (their jumps count

@@ -47,10 +47,9 @@ void MakePlain(datakit::MapDesc* m) {
         }
 }
 
-// Four standing stones on the corners round the ring's middle cell (x, and
-// row from the far edge as laid), where the roads come in between them.
-void StandStones(datakit::MapDesc* m, u32 x, u32 row) {
-    const u32 z = m->sizeZ - 1u - row;
+// Four standing stones on the corners round the ring's middle cell (x, z),
+// where the roads come in between them.
+void StandStones(datakit::MapDesc* m, u32 x, u32 z) {
     for (u32 dx : {x - 1, x + 1})
         for (u32 dz : {z - 1, z + 1}) {
             datakit::CellDesc& c = m->cells[dx * m->sizeZ + dz];
@@ -94,12 +93,22 @@ DemoMap OpenPlain() {
     EventCondition met{CONDITION_FLAGS_SET, {FLAG_PARTY_MET, FLAG_PARTY_MET, 0, 0}};
     d.map.events = {{}, Touch(1), {{2, 0, 0, {}}, {3, 0, 0, {met}}}};
     d.scripts = {
-        {0, {Travel("dm_21", At(12), At(5), FACE_LEFT)}},
+        {0, {Travel("dm_21", At(12), At(4), FACE_LEFT)}},
         {0,
          {Say("s\"A ring of old stones, where the four roads meet.\"rs\"Your companions are waiting here.\""),
-          ReuniteParty(), SetFlag(FLAG_PARTY_MET),
+          ReuniteParty(), SetFlag(FLAG_PARTY_MET), ShowWholeParty(),
+          // The three come in round the ring's stones to the one who
+          // walked here.
+          Walk({{0, 1, 0, PlainAt(4), PlainAt(3)},
+                {0, 2, 0, PlainAt(6), PlainAt(3)},
+                {0, 3, 0, PlainAt(5), PlainAt(4)}}),
+          Say("s\"Alden: There you are! The road took us every\"rs\"which way, but here we all are.\""),
+          Say("s\"Sera: I cut through half the meadow's grass\"rs\"looking for you.\""),
+          Say("s\"Rowan: And I found the cellar's cold. Its warden\"rs\"will not face the four of us "
+              "gladly.\""),
+          Say("s\"Mira: Then let us face it together, as the\"rs\"elder said.\""), ShowLeaderOnly(),
           Say("s\"The four of you travel together now.\"rs\"The camp's travel takes you across the plain.\""),
-          Travel(PLAIN, PlainAt(5), PlainAt(5), FACE_DOWN)}},
+          Travel(PLAIN, PlainAt(5), PlainAt(4), FACE_DOWN)}},
         {0, {Say("s\"The old stones stand quiet.\"rs\"The camp's travel takes you across the plain.\"")}},
     };
     // While the four are apart: no random battles, and on the first
@@ -109,7 +118,13 @@ DemoMap OpenPlain() {
                              Say("s\"The open plain. From here the camp's travel\"rs\"reaches each of your "
                                  "companions where they wait.\""),
                              SetFlag(FLAG_PLAIN_HINT)});
-    d.entrances = {{1, 4}, {5, 5}};
+    d.entrances = {{1, 5}, {5, 4}};
+    // Round the ring of stones, west and east of it (the plain wraps): once
+    // the four have met, the plain's bandits wait on whichever way they go.
+    std::vector<std::pair<u8, u8>> band = FloorIn(d, 3, 0, 3, 9), east = FloorIn(d, 8, 0, 8, 9);
+    band.insert(band.end(), east.begin(), east.end());
+    AddAmbush(&d, band, 1, 9, 4, FLAG_PARTY_MET, FLAG_PLAIN_AMBUSH,
+              "s\"A bandit gunner steps out of the grass,\"rs\"and hawks wheel overhead!\"");
     NameScripts(&d, "e_plain");
     return d;
 }
@@ -135,7 +150,7 @@ DemoMap FarPlain() {
     d.map.encounterGroups = {"p_012", "p_013", "p_014", "p_015"};
     d.map.zones = {{{1, 2, 3, 4}, 224, 255, 12}};
     d.map.events = {{}, Touch(1)};
-    d.scripts = {{0, {Travel(PLAIN, PlainAt(6), PlainAt(2), FACE_DOWN)}}};
+    d.scripts = {{0, {Travel(PLAIN, PlainAt(6), PlainAt(7), FACE_DOWN)}}};
     QuietUntilThePartyMeets(&d, 0);
     // Where the camp's trip from the open plain arrives, (1152, 144).
     d.entrances = {{18, 2}};
