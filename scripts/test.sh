@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds everything with warnings as errors, checks the formatting of the
-# files the change touches and the small clang-tidy set, and runs every test,
+# Builds everything with warnings as errors, checks the formatting of every
+# C++ file and the small clang-tidy set, and runs every test,
 # then runs them again under AddressSanitizer and UndefinedBehaviorSanitizer,
 # then the fuzz targets for a short, bounded time, then cross-builds the window
 # framework for Windows and runs its tests under Wine. CMAKE_BUILD_PARALLEL_LEVEL
