@@ -24,9 +24,17 @@ void SleepMs(u32 ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-void UseManualClock(bool manual) { manualClock = manual; }
-bool IsManualClock() { return manualClock; }
-void SetManualTime(u32 ms) { manualTime = ms; }
-void AdvanceManualTime(u32 ms) { manualTime += ms; }
+void UseManualClock(bool manual) {
+    manualClock = manual;
+}
+bool IsManualClock() {
+    return manualClock;
+}
+void SetManualTime(u32 ms) {
+    manualTime = ms;
+}
+void AdvanceManualTime(u32 ms) {
+    manualTime += ms;
+}
 
 } // namespace platform

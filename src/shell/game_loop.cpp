@@ -9,14 +9,18 @@ u32 tickCarry = 0;
 
 namespace {
 // Idle handlers return nothing; the shell's table keeps that shape.
-void TickGameLoopIdle() { TickGameLoop(); }
+void TickGameLoopIdle() {
+    TickGameLoop();
+}
 
 // Due once the clock has reached the due time. The unsigned test alone
 // would miss a due time passed just before the clock's 2^32 wrap and wait
 // for the clock to come round again; the signed difference catches that
 // case, and the unsigned test keeps the first pass (due time 0) ticking at
 // once whatever the clock reads.
-bool TickDue(u32 now) { return nextTickTime <= now || static_cast<i32>(now - nextTickTime) >= 0; }
+bool TickDue(u32 now) {
+    return nextTickTime <= now || static_cast<i32>(now - nextTickTime) >= 0;
+}
 } // namespace
 
 void SetGameLoopDefaults() {

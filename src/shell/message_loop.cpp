@@ -30,13 +30,21 @@ void StoreCommandLine(const char* line) {
 }
 
 void HandleDestroy(HWND window, u32 message, WPARAM wParam, LPARAM lParam) {
-    if (window == mainWindow) platform::PostQuitMessage(0);
-    else messageResult = platform::DefWindowProc(window, message, wParam, lParam);
+    if (window == mainWindow)
+        platform::PostQuitMessage(0);
+    else
+        messageResult = platform::DefWindowProc(window, message, wParam, lParam);
 }
 
-void HandleHotKey(HWND, u32, WPARAM wParam, LPARAM) { controlRouter.DispatchHotKey(wParam); }
-void HandleCommand(HWND, u32, WPARAM wParam, LPARAM) { controlRouter.DispatchCommand(wParam); }
-void HandleNotify(HWND, u32, WPARAM wParam, LPARAM lParam) { controlRouter.DispatchNotify(wParam, lParam); }
+void HandleHotKey(HWND, u32, WPARAM wParam, LPARAM) {
+    controlRouter.DispatchHotKey(wParam);
+}
+void HandleCommand(HWND, u32, WPARAM wParam, LPARAM) {
+    controlRouter.DispatchCommand(wParam);
+}
+void HandleNotify(HWND, u32, WPARAM wParam, LPARAM lParam) {
+    controlRouter.DispatchNotify(wParam, lParam);
+}
 void HandleScroll(HWND, u32, WPARAM wParam, LPARAM lParam) {
     controlRouter.DispatchScroll(reinterpret_cast<HWND>(lParam), wParam);
 }
@@ -58,7 +66,8 @@ void SetShellDefaults() {
     windowSettings.showCommand = platform::SW_SHOWNORMAL;
     windowSettings.style = platform::WS_OVERLAPPEDWINDOW | platform::WS_CLIPCHILDREN;
 
-    for (auto& handler : messageHandlers) handler = nullptr;
+    for (auto& handler : messageHandlers)
+        handler = nullptr;
     messageHandlers[platform::WM_DESTROY] = HandleDestroy;
     messageHandlers[platform::WM_HOTKEY] = HandleHotKey;
     messageHandlers[platform::WM_COMMAND] = HandleCommand;

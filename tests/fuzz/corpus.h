@@ -22,7 +22,7 @@ const std::string& SeedFolder();
 
 } // namespace fuzz_corpus
 
-#define FUZZ_CORPUS(name)                                                                                      \
-    static void FuzzCorpus_##name();                                                                           \
-    static const bool fuzzCorpusRegistered_##name = ::fuzz_corpus::Register(#name, FuzzCorpus_##name);        \
+#define FUZZ_CORPUS(name)                                                                                    \
+    static void FuzzCorpus_##name();                                                                         \
+    static const bool fuzzCorpusRegistered_##name = ::fuzz_corpus::Register(#name, FuzzCorpus_##name);       \
     static void FuzzCorpus_##name()

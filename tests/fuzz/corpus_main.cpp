@@ -25,7 +25,9 @@ void WriteSeed(const std::string& seedName, const std::vector<unsigned char>& by
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-const std::string& SeedFolder() { return currentFolder; }
+const std::string& SeedFolder() {
+    return currentFolder;
+}
 
 } // namespace fuzz_corpus
 

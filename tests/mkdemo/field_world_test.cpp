@@ -344,7 +344,8 @@ TEST_F(DemoMaps, EveryExitIsTwoCellsWideAndNothingTallStandsInFrontOfIt) {
         for (u32 x = 0; x < map.sizeX; ++x)
             for (u32 z = 0; z + 1 < map.sizeZ; ++z) {
                 const MapCell& c = map.cells[x][z];
-                if (c.shapes.Count() == 0 || c.LayerCount() == 0 || c.layerTextures[0] != PATH_TEXTURE) continue;
+                if (c.shapes.Count() == 0 || c.LayerCount() == 0 || c.layerTextures[0] != PATH_TEXTURE)
+                    continue;
                 EXPECT_LE(TallestModel(map.cells[x][z + 1]), LOW)
                     << "a walker on the path at (" << x << ", " << z << ") is hidden";
             }

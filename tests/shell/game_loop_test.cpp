@@ -11,14 +11,22 @@
 namespace {
 
 std::vector<std::string> order;
-void Pre() { order.push_back("pre"); }
-void Post() { order.push_back("post"); }
-void SceneB() { order.push_back("B"); }
+void Pre() {
+    order.push_back("pre");
+}
+void Post() {
+    order.push_back("post");
+}
+void SceneB() {
+    order.push_back("B");
+}
 void SceneA() {
     order.push_back("A");
     gameLoop.currentScene = SceneB;
 }
-void SlowScene() { gameLoop.frameInterval = 100; }
+void SlowScene() {
+    gameLoop.frameInterval = 100;
+}
 
 class GameLoopTick : public ::testing::Test {
   protected:

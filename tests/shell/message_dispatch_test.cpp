@@ -24,7 +24,9 @@ void RecordFallback(HWND, u32 message, WPARAM, LPARAM) {
     calls.push_back("fallback " + std::to_string(message));
     messageResult = 7;
 }
-void SwallowClose(HWND, u32, WPARAM, LPARAM) { calls.push_back("close"); }
+void SwallowClose(HWND, u32, WPARAM, LPARAM) {
+    calls.push_back("close");
+}
 
 class MessageDispatch : public ::testing::Test {
   protected:
@@ -136,12 +138,9 @@ TEST(CommandLine, QuotesAreRemovedAndTheLineIsBounded) {
     };
     const std::string longLine(400, 'x');
     const Case cases[] = {
-        {"", ""},
-        {nullptr, ""},
-        {"\"\"\"", ""},
-        {"\"/home/a b/save.vls\"", "/home/a b/save.vls"},
-        {"a\"b\"c", "abc"},
-        {longLine.c_str(), std::string(COMMAND_LINE_SIZE - 1, 'x')},
+        {"", ""},           {nullptr, ""},
+        {"\"\"\"", ""},     {"\"/home/a b/save.vls\"", "/home/a b/save.vls"},
+        {"a\"b\"c", "abc"}, {longLine.c_str(), std::string(COMMAND_LINE_SIZE - 1, 'x')},
     };
     for (const auto& c : cases) {
         std::memset(commandLine, 'Z', sizeof(commandLine));

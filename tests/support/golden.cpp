@@ -16,7 +16,8 @@ constexpr int CHANNEL_TOLERANCE = 24;
 
 bool MatchesGolden(const std::string& folder, const std::string& name, const std::vector<u8>& frame,
                    std::string* message, u32 maxFarPixels) {
-    std::string goldenPath = std::string(VOSTRELANE_TEST_SOURCE_DIR) + "/" + folder + "/golden/" + name + ".png";
+    std::string goldenPath =
+        std::string(VOSTRELANE_TEST_SOURCE_DIR) + "/" + folder + "/golden/" + name + ".png";
     if (frame.size() != WIDTH * HEIGHT * 4) {
         if (message) *message = "the frame could not be read";
         return false;
@@ -48,7 +49,8 @@ bool MatchesGolden(const std::string& folder, const std::string& name, const std
     if (differing <= maxFarPixels) return true;
     std::string actual = std::string(VOSTRELANE_TEST_BINARY_DIR) + "/" + name + ".actual.png";
     platform::WritePng(actual.c_str(), WIDTH, HEIGHT, frame.data());
-    if (message) *message = std::to_string(differing) + " pixels differ from " + goldenPath + "; frame in " + actual;
+    if (message)
+        *message = std::to_string(differing) + " pixels differ from " + goldenPath + "; frame in " + actual;
     return false;
 }
 

@@ -84,11 +84,14 @@ u32 HeadlessShell::RunTicks(u32 n) {
             platform::SetManualTime(due - 1);
             if (!RunIdlePass()) break;
         }
-        if (static_cast<i32>(platform::TimeGetTime() + tickCarry - nextTickTime) < 0) platform::SetManualTime(due);
+        if (static_cast<i32>(platform::TimeGetTime() + tickCarry - nextTickTime) < 0)
+            platform::SetManualTime(due);
         u32 before = nextTickTime;
         if (!RunIdlePass()) break;
-        if (nextTickTime != before) ++ticks;
-        else break; // nothing due after all: the loop is not ticking
+        if (nextTickTime != before)
+            ++ticks;
+        else
+            break; // nothing due after all: the loop is not ticking
     }
     return ticks;
 }
