@@ -46,19 +46,6 @@ datakit::CommandDesc Command(u8 code, const std::vector<u8>& bytes, u8 subCode =
     return {static_cast<u16>(code << 8 | subCode), datakit::EventBlock({}, bytes)};
 }
 
-// A walker's sheet for the roll: four 16 x 32 frames side by side, the walk
-// in animation walk and the standing motion in stand.
-datakit::SpriteSheetDesc WalkerSheet(u32 colour, u8 walk, u8 stand) {
-    datakit::SpriteSheetDesc d;
-    d.image = test_support::Picture(64, 32, 16, colour, 0xF0F0F0FF);
-    for (u16 i = 0; i < 4; ++i)
-        d.frames.push_back({static_cast<u16>(16 * i), 0, 16, 32});
-    d.animations.resize(static_cast<size_t>(std::max(walk, stand)) + 1);
-    d.animations[walk].steps = {{0, 2}, {1, 2}, {2, 2}, {3, 2}};
-    d.animations[stand].steps = {{3, 2}, {2, 2}, {1, 2}, {0, 2}};
-    return d;
-}
-
 bool WriteFiles(const std::string& root) {
     bool ok = datakit::UseGameDataFolder(root) && test_support::WriteScreenFiles(root);
     test_support::WriteTitleImages(root);
@@ -91,7 +78,7 @@ bool WriteFiles(const std::string& root) {
     const char* const walkers[5] = {"pb_01", "pb_11", "pb_21", "pb_31", "b_13"};
     for (u32 i = 0; i < 5 && ok; ++i)
         ok = datakit::WriteSpriteSheet(root + "chara/" + walkers[i] + ".krc",
-                                       WalkerSheet(colours[i], i < 4 ? 7 : 3, i < 4 ? 9 : 5));
+                                       test_support::WalkerSheet(colours[i], i < 4 ? 7 : 3, i < 4 ? 9 : 5));
     datakit::MidiBuilder midi;
     u32 track = midi.AddTrack();
     midi.Note(track, 0, 768, 0, 60, 1);

@@ -58,19 +58,7 @@ constexpr u32 FIELD_FADE = 16, ROLL_FRAMES = 1257;
 constexpr u32 ROLL_FIRST = FIELD_FADE + 2; // the roll's first frame
 
 using test_support::FlatMap;
-
-// A walker's sheet: four 16 x 32 frames side by side, the walk in
-// animation walk and the standing motion in stand, four steps each.
-datakit::SpriteSheetDesc WalkerSheet(u32 colour, u8 walk, u8 stand) {
-    datakit::SpriteSheetDesc d;
-    d.image = test_support::Picture(64, 32, 16, colour, 0xF0F0F0FF);
-    for (u16 i = 0; i < 4; ++i)
-        d.frames.push_back({static_cast<u16>(16 * i), 0, 16, 32});
-    d.animations.resize(static_cast<size_t>(std::max(walk, stand)) + 1);
-    d.animations[walk].steps = {{0, 2}, {1, 2}, {2, 2}, {3, 2}};
-    d.animations[stand].steps = {{3, 2}, {2, 2}, {1, 2}, {0, 2}};
-    return d;
-}
+using test_support::WalkerSheet;
 
 const char* const WALKER_FILES[5] = {"pb_01", "pb_11", "pb_21", "pb_31", "b_13"};
 

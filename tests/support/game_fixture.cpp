@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "audio/music_player.h"
@@ -58,6 +59,17 @@ std::vector<u8> Picture(u32 width, u32 height, u32 cell, u32 rgbaA, u32 rgbaB) {
     std::vector<u8> png;
     platform::EncodePng(width, height, rgba.data(), &png);
     return png;
+}
+
+datakit::SpriteSheetDesc WalkerSheet(u32 colour, u8 walk, u8 stand) {
+    datakit::SpriteSheetDesc d;
+    d.image = Picture(64, 32, 16, colour, 0xF0F0F0FF);
+    for (u16 i = 0; i < 4; ++i)
+        d.frames.push_back({static_cast<u16>(16 * i), 0, 16, 32});
+    d.animations.resize(static_cast<size_t>(std::max(walk, stand)) + 1);
+    d.animations[walk].steps = {{0, 2}, {1, 2}, {2, 2}, {3, 2}};
+    d.animations[stand].steps = {{3, 2}, {2, 2}, {1, 2}, {0, 2}};
+    return d;
 }
 
 GameFixture::GameFixture() : dir("vostrelane-game"), shell(dir.path()) {

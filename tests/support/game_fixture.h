@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "datakit/sprite_sheet_writer.h"
 #include "support/headless_shell.h"
 #include "support/temp_dir.h"
 #include "types.h"
@@ -19,6 +20,10 @@ void WriteTitleImages(const std::string& folder, u32 emblem = 0x40C0FFFF);
 // A PNG of width x height in squares of cell pixels, rgbaA in the top-left
 // one and rgbaB in the others of the checker (cell 0: all rgbaA).
 std::vector<u8> Picture(u32 width, u32 height, u32 cell, u32 rgbaA, u32 rgbaB);
+
+// A walker's sheet: four 16 x 32 frames side by side in colour, the walk in
+// animation walk and the standing motion in stand, four steps each.
+datakit::SpriteSheetDesc WalkerSheet(u32 colour, u8 walk, u8 stand);
 
 // The calendar second every whole-game test starts at.
 constexpr u32 FIXTURE_CALENDAR_SECONDS = 1765000037;
