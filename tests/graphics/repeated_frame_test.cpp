@@ -28,6 +28,10 @@ class RepeatedFrame : public ::testing::Test {
     void SetUp() override {
         if (!graphics_test::EnsureDevice()) GTEST_SKIP() << "no OpenGL";
         graphics_test::ResetDevice();
+        // Whatever an earlier test drew and never presented goes out now,
+        // so this test's first frame holds its own draws alone.
+        platform::RedrawNextFrame();
+        platform::Present();
         platform::KeepPresentedFrame(true);
         quad = platform::CreateVertexBuffer(4 * sizeof(ScreenVertex));
         ASSERT_NE(quad, nullptr);
