@@ -98,6 +98,36 @@ TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
     EXPECT_EQ(transfers, 13u);
 }
 
+// A screen tint covers everything, the lamps too: the town's evening veil
+// is thin enough that the lit lamps and lamp-lit walls still read as light.
+TEST(DemoWorld, TheLitTownIsVeiledLightlyAndWarmlyLit) {
+    test_support::TempDir dir;
+    GameDataLoader loader;
+    ASSERT_TRUE(WriteWorld(dir, loader));
+    MapRecord map{};
+    ASSERT_TRUE(loader.LoadMapFile("dm_10_7", &map));
+    u32 tints = 0, lights = 0;
+    for (u32 s = 0; s < map.eventFiles.Count(); ++s) {
+        const EventScript& script = map.scripts[s];
+        for (u32 c = 0; c < script.CommandCount(); ++c) {
+            if (script.codes[c] >> 8 != EVCMD_SCREEN) continue;
+            EventCommandRecord r;
+            EventInterpreter::ParseCommandParams(&r, script.blocks[c].Data(), script.blockLengths[c]);
+            u8 sub = script.codes[c] & 0xFF;
+            if (sub == 0 && r.bytes.Count() >= 4 && r.bytes[0] != 0) {
+                ++tints;
+                EXPECT_LE(r.bytes[0], 112) << "the dusk veil hides the lamps";
+            } else if (sub == 1 && r.bytes.Count() >= 9) {
+                // The lamplight bright and warm (red well over blue); the
+                // daylight the lamps' putting out brings back is white.
+                if (r.bytes[3] >= 224 && r.bytes[3] > r.bytes[5] + 96) ++lights;
+            }
+        }
+    }
+    EXPECT_GE(tints, 1u);
+    EXPECT_GE(lights, 1u);
+}
+
 // The camp saves on the town's and the shrine's waystones, by the game's own
 // rule, and nowhere else on those maps; the other maps have none, but for
 // the plains, where it saves anywhere.

@@ -211,9 +211,10 @@ template <class Build> ScriptDesc Labelled(Build&& build) {
 // Set while the lamplighter's lamps burn.
 constexpr u8 DUSK = 22;
 
-// The town at dusk: darker, in a warm low light under the night sky.
+// The town at dusk: a thin blue veil of evening over a warm lamplight, light
+// enough that the lit lamps and the houses they light still stand out.
 std::vector<CommandDesc> DuskFalls() {
-    return {Tint(192, 8, 8, 40), Light({80, 72, 96, 255, 200, 140, 64, 0x90, 64}), Ground(0)};
+    return {Tint(96, 16, 12, 48), Light({88, 76, 100, 255, 196, 120, 64, 0x90, 64}), Ground(0)};
 }
 
 } // namespace
@@ -642,7 +643,7 @@ DemoMap Town() {
             s.Add(Ask("Yes, please\nNo, leave them", {s.At("out"), s.At("keep")}));
             s.Label("out");
             s.Add(ClearFlag(DUSK));
-            s.Add(Tint(0, 8, 8, 40));
+            s.Add(Tint(0, 16, 12, 48));
             s.Add(Light({48, 48, 48, 255, 255, 255, 1, 0xFF, 1}));
             s.Add(Ground(1));
             SayAndEnd(s, "s\"Out they go. Good morning!\"");
