@@ -116,7 +116,7 @@ TEST(DemoWorld, TheLitTownIsVeiledLightlyAndWarmlyLit) {
             u8 sub = script.codes[c] & 0xFF;
             if (sub == 0 && r.bytes.Count() >= 4 && r.bytes[0] != 0) {
                 ++tints;
-                EXPECT_LE(r.bytes[0], 112) << "the dusk veil hides the lamps";
+                EXPECT_LE(r.bytes[0], 128) << "the dusk veil hides the lamps";
             } else if (sub == 1 && r.bytes.Count() >= 9) {
                 // The lamplight bright and warm (red well over blue); the
                 // daylight the lamps' putting out brings back is white.

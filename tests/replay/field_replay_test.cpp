@@ -105,13 +105,13 @@ TEST(FieldReplay, TheLamplighterAsksDimsTheTownToDuskAndTheGateLeadsToTheMeadows
     // Yes: the tint darkens the town in the steps its mix of bits gives and
     // stays when the script has ended; the lamps light when it ends.
     EXPECT_EQ(fade[89], 0u) << "the choice is confirmed here";
-    EXPECT_EQ(fade[94], 0x40080828u);
-    EXPECT_EQ(fade[98], 0x80080828u);
-    EXPECT_EQ(fade[130], 0xC0080828u);
+    EXPECT_EQ(fade[94], 0x00100C30u);
+    EXPECT_EQ(fade[98], 0x80100C30u);
+    EXPECT_EQ(fade[130], 0x80100C30u);
     for (u32 t = 90; t < 130; ++t)
         EXPECT_LE(fade[t], fade[t + 1]) << "tick " << t << ": the dusk only deepens";
     for (u32 t = 130; t < 200; ++t)
-        EXPECT_EQ(fade[t], 0xC0080828u) << "tick " << t << ": the dusk stays";
+        EXPECT_EQ(fade[t], 0x80100C30u) << "tick " << t << ": the dusk stays";
     const u16 dark = FIELD_MAP_SHEETS + 3, lit = FIELD_MAP_SHEETS + 4;
     EXPECT_EQ(lamp[80], dark);
     EXPECT_EQ(lamp[157], lit);

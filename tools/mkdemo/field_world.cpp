@@ -211,10 +211,12 @@ template <class Build> ScriptDesc Labelled(Build&& build) {
 // Set while the lamplighter's lamps burn.
 constexpr u8 DUSK = 22;
 
-// The town at dusk: a thin blue veil of evening over a warm lamplight, light
-// enough that the lit lamps and the houses they light still stand out.
+// The town at dusk: a half veil of evening blue over a warm lamplight, light
+// enough that the lit lamps and the houses they light still stand out. The
+// tint fades in by a mix of bits, so only an alpha of leading bits (0x80)
+// deepens without flickering on its way.
 std::vector<CommandDesc> DuskFalls() {
-    return {Tint(96, 16, 12, 48), Light({88, 76, 100, 255, 196, 120, 64, 0x90, 64}), Ground(0)};
+    return {Tint(128, 16, 12, 48), Light({88, 76, 100, 255, 196, 120, 64, 0x90, 64}), Ground(0)};
 }
 
 } // namespace
