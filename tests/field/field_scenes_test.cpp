@@ -339,8 +339,8 @@ TEST_F(FieldScenes, TheLightAScriptSetsIsDrawnAtOnceAfterAScreenAndOnEveryEntry)
         EXPECT_EQ(d.x, 64.0f);
         EXPECT_EQ(d.y, -112.0f);
         EXPECT_EQ(d.z, 64.0f);
-        EXPECT_EQ(graphicsDevice.AmbientSet(), 0xFF584C64u);
-        EXPECT_EQ(gameGlobals.fadeColour, 0x80100C30u);
+        EXPECT_EQ(graphicsDevice.AmbientSet(), 0xFF504860u);
+        EXPECT_EQ(gameGlobals.fadeColour, 0xC0080828u);
     };
 
     Enter(map);
