@@ -1,8 +1,8 @@
 #include "actions/blast_engine.h"
 
+#include "base/numeric.h"
 #include "battle/area_tests.h"
 #include "battle/battle_drawing.h"
-#include "field/map_view.h"
 #include "graphics/graphics_device.h"
 
 namespace {

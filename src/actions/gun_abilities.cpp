@@ -4,7 +4,6 @@
 #include "battle/area_tests.h"
 #include "battle/arena_movement.h"
 #include "battle/battle_state.h"
-#include "field/map_view.h"
 #include "graphics/graphics_device.h"
 #include "platform/crt.h"
 

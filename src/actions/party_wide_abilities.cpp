@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "base/numeric.h"
 #include "battle/battle_state.h"
 #include "battle/hit_rules.h"
-#include "field/map_view.h"
 #include "gamedata/stats.h"
 #include "graphics/graphics_device.h"
 #include "platform/crt.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "actions/screen_wide_steps.h"
+#include "base/numeric.h"
 #include "battle/area_tests.h"
 #include "battle/battle_camera.h"
 #include "battle/battle_state.h"
-#include "field/map_view.h"
 #include "graphics/graphics_device.h"
 #include "platform/crt.h"
 

@@ -1,10 +1,10 @@
 #include "actions/sphere_abilities.h"
 
 #include "actions/target_strike_abilities.h"
+#include "base/numeric.h"
 #include "battle/area_tests.h"
 #include "battle/battle_state.h"
 #include "battle/hit_rules.h"
-#include "field/map_view.h"
 #include "graphics/graphics_device.h"
 
 namespace {

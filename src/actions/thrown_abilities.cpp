@@ -2,12 +2,12 @@
 
 #include <cstring>
 
+#include "base/numeric.h"
 #include "battle/area_tests.h"
 #include "battle/arena_movement.h"
 #include "battle/battle_state.h"
 #include "battle/hit_rules.h"
 #include "field/field_object_layer.h"
-#include "field/map_view.h"
 #include "gamedata/stats.h"
 #include "graphics/graphics_device.h"
 

@@ -1,7 +1,7 @@
 #include "actions/wave_abilities.h"
 
 #include "actions/ability_table.h"
-#include "field/map_view.h"
+#include "base/numeric.h"
 #include "graphics/graphics_device.h"
 
 namespace {

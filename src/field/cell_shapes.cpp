@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/numeric.h"
 #include "field/field_object_layer.h"
 #include "field/map_view.h"
 

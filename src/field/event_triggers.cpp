@@ -3,9 +3,9 @@
 // that apply to them.
 #include <cmath>
 
+#include "base/numeric.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
-#include "field/map_view.h"
 #include "input/pad_buttons.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/numeric.h"
 #include "gamedata/data_records.h"
 
 namespace {
@@ -32,13 +33,6 @@ f32 Value(const MapRecord& map, int i) {
 
 bool IsWrappingMap(const MapRecord& map) {
     return map.cellShift != 0;
-}
-
-i32 TruncateToInt(f32 value) {
-    if (!(value == value)) return 0;
-    if (value >= 2147483520.0f) return 2147483647;
-    if (value <= -2147483648.0f) return -2147483647 - 1;
-    return static_cast<i32>(value);
 }
 
 FieldCameraPlacement PlaceFieldCamera(const MapRecord& map, f32 targetX, f32 targetY, f32 targetZ,

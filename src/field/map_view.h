@@ -54,10 +54,6 @@ struct MapAxisCell {
 };
 MapAxisCell LocateEyeCell(f32 eye, u8 size, u8 cellShift);
 
-// Float to integer the way the game converts: toward zero, with NaN as 0
-// and values beyond the range held at its ends.
-i32 TruncateToInt(f32 value);
-
 // A rectangle of cells, x0 <= x < x1 and z0 <= z < z1.
 struct CellRect {
     i32 x0 = 0, z0 = 0, x1 = 0, z1 = 0;

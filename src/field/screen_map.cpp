@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/numeric.h"
 #include "base/string_util.h"
 #include "field/map_view.h"
 #include "gamedata/data_records.h"
