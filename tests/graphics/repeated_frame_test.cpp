@@ -63,10 +63,16 @@ class RepeatedFrame : public ::testing::Test {
         platform::DrawTriangleStrip(quad, sizeof(ScreenVertex), 0, 2);
     }
 
-    // The frame tests draw: a dark blue canvas with a square of colour.
-    void DrawFrame(u32 squareArgb) {
+    // The dark blue every frame of these tests starts from, over the whole
+    // canvas.
+    static void ClearCanvas() {
         platform::SetViewport(0, 0, platform::CANVAS_WIDTH, platform::CANVAS_HEIGHT);
         platform::Clear(3, 0xFF000050, 1.0f);
+    }
+
+    // The frame tests draw: a dark blue canvas with a square of colour.
+    void DrawFrame(u32 squareArgb) {
+        ClearCanvas();
         platform::SetTexture(0, nullptr);
         DrawQuad(300, 220, 40, 40, squareArgb);
         platform::EndScene();
@@ -136,8 +142,7 @@ TEST_F(RepeatedFrame, SameDrawsOverChangedPixelsAreShownAgain) {
              const u8 pixels[2][4] = {{255, 0, 0, 255}, {0, 0, 255, 255}};
              platform::ReleaseTexture(texture);
              texture = platform::CreateTextureRgba(1, 1, pixels[upload++ % 2]);
-             platform::SetViewport(0, 0, platform::CANVAS_WIDTH, platform::CANVAS_HEIGHT);
-             platform::Clear(3, 0xFF000050, 1.0f);
+             ClearCanvas();
              platform::SetTexture(0, texture);
              t.DrawQuad(300, 220, 40, 40, 0xFFFFFFFF);
              platform::SetTexture(0, nullptr);
@@ -151,8 +156,7 @@ TEST_F(RepeatedFrame, SameDrawsOverChangedPixelsAreShownAgain) {
          [](RepeatedFrame& t) {
              std::vector<u8> coverage(16, (upload++ % 2) ? 255 : 64);
              platform::UpdateCoverageTexture(texture, 0, 0, 4, 4, coverage.data());
-             platform::SetViewport(0, 0, platform::CANVAS_WIDTH, platform::CANVAS_HEIGHT);
-             platform::Clear(3, 0xFF000050, 1.0f);
+             ClearCanvas();
              platform::SetBlendEnable(true);
              platform::SetTexture(0, texture);
              t.DrawQuad(300, 220, 40, 40, 0xFFFFFFFF);
@@ -287,8 +291,7 @@ TEST_F(RepeatedFrame, AFrameChangedInPartComesOutAsDrawnWhole) {
         {"a digit of a clock", with({{500, 400, 8, 16, 0xFFFFFFFF}}), with({{500, 401, 8, 15, 0xFFFFFFFF}})},
     };
     auto draw = [this](const Frame& frame) {
-        platform::SetViewport(0, 0, platform::CANVAS_WIDTH, platform::CANVAS_HEIGHT);
-        platform::Clear(3, 0xFF000050, 1.0f);
+        ClearCanvas();
         platform::SetTexture(0, nullptr);
         platform::SetBlendEnable(true);
         for (const Quad& q : frame)
