@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything with warnings as errors, checks the formatting of every
 # C++ file and the small clang-tidy set, and runs every test,
-# then runs them again under AddressSanitizer and UndefinedBehaviorSanitizer,
+# then runs them again, shuffled, under AddressSanitizer and
+# UndefinedBehaviorSanitizer,
 # then the fuzz targets for a short, bounded time, then cross-builds the window
 # framework for Windows and runs its tests under Wine. CMAKE_BUILD_PARALLEL_LEVEL
 # limits the parallel jobs of the builds and the tests (every core unset).
@@ -41,14 +42,12 @@ scripts/check-style.sh "$jobs"
 ctest --preset ci -j "$jobs"
 shuffled ci
 
+# Under the sanitizers every test runs once, in the shuffled parts with the
+# leak checker on: each test alone in a process of its own is already the
+# ci build's ctest run, and a second whole sanitizer pass would double the
+# longest stage of the run for no fault the first does not catch.
 cmake --preset debug
 cmake --build --preset debug -j "$jobs"
-# Every test in a process of its own under the sanitizers, without the leak
-# checker: as a program that drew ends, under the load of the parallel run,
-# the checker's tracer now and then crashes ("Tracer caught signal 11")
-# after the test passed, a different drawn test each time. Leaks are checked
-# in the shuffled run below, a program at a time, every test included.
-ASAN_OPTIONS=detect_leaks=0 ctest --test-dir build/debug -j "$jobs" --output-on-failure
 shuffled debug
 
 if [ -f tests/fuzz/CMakeLists.txt ]; then
