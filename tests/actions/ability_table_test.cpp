@@ -6,10 +6,10 @@
 #include <string>
 
 #include "actions/ability_table.h"
+#include "base/shell_globals.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/window.h"
-#include "shell/message_loop.h"
 #include "support/temp_dir.h"
 #include "support/test_window.h"
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "actions/ability_table.h"
+#include "base/shell_globals.h"
 #include "battle/action_dispatch.h"
 #include "battle/battle_scenes.h"
 #include "battle/battle_state.h"
 #include "gamedata/actor.h"
 #include "platform/crt.h"
-#include "screens/title.h"
-#include "shell/game_loop.h"
+#include "support/stub_scenes.h"
 
 namespace battle_test {
 
@@ -65,11 +65,12 @@ inline void ResetBattle() {
     ClearBattleState();
     partyBlock = PartyBlock{};
     partyBlock.partyUnited = 1;
-    // The ability table and the title the game registers at start-up.
+    // The ability table the game registers at start-up, and a stand-in for
+    // the title it makes the game-over scene.
     actionDispatch = ActionDispatch{};
     actionDispatch.abilityStatus = GetAbilityStatus;
     battleScenes = BattleScenes{};
-    battleScenes.gameOver = SetupTitleScene;
+    battleScenes.gameOver = test_support::GameOverScene;
     gameLoop.currentScene = nullptr;
     platform::SeedRandom(1);
 }

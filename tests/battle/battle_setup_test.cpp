@@ -1,8 +1,6 @@
 // Building a battle from its files and giving the field back: the enemies
 // and drops of a placement, the party's places, the clean-up, and starts
 // that must fail without the field losing anything.
-#include <algorithm>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -18,7 +16,6 @@
 #include "graphics/graphics_device.h"
 #include "platform/files.h"
 #include "support/battle_files.h"
-#include "support/replay.h"
 #include "support/temp_dir.h"
 
 namespace battle_test {
@@ -273,55 +270,6 @@ TEST_F(BattleSetupTest, TheEscapeThresholdFollowsTheLevelGap) {
         ReleaseBattle();
     }
     EXPECT_EQ(ComputeEscapeThreshold(), 25) << "no enemy: the shortest flight";
-}
-
-} // namespace
-} // namespace battle_test
-
-namespace battle_test {
-namespace {
-
-// Every placement of the demo starts on the demo data on each of its arena
-// backdrops: every monster file, sheet and arena file they name is there
-// and readable.
-TEST_F(BattleTest, TheDemoBattlesStartOnTheDemoData) {
-    std::string demo = test_support::DemoDataFolder();
-    if (demo.empty()) GTEST_SKIP() << "this build has no demo data";
-    if (demo.back() != '/') demo += '/';
-    std::vector<std::string> groups;
-    std::error_code ec;
-    for (const std::filesystem::directory_entry& f :
-         std::filesystem::directory_iterator(demo + "mon_pos", ec))
-        groups.push_back(f.path().stem().string());
-    std::sort(groups.begin(), groups.end());
-    ASSERT_FALSE(groups.empty());
-    std::string exe = platform::ExeDirectory();
-    test_support::UseBattleFolder(demo);
-    for (const std::string& group : groups)
-        for (const char* backdrop : {"bg_00", "bg_15"}) {
-            SCOPED_TRACE(group + " on " + backdrop);
-            for (PartyMember& m : partyBlock.members)
-                m.hp = m.maxHp = 100;
-            ASSERT_TRUE(StartBattle(group.c_str(), backdrop, 1, 3, BATTLE_MUSIC));
-            const FieldObjectLayer& layer = *battleState.objectLayer;
-            for (u16 s = 0; s < layer.sheetCount; ++s) {
-                EXPECT_EQ(layer.sheets[s].flags, SHEET_LOADED) << s;
-                EXPECT_GE(layer.sheets[s].data.animationCount, s < 4 ? 20 : 12) << s;
-            }
-            for (u8 i = 0; i < ENEMY_SLOTS && battleState.enemies[i].presence; ++i) {
-                const EnemyActor& e = battleState.enemies[i];
-                EXPECT_GE(e.x, ARENA_MIN + e.halfWidth);
-                EXPECT_LE(e.x, ARENA_MAX - e.halfWidth);
-                EXPECT_GT(e.walkSpeed, 0);
-                EXPECT_NE(e.name, nullptr);
-            }
-            ReleaseBattle();
-        }
-    graphicsDevice.ReleaseFontSlots();
-    graphicsDevice.ReleaseQuads();
-    graphicsDevice.ReleaseWorldQuads();
-    graphicsDevice.ReleaseMeshSlots();
-    platform::SetExeDirectory(exe.c_str());
 }
 
 } // namespace

@@ -13,8 +13,8 @@
 #include "field/event_interpreter.h"
 #include "field/field_scenes.h"
 #include "gamedata/game_data_loader.h"
-#include "screens/title.h"
 #include "support/script_map.h"
+#include "support/stub_scenes.h"
 
 namespace battle_test {
 namespace {
@@ -75,7 +75,8 @@ TEST_F(ResultSceneTest, ALossThatMayNotHappenEndsTheGameAtTheTitle) {
     ASSERT_TRUE(StartBattle("t_001", "bg_t", 2, 2, 16));
     gameGlobals.savedMusic = 7;
     LoseTheBattle();
-    EXPECT_EQ(gameLoop.currentScene, SetupTitleScene);
+    EXPECT_EQ(gameLoop.currentScene, test_support::GameOverScene)
+        << "the game-over scene, the title in the game";
     EXPECT_EQ(gameGlobals.savedMusic, 255) << "no field music comes back";
     EXPECT_EQ(battleState.objectLayer, nullptr);
 }

@@ -2,16 +2,17 @@
 // and the story state's save block, on maps and scripts made in memory.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "base/file_stream.h"
+#include "base/shell_globals.h"
 #include "datakit/gamedata_writer.h"
 #include "field/event_interpreter.h"
 #include "gamedata/game_data_loader.h"
 #include "input/pad_buttons.h"
-#include "shell/message_loop.h"
-#include "support/headless_shell.h"
+#include "platform/window.h"
 #include "support/script_map.h"
 #include "support/temp_dir.h"
 
@@ -252,14 +253,31 @@ TEST(EventRunner, ARestartedScriptsFirstCommandSeesItsFirstCall) {
 }
 
 u32 closes = 0;
-void CountClose(HWND, u32, WPARAM, LPARAM) {
+// The game's main window as the runaway sees it: a close counted, the rest
+// left to the default handling.
+LRESULT CountClose(HWND window, u32 message, WPARAM wParam, LPARAM lParam) {
+    if (message != platform::WM_CLOSE) return platform::DefWindowProc(window, message, wParam, lParam);
     ++closes;
+    return 0;
+}
+
+HWND CreateCountingWindow() {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    static const bool registered = [] {
+        platform::WindowClass windowClass;
+        windowClass.name = "VostrelaneCountingWindow";
+        windowClass.procedure = CountClose;
+        return platform::RegisterWindowClass(windowClass);
+    }();
+    (void)registered;
+    return platform::CreateWindowEx(0, "VostrelaneCountingWindow", "test", 0, 0, 0, 640, 480);
 }
 
 TEST(EventRunner, A65536CommandLoopWithoutAYieldClosesTheGame) {
-    test_support::HeadlessShell shell;
-    shell.Start(test_support::HeadlessShell::Mode::ShellOnly);
-    messageHandlers[platform::WM_CLOSE] = CountClose;
+    HWND window = CreateCountingWindow();
+    ASSERT_NE(window, nullptr);
+    HWND gameWindow = mainWindow;
+    mainWindow = window;
     closes = 0;
     {
         // Jumps to itself, going on at once.
@@ -279,7 +297,8 @@ TEST(EventRunner, A65536CommandLoopWithoutAYieldClosesTheGame) {
         EXPECT_TRUE(eventInterpreter.RunScript(0));
         EXPECT_EQ(closes, 0u);
     }
-    messageHandlers[platform::WM_CLOSE] = nullptr;
+    mainWindow = gameWindow;
+    platform::DestroyWindow(window);
 }
 
 // ---- Built-in commands -------------------------------------------------

@@ -12,8 +12,6 @@
 #include "graphics/graphics_device.h"
 #include "graphics/screen.h"
 #include "platform/image.h"
-#include "shell/game_loop.h"
-#include "shell/message_loop.h"
 #include "support/golden.h"
 #include "support/temp_dir.h"
 #include "support/test_device.h"

@@ -150,18 +150,25 @@ TEST(PresentWindow, ChangedFrameAfterRepeatsIsShownAndAnExposedWindowShowsItAgai
     EXPECT_EQ(PixelAt(images[2], 10, 10), 0x000050u) << "exposed";
 }
 
-TEST(PresentWindowChild, DrawAndCapture) {
-    if (!std::getenv(CHILD_FLAG)) GTEST_SKIP() << "started by PresentWindow only";
+// The child's 640 x 480 window of its own class with a device on it, shown
+// (without its frame when popup) and given time to be mapped.
+void OpenChildWindow(const char* className, const char* title, bool popup, platform::HWND* window) {
     platform::WindowClass windowClass;
-    windowClass.name = "present-test";
+    windowClass.name = className;
     windowClass.procedure = ChildProcedure;
     ASSERT_TRUE(platform::RegisterWindowClass(windowClass));
-    platform::HWND window = platform::CreateWindowEx(0, "present-test", "present", 0, 0, 0, 640, 480);
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(platform::CreateDevice(window));
-    platform::SetWindowStyle(window, platform::WS_POPUP);
-    platform::ShowWindow(window, platform::SW_SHOWNORMAL);
+    *window = platform::CreateWindowEx(0, className, title, 0, 0, 0, 640, 480);
+    ASSERT_TRUE(*window);
+    ASSERT_TRUE(platform::CreateDevice(*window));
+    if (popup) platform::SetWindowStyle(*window, platform::WS_POPUP);
+    platform::ShowWindow(*window, platform::SW_SHOWNORMAL);
     PumpFor(20);
+}
+
+TEST(PresentWindowChild, DrawAndCapture) {
+    if (!std::getenv(CHILD_FLAG)) GTEST_SKIP() << "started by PresentWindow only";
+    platform::HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenChildWindow("present-test", "present", true, &window));
     platform::Clear(1, 0xFFFF0000u, 1.0f);
     platform::SetViewport(600, 0, 40, 40);
     platform::Clear(1, 0xFFFFFFFFu, 1.0f);
@@ -183,15 +190,8 @@ void DrawSquareFrame(u32 argb) {
 
 TEST(PresentWindowChild, RepeatThenChange) {
     if (!std::getenv(CHILD_FLAG)) GTEST_SKIP() << "started by PresentWindow only";
-    platform::WindowClass windowClass;
-    windowClass.name = "repeat-test";
-    windowClass.procedure = ChildProcedure;
-    ASSERT_TRUE(platform::RegisterWindowClass(windowClass));
-    platform::HWND window = platform::CreateWindowEx(0, "repeat-test", "repeat", 0, 0, 0, 640, 480);
-    ASSERT_TRUE(window);
-    ASSERT_TRUE(platform::CreateDevice(window));
-    platform::ShowWindow(window, platform::SW_SHOWNORMAL);
-    PumpFor(20);
+    platform::HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenChildWindow("repeat-test", "repeat", false, &window));
     for (int i = 0; i < 8; ++i) {
         DrawSquareFrame(0xFFFF0000u);
         ASSERT_TRUE(platform::Present());

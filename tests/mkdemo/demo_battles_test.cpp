@@ -4,12 +4,14 @@
 // presses Space (the basic attack walks up to the marked enemy by itself)
 // and never heals, guards or runs. Most of them must be won, and none lost
 // in a moment. The cellar's warden is fought by the party at the levels it
-// meets the warden with, and by a newcomer alone.
+// meets the warden with, and by a newcomer alone. Every placement also
+// starts on each arena backdrop of the demo data.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -18,6 +20,8 @@
 #include "actions/ability_table.h"
 #include "base/game_globals.h"
 #include "battle/action_dispatch.h"
+#include "battle/arena_movement.h"
+#include "battle/battle_fixture.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_menu.h"
 #include "battle/battle_results.h"
@@ -32,11 +36,14 @@
 #include "field/field_state.h"
 #include "gamedata/actor.h"
 #include "gamedata/stats.h"
+#include "graphics/graphics_device.h"
 #include "mkdemo/field_world.h"
+#include "platform/files.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
+#include "support/battle_files.h"
 #include "support/replay.h"
 
 namespace {
@@ -598,3 +605,52 @@ TEST_P(StoryMap, AWalkInTheGrassMeetsABattleEveryFifteenToThirtySeconds) {
 }
 
 } // namespace
+
+namespace battle_test {
+namespace {
+
+// Every placement of the demo starts on the demo data on each of its arena
+// backdrops: every monster file, sheet and arena file they name is there
+// and readable.
+TEST_F(BattleTest, TheDemoBattlesStartOnTheDemoData) {
+    std::string demo = test_support::DemoDataFolder();
+    if (demo.empty()) GTEST_SKIP() << "this build has no demo data";
+    if (demo.back() != '/') demo += '/';
+    std::vector<std::string> groups;
+    std::error_code ec;
+    for (const std::filesystem::directory_entry& f :
+         std::filesystem::directory_iterator(demo + "mon_pos", ec))
+        groups.push_back(f.path().stem().string());
+    std::sort(groups.begin(), groups.end());
+    ASSERT_FALSE(groups.empty());
+    std::string exe = platform::ExeDirectory();
+    test_support::UseBattleFolder(demo);
+    for (const std::string& group : groups)
+        for (const char* backdrop : {"bg_00", "bg_15"}) {
+            SCOPED_TRACE(group + " on " + backdrop);
+            for (PartyMember& m : partyBlock.members)
+                m.hp = m.maxHp = 100;
+            ASSERT_TRUE(StartBattle(group.c_str(), backdrop, 1, 3, BATTLE_MUSIC));
+            const FieldObjectLayer& layer = *battleState.objectLayer;
+            for (u16 s = 0; s < layer.sheetCount; ++s) {
+                EXPECT_EQ(layer.sheets[s].flags, SHEET_LOADED) << s;
+                EXPECT_GE(layer.sheets[s].data.animationCount, s < 4 ? 20 : 12) << s;
+            }
+            for (u8 i = 0; i < ENEMY_SLOTS && battleState.enemies[i].presence; ++i) {
+                const EnemyActor& e = battleState.enemies[i];
+                EXPECT_GE(e.x, ARENA_MIN + e.halfWidth);
+                EXPECT_LE(e.x, ARENA_MAX - e.halfWidth);
+                EXPECT_GT(e.walkSpeed, 0);
+                EXPECT_NE(e.name, nullptr);
+            }
+            ReleaseBattle();
+        }
+    graphicsDevice.ReleaseFontSlots();
+    graphicsDevice.ReleaseQuads();
+    graphicsDevice.ReleaseWorldQuads();
+    graphicsDevice.ReleaseMeshSlots();
+    platform::SetExeDirectory(exe.c_str());
+}
+
+} // namespace
+} // namespace battle_test

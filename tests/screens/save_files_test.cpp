@@ -178,13 +178,19 @@ class SaveFilesTest : public PartyTest {
         eventInterpreter.SetVariable(40, 40);
     }
 
-    // Runs a whole save or load of a row as the screen does, one step per
-    // frame; the sub-state it ends in.
-    u8 RunSession(bool load, u8 row, u32* frames = nullptr) {
+    // Opens the list and starts the save or load of a row, as confirming it
+    // on the screen does; its steps are then the test's.
+    void BeginSession(bool load, u8 row) {
         BeginSaveLoad(load);
         saveLoadState.selectedRow = row;
         saveLoadState.saveStep = 0;
         saveLoadState.subState = SAVE_PROCESSING;
+    }
+
+    // Runs a whole save or load of a row as the screen does, one step per
+    // frame; the sub-state it ends in.
+    u8 RunSession(bool load, u8 row, u32* frames = nullptr) {
+        BeginSession(load, row);
         u32 n = 0;
         while (saveLoadState.subState == SAVE_PROCESSING && n < 100) {
             RunSaveFileStep();
@@ -194,6 +200,31 @@ class SaveFilesTest : public PartyTest {
         u8 result = saveLoadState.subState;
         ReleaseSaveSession();
         return result;
+    }
+
+    // Writes the system file (last slot 6) or, as the screen does, the save
+    // of row 0.
+    void WriteSystemFileOrSave(bool systemFile) {
+        if (systemFile) {
+            gameGlobals.lastSaveSlot = 6;
+            EXPECT_TRUE(WriteSystemFile(ControllerConfig{}));
+        } else {
+            EXPECT_EQ(RunSession(false, 0), SAVE_DONE);
+        }
+    }
+    // What WriteSystemFileOrSave wrote reads back: the system file's last
+    // slot, or the save loaded over another game gives back running.
+    void ExpectWrittenReadsBack(bool systemFile, const std::string& running) {
+        if (systemFile) {
+            gameGlobals.lastSaveSlot = 0;
+            ControllerConfig config;
+            EXPECT_TRUE(ReadSystemFile(&config));
+            EXPECT_EQ(gameGlobals.lastSaveSlot, 6);
+        } else {
+            PlayOn();
+            EXPECT_EQ(RunSession(true, 0), SAVE_DONE);
+            EXPECT_EQ(test_support::FirstDifference(running, State()), "");
+        }
     }
 
     std::string SavePath(u8 n) const { return dir.File(datakit::SaveFileName(n)); }
@@ -587,10 +618,7 @@ TEST_F(SaveFilesTest, WithNoNumberLeftTheNewFileRowFailsAndSaysWhy) {
     EXPECT_EQ(Leftovers(), std::vector<std::string>{});
     // The next failure, of the file itself, is told as one again.
     platform::SetExeDirectory(dir.File("missing/").c_str());
-    BeginSaveLoad(false);
-    saveLoadState.selectedRow = 0;
-    saveLoadState.saveStep = 0;
-    saveLoadState.subState = SAVE_PROCESSING;
+    BeginSession(false, 0);
     RunSaveFileStep();
     EXPECT_EQ(saveLoadState.subState, SAVE_FAILED);
     EXPECT_EQ(saveLoadState.failure, SAVE_FAILURE_FILE);
@@ -616,10 +644,7 @@ TEST_F(SaveFilesTest, ASaveLeftHalfWayKeepsTheOldFile) {
     const std::vector<u8> old = FileBytes(SavePath(0));
     gameGlobals.playTimeFrames = 1;
     for (u8 steps = 1; steps <= SAVE_STEP_COUNT; ++steps) {
-        BeginSaveLoad(false);
-        saveLoadState.selectedRow = 0;
-        saveLoadState.saveStep = 0;
-        saveLoadState.subState = SAVE_PROCESSING;
+        BeginSession(false, 0);
         for (u8 i = 0; i < steps; ++i)
             RunSaveFileStep();
         ReleaseSaveSession();
@@ -649,10 +674,7 @@ TEST_F(SaveFilesTest, ASaveKilledAtAnyFrameLeavesAFileThatLoads) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             close(ready[0]);
-            BeginSaveLoad(false);
-            saveLoadState.selectedRow = 0;
-            saveLoadState.saveStep = 0;
-            saveLoadState.subState = SAVE_PROCESSING;
+            BeginSession(false, 0);
             for (u8 i = 0; i < frames; ++i)
                 RunSaveFileStep();
             char c = 1;
@@ -748,10 +770,7 @@ TEST_F(SaveFilesTest, ASaveThatCannotReplaceItsFileFailsWithoutALeftover) {
     BuildGame(true);
     ASSERT_EQ(RunSession(false, 0), SAVE_DONE);
     gameGlobals.lastSaveSlot = 255;
-    BeginSaveLoad(false);
-    saveLoadState.selectedRow = 0;
-    saveLoadState.saveStep = 0;
-    saveLoadState.subState = SAVE_PROCESSING;
+    BeginSession(false, 0);
     RunSaveFileStep();
     ASSERT_EQ(saveLoadState.subState, SAVE_PROCESSING);
     std::filesystem::remove(SavePath(0));
@@ -838,25 +857,11 @@ TEST_F(SaveFilesTest, LinksLaidWhereTheGameWritesAreNotWrittenThrough) {
         const std::string written = dir.File(c.systemFile ? "Vostrelane_sys.vls" : "Vostrelane_data_0.vls");
         WriteBytes(elsewhere.File("target"), kept);
         std::filesystem::create_symlink(elsewhere.File("target"), dir.File(c.link));
-        if (c.systemFile) {
-            gameGlobals.lastSaveSlot = 6;
-            EXPECT_TRUE(WriteSystemFile(ControllerConfig{}));
-        } else {
-            EXPECT_EQ(RunSession(false, 0), SAVE_DONE);
-        }
+        WriteSystemFileOrSave(c.systemFile);
         EXPECT_EQ(FileBytes(elsewhere.File("target")), kept) << "the file elsewhere is as it was";
         EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(written)))
             << "a file of the game's own, not a link";
-        if (c.systemFile) {
-            gameGlobals.lastSaveSlot = 0;
-            ControllerConfig config;
-            EXPECT_TRUE(ReadSystemFile(&config));
-            EXPECT_EQ(gameGlobals.lastSaveSlot, 6);
-        } else {
-            PlayOn();
-            EXPECT_EQ(RunSession(true, 0), SAVE_DONE);
-            EXPECT_EQ(test_support::FirstDifference(running, State()), "");
-        }
+        ExpectWrittenReadsBack(c.systemFile, running);
         std::filesystem::remove(dir.File(c.link));
         std::filesystem::remove(written);
     }
@@ -892,29 +897,15 @@ TEST_F(SaveFilesTest, AFileOrLinkAtTheTemporarysNameIsLeftAndTheSaveLands) {
             WriteBytes(laid, kept);
         {
             test_support::FreshNames names({"laid"});
-            if (c.systemFile) {
-                gameGlobals.lastSaveSlot = 6;
-                EXPECT_TRUE(WriteSystemFile(ControllerConfig{}));
-            } else {
-                EXPECT_EQ(RunSession(false, 0), SAVE_DONE);
-            }
+            WriteSystemFileOrSave(c.systemFile);
         }
         EXPECT_EQ(FileBytes(elsewhere.File("target")), kept);
         EXPECT_EQ(FileBytes(laid), kept) << "what was laid is as it was";
         EXPECT_EQ(std::filesystem::symlink_status(laid).type(),
                   c.kind == LINK ? std::filesystem::file_type::symlink : std::filesystem::file_type::regular);
         EXPECT_FALSE(std::filesystem::exists(written + ".tmp-next0")) << "the next name was put in place";
-        if (c.systemFile) {
-            gameGlobals.lastSaveSlot = 0;
-            ControllerConfig config;
-            EXPECT_TRUE(ReadSystemFile(&config));
-            EXPECT_EQ(gameGlobals.lastSaveSlot, 6);
-        } else {
-            PlayOn();
-            EXPECT_EQ(RunSession(true, 0), SAVE_DONE);
-            EXPECT_EQ(test_support::FirstDifference(running, State()), "");
-            BuildGame(true);
-        }
+        ExpectWrittenReadsBack(c.systemFile, running);
+        if (!c.systemFile) BuildGame(true);
         std::filesystem::remove(laid);
         std::filesystem::remove(written);
     }
