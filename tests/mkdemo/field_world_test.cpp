@@ -131,6 +131,38 @@ TEST(DemoWorld, TheLitTownIsVeiledLightlyAndWarmlyLit) {
 // The camp saves on the town's and the shrine's waystones, by the game's own
 // rule, and nowhere else on those maps; the other maps have none, but for
 // the plains, where it saves anywhere.
+// A person speaks turned to the player, as the talk turned it: no script
+// turns a person to a facing of its own (or shows it anew with one) just
+// before it speaks. A facing past the table keeps the one it has.
+TEST(DemoWorld, NobodyIsTurnedAwayFromThePlayerJustBeforeSpeaking) {
+    test_support::TempDir dir;
+    GameDataLoader loader;
+    ASSERT_TRUE(WriteWorld(dir, loader));
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        MapRecord map{};
+        ASSERT_TRUE(loader.LoadMapFile(d.name.c_str(), &map)) << d.name;
+        for (u32 s = 0; s < map.scripts.Count(); ++s) {
+            const EventScript& script = map.scripts[s];
+            bool turned = false;
+            for (u32 c = 0; c < script.CommandCount(); ++c) {
+                const u8 id = static_cast<u8>(script.codes[c] >> 8), sub = static_cast<u8>(script.codes[c]);
+                if (id == EVCMD_WAIT) continue;
+                if (id == EVCMD_MESSAGE) {
+                    EXPECT_FALSE(turned)
+                        << d.name << " script " << s << " turns a person away before it speaks";
+                }
+                turned = false;
+                if (id != EVCMD_ACTOR || (sub != 0 && sub != 2)) continue;
+                EventCommandRecord r;
+                EventInterpreter::ParseCommandParams(&r, script.blocks[c].Data(), script.blockLengths[c]);
+                const u32 at = sub == 0 ? 6 : 5;
+                turned = r.bytes.Count() > at && r.bytes[at] < 8;
+            }
+        }
+        map = {};
+    }
+}
+
 TEST(DemoWorld, TheTownAndTheShrineHaveOneSavePointEach) {
     test_support::TempDir dir;
     GameDataLoader loader;
