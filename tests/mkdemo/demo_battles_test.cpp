@@ -357,6 +357,13 @@ TEST_P(StoryMap, EveryGroupIsMostlyWonByThePartyTheStoryBringsAndNoneIsLostInAMo
                 if (t.won < t.fights) {
                     EXPECT_GE(t.shortestLost, player.leastSecondsLost) << "lost in a moment";
                 }
+                // Nobody fights for a member alone who stands still: a win
+                // would be a monster falling by itself. (The four may win
+                // idle, by the strategies of the members not steered.)
+                if (!player.presses && std::count_if(party.levels.begin(), party.levels.end(),
+                                                     [](u8 l) { return l > 0; }) == 1) {
+                    EXPECT_EQ(t.won, 0u) << "a battle nobody fights ends by itself";
+                }
             }
     }
     EXPECT_GT(groups, 0u) << Stage().map << " sends no battles, yet the story brings a party there";

@@ -95,7 +95,7 @@ TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
         }
         map = {};
     }
-    EXPECT_EQ(transfers, 13u);
+    EXPECT_EQ(transfers, 14u);
 }
 
 // A screen tint covers everything, the lamps too: the town's evening veil
@@ -131,6 +131,38 @@ TEST(DemoWorld, TheLitTownIsVeiledLightlyAndWarmlyLit) {
 // The camp saves on the town's and the shrine's waystones, by the game's own
 // rule, and nowhere else on those maps; the other maps have none, but for
 // the plains, where it saves anywhere.
+// A person speaks turned to the player, as the talk turned it: no script
+// turns a person to a facing of its own (or shows it anew with one) just
+// before it speaks. A facing past the table keeps the one it has.
+TEST(DemoWorld, NobodyIsTurnedAwayFromThePlayerJustBeforeSpeaking) {
+    test_support::TempDir dir;
+    GameDataLoader loader;
+    ASSERT_TRUE(WriteWorld(dir, loader));
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        MapRecord map{};
+        ASSERT_TRUE(loader.LoadMapFile(d.name.c_str(), &map)) << d.name;
+        for (u32 s = 0; s < map.scripts.Count(); ++s) {
+            const EventScript& script = map.scripts[s];
+            bool turned = false;
+            for (u32 c = 0; c < script.CommandCount(); ++c) {
+                const u8 id = static_cast<u8>(script.codes[c] >> 8), sub = static_cast<u8>(script.codes[c]);
+                if (id == EVCMD_WAIT) continue;
+                if (id == EVCMD_MESSAGE) {
+                    EXPECT_FALSE(turned)
+                        << d.name << " script " << s << " turns a person away before it speaks";
+                }
+                turned = false;
+                if (id != EVCMD_ACTOR || (sub != 0 && sub != 2)) continue;
+                EventCommandRecord r;
+                EventInterpreter::ParseCommandParams(&r, script.blocks[c].Data(), script.blockLengths[c]);
+                const u32 at = sub == 0 ? 6 : 5;
+                turned = r.bytes.Count() > at && r.bytes[at] < 8;
+            }
+        }
+        map = {};
+    }
+}
+
 TEST(DemoWorld, TheTownAndTheShrineHaveOneSavePointEach) {
     test_support::TempDir dir;
     GameDataLoader loader;
@@ -396,9 +428,12 @@ TEST_F(DemoMaps, EveryArrivalIsBesideTheDoorItCameThroughOrTheOneTheLightNames) 
                 return true;
         return false;
     };
-    // Within a map: the shrine's light leads to its door to the open plain,
-    // the cellar's wake after a lost fight to the foot of its stairs.
-    const std::map<std::string, std::string> lightNames = {{"dm_21", "fm_1"}, {"dm_15", "dm_01_0"}};
+    // Within a map: the shrine's light leads to the door the party came in
+    // by (to the open plain or to the meadow, as its words name it; which
+    // one, ThePriestRestsWhoHasJoinedAndLightsTheWayToTheDoorTheyCameBy
+    // holds), the cellar's wake after a lost fight to the foot of its stairs.
+    const std::map<std::string, std::vector<std::string>> lightNames = {{"dm_21", {"fm_1", "dm_01_0"}},
+                                                                        {"dm_15", {"dm_01_0"}}};
     u32 checked = 0;
     for (auto& [name, map] : maps) {
         for (u32 s = 1; s <= map.eventFiles.Count(); ++s)
@@ -407,10 +442,20 @@ TEST_F(DemoMaps, EveryArrivalIsBesideTheDoorItCameThroughOrTheOneTheLightNames) 
                 const u32 shift = 5u + to.cellShift;
                 const u32 x = t.x >> shift, z = t.z >> shift;
                 auto exits = ExitsOf(to, t.to);
-                std::string door = t.to == name ? (lightNames.count(name) ? lightNames.at(name) : "") : name;
-                if (door.empty() || !exits.count(door)) continue;
-                EXPECT_TRUE(beside(exits[door], x, z)) << name << " leads to (" << x << ", " << z << ") of "
-                                                       << t.to << ", away from its door to " << door;
+                std::vector<std::string> doors;
+                if (t.to != name)
+                    doors = {name};
+                else if (lightNames.count(name))
+                    doors = lightNames.at(name);
+                bool near = false, any = false;
+                for (const std::string& door : doors) {
+                    if (!exits.count(door)) continue;
+                    any = true;
+                    near = near || beside(exits[door], x, z);
+                }
+                if (!any) continue;
+                EXPECT_TRUE(near) << name << " leads to (" << x << ", " << z << ") of " << t.to
+                                  << ", away from the door it names";
                 ++checked;
             }
     }
@@ -604,6 +649,16 @@ TEST_F(StoryGates, TheAltarGivesTheEndingOnlyOnceTheWardenIsBeaten) {
         ASSERT_NE(script, 255);
         EXPECT_GT(Run(script), 1u) << "the altar has its word";
         EXPECT_EQ(leftFor, c.leaves);
+        // Ready to end the journey, a glow rises from the altar's stone.
+        bool glows = false;
+        for (u32 n = 0; n < map.npcs.Count(); ++n) {
+            if (map.npcs[n].x / 32 != 4 || map.npcs[n].z / 32 != 1) continue;
+            const MapEvent& e = map.events[map.npcs[n].event];
+            u8 page = eventInterpreter.ChoosePage(e, PAD_CONFIRM, nullptr);
+            glows = glows || (page != 255 && e.pageSheets[page] &&
+                              std::string(map.sheets[e.pageSheets[page] - 1].Get()) == "glow_00");
+        }
+        EXPECT_EQ(glows, !c.leaves.empty());
     }
 }
 
@@ -644,6 +699,128 @@ TEST_F(StoryGates, TheWardenFightsOnlyTheFourMetAndOnlyUntilItIsBeaten) {
         if (!c.leaves.empty()) {
             EXPECT_FALSE(eventInterpreter.TestFlag(mkdemo::FLAG_WARDEN_BEATEN)) << "the fight is not won yet";
         }
+    }
+}
+
+// The warden stands in its corner, as tall as a warden, for as long as it
+// wakes: spoken to, it asks as its corner does; the corner asks when it is
+// stepped on, and again at each press of the button while the player stays
+// (the question comes back to one who stepped back, without leaving).
+TEST_F(StoryGates, TheWardenStandsInItsCornerAndAsksAgainAtEachPress) {
+    Load("dm_15");
+    u32 cornerX = 255, cornerZ = 255;
+    for (u32 x = 0; x < map.sizeX; ++x)
+        for (u32 z = 0; z < map.sizeZ; ++z)
+            if (map.cells[x][z].EventEntryCount() > 0 && map.cells[x][z].eventIndices[0] == 9 &&
+                cornerX == 255) {
+                cornerX = x;
+                cornerZ = z;
+            }
+    ASSERT_NE(cornerX, 255u) << "the far corner's touch";
+    SetFlags({mkdemo::FLAG_PARTY_MET});
+    const MapEvent& corner = map.events[9];
+    u8 needsButton = 1;
+    const u8 asked = eventInterpreter.ChooseScript(corner, 0, &needsButton);
+    ASSERT_NE(asked, 255);
+    EXPECT_EQ(needsButton, 0) << "stepping on the corner asks";
+    EXPECT_EQ(eventInterpreter.ChooseScript(corner, PAD_CONFIRM, &needsButton), asked);
+    EXPECT_EQ(needsButton, 1) << "each press of the button asks again";
+
+    const MapNpc* warden = nullptr;
+    for (u32 n = 0; n < map.npcs.Count(); ++n) {
+        const MapEvent& e = map.events[map.npcs[n].event];
+        u8 page = eventInterpreter.ChoosePage(e, PAD_CONFIRM, nullptr);
+        if (page != 255 && e.pageSheets[page] &&
+            std::string(map.sheets[e.pageSheets[page] - 1].Get()) == "wd_00")
+            warden = &map.npcs[n];
+    }
+    ASSERT_NE(warden, nullptr) << "the warden stands in the cellar";
+    const MapEvent& own = map.events[warden->event];
+    EXPECT_EQ(eventInterpreter.ChooseScript(own, PAD_CONFIRM, nullptr), asked) << "spoken to, it asks";
+    const i32 wx = warden->x / 32, wz = warden->z / 32;
+    EXPECT_LE(std::max(std::abs(wx - static_cast<i32>(cornerX)), std::abs(wz - static_cast<i32>(cornerZ))), 1)
+        << "it stands at its corner";
+
+    SetFlags({mkdemo::FLAG_WARDEN_BEATEN});
+    u8 page = eventInterpreter.ChoosePage(own, PAD_CONFIRM, nullptr);
+    EXPECT_TRUE(page == 255 || own.pageSheets[page] == 0) << "beaten, it is gone";
+}
+
+// The commands the priest's rest runs, recorded instead of carried out: the
+// party command's sub-codes and where the light's transfer lands.
+std::vector<u8> partyCommands;
+std::vector<std::pair<u16, u16>> landings;
+u8 RecordParty(const u8*) {
+    partyCommands.push_back(eventInterpreter.GetSubCode());
+    return EVENT_RESULT_CONTINUE;
+}
+u8 RecordLanding(const u8* rawBlock) {
+    CommandOperands op(rawBlock);
+    landings.push_back({op.Word(0), op.Word(1)});
+    return EVENT_RESULT_END;
+}
+u8 WalkNobody(const u8*) {
+    return EVENT_RESULT_CONTINUE;
+}
+
+// The priest rests the party: the companions come to rest beside the one
+// who leads only once the four have met (a member alone rests alone), and
+// the light takes the party to the door it came in by, the one its words
+// name.
+TEST_F(StoryGates, ThePriestRestsWhoHasJoinedAndLightsTheWayToTheDoorTheyCameBy) {
+    Load("dm_21");
+    const u8 rest = eventInterpreter.ChooseScript(map.events[map.npcs[0].event], PAD_CONFIRM, nullptr);
+    ASSERT_NE(rest, 255);
+    std::map<u8, EventCommandHandler> own;
+    for (u8 id : {EVCMD_PARTY, EVCMD_WALK})
+        own[id] = eventInterpreter.GetHandler(id);
+    eventInterpreter.SetHandler(RecordParty, EVCMD_PARTY);
+    eventInterpreter.SetHandler(WalkNobody, EVCMD_WALK);
+    eventInterpreter.SetHandler(RecordLanding, EVCMD_TRANSFER);
+    constexpr u8 SHOW_WHOLE_PARTY = 2;
+    const struct {
+        const char* what;
+        bool met, fromPlain;
+        u32 landingX; // cell
+    } cases[] = {
+        {"alone, in from the meadow", false, false, 1},
+        {"alone, in from the plain", false, true, 12},
+        {"the four, in from the meadow", true, false, 1},
+        {"the four, in from the plain", true, true, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        eventInterpreter.ClearFlagsAndVariables();
+        if (c.met) SetFlags({mkdemo::FLAG_PARTY_MET});
+        if (c.fromPlain) SetFlags({mkdemo::FLAG_SHRINE_FROM_PLAIN});
+        partyCommands.clear();
+        landings.clear();
+        Run(rest);
+        EXPECT_EQ(std::count(partyCommands.begin(), partyCommands.end(), SHOW_WHOLE_PARTY), c.met ? 1 : 0)
+            << "the companions shown";
+        ASSERT_EQ(landings.size(), 1u);
+        EXPECT_EQ(landings[0].first / 32u, c.landingX);
+        EXPECT_EQ(landings[0].second / 32u, 4u);
+    }
+    for (auto& [id, handler] : own)
+        eventInterpreter.SetHandler(handler, id);
+    // The doors into the shrine say which one the party came in by.
+    for (auto [name, fromPlain] : {std::pair{"dm_01_0", false}, std::pair{mkdemo::PLAIN, true}}) {
+        SCOPED_TRACE(name);
+        eventInterpreter.SetMap(nullptr);
+        map = {};
+        Load(name);
+        u32 doors = 0;
+        for (u32 s = 1; s <= map.scripts.Count(); ++s) {
+            std::vector<Transfer> to = TransfersOf(map, name, s);
+            if (to.empty() || to[0].to != "dm_21") continue;
+            ++doors;
+            eventInterpreter.ClearFlagsAndVariables();
+            if (!fromPlain) SetFlags({mkdemo::FLAG_SHRINE_FROM_PLAIN});
+            Run(static_cast<u8>(s - 1));
+            EXPECT_EQ(eventInterpreter.TestFlag(mkdemo::FLAG_SHRINE_FROM_PLAIN), fromPlain);
+        }
+        EXPECT_EQ(doors, 1u);
     }
 }
 

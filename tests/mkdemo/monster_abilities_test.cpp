@@ -68,6 +68,17 @@ u8 MotionOfEntry(const datakit::TableDesc& t, size_t triple, u8 motion) {
     return first < bytes.size() ? static_cast<u8>(bytes[first] - 5) : 0xFF;
 }
 
+// Each monster is drawn from a battle sheet of its own: one sharing another's
+// sheet (the cellar's warden once wore the twin slime's) looks like it.
+TEST(DemoMonsters, EachWearsALookOfItsOwn) {
+    std::map<u8, std::string> wornBy;
+    for (const mkdemo::DemoMonster& m : mkdemo::BuildDemoMonsters()) {
+        u8 sheet = m.desc.tables.at(0).bytes.at(32);
+        auto [at, added] = wornBy.insert({sheet, m.file});
+        EXPECT_TRUE(added) << m.file << " wears the sheet of " << at->second;
+    }
+}
+
 TEST(DemoMonsters, EachAbilityIsAnEnemyRoutineTheirAPPayForOnAMotionThatReachesItsBlow) {
     if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
     InstallActionRoutines();

@@ -322,10 +322,13 @@ const MonsterLook LOOKS[] = {
     {28, 24, 0x8A6A3A, 0x4A3018, 0xFF5030, 2},
     {28, 24, 0x9A9AA4, 0x4E4E5A, 0xFFE060, 3},
     {24, 24, 0x60A8E0, 0x2A4E8A, 0x101010, 0},
-    // The cellar's frost wisp and its warden.
+    // The cellar's frost wisp and its warden, a tall frost-grey figure that
+    // stands over the party.
     {28, 24, 0xB8E0F8, 0x5A88B0, 0x2040FF, 1},
-    {40, 36, 0x5A6A80, 0x2A3040, 0x80E0FF, 2},
+    {32, 52, 0x8AA0B8, 0x2A3448, 0x80E0FF, 4},
 };
+
+constexpr u32 WARDEN_LOOK = 6;
 
 // The staff roll's last walker: a beetle of the shrine, in gold.
 const MonsterLook ROLL_LOOK = {32, 32, 0xE0B848, 0x8A6A20, 0x101010, 2};
@@ -905,7 +908,7 @@ std::vector<FiledMonster> CellarMonsters() {
     wisp.psychic = 9;
     out.push_back({"m_05", wisp});
     MonsterStats warden{
-        "Cellar Warden", 4, 2200, 0, 32, 0, 30, 8000, 60, 25, 90, 5, 8, {ITEM_USABLE, STRONG_SALVE, 100}};
+        "Cellar Warden", 6, 2200, 0, 32, 0, 30, 8000, 60, 25, 90, 5, 8, {ITEM_USABLE, STRONG_SALVE, 100}};
     warden.abilities = {79, 0, 0, 70, 0, 0, 71, 0, 0, 52, 0, 0};
     warden.motions = {5 + 5};
     warden.ap = 600;
@@ -1115,6 +1118,24 @@ std::vector<DemoPlacement> BuildDemoPlacements() {
     for (const ArtGroup& g : ART_GROUPS)
         out.push_back({g.placement, ArtPlacement(g)});
     return out;
+}
+
+bool WriteWardenFieldSheet(const std::string& path) {
+    // As wide as a cell, so it stands in its corner as a person does; drawn
+    // at its battle size, taller than anyone on the field.
+    const MonsterLook& m = LOOKS[WARDEN_LOOK];
+    datakit::SpriteSheetBuilder b(32, m.height);
+    u8 right = b.AddFrame(Pixels(MonsterFrame(m, true, 0)));
+    u8 left = b.AddFrame(Pixels(MonsterFrame(m, false, 0)));
+    // Directions as the camera sees them: 0 towards it, 2 to the screen's
+    // right, 4 away, 6 to its left.
+    for (u8 d = 0; d < 8; ++d) {
+        u8 f = d >= 1 && d <= 4 ? right : left;
+        b.SetAnimation(d, {{f, 15}});
+        b.SetAnimation(static_cast<u8>(8 + d), {{f, 15}});
+    }
+    datakit::SpriteSheetDesc desc;
+    return b.Build(&desc) && datakit::WriteSpriteSheet(path, desc);
 }
 
 bool WriteBattleWorld(const std::string& gameDir) {

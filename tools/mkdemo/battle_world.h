@@ -36,7 +36,12 @@ datakit::PlacementDesc CellarWardenPlacement();
 Canvas MeadowArena();
 Canvas CellarArena();
 
-// Writes everything above. gameDir ends with '/'.
+// The warden as it stands in the cellar's far corner on the field: its
+// battle look, turned to either side.
+bool WriteWardenFieldSheet(const std::string& path);
+
+// Writes everything above but the warden's field sheet, which the field's
+// art writes. gameDir ends with '/'.
 bool WriteBattleWorld(const std::string& gameDir);
 
 // The effect images as plain PNG files, four times their size over a dark

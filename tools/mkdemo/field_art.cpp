@@ -7,6 +7,7 @@
 
 #include "datakit/model_writer.h"
 #include "datakit/sprite_sheet_writer.h"
+#include "mkdemo/battle_world.h"
 #include "mkdemo/image_files.h"
 #include "platform/image.h"
 
@@ -314,6 +315,34 @@ bool WriteLampSheet(const std::string& path, bool lit) {
     return builder.Build(&desc) && datakit::WriteSpriteSheet(path, desc);
 }
 
+// The light over the shrine's altar once the cellar's warden is beaten: a
+// warm glow rising from the stone. A sheet one unit wide, so it stands in
+// nobody's way: the altar is stepped on through it.
+Canvas AltarGlowFrame(u32 pulse) {
+    Canvas c(32, 48);
+    f32 swell = pulse ? 1.0f : 0.0f;
+    FillShape(c, RoundedRect(2.0f, 6.0f - swell, 30.0f, 48.0f, 12.0f),
+              LinearGradient({0, 48}, {0, 4}, {{0.0f, Rgb(0xFFE890, 0.75f)}, {1.0f, Rgb(0xFFC040, 0.0f)}}));
+    FillShape(
+        c, Circle(16.0f, 40.0f, 10.0f + swell),
+        RadialGradient({16, 40}, 10.0f + swell, {{0.0f, Rgb(0xFFFFF0, 0.95f)}, {1.0f, Rgb(0xFFD060, 0.0f)}}));
+    for (f32 x : {8.0f, 16.0f, 24.0f})
+        FillShape(
+            c, RoundedRect(x - 0.8f, 14.0f + (x == 16.0f ? -6.0f : 0.0f) - swell, x + 0.8f, 44.0f, 0.8f),
+            LinearGradient({0, 44}, {0, 8}, {{0.0f, Rgb(0xFFFFE0, 0.8f)}, {1.0f, Rgb(0xFFE080, 0.0f)}}));
+    return c;
+}
+
+bool WriteAltarGlowSheet(const std::string& path) {
+    datakit::SpriteSheetBuilder builder(1, 48);
+    u8 dim = builder.AddFrame(Pixels(AltarGlowFrame(0)));
+    u8 bright = builder.AddFrame(Pixels(AltarGlowFrame(1)));
+    for (u8 a = 0; a < 16; ++a)
+        builder.SetAnimation(a, {{dim, 20}, {bright, 20}});
+    datakit::SpriteSheetDesc desc;
+    return builder.Build(&desc) && datakit::WriteSpriteSheet(path, desc);
+}
+
 struct NamedOutfit {
     const char* name;
     Outfit outfit;
@@ -417,6 +446,8 @@ bool WriteFieldArt(const std::string& gameDir) {
         ok = WriteCharacterSheet(gameDir + "chara/" + o.name + ".krc", o.outfit) && ok;
     ok = WriteLampSheet(gameDir + "chara/lamp_00.krc", false) && ok;
     ok = WriteLampSheet(gameDir + "chara/lamp_01.krc", true) && ok;
+    ok = WriteAltarGlowSheet(gameDir + "chara/glow_00.krc") && ok;
+    ok = WriteWardenFieldSheet(gameDir + "chara/wd_00.krc") && ok;
     return WriteModels(gameDir) && ok;
 }
 

@@ -622,7 +622,9 @@ DemoMap Town() {
             s.Add(TurnPerson(2, 4));
             s.Add(Goto(END));
             s.Label("shawl");
-            s.Add(ShowPerson(2, 0, 4));
+            // In the shawl, still turned to the one she speaks to: a facing
+            // past the table keeps the one the talk gave her.
+            s.Add(ShowPerson(2, 0, 8));
             s.Add(Wait(12));
             s.Add(Say("s\"Fooled you? I'm wearing my sister's shawl!\""));
         }),
@@ -721,7 +723,7 @@ DemoMap Meadow() {
           Encounters(255, 255, 2)}},
         {0, {Travel("dm_10_7", At(7), At(1), FACE_DOWN)}},
         {0, {Travel("dm_15", At(2), At(10), FACE_UP)}},
-        {0, {Travel("dm_21", At(1), At(4), FACE_RIGHT)}},
+        {0, {ClearFlag(FLAG_SHRINE_FROM_PLAIN), Travel("dm_21", At(1), At(4), FACE_RIGHT)}},
     };
     // A traveller wandering the crossing of the paths.
     d.map.npcs = {{At(12), 0, At(10), 3, {0x1E, 288, 256, 256, 160}, 0}};
@@ -790,8 +792,12 @@ DemoMap Cellar() {
         "w88wwwwwwwwwwwww",
     }, 'd');
     // clang-format on
-    d.map.sheets = {"npc_00"};
-    d.map.events = {Person(1, 1), {}, {}, {}, {}, {}, {}, {}, Touch(2), Touch(3)};
+    d.map.sheets = {"npc_00", "wd_00"};
+    // The warden's corner asks when it is stepped on, and again at each
+    // press of the button while the player stands there.
+    EventCondition pressed{CONDITION_ACTION_BUTTON, {0, 0, 0, 0}};
+    d.map.events = {Person(1, 1), {}, {}, {},       {},
+                    {},           {}, {}, Touch(2), {{3, 0, 0, {}}, {3, 0, 0, {pressed}}}};
     // The far corner's battle and the haunted floor's are fought in the
     // cellar's own arena. The floor's monsters come in threes, a
     // pair or three; as often as in the meadow's grass. Walking the floor
@@ -822,6 +828,10 @@ DemoMap Cellar() {
     // warden's corner: once the four have met, the cold sends its own.
     AddAmbush(&d, FloorIn(d, 1, 6, 14, 6), 2, 8, 4, FLAG_PARTY_MET, FLAG_CELLAR_AMBUSH,
               "s\"A candle ghost drifts out of the dark,\"rs\"imps at its heels!\"");
+    // The warden itself stands in its corner, on the corner's far cell,
+    // until it is beaten: spoken to, it asks as the corner does.
+    d.map.events.push_back({{3, 2, FACE_DOWN, {}}, {0, 0, 0, {beaten}}});
+    d.map.npcs.push_back({At(14), 0, At(1), 0, {}, static_cast<u8>(d.map.events.size() - 1)});
     NameScripts(&d, "e_cell");
     return d;
 }
@@ -844,17 +854,20 @@ DemoMap Shrine() {
         "nnnnnnnnnnnnnn",
     }, '=');
     // clang-format on
-    d.map.sheets = {"npc_01"};
+    d.map.sheets = {"npc_01", "glow_00"};
     d.map.events = {Person(1, 1), {}, {}, {}, {}, {}, {}, {}, Touch(3), Touch(2)};
     d.scripts = {
         Labelled([](ScriptBuilder& s) {
-            s.Add(
-                Say("s\"Peace be with you. I am Ysolde, priest of this\"rs\"shrine. Let your companions rest "
-                    "beside you.\""));
+            s.Add(Say("s\"Peace be with you. I am Ysolde, priest of this\"rs\"shrine. Rest here a while.\""));
             s.Add(NoEncounterOverride());
             s.Add(Music(3));
+            // The companions come to rest beside the one who leads only once
+            // the four have met; a member travelling alone rests alone.
+            s.Add(IfFlag(FLAG_PARTY_MET, s.At("gather"), s.At("rest")));
+            s.Label("gather");
             s.Add(ShowWholeParty());
             s.Add(Walk({{0, 1, 0, At(6), At(3)}, {0, 2, 0, At(8), At(3)}, {0, 3, 0, At(7), At(4)}}));
+            s.Label("rest");
             s.Add(ChangeGauge(0, 0x7FFFFFFF));
             s.Add(ChangeGauge(1, 0x7FFFFFFF));
             s.Add(ChangeGauge(5, 1));
@@ -863,13 +876,23 @@ DemoMap Shrine() {
             // would pass under the floor and show the party from below.
             s.Add(Wait(90));
             s.Add(Say("s\"Rested and whole again.\""));
+            s.Add(IfFlag(FLAG_PARTY_MET, s.At("part"), s.At("blessed")));
+            s.Label("part");
             s.Add(PlaceParty({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
             s.Add(ShowLeaderOnly());
+            s.Label("blessed");
             s.Add(Music(1));
             s.Add(IfAllSixShields(s.At("fuse")));
+            // Back to the door the party came in by.
+            s.Add(IfFlag(FLAG_SHRINE_FROM_PLAIN, s.At("east"), s.At("west")));
+            s.Label("east");
             s.Add(Say("s\"The east door opens on the plain. Go in peace;\"rs\"let the light take you to the "
                       "door.\""));
             s.Add(Flash(At(12), At(4), FACE_RIGHT));
+            s.Label("west");
+            s.Add(Say("s\"The west door leads back to the meadow. Go in peace;\"rs\"let the light take you "
+                      "to the door.\""));
+            s.Add(Flash(At(1), At(4), FACE_LEFT));
             s.Label("fuse");
             s.Add(Say("s\"The six shields you carry... they become one!\""));
             s.Add(FuseShields());
@@ -883,6 +906,10 @@ DemoMap Shrine() {
     // Beside the priest, before the road back.
     AddWaystone(&d, 3, 5, 5);
     AddEndingAltar(&d, 4, 1);
+    // Once the warden is beaten, a glow rises from the altar's stone.
+    EventCondition beaten{CONDITION_FLAGS_SET, {FLAG_WARDEN_BEATEN, FLAG_WARDEN_BEATEN, 0, 0}};
+    d.map.events.push_back({{0, 0, 0, {}}, {0, 2, FACE_DOWN, {beaten}}});
+    d.map.npcs.push_back({At(4), 0, At(1), 0, {}, static_cast<u8>(d.map.events.size() - 1)});
     NameScripts(&d, "e_shri");
     return d;
 }

@@ -71,6 +71,9 @@ void NameScripts(DemoMap* d, const char* prefix);
 constexpr u8 FLAG_WARDEN_BEATEN = 23, FLAG_PLAIN_HINT = 24, FLAG_PARTY_MET = 114;
 // The ambushes on the way: the meadow's, the open plain's, the cellar's.
 constexpr u8 FLAG_MEADOW_AMBUSH = 25, FLAG_PLAIN_AMBUSH = 26, FLAG_CELLAR_AMBUSH = 27;
+// Set while the shrine was last entered by its east door, from the open
+// plain: the priest's light takes the party back to the door it came in by.
+constexpr u8 FLAG_SHRINE_FROM_PLAIN = 28;
 
 // A band of cells (each (x, z)) across the way the story goes, where the
 // group of placement p_<placement> lies in wait at the level given, fought on

@@ -93,7 +93,7 @@ DemoMap OpenPlain() {
     EventCondition met{CONDITION_FLAGS_SET, {FLAG_PARTY_MET, FLAG_PARTY_MET, 0, 0}};
     d.map.events = {{}, Touch(1), {{2, 0, 0, {}}, {3, 0, 0, {met}}}};
     d.scripts = {
-        {0, {Travel("dm_21", At(12), At(4), FACE_LEFT)}},
+        {0, {SetFlag(FLAG_SHRINE_FROM_PLAIN), Travel("dm_21", At(12), At(4), FACE_LEFT)}},
         {0,
          {Say("s\"A ring of old stones, where the four roads meet.\"rs\"Your companions are waiting here.\""),
           ReuniteParty(), SetFlag(FLAG_PARTY_MET), ShowWholeParty(),
