@@ -21,6 +21,7 @@
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
 #include "field/field_state.h"
+#include "field/map_view.h"
 #include "gamedata/actor.h"
 #include "gamedata/game_data_loader.h"
 #include "graphics/graphics_device.h"
@@ -31,6 +32,7 @@
 #include "platform/audio.h"
 #include "platform/crt.h"
 #include "platform/input.h"
+#include "platform/math.h"
 #include "shell/game_loop.h"
 #include "support/camp_fixture.h"
 #include "support/game_fixture.h"
@@ -279,14 +281,81 @@ TEST_F(DemoMaps, EveryViewOfTheFieldCameraStaysInsideTheSkyBox) {
     }
 }
 
-// Heights of the demo's models (tile, wall, house, pillar, low wall) above
-// their layer, by model number.
-constexpr i32 MODEL_HEIGHTS[6] = {0, 0, 40, 48, 56, 24};
+// Where a figure standing at map point (x, z) has its feet and its head
+// (32 above) on the 480 rows of the screen, seen by the field camera that
+// follows a player standing there: the game's view and projection, and its
+// billboards, which turn only about the upright axis and so stand upright.
+std::pair<f32, f32> FigureRows(const MapRecord& map, f32 x, f32 z) {
+    FieldCameraPlacement p = PlaceFieldCamera(map, x, 16.0f, z, 0, 0);
+    platform::Matrix view = platform::MatrixLookAtLH({p.eye.x, p.eye.y, -p.eye.z},
+                                                     {p.lookAt.x, p.lookAt.y, -p.lookAt.z}, {0, 1, 0});
+    platform::Matrix projection = platform::MatrixPerspectiveFovLH(3.14159265f / 3.0f, 1.333f, 1.0f, 3000.0f);
+    auto row = [&](f32 y) {
+        const f32 point[4] = {x, y, -z, 1};
+        f32 v[4], c[4];
+        for (int j = 0; j < 4; ++j) {
+            v[j] = 0;
+            for (int k = 0; k < 4; ++k)
+                v[j] += point[k] * view.m[k][j];
+        }
+        for (int j = 0; j < 4; ++j) {
+            c[j] = 0;
+            for (int k = 0; k < 4; ++k)
+                c[j] += v[k] * projection.m[k][j];
+        }
+        return 240.0f - 240.0f * c[1] / c[3];
+    };
+    return {row(0.0f), row(32.0f)};
+}
+
+// A figure standing anywhere a player or a person can stand (as it enters
+// a map, after a battle, before its first step, whatever its facing) is
+// drawn upright: as tall on screen, within a tenth, as one standing where
+// the camera looks, and wholly on the screen. The camera keeps its eye
+// inside the map, so a floor close to the near edge would be seen from
+// straight above and its figure drawn squashed flat.
+TEST_F(DemoMaps, AFigureStandsUprightOnEveryFloorOfEveryMap) {
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        SCOPED_TRACE(d.name);
+        MapRecord map = Load(d.name);
+        const f32 cell = static_cast<f32>(32u << map.cellShift);
+        const u8 ownType = map.cameraType;
+        const std::array<u16, 6> own = {map.cameraValues[0], map.cameraValues[1], map.cameraValues[2],
+                                        map.cameraValues[3], map.cameraValues[4], map.cameraValues[5]};
+        for (const CameraView& v : CameraViewsOf(map)) {
+            map.cameraType = v.type;
+            for (u32 i = 0; i < 6; ++i)
+                map.cameraValues[i] = static_cast<u16>(v.c[i]);
+            // Standing where the camera looks: the middle of the map.
+            auto [feet0, head0] = FigureRows(map, cell * map.sizeX / 2, cell * map.sizeZ / 2);
+            const f32 upright = feet0 - head0;
+            for (u32 x = 0; x < map.sizeX; ++x)
+                for (u32 z = 0; z < map.sizeZ; ++z) {
+                    if (map.cells[x][z].shapes.Count() == 0) continue;
+                    auto [feet, head] = FigureRows(map, cell * x + cell / 2, cell * z + cell / 2);
+                    EXPECT_GE(feet - head, 0.9f * upright)
+                        << "a figure on (" << x << ", " << z << ") is " << feet - head << " rows tall, "
+                        << upright << " where the camera looks (eye " << v.c[1] << " high, " << v.c[2]
+                        << " back)";
+                    EXPECT_LT(feet, 480.0f)
+                        << "the feet of a figure on (" << x << ", " << z << ") are off screen";
+                }
+        }
+        map.cameraType = ownType;
+        for (u32 i = 0; i < 6; ++i)
+            map.cameraValues[i] = own[i];
+        map = {};
+    }
+}
+
+// Heights of the demo's models (tile, wall, house, pillar, low wall, a
+// tree's trunk and its crown) above their layer, by model number.
+constexpr i32 MODEL_HEIGHTS[8] = {0, 0, 40, 48, 56, 24, 22, 58};
 
 i32 CellTop(const MapCell& cell) {
     i32 top = 0;
     for (u32 l = 0; l < cell.LayerCount(); ++l)
-        if (cell.layerMeshes[l] < 6)
+        if (cell.layerMeshes[l] < 8)
             top = std::max(top, cell.layerHeights[l] + MODEL_HEIGHTS[cell.layerMeshes[l]]);
     return top;
 }
@@ -325,17 +394,17 @@ TEST_F(DemoMaps, TheCellarShowsAPlayersHeadOverTheWallsInFrontOfIt) {
 // ---- Exits as a player walking the paths finds them ---------------------------
 
 constexpr u8 TRANSFER_COMMAND = 4;
-// Heights above their layer of the plains' own models (tile, tree, stone),
-// which follow the world's five.
-constexpr i32 PLAIN_MODEL_HEIGHTS[3] = {0, 96, 56};
+// Heights above their layer of the plains' own models (tile, a tree's
+// trunk, stone, the tree's crown), which follow the world's seven.
+constexpr i32 PLAIN_MODEL_HEIGHTS[4] = {0, 44, 56, 100};
 // What a player is not hidden behind: the low walls and hedges.
 constexpr i32 LOW = 24;
 
 i32 TallestModel(const MapCell& cell) {
     i32 top = CellTop(cell);
     for (u32 l = 0; l < cell.LayerCount(); ++l)
-        if (cell.layerMeshes[l] >= 6 && cell.layerMeshes[l] < 9)
-            top = std::max(top, cell.layerHeights[l] + PLAIN_MODEL_HEIGHTS[cell.layerMeshes[l] - 6]);
+        if (cell.layerMeshes[l] >= 8 && cell.layerMeshes[l] < 12)
+            top = std::max(top, cell.layerHeights[l] + PLAIN_MODEL_HEIGHTS[cell.layerMeshes[l] - 8]);
     return top;
 }
 

@@ -41,15 +41,19 @@ f32 Grain(u32 x, u32 y, u32 seed) {
     return n.Signed();
 }
 
-// Irregular stones laid in rows, with mortar between.
+// Irregular stones laid in rows, with mortar between. A whole number of
+// stones fills each row, and the stone cut by the tile's edge is one stone
+// on both sides of it: the floor repeats the tile every cell, and a row
+// that did not close left a seam of cut stones along every cell's edge.
 Canvas Cobbles(u32 stone, u32 mortar, u32 seed, u32 rows) {
     const f32 h = 64.0f / static_cast<f32>(rows);
+    const u32 perRow = static_cast<u32>(std::lround(64.0f / (h * 1.5f)));
+    const f32 w = 64.0f / static_cast<f32>(perRow);
     return Tile([&](f32 x, f32 y) {
         u32 row = static_cast<u32>(y / h);
-        f32 offset = (row & 1) ? h * 0.75f : 0.0f;
-        f32 w = h * 1.5f;
+        f32 offset = (row & 1) ? w * 0.5f : 0.0f;
         f32 lx = std::fmod(x + offset, w), ly = std::fmod(y, h);
-        u32 col = static_cast<u32>((x + offset) / w);
+        u32 col = static_cast<u32>((x + offset) / w) % perRow;
         f32 edge = std::fmin(std::fmin(lx, w - lx), std::fmin(ly, h - ly));
         f32 shade = 0.85f + 0.15f * Grain(col, row, seed) +
                     0.05f * Grain(static_cast<u32>(x), static_cast<u32>(y), seed + 1);
@@ -65,7 +69,7 @@ Canvas Bricks(u32 brick, u32 mortar, u32 seed) {
         u32 row = static_cast<u32>(y / 8.0f);
         f32 offset = (row & 1) ? 8.0f : 0.0f;
         f32 lx = std::fmod(x + offset, 16.0f), ly = std::fmod(y, 8.0f);
-        u32 col = static_cast<u32>((x + offset) / 16.0f);
+        u32 col = static_cast<u32>((x + offset) / 16.0f) % 4;
         if (lx < 1.0f || ly < 1.0f) return Rgb(mortar);
         f32 shade = 0.85f + 0.12f * Grain(col, row, seed) +
                     0.05f * Grain(static_cast<u32>(x), static_cast<u32>(y), seed);
@@ -119,6 +123,51 @@ Canvas Foliage(u32 leaf, u32 seed) {
     });
 }
 
+// Tall grass: tufts of blades leaning every way over dark ground, each
+// blade dark at its foot and sunlit at its tip, so it reads as grass to
+// wade through rather than the lawn's short turf.
+Canvas TallGrass(u32 base, u32 seed) {
+    struct Blade {
+        f32 x, y, height, lean, width, light;
+    };
+    std::vector<Blade> blades;
+    Noise n(seed);
+    for (u32 k = 0; k < 120; ++k) {
+        Blade b;
+        b.x = 64.0f * n.Unit();
+        b.y = 64.0f * n.Unit();
+        b.height = 9.0f + 5.0f * n.Unit();
+        b.lean = 4.0f * n.Signed();
+        b.width = 1.1f + 0.5f * n.Unit();
+        b.light = 0.15f * n.Signed();
+        blades.push_back(b);
+    }
+    // Wrapped into -32..32 so the tile repeats without a seam.
+    auto wrap = [](f32 d) { return d - 64.0f * std::floor((d + 32.0f) / 64.0f); };
+    return Tile([&](f32 x, f32 y) {
+        f32 shade = 0.45f + 0.06f * Grain(static_cast<u32>(x), static_cast<u32>(y), seed);
+        for (const Blade& b : blades) {
+            f32 up = wrap(b.y - y); // 0 at the foot, height at the tip
+            if (up < 0.0f || up > b.height) continue;
+            f32 t = up / b.height;
+            f32 centre = b.lean * t * t;
+            if (std::fabs(wrap(x - b.x) - centre) > b.width * (1.0f - 0.8f * t)) continue;
+            shade = std::fmax(shade, 0.6f + 0.55f * t + b.light);
+        }
+        return Scale(Rgb(base), shade);
+    });
+}
+
+// Bark: dark furrows running up the trunk between lighter ridges.
+Canvas Bark(u32 wood, u32 seed) {
+    return Tile([&](f32 x, f32 y) {
+        f32 ridge = std::sin(x * 6.2831853f * 5.0f / 64.0f +
+                             1.5f * Grain(static_cast<u32>(x / 4.0f), static_cast<u32>(y / 12.0f), seed));
+        f32 shade = 0.75f + 0.2f * ridge + 0.06f * Grain(static_cast<u32>(x), static_cast<u32>(y), seed + 1);
+        return Scale(Rgb(wood), ridge < -0.6f ? shade * 0.6f : shade);
+    });
+}
+
 // ---- Sky boxes (3 x 2 atlas: top, then four walls) -------------------------
 
 Canvas SkyBox(u32 zenith, u32 horizon, u32 hills, bool cave) {
@@ -152,8 +201,11 @@ Canvas WindowSkin() {
     Shape inner = RoundedRect(4.0f, 4.0f, 60.0f, 60.0f, 5.0f);
     FillShape(c, outer, Solid(Rgb(0xD8C890)));
     FillShape(c, Subtract(outer, Grow(inner, 1.0f)), Solid(Rgb(0x6A5630)));
+    // A near-black body: the lists' highlight bar is a light veil laid over
+    // it, and over a dark blue it turned blue itself, hiding the sky-blue
+    // text of the chosen row; over charcoal it reads as grey.
     FillShape(c, inner,
-              LinearGradient({0, 4}, {0, 60}, {{0.0f, Rgb(0x1E2C5A, 0.88f)}, {1.0f, Rgb(0x0C1430, 0.88f)}}));
+              LinearGradient({0, 4}, {0, 60}, {{0.0f, Rgb(0x1A1A20, 0.9f)}, {1.0f, Rgb(0x0A0A0E, 0.9f)}}));
     return c;
 }
 
@@ -393,6 +445,12 @@ Canvas Tex07() {
 Canvas Tex08() {
     return Foliage(0x2E6A2A, 19);
 }
+Canvas Tex09() {
+    return Bark(0x6A4A2A, 20);
+}
+Canvas Tex10() {
+    return TallGrass(0x4E8A34, 21);
+}
 Canvas Gnd00() {
     return SkyBox(0x3A70C8, 0xB8D8F0, 0x4A7A5A, false);
 }
@@ -401,12 +459,14 @@ Canvas Gnd01() {
 }
 
 // Map textures: town floor and walls, grass, path, dungeon floor and walls,
-// planks, roof, foliage; the two sky boxes; the interface pictures.
+// planks, roof, foliage, bark, tall grass; the two sky boxes; the interface
+// pictures.
 const NamedCanvas PICTURES[] = {
-    {"tex_00", Tex00},     {"tex_01", Tex01},      {"tex_02", Tex02},        {"tex_03", Tex03},
-    {"tex_04", Tex04},     {"tex_05", Tex05},      {"tex_06", Tex06},        {"tex_07", Tex07},
-    {"tex_08", Tex08},     {"gnd_00", Gnd00},      {"gnd_01", Gnd01},        {"mt_00", Shadow},
-    {"mt_01", WindowSkin}, {"mt_03", CameraBadge}, {"mt_04", MessageCursor},
+    {"tex_00", Tex00},        {"tex_01", Tex01}, {"tex_02", Tex02},     {"tex_03", Tex03},
+    {"tex_04", Tex04},        {"tex_05", Tex05}, {"tex_06", Tex06},     {"tex_07", Tex07},
+    {"tex_08", Tex08},        {"tex_09", Tex09}, {"tex_10", Tex10},     {"gnd_00", Gnd00},
+    {"gnd_01", Gnd01},        {"mt_00", Shadow}, {"mt_01", WindowSkin}, {"mt_03", CameraBadge},
+    {"mt_04", MessageCursor},
 };
 
 bool WriteModels(const std::string& dir) {
@@ -420,10 +480,38 @@ bool WriteModels(const std::string& dir) {
          ok;
     ok = datakit::WriteModel(dir + "polygon/mdl_04.kpf", datakit::BlockModel(32.0f, 24.0f, 32.0f, white)) &&
          ok;
+    ok = datakit::WriteModel(dir + "polygon/mdl_08.kpf", datakit::BlockModel(6.0f, 22.0f, 6.0f, white)) && ok;
+    ok = datakit::WriteModel(dir + "polygon/mdl_09.kpf", TreeCrownModel(14.0f, 14.0f, 58.0f)) && ok;
     return ok;
 }
 
 } // namespace
+
+datakit::ModelDesc TreeCrownModel(f32 radius, f32 bottom, f32 top) {
+    datakit::ModelDesc m;
+    m.materials.push_back({});
+    // Rings from the foot up: (height as a share of the crown, radius as a
+    // share of the widest).
+    const f32 rings[][2] = {{0.0f, 0.45f}, {0.3f, 1.0f}, {0.7f, 0.9f}, {1.0f, 0.4f}};
+    constexpr u32 SIDES = 8;
+    auto at = [&](u32 ring, u32 side) -> std::array<f32, 3> {
+        f32 a = 6.2831853f * static_cast<f32>(side % SIDES) / SIDES;
+        f32 r = radius * rings[ring][1];
+        return {r * std::cos(a), bottom + (top - bottom) * rings[ring][0], r * std::sin(a)};
+    };
+    // Each side clockwise from outside: the lower ring's corner, the upper
+    // one's, then the next side's upper and lower.
+    for (u32 ring = 0; ring + 1 < 4; ++ring)
+        for (u32 side = 0; side < SIDES; ++side)
+            datakit::AddTexturedQuad(
+                &m, {at(ring, side), at(ring + 1, side), at(ring + 1, side + 1), at(ring, side + 1)});
+    // The top, seen from above: the octagon as three quads, corners going
+    // the other way round.
+    const u32 caps[3][4] = {{3, 2, 1, 0}, {7, 6, 5, 4}, {0, 7, 4, 3}};
+    for (const auto& q : caps)
+        datakit::AddTexturedQuad(&m, {at(3, q[0]), at(3, q[1]), at(3, q[2]), at(3, q[3])});
+    return m;
+}
 
 Canvas PaintCharacterFrame(const Outfit& outfit, u32 view, u32 pose) {
     return CharacterFrame(outfit, static_cast<SpriteView>(view & 3), pose);

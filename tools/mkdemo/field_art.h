@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "datakit/model_writer.h"
 #include "mkdemo/painter.h"
 
 namespace mkdemo {
@@ -27,6 +28,11 @@ bool WriteCharacterSheet(const std::string& path, const Outfit& outfit);
 Canvas PaintCharacterFrame(const Outfit& outfit, u32 view, u32 pose);
 // The four characters' outfits, as their field sheets show them.
 const Outfit& CharacterOutfit(u8 character);
+
+// A tree's crown: an eight-sided bulb of the given widest radius from
+// height bottom to top, narrow at its foot and round at its head, with a flat
+// top; no underside (the camera looks down on it).
+datakit::ModelDesc TreeCrownModel(f32 radius, f32 bottom, f32 top);
 
 // Writes grp/*.kgf, polygon/*.kpf and chara/*.krc of the field. gameDir
 // ends with '/'.

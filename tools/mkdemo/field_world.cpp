@@ -225,11 +225,12 @@ std::vector<CommandDesc> DuskFalls() {
 
 // Every map lists the same textures and models, so a cell kind means the
 // same everywhere. Textures (1-based): cobbles, light brick, grass, path,
-// cellar floor, cellar wall, planks, roof, foliage. Models: tile, wall,
-// house, pillar, low wall.
-const std::vector<std::string> TEXTURES = {"tex_00", "tex_01", "tex_02", "tex_03", "tex_04",
-                                           "tex_05", "tex_06", "tex_07", "tex_08"};
-const std::vector<std::string> MODELS = {"mdl_00", "mdl_01", "mdl_02", "mdl_03", "mdl_04"};
+// cellar floor, cellar wall, planks, roof, foliage, bark, tall grass.
+// Models: tile, wall, house, pillar, low wall, a tree's trunk and its crown.
+const std::vector<std::string> TEXTURES = {"tex_00", "tex_01", "tex_02", "tex_03", "tex_04", "tex_05",
+                                           "tex_06", "tex_07", "tex_08", "tex_09", "tex_10"};
+const std::vector<std::string> MODELS = {"mdl_00", "mdl_01", "mdl_02", "mdl_03",
+                                         "mdl_04", "mdl_08", "mdl_09"};
 
 CellDesc Floor(u8 texture) {
     CellDesc c;
@@ -266,17 +267,17 @@ CellDesc CellOf(char kind) {
     // The town's tall grass: the meadow's battles on the town's third
     // ground variant.
     case ':':
-        return EncounterGround(3, 3, 1, 2);
+        return EncounterGround(11, 3, 1, 2);
     case ';':
-        return EncounterGround(3, 1, 1, 3);
+        return EncounterGround(11, 1, 1, 3);
     // The cellar's haunted floor, fought on its second ground variant.
     case 'k':
         return EncounterGround(5, 2, 3, 5);
     // The open plain's and the far plain's grass.
     case 'g':
-        return EncounterGround(3, 1, 3, 6);
+        return EncounterGround(11, 1, 3, 6);
     case 'f':
-        return EncounterGround(3, 1, 5, 8);
+        return EncounterGround(11, 1, 5, 8);
     case '=':
         return Floor(4);
     case 'd':
@@ -287,8 +288,9 @@ CellDesc CellOf(char kind) {
         return Solid({{2, 0, 2, 0}});
     case 'H':
         return Solid({{3, 0, 2, 0}, {1, 49, 8, 0}});
+    // A tree: a bark trunk under a leafy crown, on grass.
     case 'T':
-        return Solid({{1, 0, 3, 0}, {4, 0, 9, 0}});
+        return Solid({{1, 0, 3, 0}, {6, 0, 10, 0}, {7, 0, 9, 0}});
     case 'W':
         return Solid({{2, 0, 6, 0}});
     // The cellar's blocks between its corridors (two cells wide, so nobody
@@ -306,6 +308,16 @@ CellDesc CellOf(char kind) {
         return Solid({{1, 0, 6, 0}});
     case 'P':
         return Solid({{1, 0, 7, 0}, {4, 0, 2, 0}});
+    // The ground beyond a map's near edge, seen and never walked: the eye
+    // stands above that edge, and a figure close to it would be seen from
+    // straight above, a billboard squashed flat. Lawn, a path going on past
+    // its exit, the cellar's floor under its wall.
+    case 'v':
+        return Solid({{1, 0, 3, 0}});
+    case 'q':
+        return Solid({{1, 0, 4, 0}});
+    case 'x':
+        return Solid({{1, 0, 5, 0}});
     default:
         return Solid({});
     }
@@ -529,6 +541,9 @@ DemoMap Town() {
         "#::..........::#",
         "#:::........:::#",
         "nnnnnnnnnnnnnnnn",
+        "vvvvvvvvvvvvvvvv",
+        "vvvvvvvvvvvvvvvv",
+        "vvvvvvvvvvvvvvvv",
     }, '.');
     // clang-format on
     d.map.sheets = {"npc_00", "npc_01", "npc_02", "lamp_00", "lamp_01"};
@@ -706,6 +721,9 @@ DemoMap Meadow() {
         "T;;;;;;;;;==;;;;;;;;T",
         "T;;;;;;;;;==;;;;;;;;T",
         "ttttttttt5555tttttttt",
+        "vvvvvvvvvqqqqvvvvvvvv",
+        "vvvvvvvvvqqqqvvvvvvvv",
+        "vvvvvvvvvqqqqvvvvvvvv",
     }, '=');
     // clang-format on
     d.map.sheets = {"npc_00"};
@@ -790,6 +808,9 @@ DemoMap Cellar() {
         "WddkkkkkkkkkkkkW",
         "WddddkkkkkkkkkkW",
         "w88wwwwwwwwwwwww",
+        "xxxxxxxxxxxxxxxx",
+        "xxxxxxxxxxxxxxxx",
+        "xxxxxxxxxxxxxxxx",
     }, 'd');
     // clang-format on
     d.map.sheets = {"npc_00", "wd_00"};
@@ -852,6 +873,9 @@ DemoMap Shrine() {
         "#pPppppppppPp#",
         "#pppppppppppp#",
         "nnnnnnnnnnnnnn",
+        "vvvvvvvvvvvvvv",
+        "vvvvvvvvvvvvvv",
+        "vvvvvvvvvvvvvv",
     }, '=');
     // clang-format on
     d.map.sheets = {"npc_01", "glow_00"};
@@ -932,6 +956,9 @@ DemoMap EndingGarden() {
         "0,,,,,,,,,,#",
         "n,T,,,,,,T,#",
         "nnnnnnnnnnnn",
+        "vvvvvvvvvvvv",
+        "vvvvvvvvvvvv",
+        "vvvvvvvvvvvv",
     }, '=');
     // clang-format on
     d.map.sheets = {"npc_01"};

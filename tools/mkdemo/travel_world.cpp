@@ -11,6 +11,7 @@
 #include "datakit/model_writer.h"
 #include "field/event_commands.h"
 #include "field/event_interpreter.h"
+#include "mkdemo/field_art.h"
 #include "mkdemo/field_world.h"
 
 namespace mkdemo {
@@ -23,13 +24,15 @@ constexpr const char* FAR_PLAIN = "fm_01";
 // Plains are wrapping maps of cells of 64 units (a cell shift of 1).
 constexpr u8 PLAIN_CELL_SHIFT = 1;
 
-// The plains' own models after the world's five (1-based 6 to 8): a tile
-// and a tree the size of a plain's cell, and a standing stone.
+// The plains' own models after the world's seven (1-based 8 to 11): a tile
+// the size of a plain's cell, a tree's trunk, a standing stone and the
+// tree's crown, the tree as large as the cell.
 constexpr const char* PLAIN_TILE = "mdl_05";
-constexpr const char* PLAIN_TREE = "mdl_06";
+constexpr const char* PLAIN_TRUNK = "mdl_06";
 constexpr const char* PLAIN_STONE = "mdl_07";
-constexpr u8 WORLD_TILE = 1, WORLD_PILLAR = 4, PLAIN_TILE_MODEL = 6, PLAIN_TREE_MODEL = 7,
-             PLAIN_STONE_MODEL = 8;
+constexpr const char* PLAIN_CROWN = "mdl_10";
+constexpr u8 WORLD_TILE = 1, WORLD_TRUNK = 6, WORLD_CROWN = 7, PLAIN_TILE_MODEL = 8, PLAIN_TRUNK_MODEL = 9,
+             PLAIN_STONE_MODEL = 10, PLAIN_CROWN_MODEL = 11;
 // The world's textures (1-based): grass, and the town's grey wall stone.
 constexpr u8 GRASS_TEXTURE = 3, WALL_STONE_TEXTURE = 2;
 
@@ -37,13 +40,21 @@ constexpr u8 GRASS_TEXTURE = 3, WALL_STONE_TEXTURE = 2;
 // drawn with the plain's own tile and tree, which fill its larger cells.
 void MakePlain(datakit::MapDesc* m) {
     m->cellShift = PLAIN_CELL_SHIFT;
+    // The camera follows the player everywhere: the plain repeats round the
+    // eye, so there is no edge to keep it from. Kept a margin from an edge,
+    // it would stop while the player walked on under the eye, seen from
+    // straight above and drawn flat, and jump when the walk wrapped.
+    m->cameraValues[3] = 0;
+    m->cameraValues[5] = 0;
     m->models.push_back(PLAIN_TILE);
-    m->models.push_back(PLAIN_TREE);
+    m->models.push_back(PLAIN_TRUNK);
     m->models.push_back(PLAIN_STONE);
+    m->models.push_back(PLAIN_CROWN);
     for (datakit::CellDesc& c : m->cells)
         for (std::array<u8, 4>& layer : c.layers) {
             if (layer[0] == WORLD_TILE) layer[0] = PLAIN_TILE_MODEL;
-            if (layer[0] == WORLD_PILLAR) layer[0] = PLAIN_TREE_MODEL;
+            if (layer[0] == WORLD_TRUNK) layer[0] = PLAIN_TRUNK_MODEL;
+            if (layer[0] == WORLD_CROWN) layer[0] = PLAIN_CROWN_MODEL;
         }
 }
 
@@ -68,6 +79,8 @@ DemoMap OpenPlain() {
     d.name = PLAIN;
     d.map = BaseMap("02", "gnd_00");
     // clang-format off
+    // Nothing tall stands just south of the road or the ring: the eye looks
+    // from the south, and a tree there would hide whoever walks behind it.
     LayCells(&d.map, {
         "ggggggTggggg",
         "gTggggggggTg",
@@ -75,9 +88,9 @@ DemoMap OpenPlain() {
         "gggg,2,ggggg",
         ",,,g,,,ggggg",
         "1,,g,,,gggTg",
-        ",,,gTggggggg",
+        ",,,ggggggggg",
         "gggggggggggg",
-        "gTgggggggTgg",
+        "gTgggTgggTgg",
         "gggggggggggg",
     }, '=');
     // clang-format on
@@ -139,8 +152,8 @@ DemoMap FarPlain() {
         ",,,fffffffffffffffff",
         "1,,ffffffTfffffff,,,",
         ",,,ffffffffffffff,,,",
-        "ffTfffffffffffTff,,,",
-        "ffffffffffffffffffff",
+        "ffffffffffffffTff,,,",
+        "ffTfffffffffffffffff",
     }, '=');
     // clang-format on
     MakePlain(&d.map);
@@ -167,8 +180,10 @@ bool WriteTravelModels(const std::string& gameDir) {
     std::filesystem::create_directories(gameDir + "polygon", error);
     return datakit::WriteModel(gameDir + "polygon/" + PLAIN_TILE + ".kpf",
                                datakit::FlatTileModel(cell, white)) &&
-           datakit::WriteModel(gameDir + "polygon/" + PLAIN_TREE + ".kpf",
-                               datakit::BlockModel(cell * 0.75f, 96.0f, cell * 0.75f, white)) &&
+           datakit::WriteModel(gameDir + "polygon/" + PLAIN_TRUNK + ".kpf",
+                               datakit::BlockModel(cell * 0.2f, 44.0f, cell * 0.2f, white)) &&
+           datakit::WriteModel(gameDir + "polygon/" + PLAIN_CROWN + ".kpf",
+                               TreeCrownModel(cell * 0.42f, 30.0f, 100.0f)) &&
            datakit::WriteModel(gameDir + "polygon/" + PLAIN_STONE + ".kpf",
                                datakit::BlockModel(cell * 0.3f, 56.0f, cell * 0.3f, white));
 }
