@@ -285,9 +285,11 @@ constexpr u8 ART_MOTIONS = 7;
 
 // Animations: two facings (right, left) of standing, walking, attacking,
 // guarding, hurt and the ability motion; with arts, motions 5 to 11 as
-// above.
+// above. The battle takes a monster's height from its cell, and a gun's
+// shot or a fist passes over one lower than the weapon is held: a monster
+// taller than wide stands in a cell as tall as its picture.
 bool WriteMonsterSheet(const std::string& path, const MonsterLook& m, bool arts = false) {
-    datakit::SpriteSheetBuilder b(m.width, m.width);
+    datakit::SpriteSheetBuilder b(m.width, std::max(m.width, m.height));
     for (u8 facing = 0; facing < 2; ++facing) {
         bool right = facing == 0;
         u8 f0 = b.AddFrame(Pixels(MonsterFrame(m, right, 0)));
