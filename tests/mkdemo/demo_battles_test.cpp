@@ -37,7 +37,9 @@
 #include "gamedata/actor.h"
 #include "gamedata/stats.h"
 #include "graphics/graphics_device.h"
+#include "mkdemo/battle_world.h"
 #include "mkdemo/field_world.h"
+#include "mkdemo/party_data.h"
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -609,6 +611,72 @@ TEST_P(StoryMap, AWalkInTheGrassMeetsABattleEveryFifteenToThirtySeconds) {
         }
     }
     EXPECT_GT(zones, 0u) << Stage().map << " has no encounter zone";
+}
+
+// ---- The battles as they start ----
+
+// Every placement the demo builds, started in the game on the demo's files
+// by the party prepare readies (whoever acts is placed by the game's own
+// setup), checked before its first frame and ended again.
+void ForEachPlacementStarted(const std::function<void()>& prepare,
+                             const std::function<void(const mkdemo::DemoPlacement&)>& check) {
+    const std::vector<mkdemo::DemoPlacement> placements = mkdemo::BuildDemoPlacements();
+    ASSERT_FALSE(placements.empty());
+    PlayNewGame(5, 400, [&] {
+        for (const mkdemo::DemoPlacement& p : placements) {
+            SCOPED_TRACE(p.file);
+            prepare();
+            if (!StartBattle(p.file.c_str(), "bg_00", 5, 5, BATTLE_MUSIC)) {
+                ADD_FAILURE() << "the battle does not start";
+                continue;
+            }
+            check(p);
+            EndBattle();
+        }
+        gameLoop.currentScene = FieldFrame;
+        return true;
+    });
+}
+
+// Every member's basic attack, with each weapon of the demo the member may
+// wield, starts against every monster a battle of the demo sends: a gun's
+// shot or a fist passes over a target lower than the weapon is held, so
+// each monster stands tall enough for them, and none of the weapons waits
+// for ammunition the party has none of.
+TEST(DemoBattles, EveryMembersBasicAttackWithEachWeaponTheyWieldStartsAgainstEveryMonster) {
+    if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
+    const std::vector<mkdemo::DemoItem> items = mkdemo::BuildDemoItems();
+    u32 tried = 0;
+    ForEachPlacementStarted(
+        [] {
+            Assemble({"the four", {5, 5, 5, 5}});
+        },
+        [&](const mkdemo::DemoPlacement&) {
+            for (const mkdemo::DemoItem& item : items) {
+                if (item.category != ITEM_WEAPON) continue;
+                for (u8 i = 0; i < PARTY_SIZE; ++i) {
+                    if (!(item.desc.bytes.at(12) & (0x80u >> i))) continue;
+                    PartyMember& m = partyBlock.members[i];
+                    const u8 worn = m.equipment[0];
+                    m.equipment[0] = item.id;
+                    ComputePartyDerivedStats();
+                    for (const EnemyActor& e : battleState.enemies) {
+                        if (e.presence == 0) continue;
+                        m.target = e.slot;
+                        EXPECT_EQ(PerformAction(&m, ACTION_BASIC_ATTACK), 1)
+                            << "member " << int(i) << " with weapon " << int(item.id) << " (attack kind "
+                            << int(m.attackKind) << ") refuses enemy " << int(e.slot) << ", " << int(e.height)
+                            << " high";
+                        m.actionFlags = 0;
+                        m.motion = MOTION_STAND;
+                        ++tried;
+                    }
+                    m.equipment[0] = worn;
+                    ComputePartyDerivedStats();
+                }
+            }
+        });
+    EXPECT_GT(tried, 0u);
 }
 
 } // namespace
