@@ -23,13 +23,15 @@ struct StartPlace {
 };
 
 // Each character begins apart from the others, on a map of its own: Alden
-// in the town below the square, Sera in the meadow's north-east grass, Rowan
-// in the cellar, Mira by the shrine's east door.
+// in the town's north street, between the gate and the elder, below the
+// north-east house; Sera in the meadow's south-east grass, north-east of the
+// town's gate; Rowan in the cellar's east corridor, below the warden's
+// corner; Mira in the shrine, two steps from its east door.
 const StartPlace START_PLACES[PARTY_SIZE] = {
-    {0, "dm_10_7", 304.0f, 368.0f, 0},
-    {0, "dm_01_0", 592.0f, 48.0f, 0},
-    {1, "dm_15", 432.0f, 144.0f, 0},
-    {2, "dm_21", 368.0f, 144.0f, 0},
+    {0, "dm_10_7", 304.0f, 144.0f, 0},
+    {0, "dm_01_0", 592.0f, 624.0f, 0},
+    {1, "dm_15", 432.0f, 240.0f, 0},
+    {2, "dm_21", 368.0f, 176.0f, 0},
 };
 
 constexpr u8 START_STRATEGY = 0x34; // attack 3, support 1, recovery 0

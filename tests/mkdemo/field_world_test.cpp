@@ -33,9 +33,12 @@
 #include "platform/crt.h"
 #include "platform/input.h"
 #include "platform/math.h"
+#include "screens/new_game.h"
 #include "shell/game_loop.h"
 #include "support/camp_fixture.h"
 #include "support/game_fixture.h"
+#include "support/replay.h"
+#include "support/replay_script.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -360,6 +363,24 @@ i32 CellTop(const MapCell& cell) {
     return top;
 }
 
+// Whether the line from the eye (ex, ey, ez) to the point (px, py, pz) of
+// someone standing on a cell of the map (of 32-unit cells) runs into a
+// solid cell on the way, below its top.
+bool HiddenFromEye(const MapRecord& map, f32 ex, f32 ey, f32 ez, f32 px, f32 py, f32 pz) {
+    const i32 w = map.sizeX * 32, depth = map.sizeZ * 32;
+    const u32 cx = static_cast<u32>(px) / 32, cz = static_cast<u32>(pz) / 32;
+    for (u32 step = 1; step < 256; ++step) {
+        f32 t = static_cast<f32>(step) / 256.0f;
+        f32 x = ex + (px - ex) * t, y = ey + (py - ey) * t, z = ez + (pz - ez) * t;
+        if (x < 0 || z < 0 || x >= w || z >= depth) continue;
+        u32 sx = static_cast<u32>(x) / 32, sz = static_cast<u32>(z) / 32;
+        if (sx == cx && sz == cz) continue;
+        const MapCell& on = map.cells[sx][sz];
+        if (on.shapes.Count() == 0 && y < static_cast<f32>(CellTop(on))) return true;
+    }
+    return false;
+}
+
 // In the cellar's one-cell corridors, whoever walks behind a wall block is
 // still seen: the line from the eye to a player's head passes over every
 // wall on the way, with the cellar's own camera and the closer one its
@@ -374,21 +395,95 @@ TEST_F(DemoMaps, TheCellarShowsAPlayersHeadOverTheWallsInFrontOfIt) {
                 const f32 px = static_cast<f32>(cx * 32 + 16), pz = static_cast<f32>(cz * 32 + 16), head = 24;
                 f32 lx = std::clamp<f32>(px, v.c[3], static_cast<f32>(w - v.c[3]));
                 f32 lz = std::clamp<f32>(pz, v.c[5], static_cast<f32>(depth - v.c[5]));
-                f32 ex = v.c[0] + lx, ey = v.c[1], ez = v.c[2] + lz;
-                bool hidden = false;
-                for (u32 step = 1; step < 256 && !hidden; ++step) {
-                    f32 t = static_cast<f32>(step) / 256.0f;
-                    f32 x = ex + (px - ex) * t, y = ey + (head - ey) * t, z = ez + (pz - ez) * t;
-                    if (x < 0 || z < 0 || x >= w || z >= depth) continue;
-                    u32 sx = static_cast<u32>(x) / 32, sz = static_cast<u32>(z) / 32;
-                    if (sx == cx && sz == cz) continue;
-                    const MapCell& on = map.cells[sx][sz];
-                    hidden = on.shapes.Count() == 0 && y < static_cast<f32>(CellTop(on));
-                }
-                EXPECT_FALSE(hidden) << "a player on cell (" << cx << ", " << cz << ") is behind a wall, eye "
-                                     << v.c[1] << " high and " << -v.c[2] << " back";
+                EXPECT_FALSE(HiddenFromEye(map, v.c[0] + lx, v.c[1], v.c[2] + lz, px, head, pz))
+                    << "a player on cell (" << cx << ", " << cz << ") is behind a wall, eye " << v.c[1]
+                    << " high and " << -v.c[2] << " back";
             }
     map = {};
+}
+
+// ---- Where a new game starts the four ------------------------------------------
+
+// Each character of a new game, played on the built demo data as a player
+// meets it (the first on starting, the others as the camp's travel brings
+// them), stands where the game's rule puts it, on open floor of its map:
+// on a floor cell with no touch under it, free to walk off every way past
+// the map's walls and people, seen whole from the map's camera (nothing
+// solid between the eye and its feet or head) and near the middle of the
+// view, not at its edge where a map's camera margin would leave it.
+TEST(NewGameStarts, EveryCharacterStandsOnOpenFloorInTheMiddleOfTheView) {
+    struct Place {
+        const char* map;
+        f32 x, z;
+        u8 floor;
+    };
+    const Place places[PARTY_SIZE] = {
+        {"dm_10_7", 304, 144, 0}, {"dm_01_0", 592, 624, 0}, {"dm_15", 432, 240, 0}, {"dm_21", 368, 176, 0}};
+    test_support::ReplayScript script;
+    std::string error;
+    ASSERT_TRUE(test_support::ParseReplayScript("seed 4242\ndata demo\n10 Space\n+1\n40 Space\n+1\nend 200\n",
+                                                &script, &error))
+        << error;
+    test_support::ReplayOptions options;
+    u32 checked = 0;
+    options.afterTick = [&](u32 tick) {
+        // The first field frame comes at tick 68; each character is looked
+        // at some frames after it arrived, once its map's start has run.
+        if (tick < 80 || tick % 20 != 0 || checked >= PARTY_SIZE) return;
+        const u8 m = partyBlock.currentMember;
+        const Place& want = places[m];
+        SCOPED_TRACE(want.map);
+        ASSERT_EQ(gameLoop.currentScene, &FieldFrame);
+        EXPECT_EQ(m, checked);
+        EXPECT_STREQ(DataNameOrEmpty(partyBlock.mapName[m]), want.map);
+        ASSERT_TRUE(fieldObjectLayer.IsObjectReady(0)) << "the character is shown";
+        f32 x = 0, y = 0, z = 0;
+        fieldObjectLayer.GetPosition(&x, &y, &z, 0);
+        EXPECT_EQ(x, want.x);
+        EXPECT_EQ(z, want.z);
+        EXPECT_EQ(fieldObjectLayer.FindNearestFloor(0), want.floor);
+        EXPECT_EQ(y, fieldObjectLayer.GetFloorHeightAt(x, z, want.floor));
+
+        f32 localX = 0, localZ = 0;
+        const MapCell* cell = fieldObjectLayer.FindCell(x, z, &localX, &localZ);
+        ASSERT_NE(cell, nullptr);
+        EXPECT_GT(cell->shapes.Count(), 0) << "a floor to stand on";
+        EXPECT_EQ(cell->EventEntryCount(), 0) << "standing on a touch";
+        // A frame's walk every way, people pushing as they do.
+        const f32 steps[4][3] = {{8, 0, 0}, {-8, 0, 0}, {0, 0, 8}, {0, 0, -8}};
+        for (const auto& step : steps) {
+            f32 applied[3] = {0, 0, 0};
+            fieldObjectLayer.MoveObject(applied, step, 1, 0);
+            EXPECT_EQ(applied[0], step[0]) << "boxed in towards (" << step[0] << ", " << step[2] << ")";
+            EXPECT_EQ(applied[2], step[2]) << "boxed in towards (" << step[0] << ", " << step[2] << ")";
+            fieldObjectLayer.SetPositionOnFloor(want.x, want.z, want.floor, 0);
+        }
+
+        const FieldCameraPlacement view = PlaceFieldCamera(fieldMap, x, y + 16.0f, z, 0, 0);
+        const f32 ax = view.lookAt.x - view.eye.x, ay = view.lookAt.y - view.eye.y,
+                  az = view.lookAt.z - view.eye.z;
+        for (f32 height : {2.0f, 24.0f}) {
+            const f32 bx = x - view.eye.x, by = y + height - view.eye.y, bz = z - view.eye.z;
+            const f32 cosine = (ax * bx + ay * by + az * bz) /
+                               std::sqrt((ax * ax + ay * ay + az * az) * (bx * bx + by * by + bz * bz));
+            const f32 degrees = std::acos(std::min(cosine, 1.0f)) * 180.0f / static_cast<f32>(M_PI);
+            // The field's view is 60 degrees high.
+            EXPECT_LT(degrees, 15.0f) << "seen " << degrees << " degrees off the middle of the view";
+            EXPECT_FALSE(HiddenFromEye(fieldMap, view.eye.x, view.eye.y, view.eye.z, x, y + height, z))
+                << "hidden at height " << height;
+        }
+
+        // On to the next, as the camp's travel takes the player to it.
+        if (++checked == PARTY_SIZE) return;
+        const u8 next = static_cast<u8>(m + 1);
+        partyBlock.currentMember = next;
+        ASSERT_TRUE(EnterMap(partyBlock.mapName[next]));
+        SelectMember(next);
+        StandAtStoredPlace();
+    };
+    test_support::ReplayResult r = test_support::PlayReplay(script, options);
+    EXPECT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(checked, PARTY_SIZE);
 }
 
 // ---- Exits as a player walking the paths finds them ---------------------------

@@ -29,32 +29,34 @@ TEST(BattleReplay, AMeadowBattleIsFoughtFromTheMenuWithTheKeyboardToVictory) {
     u8 strategyBefore = 0, strategyAfter = 0;
     ReplayOptions options;
     options.afterTick = [&](u32 tick) {
-        if (tick == 625) strategyBefore = partyBlock.members[0].strategy;
-        if (tick == 695) strategyAfter = partyBlock.members[0].strategy;
+        if (tick == 641) strategyBefore = partyBlock.members[0].strategy;
+        if (tick == 711) strategyAfter = partyBlock.members[0].strategy;
     };
     ReplayResult r = Play("demo_menu_battle", options);
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "demo_menu_battle", r, &message)) << message;
 
-    EXPECT_EQ(Scene(r, 620), "BattleMainFrame");
-    EXPECT_EQ(Scene(r, 630), "BattleCommandMenuFrame") << "the menu key opens the menu";
-    EXPECT_EQ(Scene(r, 680), "BattleMainFrame");
+    EXPECT_EQ(Scene(r, 636), "BattleMainFrame");
+    EXPECT_EQ(Scene(r, 646), "BattleCommandMenuFrame") << "the menu key opens the menu";
+    EXPECT_EQ(Scene(r, 696), "BattleMainFrame");
     EXPECT_EQ(strategyBefore, 0x34);
     EXPECT_EQ(strategyAfter, 0x31) << "support down a level, recovery up one";
-    EXPECT_EQ(Scene(r, 695), "BattleMainFrame") << "the member selection came and went";
+    EXPECT_EQ(Scene(r, 711), "BattleMainFrame") << "the member selection came and went";
     // The salve, used from the menu on the hurt member.
-    EXPECT_EQ(Scene(r, 1005), "BattleCommandMenuFrame");
-    EXPECT_NE(DigestLine(r.DigestAt(1005), "member0").find("hp 118/164"), std::string::npos);
-    EXPECT_NE(DigestLine(r.DigestAt(1035), "member0").find("hp 164/164"), std::string::npos);
-    EXPECT_NE(DigestLine(r.DigestAt(1035), "purse0").find("3:0x3"), std::string::npos);
-    EXPECT_EQ(Scene(r, 1445), "BattleVictoryFrame");
+    EXPECT_EQ(Scene(r, 1021), "BattleCommandMenuFrame");
+    EXPECT_NE(DigestLine(r.DigestAt(1021), "member0").find("hp 118/164"), std::string::npos);
+    EXPECT_NE(DigestLine(r.DigestAt(1051), "member0").find("hp 164/164"), std::string::npos);
+    EXPECT_NE(DigestLine(r.DigestAt(1051), "purse0").find("3:0x3"), std::string::npos);
+    EXPECT_EQ(Scene(r, 1305), "BattleVictoryFrame");
     // Back on the meadow with the rewards (the battle's experience makes a
-    // new member's second level, its gauges grown) and the meadow's music.
-    EXPECT_EQ(Scene(r, 1560), "FieldFrame");
-    EXPECT_NE(DigestLine(r.DigestAt(1560), "member0").find("level 2 hp 164/178 ap 30/60 exp 60"),
+    // new member's second level, its gauges grown; a salve found in place of
+    // the one used) and the meadow's music.
+    EXPECT_EQ(Scene(r, 1400), "FieldFrame");
+    EXPECT_NE(DigestLine(r.DigestAt(1400), "member0").find("level 2 hp 149/178 ap 30/60 exp 60"),
               std::string::npos);
-    EXPECT_EQ(DigestLine(r.DigestAt(1560), "purse0").substr(0, 8), "money 50");
-    EXPECT_EQ(DigestLine(r.DigestAt(1560), "music").substr(0, 9), "current 2");
+    EXPECT_EQ(DigestLine(r.DigestAt(1400), "purse0").substr(0, 8), "money 50");
+    EXPECT_EQ(DigestLine(r.DigestAt(1400), "purse0"), "money 50 items 3:0x4 3:8x4");
+    EXPECT_EQ(DigestLine(r.DigestAt(1400), "music").substr(0, 9), "current 2");
 }
 
 // The system file naming the attached controller, with the default
@@ -85,25 +87,25 @@ TEST(BattleReplay, TheSameBattleIsFoughtWithAGamepad) {
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "demo_pad_battle", pad, &message)) << message;
     ReplayResult keys = Play("demo_menu_battle");
     // Every digest but the title's controller entry and the pad line agree.
-    for (u32 tick : {620u, 630u, 680u, 695u, 1005u, 1035u, 1445u, 1560u}) {
+    for (u32 tick : {636u, 646u, 696u, 711u, 1021u, 1051u, 1305u, 1400u}) {
         SCOPED_TRACE(tick);
         for (const char* record : {"scene", "member0", "purse0", "battle", "rand"})
             EXPECT_EQ(DigestLine(pad.DigestAt(tick), record), DigestLine(keys.DigestAt(tick), record))
                 << record;
     }
-    EXPECT_EQ(Scene(pad, 630), "BattleCommandMenuFrame");
-    EXPECT_EQ(Scene(pad, 1445), "BattleVictoryFrame");
-    EXPECT_EQ(Scene(pad, 1560), "FieldFrame");
+    EXPECT_EQ(Scene(pad, 646), "BattleCommandMenuFrame");
+    EXPECT_EQ(Scene(pad, 1305), "BattleVictoryFrame");
+    EXPECT_EQ(Scene(pad, 1400), "FieldFrame");
 }
 
 TEST(BattleReplay, ABattleLostWithoutAnEventGoesToTheTitle) {
     ReplayResult r = Play("demo_defeat");
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "demo_defeat", r, &message)) << message;
-    EXPECT_EQ(Scene(r, 1395), "BattleMainFrame");
-    EXPECT_EQ(Scene(r, 1405), "BattleDefeatFrame");
-    EXPECT_EQ(Scene(r, 1500), "TitleFrame");
-    EXPECT_EQ(DigestLine(r.DigestAt(1500), "music").substr(0, 11), "current 255")
+    EXPECT_EQ(Scene(r, 1417), "BattleMainFrame");
+    EXPECT_EQ(Scene(r, 1427), "BattleDefeatFrame");
+    EXPECT_EQ(Scene(r, 1480), "TitleFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(1480), "music").substr(0, 11), "current 255")
         << "no field music on the way out";
 }
 

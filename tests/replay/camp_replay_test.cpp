@@ -23,33 +23,33 @@ TEST(CampReplay, AWaystoneSaveFromTheCampWritesTheFileAndTheWalkGoesOn) {
         u8 state = 255, saveFiles = 255, subState = 255;
         bool loadMode = true;
     };
-    std::vector<Seen> seen(206);
+    std::vector<Seen> seen(254);
     std::string saved;
     test_support::ReplayOptions options;
     options.afterTick = [&](u32 tick) {
         if (tick >= seen.size()) return;
         seen[tick] = {gameGlobals.sceneState, gameGlobals.saveFileCount, saveLoadState.subState,
                       saveLoadState.LoadMode()};
-        if (tick == 160) saved = replay_test::ReadSave(0);
+        if (tick == 208) saved = replay_test::ReadSave(0);
     };
     test_support::ReplayResult r = replay_test::Play("camp_save", options);
     ASSERT_TRUE(r.ok);
 
-    EXPECT_EQ(DigestLine(r.DigestAt(108), "scene"), "CampMenuFrame");
-    EXPECT_EQ(seen[108].state, CAMP_MAIN_MENU);
-    EXPECT_EQ(seen[108].saveFiles, 0) << "counted as the camp opened";
-    EXPECT_EQ(seen[120].state, CAMP_SYSTEM_MENU) << "the save's fade runs";
-    EXPECT_EQ(seen[135].state, CAMP_SYSTEM_MENU);
-    EXPECT_EQ(seen[136].state, CAMP_SAVE) << "the fade ends in its sixteenth frame";
-    EXPECT_FALSE(seen[136].loadMode);
-    EXPECT_EQ(seen[156].subState, SAVE_PROCESSING);
-    EXPECT_EQ(seen[157].subState, SAVE_DONE);
+    EXPECT_EQ(DigestLine(r.DigestAt(156), "scene"), "CampMenuFrame");
+    EXPECT_EQ(seen[156].state, CAMP_MAIN_MENU);
+    EXPECT_EQ(seen[156].saveFiles, 0) << "counted as the camp opened";
+    EXPECT_EQ(seen[168].state, CAMP_SYSTEM_MENU) << "the save's fade runs";
+    EXPECT_EQ(seen[183].state, CAMP_SYSTEM_MENU);
+    EXPECT_EQ(seen[184].state, CAMP_SAVE) << "the fade ends in its sixteenth frame";
+    EXPECT_FALSE(seen[184].loadMode);
+    EXPECT_EQ(seen[204].subState, SAVE_PROCESSING);
+    EXPECT_EQ(seen[205].subState, SAVE_DONE);
     EXPECT_FALSE(saved.empty()) << "the save file is written";
-    EXPECT_EQ(seen[176].state, CAMP_SAVE);
-    EXPECT_EQ(seen[177].state, CAMP_MAIN_MENU);
-    EXPECT_EQ(seen[177].saveFiles, 1) << "counted again after the save";
-    EXPECT_EQ(DigestLine(r.DigestAt(199), "scene"), "FieldFrame");
-    EXPECT_EQ(DigestLine(r.DigestAt(199), "field"), DigestLine(r.DigestAt(108), "field"))
+    EXPECT_EQ(seen[224].state, CAMP_SAVE);
+    EXPECT_EQ(seen[225].state, CAMP_MAIN_MENU);
+    EXPECT_EQ(seen[225].saveFiles, 1) << "counted again after the save";
+    EXPECT_EQ(DigestLine(r.DigestAt(247), "scene"), "FieldFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(247), "field"), DigestLine(r.DigestAt(156), "field"))
         << "the walk goes on where it stopped";
 
     std::string message;

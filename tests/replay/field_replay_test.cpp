@@ -56,12 +56,12 @@ TEST(FieldReplay, NewGameWalksTheTownTalksAndReachesTheGate) {
 
     // Talking to the villager runs her script: her message, then flag 20
     // once it is read.
-    EXPECT_EQ(DigestLine(r.DigestAt(92), "field").substr(DigestLine(r.DigestAt(92), "field").size() - 7),
+    EXPECT_EQ(DigestLine(r.DigestAt(93), "field").substr(DigestLine(r.DigestAt(93), "field").size() - 7),
               "event 1");
-    EXPECT_EQ(DigestLine(r.DigestAt(92), "scene"), "FieldEventFrame");
-    EXPECT_EQ(DigestLine(r.DigestAt(92), "events").substr(0, 12), "flags 000000");
-    EXPECT_EQ(DigestLine(r.DigestAt(96), "events").substr(0, 12), "flags 000010");
-    EXPECT_EQ(DigestLine(r.DigestAt(96), "scene"), "FieldFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(93), "scene"), "FieldEventFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(93), "events").substr(0, 12), "flags 000000");
+    EXPECT_EQ(DigestLine(r.DigestAt(97), "events").substr(0, 12), "flags 000010");
+    EXPECT_EQ(DigestLine(r.DigestAt(97), "scene"), "FieldFrame");
     // Short of the gate, still in the town.
     EXPECT_EQ(DigestLine(r.finalDigest, "scene"), "FieldFrame");
     EXPECT_EQ(DigestLine(r.finalDigest, "field").substr(0, 15), "map \"dm_10_7\" s");
@@ -80,12 +80,12 @@ TEST(FieldReplay, FirstFieldFramesMatchTheStoredTraceAndDrawingChangesNothing) {
     EXPECT_NE(first[10].hash, first[20].hash);
 }
 
-// The lamplighter by the road: his message, his question answered yes, the
+// The lamplighter by the square: his message, his question answered yes, the
 // town dimmed to dusk with its lamps lit, both staying, then the gate's
 // transfer to the meadows.
 TEST(FieldReplay, TheLamplighterAsksDimsTheTownToDuskAndTheGateLeadsToTheMeadows) {
-    std::vector<u32> fade(231, 0);
-    std::vector<u16> lamp(231, 0);
+    std::vector<u32> fade(244, 0);
+    std::vector<u16> lamp(244, 0);
     ReplayOptions options;
     options.afterTick = [&](u32 tick) {
         if (tick >= fade.size()) return;
@@ -99,43 +99,43 @@ TEST(FieldReplay, TheLamplighterAsksDimsTheTownToDuskAndTheGateLeadsToTheMeadows
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "town_lamplighter", r, &message)) << message;
 
     // Talking to him runs his script (event 6), message and choice first.
-    const std::string talk = DigestLine(r.DigestAt(76), "field");
+    const std::string talk = DigestLine(r.DigestAt(89), "field");
     EXPECT_EQ(talk.substr(talk.size() - 7), "event 6");
-    EXPECT_EQ(DigestLine(r.DigestAt(86), "scene"), "FieldEventFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(99), "scene"), "FieldEventFrame");
     // Yes: the tint darkens the town in the steps its mix of bits gives and
     // stays when the script has ended; the lamps light when it ends.
-    EXPECT_EQ(fade[89], 0u) << "the choice is confirmed here";
-    EXPECT_EQ(fade[94], 0x00100C30u);
-    EXPECT_EQ(fade[98], 0x80100C30u);
-    EXPECT_EQ(fade[130], 0x80100C30u);
-    for (u32 t = 90; t < 130; ++t)
+    EXPECT_EQ(fade[102], 0u) << "the choice is confirmed here";
+    EXPECT_EQ(fade[107], 0x00100C30u);
+    EXPECT_EQ(fade[111], 0x80100C30u);
+    EXPECT_EQ(fade[143], 0x80100C30u);
+    for (u32 t = 103; t < 143; ++t)
         EXPECT_LE(fade[t], fade[t + 1]) << "tick " << t << ": the dusk only deepens";
-    for (u32 t = 130; t < 200; ++t)
+    for (u32 t = 143; t < 213; ++t)
         EXPECT_EQ(fade[t], 0x80100C30u) << "tick " << t << ": the dusk stays";
     const u16 dark = FIELD_MAP_SHEETS + 3, lit = FIELD_MAP_SHEETS + 4;
-    EXPECT_EQ(lamp[80], dark);
-    EXPECT_EQ(lamp[157], lit);
-    EXPECT_EQ(lamp[200], lit);
-    EXPECT_EQ(DigestLine(r.DigestAt(157), "scene"), "FieldFrame");
+    EXPECT_EQ(lamp[93], dark);
+    EXPECT_EQ(lamp[170], lit);
+    EXPECT_EQ(lamp[213], lit);
+    EXPECT_EQ(DigestLine(r.DigestAt(170), "scene"), "FieldFrame");
     // The gate's transfer fades, then the meadows.
-    const std::string gate = DigestLine(r.DigestAt(208), "field");
+    const std::string gate = DigestLine(r.DigestAt(216), "field");
     EXPECT_EQ(gate.substr(gate.size() - 7), "event 5");
-    EXPECT_EQ(DigestLine(r.DigestAt(208), "scene"), "FieldEventFrame");
-    EXPECT_EQ(DigestLine(r.DigestAt(216), "field").substr(0, 15), "map \"dm_01_0\" s");
-    EXPECT_EQ(DigestLine(r.DigestAt(216), "scene"), "FieldFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(216), "scene"), "FieldEventFrame");
+    EXPECT_EQ(DigestLine(r.DigestAt(224), "field").substr(0, 15), "map \"dm_01_0\" s");
+    EXPECT_EQ(DigestLine(r.DigestAt(224), "scene"), "FieldFrame");
     EXPECT_EQ(DigestLine(r.finalDigest, "music").substr(0, 9), "current 2");
 }
 
 TEST(FieldReplay, TheLamplightersFramesMatchTheStoredTrace) {
-    std::vector<FrameHash> shown = DrawnFrames("town_lamplighter", 74, 220);
-    ASSERT_EQ(shown.size(), 147u);
+    std::vector<FrameHash> shown = DrawnFrames("town_lamplighter", 74, 228);
+    ASSERT_EQ(shown.size(), 155u);
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredTrace("replay", "town_lamplighter", shown, &message)) << message;
     // The message, the choice, the dusk and the meadows all look different.
     auto at = [&](u32 tick) { return shown[tick - 74].hash; };
-    EXPECT_NE(at(80), at(86));
-    EXPECT_NE(at(86), at(130));
-    EXPECT_NE(at(130), at(216));
+    EXPECT_NE(at(93), at(99));
+    EXPECT_NE(at(99), at(143));
+    EXPECT_NE(at(143), at(224));
 }
 
 } // namespace

@@ -422,11 +422,14 @@ TEST_F(FieldScenes, ANewGameStartsEveryCharacterApartOnTheirOwnMap) {
     EXPECT_FALSE(eventInterpreter.TestFlag(5)) << "a new game begins a new story";
     EXPECT_FALSE(fieldObjectLayer.IsObjectReady(0)) << "the map's scripts show the player";
     const char* maps[4] = {"dm_10_7", "dm_01_0", "dm_15", "dm_21"};
-    const f32 xs[4] = {304, 592, 432, 368}, zs[4] = {368, 48, 144, 144};
+    const f32 xs[4] = {304, 592, 432, 368}, zs[4] = {144, 624, 240, 176};
+    const u8 weapons[4] = {0, 0, 1, 2};
     for (u8 i = 0; i < 4; ++i) {
         EXPECT_STREQ(partyBlock.mapName[i], maps[i]);
         EXPECT_EQ(partyBlock.mapX[i], xs[i]);
         EXPECT_EQ(partyBlock.mapZ[i], zs[i]);
+        EXPECT_EQ(partyBlock.mapFloor[i], 0);
+        EXPECT_EQ(partyBlock.members[i].equipment[0], weapons[i]);
         EXPECT_EQ(partyBlock.money[i], 30u);
         ASSERT_EQ(partyBlock.inventories[i].entries.Count(), 2) << int(i);
         for (u8 n = 0; n < 2; ++n)
@@ -436,6 +439,8 @@ TEST_F(FieldScenes, ANewGameStartsEveryCharacterApartOnTheirOwnMap) {
     EXPECT_EQ(partyBlock.partyUnited, 0);
     EXPECT_EQ(partyBlock.currentMember, 0);
     EXPECT_EQ(gameGlobals.playerPosition.x, 304.0f);
+    EXPECT_EQ(gameGlobals.playerPosition.y, 8.0f);
+    EXPECT_EQ(gameGlobals.playerPosition.z, 144.0f);
 }
 
 TEST_F(FieldScenes, WalkingPoisonCostsAHitPointPer17UnitsButNeverTheLast) {

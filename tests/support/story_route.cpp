@@ -69,7 +69,7 @@ const std::vector<RouteStep> WHOLE_PATH = {
     // The meadow: the bats and the beetle that lie in wait north of the
     // gate, its grass's battles until Alden is at level 3, the traveller,
     // the way east.
-    {.act = A::Touch, .map = MEADOW, .x = 10, .z = 16, .flag = FLAG_MEADOW_AMBUSH, .chapter = "meadow"},
+    {.act = A::Touch, .map = MEADOW, .x = 10, .z = 20, .flag = FLAG_MEADOW_AMBUSH, .chapter = "meadow"},
     {.act = A::Roam, .map = MEADOW, .x = 13, .z = 17, .x2 = 16, .z2 = 17, .value = 1, .level = 3},
     {.act = A::Talk, .map = MEADOW, .value = TRAVELLER},
     {.act = A::Touch, .map = MEADOW, .x = 20, .z = 11},

@@ -643,7 +643,7 @@ DemoMap Town() {
             s.Add(Wait(12));
             s.Add(Say("s\"Fooled you? I'm wearing my sister's shawl!\""));
         }),
-        {0, {Travel("dm_01_0", At(10), At(19), FACE_UP)}},
+        {0, {Travel("dm_01_0", At(10), At(23), FACE_UP)}},
         Labelled([](ScriptBuilder& s) {
             s.Add(IfFlag(DUSK, s.At("lit"), s.At("day")));
             s.Label("day");
@@ -673,7 +673,7 @@ DemoMap Town() {
         {0, DuskFalls()},
     };
     // The villager in the square, the elder by the houses, a child running
-    // about between them, the lamplighter by the road from the south.
+    // about between them, the lamplighter below the square.
     // Four lamps stand about the square.
     d.map.npcs = {
         {At(7), 0, At(8), 0, {}, 1},
@@ -685,9 +685,9 @@ DemoMap Town() {
         {At(4), 0, At(5), 0, {}, 6},
         {At(11), 0, At(5), 0, {}, 6},
     };
-    d.entrances = {{9, 11}, {7, 1}};
-    // A few steps east of where the story starts, off the ways to the
-    // square and the gate.
+    d.entrances = {{9, 4}, {7, 1}};
+    // In the south-east of the town, off the ways to the square and the
+    // gate.
     AddWaystone(&d, 12, 11, 7);
     AddShops(&d);
     NameScripts(&d, "e_town");
@@ -698,6 +698,9 @@ DemoMap Meadow() {
     DemoMap d;
     d.name = "dm_01_0";
     d.map = BaseMap("02", "gnd_00");
+    // From the grass where Sera waits (cell (18, 19)) the meadow runs five
+    // rows on south to the town's gate, more than the camera's margin: she
+    // is seen in the middle of the view, not lying at its bottom edge.
     // clang-format off
     LayCells(&d.map, {
         "TTTTTTTTTTTTTTTTTTTTT",
@@ -718,6 +721,10 @@ DemoMap Meadow() {
         "T;;;;;;;;;==;;;;TT;;T",
         "T;;;TT;;;;==;;;;;;;;T",
         "T;;;TT;;;;==;;;;;;;;T",
+        "T;;;;;;;;;==;;;;;;;;T",
+        "T;;;;;;;;;==;;;;;;;;T",
+        "T;;;;;;;;;==;;;;;;;;T",
+        "T;;;;;;;;;==;;;;;;;;T",
         "T;;;;;;;;;==;;;;;;;;T",
         "T;;;;;;;;;==;;;;;;;;T",
         "ttttttttt5555tttttttt",
@@ -745,11 +752,11 @@ DemoMap Meadow() {
     };
     // A traveller wandering the crossing of the paths.
     d.map.npcs = {{At(12), 0, At(10), 3, {0x1E, 288, 256, 256, 160}, 0}};
-    d.entrances = {{18, 1}, {10, 19}, {3, 2}, {19, 11}};
+    d.entrances = {{18, 19}, {10, 23}, {3, 2}, {19, 11}};
     // Across the whole meadow, a few steps north of the town's gate: once
     // the elder has spoken, whoever comes up from the south meets its
     // grass's worst once, on the way.
-    AddAmbush(&d, FloorIn(d, 1, 16, 19, 16), 1, 2, 2, 21, FLAG_MEADOW_AMBUSH,
+    AddAmbush(&d, FloorIn(d, 1, 20, 19, 20), 1, 2, 2, 21, FLAG_MEADOW_AMBUSH,
               "s\"Bats burst out of the tall grass,\"rs\"and a beetle scuttles after them!\"");
     NameScripts(&d, "e_mead");
     return d;
@@ -844,7 +851,7 @@ DemoMap Cellar() {
     QuietUntilThePartyMeets(&d, 1);
     EventCondition beaten{CONDITION_FLAGS_SET, {FLAG_WARDEN_BEATEN, FLAG_WARDEN_BEATEN, 0, 0}};
     d.map.events[1].push_back({d.map.events[1][0].script, 0, 0, {beaten}});
-    d.entrances = {{13, 4}, {2, 10}};
+    d.entrances = {{13, 7}, {2, 10}};
     // Across the open middle of the cellar, between the stairs and the
     // warden's corner: once the four have met, the cold sends its own.
     AddAmbush(&d, FloorIn(d, 1, 6, 14, 6), 2, 8, 4, FLAG_PARTY_MET, FLAG_CELLAR_AMBUSH,
@@ -926,7 +933,7 @@ DemoMap Shrine() {
         {0, {Travel(PLAIN, PlainAt(1), PlainAt(5), FACE_RIGHT)}},
     };
     d.map.npcs = {{At(7), 0, At(1), 0, {}, 0}};
-    d.entrances = {{11, 4}, {1, 4}, {12, 4}};
+    d.entrances = {{11, 5}, {1, 4}, {12, 4}};
     // Beside the priest, before the road back.
     AddWaystone(&d, 3, 5, 5);
     AddEndingAltar(&d, 4, 1);
