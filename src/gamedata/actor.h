@@ -180,7 +180,7 @@ struct PartyBlock {
     PartyMember members[PARTY_SIZE];
     u32 money[PARTY_SIZE];
     InventoryList inventories[PARTY_SIZE];
-    char* mapName[PARTY_SIZE];
+    OwnedText mapName[PARTY_SIZE];
     f32 mapX[PARTY_SIZE];
     f32 mapZ[PARTY_SIZE];
     u8 mapFloor[PARTY_SIZE];
@@ -195,8 +195,8 @@ static_assert(std::is_trivially_copyable_v<PartyMember> && std::is_trivially_cop
 
 extern PartyBlock partyBlock;
 
-// Clears the whole party block as a byte fill would, freeing nothing (the
-// start-up state; the party reset frees what the block owns first).
+// Clears the whole party block. The lists and map names go with it; the
+// members' arrays do not (the party reset frees those first).
 void ClearPartyBlock();
 
 // Frees name, abilities and motionTable, then clears the whole head.

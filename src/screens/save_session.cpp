@@ -33,11 +33,11 @@ u16 CheckedShortcuts(u16 word, u8 abilityCount) {
     return word;
 }
 
-char* CopyName(const SaveGroup& g) {
-    if (g.mapNameLength == 0) return nullptr;
-    char* name = new char[g.mapNameLength + 1u];
-    std::memcpy(name, g.mapName, g.mapNameLength);
-    name[g.mapNameLength] = 0;
+// None for a group that stored no map.
+OwnedText CopyName(const SaveGroup& g) {
+    if (g.mapNameLength == 0) return {};
+    OwnedText name = OwnedText::OfLength(g.mapNameLength);
+    std::memcpy(name.Data(), g.mapName, g.mapNameLength);
     return name;
 }
 
@@ -150,7 +150,7 @@ bool CaptureSaveFileData(u8 fileNumber, SaveFileData* d) {
     for (u8 i = 0; i < d->GroupCount(); ++i) {
         SaveGroup& g = d->groups[i];
         g.money = p.money[i];
-        const char* name = p.mapName[i] ? p.mapName[i] : "";
+        const char* name = p.mapName[i] ? p.mapName[i].Get() : "";
         size_t length = std::strlen(name);
         if (length > SAVE_MAP_NAME_LIMIT) return false;
         g.mapNameLength = static_cast<u8>(length);
