@@ -310,6 +310,7 @@ void SetEnemySizeAndSpeed(EnemyActor* enemy, u16 i) {
 
 namespace {
 
+// The summoned copy's own arrays, held in the actor's plain pointers.
 template <class T> T* CopyArray(const T* from, u32 n) {
     if (!from || n == 0) return nullptr;
     T* to = new T[n];

@@ -73,6 +73,10 @@ struct Actor {
     u16 baseAccuracy;
     u16 baseEvasion;
     u8 baseWeight;
+    // name, abilities and motionTable are plain pointers that ResetActor
+    // frees, so the record stays a trivially copyable block: the battle
+    // record clears its enemies as one, and the action tests lend arrays of
+    // their own.
     char* name;
     i8 attackAttributes[ELEMENT_COUNT];
     i8 resistances[ELEMENT_COUNT];
@@ -157,7 +161,7 @@ struct EnemyActor : Actor {
     u16 expReward;
     u8 moneyReward;
     u8 dropCount;
-    u8* dropRates;
+    u8* dropRates; // plain, as Actor's arrays are; ResetEnemyActor frees it
 };
 
 // An entry always carries its texts (empty ones for an item whose file has
