@@ -49,7 +49,8 @@ void WholePathLogicOnly(benchmark::State& state) {
 // Where a frame was drawn.
 std::string SceneAndMap() {
     u8 slot = partyBlock.partyUnited ? 0 : partyBlock.currentMember & 3;
-    return std::string(test_support::CurrentSceneName()) + " on " + DataNameOrEmpty(partyBlock.mapName[slot]);
+    return std::string(test_support::CurrentSceneName()) + " on " +
+           DataNameOrEmpty(partyBlock.mapName[slot].Get());
 }
 std::string Place(u32 tick) {
     return "tick " + std::to_string(tick) + ", " + SceneAndMap();

@@ -14,7 +14,7 @@ u32 AlwaysZero() {
 }
 
 MusicPlayer::MusicPlayer()
-    : body(nullptr), bodyLength(0), startPoint(0), loopMode(0), loopStart(0), name{}, performanceReady(false),
+    : bodyLength(0), startPoint(0), loopMode(0), loopStart(0), name{}, performanceReady(false),
       segmentLoaded(false), repeating(false), playing(false) {}
 
 MusicPlayer::~MusicPlayer() {
@@ -34,17 +34,14 @@ bool MusicPlayer::Load(const char* path) {
     MusicFileReader reader;
     if (!reader.Open(path)) return false;
     u32 length = reader.GetBodyLength();
-    u8* data = new u8[length];
-    if (!reader.ReadBody(data) || !platform::midi::Load(data, length)) {
-        delete[] data;
-        return false;
-    }
+    std::unique_ptr<u8[]> data = std::make_unique_for_overwrite<u8[]>(length);
+    if (!reader.ReadBody(data.get()) || !platform::midi::Load(data.get(), length)) return false;
     std::memcpy(name, reader.GetTitle(), sizeof(name));
     name[sizeof(name) - 1] = 0;
     loopMode = reader.GetLoopKind(1);
     loopStart = reader.GetLoopValue(1);
     reader.Close();
-    body = data;
+    body = std::move(data);
     bodyLength = length;
     segmentLoaded = true;
     Rewind();
@@ -57,8 +54,7 @@ void MusicPlayer::Unload() {
     if (!segmentLoaded) return;
     Stop();
     platform::midi::Unload();
-    delete[] body;
-    body = nullptr;
+    body.reset();
     bodyLength = 0;
     segmentLoaded = false;
     repeating = false;

@@ -4,6 +4,8 @@
 // resumes there.
 #pragma once
 
+#include <memory>
+
 #include "audio/music_file.h"
 #include "types.h"
 
@@ -45,7 +47,7 @@ class MusicPlayer {
   private:
     void ApplyLoop(u32 end);
 
-    u8* body;
+    std::unique_ptr<u8[]> body;
     u32 bodyLength;
     u32 startPoint;
     u32 loopMode;

@@ -1,6 +1,7 @@
 #include "audio/pcm_tool.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,14 +37,14 @@ void PcmTool::Normalize(PcmBuffer& buffer) {
         if (count == 0) return;
         i32 h = 65535;
         for (u32 i = 0; i < count; ++i) {
-            i32 s = Sample16(buffer.samples + 2 * i);
+            i32 s = Sample16(buffer.samples.get() + 2 * i);
             i32 d = s < 0 ? s + 32768 : 32767 - s;
             if (d < h) h = d;
         }
         i32 peak = h > 32765 ? 1 : 32767 - h;
         for (u32 i = 0; i < count; ++i) {
-            i32 s = Sample16(buffer.samples + 2 * i);
-            Store16(buffer.samples + 2 * i, static_cast<i32>(static_cast<i64>(s) * 32767 / peak));
+            i32 s = Sample16(buffer.samples.get() + 2 * i);
+            Store16(buffer.samples.get() + 2 * i, static_cast<i32>(static_cast<i64>(s) * 32767 / peak));
         }
     }
 }
@@ -52,7 +53,7 @@ void PcmTool::TrimRepeatedEdges(PcmBuffer& buffer, u32 lead, u32 trail) {
     u32 frameSize = buffer.channels * (buffer.bitsPerSample / 8u);
     if (!buffer.samples || frameSize == 0 || buffer.size < frameSize) return;
     u32 frames = buffer.size / frameSize;
-    const u8* s = buffer.samples;
+    const u8* s = buffer.samples.get();
     auto same = [&](u32 a, u32 b) {
         return std::memcmp(s + a * frameSize, s + b * frameSize, frameSize) == 0;
     };
@@ -71,9 +72,8 @@ void PcmTool::TrimRepeatedEdges(PcmBuffer& buffer, u32 lead, u32 trail) {
     out.insert(out.end(), s + first * frameSize, s + last * frameSize);
     for (u32 i = 0; i < trail; ++i)
         out.insert(out.end(), s + edge * frameSize, s + (edge + 1) * frameSize);
-    u8* samples = new u8[out.size() ? out.size() : 1];
-    if (!out.empty()) std::memcpy(samples, out.data(), out.size());
-    delete[] buffer.samples;
-    buffer.samples = samples;
+    auto samples = std::make_unique_for_overwrite<u8[]>(out.size() ? out.size() : 1);
+    if (!out.empty()) std::memcpy(samples.get(), out.data(), out.size());
+    buffer.samples = std::move(samples);
     buffer.size = static_cast<u32>(out.size());
 }

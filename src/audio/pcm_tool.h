@@ -1,6 +1,8 @@
 // Tools for PCM in memory: stretch to full range, and trim repeated edges.
 #pragma once
 
+#include <memory>
+
 #include "types.h"
 
 // 8-bit samples are unsigned (silence 128), 16-bit signed little-endian.
@@ -9,12 +11,7 @@ struct PcmBuffer {
     u8 bitsPerSample = 16;
     u32 sampleRate = 44100;
     u32 size = 0;
-    u8* samples = nullptr; // owned, from new[]
-
-    PcmBuffer() = default;
-    ~PcmBuffer() { delete[] samples; }
-    PcmBuffer(const PcmBuffer&) = delete;
-    PcmBuffer& operator=(const PcmBuffer&) = delete;
+    std::unique_ptr<u8[]> samples;
 };
 
 class PcmTool {

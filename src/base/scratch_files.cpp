@@ -5,25 +5,21 @@
 
 #include "base/string_util.h"
 
-ScratchFileSet::ScratchFileSet()
-    : prefix(StringUtil::CopyText("submem")), busy(0), files{}, parked{}, existMask{} {}
+ScratchFileSet::ScratchFileSet() : prefix("submem"), busy(0), files{}, parked{}, existMask{} {}
 
 ScratchFileSet::~ScratchFileSet() {
     DeleteAll();
-    delete[] prefix;
 }
 
 void ScratchFileSet::SetPrefix(const char* text) {
     if (busy || !text || !text[0]) return;
-    char* copy = StringUtil::CopyText(text);
-    delete[] prefix;
-    prefix = copy;
+    prefix = text;
 }
 
 bool ScratchFileSet::SlotPath(u16 slot, char* out, u32 outSize) const {
     char directory[PATH_BUFFER_SIZE];
     GetExeDirectory(directory);
-    return FormatPath(out, outSize, "%s%s%d-", directory, prefix, static_cast<int>(slot));
+    return FormatPath(out, outSize, "%s%s%d-", directory, prefix.c_str(), static_cast<int>(slot));
 }
 
 const char* ScratchFileSet::FileName(u16 slot) const {

@@ -21,7 +21,7 @@ class ScratchFileSet {
 
     // Only before the first Open, and only a non-empty text.
     void SetPrefix(const char* text);
-    const char* GetPrefix() const { return prefix; }
+    const char* GetPrefix() const { return prefix.c_str(); }
 
     // The first open makes the slot's file; opened again after a Close it
     // has its old content, from position 0. A user that needs an empty
@@ -47,7 +47,7 @@ class ScratchFileSet {
     // The file the slot made; null before its first Open and after Delete.
     const char* FileName(u16 slot) const;
 
-    char* prefix;
+    std::string prefix;
     u8 busy;
     platform::FileHandle* files[SCRATCH_SLOT_COUNT];
     platform::FileHandle* parked[SCRATCH_SLOT_COUNT]; // closed slots' handles

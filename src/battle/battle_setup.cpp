@@ -1,6 +1,7 @@
 #include "battle/battle_setup.h"
 
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "audio/music_player.h"
@@ -23,9 +24,10 @@ void BattleIntroFrame();
 
 namespace {
 
-// The running battle's arena: battleState.battleMap points here while a
-// battle runs.
+// The running battle's arena and object layer: battleState.battleMap and
+// battleState.objectLayer point at them while a battle runs.
 MapRecord battleArena;
+std::unique_ptr<FieldObjectLayer> battleLayer;
 
 constexpr f32 PI = 3.1415927f;
 
@@ -180,7 +182,8 @@ bool StartBattle(const char* placementName, const char* background, u8 minLevel,
     battleArena = std::move(loaded);
     MapRecord* arena = &battleArena;
     battleState.battleMap = arena;
-    FieldObjectLayer* layer = new FieldObjectLayer();
+    battleLayer = std::make_unique<FieldObjectLayer>();
+    FieldObjectLayer* layer = battleLayer.get();
     battleState.objectLayer = layer;
     layer->SetGraphicsDevice(&graphicsDevice);
     layer->SetMap(arena);
@@ -267,8 +270,8 @@ void ReleaseBattle() {
     // showing the arena freed here.
     screen.SetMapRecord(&fieldMap);
     battleArena = {};
-    delete battleState.objectLayer;
     battleState.objectLayer = nullptr;
+    battleLayer.reset();
     for (u8 m = 0; m < PARTY_SIZE; ++m) {
         bool acting = partyBlock.partyUnited == 1 || m == (partyBlock.currentMember & 3);
         // Poison and paralysis outlast the battle.
@@ -307,6 +310,7 @@ void SetEnemySizeAndSpeed(EnemyActor* enemy, u16 i) {
 
 namespace {
 
+// The summoned copy's own arrays, held in the actor's plain pointers.
 template <class T> T* CopyArray(const T* from, u32 n) {
     if (!from || n == 0) return nullptr;
     T* to = new T[n];

@@ -58,6 +58,8 @@ struct BattleMenuState {
 
 struct BattleState {
     EnemyActor enemies[ENEMY_SLOTS];
+    // Borrowed, so the record stays a plain block: the battle's set-up owns
+    // both, and the tests point them at their own.
     MapRecord* battleMap;
     FieldObjectLayer* objectLayer;
     u32 expTotal;

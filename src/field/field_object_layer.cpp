@@ -31,7 +31,8 @@ void FieldObjectLayer::LoadShadowImage(const char* path) {
     PackedFileReader reader;
     u32 length = reader.Open(path);
     if (length == 0) return;
-    u8* bytes = new u8[length];
+    std::unique_ptr<u8[]> owned = std::make_unique_for_overwrite<u8[]>(length);
+    u8* bytes = owned.get();
     reader.Read(bytes);
     reader.Close();
     if (graphicsDevice) {
@@ -48,14 +49,13 @@ void FieldObjectLayer::LoadShadowImage(const char* path) {
                            shadowWorldQuad);
         g.UploadWorldQuad(shadowWorldQuad);
     }
-    delete[] bytes;
 }
 
 // ---- Sheets ----
 
 void FieldObjectLayer::AllocSheets(u16 count) {
     if (sheetCount != 0 || count == 0) return;
-    sheets = new SpriteSheet[count]();
+    sheets = std::make_unique<SpriteSheet[]>(count);
     sheetCount = count;
 }
 
@@ -65,7 +65,7 @@ void FieldObjectLayer::LoadSheet(const char* fileName, u16 sheet) {
     s.flags |= SHEET_LOADED;
 
     u32 length = 0;
-    u8* image = nullptr;
+    std::unique_ptr<u8[]> image;
     char path[PATH_BUFFER_SIZE];
     char directory[PATH_BUFFER_SIZE];
     if (charaDirectory[0])
@@ -82,7 +82,7 @@ void FieldObjectLayer::LoadSheet(const char* fileName, u16 sheet) {
     if (graphicsDevice) {
         GraphicsDevice& g = *graphicsDevice;
         u32 width = 0, height = 0;
-        if (image) g.LoadQuadTextureFromMemory(image, length, textureQuad);
+        if (image) g.LoadQuadTextureFromMemory(image.get(), length, textureQuad);
         g.GetQuadTextureSize(&width, &height, textureQuad);
         s.textureWidth = static_cast<f32>(width) * 0.99999f;
         s.textureHeight = static_cast<f32>(height) * 0.99999f;
@@ -90,7 +90,6 @@ void FieldObjectLayer::LoadSheet(const char* fileName, u16 sheet) {
         g.SetWorldQuadTexture(textureQuad, billboard);
         g.SetWorldQuadColor(255, 255, 255, 255, billboard);
     }
-    delete[] image;
 }
 
 void FieldObjectLayer::LoadMapSheets() {
@@ -127,8 +126,7 @@ void FieldObjectLayer::FreeAllSheets() {
     if (sheetCount == 0) return;
     for (u32 i = 0; i < sheetCount; ++i)
         FreeSheet(static_cast<u16>(i));
-    delete[] sheets;
-    sheets = nullptr;
+    sheets.reset();
     sheetCount = 0;
 }
 
@@ -136,7 +134,7 @@ void FieldObjectLayer::FreeAllSheets() {
 
 void FieldObjectLayer::AllocObjects(u16 count) {
     if (objectCount != 0 || count == 0) return;
-    objects = new PlacedObject[count]();
+    objects = std::make_unique<PlacedObject[]>(count);
     objectCount = count;
 }
 
@@ -173,8 +171,7 @@ void FieldObjectLayer::FreeAllObjects() {
     if (objectCount == 0) return;
     for (u32 i = 0; i < objectCount; ++i)
         RemoveObject(static_cast<u16>(i));
-    delete[] objects;
-    objects = nullptr;
+    objects.reset();
     objectCount = 0;
 }
 
@@ -211,7 +208,7 @@ const SpriteAnimation* AnimationOf(const SpriteSheet* sheets, u16 sheetCount, co
 void FieldObjectLayer::SetAnimation(u8 animation, u16 object) {
     if (object >= objectCount) return;
     PlacedObject& o = objects[object];
-    if (!AnimationOf(sheets, sheetCount, o, animation)) return;
+    if (!AnimationOf(sheets.get(), sheetCount, o, animation)) return;
     o.animation = animation;
     o.step = 0;
     o.tick = 0;
@@ -220,7 +217,7 @@ void FieldObjectLayer::SetAnimation(u8 animation, u16 object) {
 void FieldObjectLayer::SetAnimationKeepStep(u8 animation, u16 object) {
     if (object >= objectCount) return;
     PlacedObject& o = objects[object];
-    const SpriteAnimation* a = AnimationOf(sheets, sheetCount, o, animation);
+    const SpriteAnimation* a = AnimationOf(sheets.get(), sheetCount, o, animation);
     if (!a) return;
     o.animation = animation;
     if (o.step >= a->stepCount) {
@@ -232,7 +229,7 @@ void FieldObjectLayer::SetAnimationKeepStep(u8 animation, u16 object) {
 void FieldObjectLayer::SetAnimationStep(u8 step, u16 object) {
     if (object >= objectCount) return;
     PlacedObject& o = objects[object];
-    const SpriteAnimation* a = AnimationOf(sheets, sheetCount, o, o.animation);
+    const SpriteAnimation* a = AnimationOf(sheets.get(), sheetCount, o, o.animation);
     if (!a || step >= a->stepCount) return;
     o.step = step;
     o.tick = 0;

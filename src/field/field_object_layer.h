@@ -7,6 +7,8 @@
 // tables and the map and needs no graphics device.
 #pragma once
 
+#include <memory>
+
 #include "field/cell_shapes.h"
 #include "field/sprite_sheet.h"
 #include "gamedata/data_records.h"
@@ -161,10 +163,10 @@ class FieldObjectLayer {
     u16 billboardQuadBase = 0;
     u16 mapSheetBase = 0;
     u16 sheetCount = 0;
-    SpriteSheet* sheets = nullptr;
+    std::unique_ptr<SpriteSheet[]> sheets;
     u16 mapObjectBase = 0;
     u16 objectCount = 0;
-    PlacedObject* objects = nullptr;
+    std::unique_ptr<PlacedObject[]> objects;
     u16 shadowQuad = 0;
     u16 shadowWorldQuad = 0;
     i32 shadowWidth = 1;

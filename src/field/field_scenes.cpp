@@ -202,11 +202,9 @@ bool EnterMap(const char* mapName) {
         return false;
     }
     // The name may be the party's own stored one, freed below: copy first.
-    char* name = StringUtil::CopyText(mapName);
+    OwnedText name = OwnedText::CopyOf(mapName);
     LeaveMap();
-    u8 slot = MapSlot();
-    delete[] partyBlock.mapName[slot];
-    partyBlock.mapName[slot] = name;
+    partyBlock.mapName[MapSlot()] = std::move(name);
 
     // The record's lists move over to the field's map as they are.
     fieldMap = std::move(entered);
@@ -439,7 +437,7 @@ bool CanMoveHere() {
     if (fieldMap.cellShift == 0) return false;
     if (!partyBlock.partyUnited) return true;
     if (!eventInterpreter.TestFlag(114)) return false;
-    const char* name = partyBlock.mapName[0];
+    const char* name = partyBlock.mapName[0].Get();
     if (!name) return false;
     for (const char* travel : {"fm_00", "fm_01", "fm_02", "fm_03", "fm_1"})
         if (std::strcmp(name, travel) == 0) return true;
@@ -450,8 +448,6 @@ void ResetParty() {
     for (u8 i = 0; i < PARTY_SIZE; ++i) {
         FreeInventoryList(i);
         ResetActor(&partyBlock.members[i]);
-        delete[] partyBlock.mapName[i];
-        partyBlock.mapName[i] = nullptr;
     }
     ClearPartyBlock();
 }

@@ -55,7 +55,8 @@ bool ReadAnimations(FileStream& stream, SpriteSheetData* data) {
 
 } // namespace
 
-bool SpriteSheetReader::Read(const char* path, SpriteSheetData* data, u32* imageLength, u8** image) {
+bool SpriteSheetReader::Read(const char* path, SpriteSheetData* data, u32* imageLength,
+                             std::unique_ptr<u8[]>* image) {
     Free(data);
     if (!path || !StringUtil::HasEnding(path, ".krc")) return false;
     FileStream stream;
@@ -65,10 +66,10 @@ bool SpriteSheetReader::Read(const char* path, SpriteSheetData* data, u32* image
     return ok;
 }
 
-bool SpriteSheetReader::Parse(FileStream& stream, SpriteSheetData* data, u32* imageLength, u8** image) {
+bool SpriteSheetReader::Parse(FileStream& stream, SpriteSheetData* data, u32* imageLength,
+                              std::unique_ptr<u8[]>* image) {
     Free(data);
-    delete[] * image;
-    *image = nullptr;
+    image->reset();
     *imageLength = 0;
     if (!ReadFrames(stream, data) || !ReadAnimations(stream, data)) {
         Free(data);
@@ -80,13 +81,10 @@ bool SpriteSheetReader::Parse(FileStream& stream, SpriteSheetData* data, u32* im
     // A stored length the file cannot fill is a damaged file: the sheet is
     // kept without its picture rather than decoded from missing bytes.
     if (!Fits(stream, length)) return false;
-    u8* bytes = new u8[length];
-    if (stream.ReadBytes(bytes, length) != length) {
-        delete[] bytes;
-        return false;
-    }
-    RunningKeyXor(length).UnscrambleInPlace(bytes, length);
-    *image = bytes;
+    std::unique_ptr<u8[]> bytes = std::make_unique_for_overwrite<u8[]>(length);
+    if (stream.ReadBytes(bytes.get(), length) != length) return false;
+    RunningKeyXor(length).UnscrambleInPlace(bytes.get(), length);
+    *image = std::move(bytes);
     *imageLength = length;
     return true;
 }

@@ -10,6 +10,8 @@
 //   var imageLength, imageLength scrambled bytes of an image file.
 #pragma once
 
+#include <memory>
+
 #include "types.h"
 
 class FileStream;
@@ -30,6 +32,8 @@ struct SpriteAnimation {
     AnimationStep* steps; // null when stepCount is 0
 };
 
+// Its arrays are borrowed by every copy of it (a layer's sheet handed out, a
+// walker over it), so they stay plain pointers that only Free releases.
 struct SpriteSheetData {
     u8 cellWidth;  // footprint width and depth
     u8 cellHeight; // vertical extent
@@ -47,13 +51,14 @@ class SpriteSheetReader {
   public:
     // Reads a .krc file. The data is emptied first; a path that does not end
     // in ".krc" (case included) or a file that cannot be opened leaves it
-    // empty and the image untouched. The image comes back unscrambled in a
-    // new[] buffer the caller frees (absent when the file holds none).
-    static bool Read(const char* path, SpriteSheetData* data, u32* imageLength, u8** image);
+    // empty and the image untouched. The image comes back unscrambled
+    // (absent when the file holds none).
+    static bool Read(const char* path, SpriteSheetData* data, u32* imageLength, std::unique_ptr<u8[]>* image);
     // The same on a stream already open for reading. A file cut inside its
     // frames or animations gives empty data and no image; an image length
     // beyond the end of the file gives the data without an image. A loop
     // step past its animation's last step is brought back to that step.
-    static bool Parse(FileStream& stream, SpriteSheetData* data, u32* imageLength, u8** image);
+    static bool Parse(FileStream& stream, SpriteSheetData* data, u32* imageLength,
+                      std::unique_ptr<u8[]>* image);
     static void Free(SpriteSheetData* data);
 };

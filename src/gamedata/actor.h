@@ -73,6 +73,10 @@ struct Actor {
     u16 baseAccuracy;
     u16 baseEvasion;
     u8 baseWeight;
+    // name, abilities and motionTable are plain pointers that ResetActor
+    // frees, so the record stays a trivially copyable block: the battle
+    // record clears its enemies as one, and the action tests lend arrays of
+    // their own.
     char* name;
     i8 attackAttributes[ELEMENT_COUNT];
     i8 resistances[ELEMENT_COUNT];
@@ -157,7 +161,7 @@ struct EnemyActor : Actor {
     u16 expReward;
     u8 moneyReward;
     u8 dropCount;
-    u8* dropRates;
+    u8* dropRates; // plain, as Actor's arrays are; ResetEnemyActor frees it
 };
 
 // An entry always carries its texts (empty ones for an item whose file has
@@ -180,7 +184,7 @@ struct PartyBlock {
     PartyMember members[PARTY_SIZE];
     u32 money[PARTY_SIZE];
     InventoryList inventories[PARTY_SIZE];
-    char* mapName[PARTY_SIZE];
+    OwnedText mapName[PARTY_SIZE];
     f32 mapX[PARTY_SIZE];
     f32 mapZ[PARTY_SIZE];
     u8 mapFloor[PARTY_SIZE];
@@ -195,8 +199,8 @@ static_assert(std::is_trivially_copyable_v<PartyMember> && std::is_trivially_cop
 
 extern PartyBlock partyBlock;
 
-// Clears the whole party block as a byte fill would, freeing nothing (the
-// start-up state; the party reset frees what the block owns first).
+// Clears the whole party block. The lists and map names go with it; the
+// members' arrays do not (the party reset frees those first).
 void ClearPartyBlock();
 
 // Frees name, abilities and motionTable, then clears the whole head.

@@ -875,12 +875,9 @@ void FreeMaterials(MeshSlot& slot) {
     if (slot.textures && slot.materialOwned)
         for (u32 i = 0; i < slot.materialCount; ++i)
             if (slot.materialOwned[i]) platform::ReleaseTexture(slot.textures[i]);
-    delete[] slot.materialOwned;
-    delete[] slot.materials;
-    delete[] slot.textures;
-    slot.materialOwned = nullptr;
-    slot.materials = nullptr;
-    slot.textures = nullptr;
+    slot.materialOwned.reset();
+    slot.materials.reset();
+    slot.textures.reset();
     slot.materialCount = 0;
 }
 
@@ -899,9 +896,9 @@ bool GraphicsDevice::LoadMeshFromMemory(const u8* data, u32 size, u16 mesh) {
     if (!loaded) return false;
     FreeMaterials(slot);
     slot.materialCount = static_cast<u32>(materials.size());
-    slot.materialOwned = new u8[slot.materialCount + 1]();
-    slot.materials = new platform::Material[slot.materialCount + 1];
-    slot.textures = new platform::Texture*[slot.materialCount + 1]();
+    slot.materialOwned = std::make_unique<u8[]>(slot.materialCount + 1);
+    slot.materials = std::make_unique_for_overwrite<platform::Material[]>(slot.materialCount + 1);
+    slot.textures = std::make_unique<platform::Texture*[]>(slot.materialCount + 1);
     for (u32 i = 0; i < slot.materialCount; ++i) {
         slot.materials[i] = materials[i].material;
         slot.materials[i].ambient = slot.materials[i].diffuse;
@@ -1053,9 +1050,9 @@ bool GraphicsDevice::FinishShapeMesh(platform::Mesh* shape, const f32* diffuse, 
     MeshSlot& slot = *meshes.At(mesh);
     FreeMaterials(slot);
     slot.materialCount = 1;
-    slot.materialOwned = new u8[1]();
-    slot.materials = new platform::Material[1];
-    slot.textures = new platform::Texture*[1]();
+    slot.materialOwned = std::make_unique<u8[]>(1);
+    slot.materials = std::make_unique_for_overwrite<platform::Material[]>(1);
+    slot.textures = std::make_unique<platform::Texture*[]>(1);
     platform::Material& m = slot.materials[0];
     m.diffuse = ColorFromArgbFloats(diffuse);
     m.ambient = m.specular = m.emissive = ColorFromArgbFloats(other);

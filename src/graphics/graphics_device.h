@@ -9,6 +9,8 @@
 // and a getter report 0.
 #pragma once
 
+#include <memory>
+
 #include "base/slot_table.h"
 #include "platform/font.h"
 #include "platform/gpu.h"
@@ -114,12 +116,12 @@ struct MeshExtent {
 struct MeshSlot {
     MeshExtent extent;
     const platform::Mesh* extentOf = nullptr; // the mesh extent was measured for
-    u8* materialOwned = nullptr;
+    std::unique_ptr<u8[]> materialOwned;
     platform::Matrix world;
     platform::Mesh* mesh = nullptr; // null: empty
     u32 materialCount = 0;
-    platform::Material* materials = nullptr;
-    platform::Texture** textures = nullptr;
+    std::unique_ptr<platform::Material[]> materials;
+    std::unique_ptr<platform::Texture*[]> textures;
 };
 
 class GraphicsDevice {

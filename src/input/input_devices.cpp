@@ -95,7 +95,7 @@ bool InputDevices::EnumJoysticks() {
         joystickCount = previousCount;
         return false;
     }
-    joystickList.reset(new JoystickListEntry[joystickCount]());
+    joystickList = std::make_unique<JoystickListEntry[]>(joystickCount);
     cursor = 0;
     platform::EnumJoysticks(FillDevice, this);
     // One unplugged between the two passes leaves fewer entries than

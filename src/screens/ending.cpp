@@ -133,8 +133,7 @@ void SetUpPrompts() {
     // The save stores the map of the character in control; with the party
     // apart that is not the first one's.
     u8 controlled = PurseInUse();
-    delete[] partyBlock.mapName[controlled];
-    partyBlock.mapName[controlled] = StringUtil::CopyText(ENDING_MAP_NAME);
+    partyBlock.mapName[controlled] = OwnedText::CopyOf(ENDING_MAP_NAME);
     partyBlock.encounterSteps = 0;
     partyBlock.poisonSteps = 0;
     graphicsDevice.SetDrawMode(DRAW_MODE_2D);

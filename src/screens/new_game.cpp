@@ -51,8 +51,7 @@ void StartNewGame() {
         m.shortcuts = 0xFFFF;
         m.formationX = 128.0f;
         m.formationZ = 128.0f;
-        delete[] partyBlock.mapName[i];
-        partyBlock.mapName[i] = nullptr;
+        partyBlock.mapName[i] = {};
         partyBlock.currentMember = i;
         ChangeItemCount(ITEM_USABLE, 0, 4);
         ChangeItemCount(ITEM_USABLE, 8, 4);
@@ -61,7 +60,7 @@ void StartNewGame() {
     for (u8 i = 0; i < PARTY_SIZE; ++i) {
         const StartPlace& place = START_PLACES[i];
         partyBlock.members[i].equipment[0] = place.weapon;
-        partyBlock.mapName[i] = StringUtil::CopyText(place.map);
+        partyBlock.mapName[i] = OwnedText::CopyOf(place.map);
         partyBlock.mapX[i] = place.x;
         partyBlock.mapZ[i] = place.z;
         partyBlock.mapFloor[i] = place.floor;
@@ -91,7 +90,7 @@ void StartNewGame() {
 
 void ResumeLoadedGame() {
     u8 s = ControlledMemberIf(0);
-    const char* name = partyBlock.mapName[s];
+    const char* name = partyBlock.mapName[s].Get();
     // The load checked the map; should it have gone since, the title again.
     if (!EnterMap(name ? name : "")) {
         gameLoop.currentScene = SetupTitleScene;

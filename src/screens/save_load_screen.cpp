@@ -52,7 +52,7 @@ void SaveListInput(const PadVector& direction, u16 pressed, u8& alpha) {
         // nothing to confirm.
         if (s.selectedRow >= ShownRows()) return;
         // A damaged file holds no game to load; saving over it is offered.
-        if (s.LoadMode() && s.headers && s.headers[s.selectedRow].damaged) {
+        if (s.LoadMode() && s.selectedRow < s.headers.Count() && s.headers[s.selectedRow].damaged) {
             menu_sound::Play(menu_sound::CANCEL);
             return;
         }
@@ -199,7 +199,7 @@ void DrawSaveList() {
     for (u8 b = 0; b < rows; ++b) {
         if (!RowShown(b, &r)) continue;
         bool selected = b == s.selectedRow;
-        if (IsFileRow(b) && s.headers) {
+        if (IsFileRow(b) && b < s.headers.Count()) {
             DrawSaveSlotRow(r, s.headers[b], selected);
         } else {
             screen.DrawWindowFrame(0, static_cast<u16>(120 * r), 640, 120);
@@ -209,7 +209,7 @@ void DrawSaveList() {
     graphicsDevice.BeginText();
     for (u8 b = 0; b < rows; ++b) {
         if (!RowShown(b, &r)) continue;
-        if (IsFileRow(b) && s.headers)
+        if (IsFileRow(b) && b < s.headers.Count())
             DrawSaveSlotText(r, s.headers[b]);
         else
             Text(platform::Sjis("データがありません"), {12, 120 * r + 52, 628, 120 * r + 68}, TEXT_CENTER);

@@ -33,11 +33,11 @@ u16 CheckedShortcuts(u16 word, u8 abilityCount) {
     return word;
 }
 
-char* CopyName(const SaveGroup& g) {
-    if (g.mapNameLength == 0) return nullptr;
-    char* name = new char[g.mapNameLength + 1u];
-    std::memcpy(name, g.mapName, g.mapNameLength);
-    name[g.mapNameLength] = 0;
+// None for a group that stored no map.
+OwnedText CopyName(const SaveGroup& g) {
+    if (g.mapNameLength == 0) return {};
+    OwnedText name = OwnedText::OfLength(g.mapNameLength);
+    std::memcpy(name.Data(), g.mapName, g.mapNameLength);
     return name;
 }
 
@@ -54,14 +54,12 @@ void ApplyInventory(u8 list, const SaveGroup& g) {
 
 // A save not yet put in place goes with its stream: the old file stays.
 void CloseSessionFile() {
-    delete saveLoadState.file;
-    saveLoadState.file = nullptr;
+    saveLoadState.file.reset();
 }
 
 void FailSession() {
     CloseSessionFile();
-    delete saveLoadState.staging;
-    saveLoadState.staging = nullptr;
+    saveLoadState.staging.reset();
     saveLoadState.subState = SAVE_FAILED;
 }
 
@@ -72,10 +70,10 @@ void FailSession() {
 u8 SaveNumberOfSelection() {
     const SaveLoadState& s = saveLoadState;
     u8 files = s.rowCount ? static_cast<u8>(s.rowCount - 1) : 0;
-    if (s.selectedRow < files && s.headers) return s.headers[s.selectedRow].fileNumber;
+    if (s.selectedRow < files && !s.headers.Empty()) return s.headers[s.selectedRow].fileNumber;
     for (u8 n = 0; n < SAVE_FILE_LIMIT; ++n) {
         bool taken = false;
-        for (u8 i = 0; i < files && s.headers; ++i)
+        for (u8 i = 0; i < files && !s.headers.Empty(); ++i)
             taken = taken || s.headers[i].fileNumber == n;
         char path[PATH_BUFFER_SIZE];
         if (!taken && SaveFilePath(n, path, sizeof path) && !platform::NameTaken(path)) return n;
@@ -89,14 +87,13 @@ void BeginStep() {
     s.failure = SAVE_FAILURE_FILE;
     char path[PATH_BUFFER_SIZE];
     if (s.LoadMode()) {
-        if (!s.headers || s.selectedRow >= s.rowCount || s.headers[s.selectedRow].damaged)
-            return FailSession();
+        if (s.selectedRow >= s.headers.Count() || s.headers[s.selectedRow].damaged) return FailSession();
         u8 number = s.headers[s.selectedRow].fileNumber;
         if (!SaveFilePath(number, path, sizeof path)) return FailSession();
-        s.file = new FileStream;
+        s.file = std::make_unique<FileStream>();
         if (!s.file->Open(path)) return FailSession();
         s.sessionNumber = number;
-        s.staging = new SaveFileData{};
+        s.staging = std::make_unique<SaveFileData>();
         return;
     }
     u8 number = SaveNumberOfSelection();
@@ -105,9 +102,9 @@ void BeginStep() {
         return FailSession();
     }
     if (!SaveFilePath(number, path, sizeof path)) return FailSession();
-    s.staging = new SaveFileData{};
-    if (!CaptureSaveFileData(number, s.staging)) return FailSession();
-    s.file = new FileStream;
+    s.staging = std::make_unique<SaveFileData>();
+    if (!CaptureSaveFileData(number, s.staging.get())) return FailSession();
+    s.file = std::make_unique<FileStream>();
     if (!s.file->CreateBeside(path)) return FailSession();
     s.sessionNumber = number;
 }
@@ -123,8 +120,7 @@ void EndStep() {
         if (!s.file->ReplaceWithWritten()) return FailSession();
         CloseSessionFile();
     }
-    delete s.staging;
-    s.staging = nullptr;
+    s.staging.reset();
     gameGlobals.lastSaveSlot = s.sessionNumber;
     u8 row = s.selectedRow, first = s.firstVisibleRow;
     ReadSaveHeaders();
@@ -154,7 +150,7 @@ bool CaptureSaveFileData(u8 fileNumber, SaveFileData* d) {
     for (u8 i = 0; i < d->GroupCount(); ++i) {
         SaveGroup& g = d->groups[i];
         g.money = p.money[i];
-        const char* name = p.mapName[i] ? p.mapName[i] : "";
+        const char* name = p.mapName[i] ? p.mapName[i].Get() : "";
         size_t length = std::strlen(name);
         if (length > SAVE_MAP_NAME_LIMIT) return false;
         g.mapNameLength = static_cast<u8>(length);
@@ -255,8 +251,7 @@ void ApplySaveFileData(const SaveFileData& d) {
 
 void ReadSaveHeaders() {
     SaveLoadState& s = saveLoadState;
-    delete[] s.headers;
-    s.headers = nullptr;
+    s.headers = {};
     s.rowCount = 0;
     // One pass over the files: one that goes away while the list is read is
     // not listed, rather than listed empty.
@@ -277,10 +272,7 @@ void ReadSaveHeaders() {
         if (h.fileNumber == gameGlobals.lastSaveSlot) s.selectedRow = count;
         ++count;
     }
-    if (count) {
-        s.headers = new SaveSlotHeader[count];
-        std::memcpy(s.headers, found, sizeof(SaveSlotHeader) * count);
-    }
+    s.headers = OwnedArray<SaveSlotHeader>::CopyOf(found, count);
     s.rowCount = count;
     if (!s.LoadMode()) ++s.rowCount;
     // The cursor stays on a row that exists, and among the four shown.
@@ -308,7 +300,7 @@ void RunSaveFileStep() {
         BeginStep();
     } else if (step < SAVE_STEP_COUNT) {
         bool ok = s.file && s.staging &&
-                  (s.LoadMode() ? ReadSaveBlock(*s.file, step, s.staging)
+                  (s.LoadMode() ? ReadSaveBlock(*s.file, step, s.staging.get())
                                 : WriteSaveBlock(*s.file, step, *s.staging));
         if (!ok) FailSession();
     } else {
@@ -318,8 +310,7 @@ void RunSaveFileStep() {
 }
 
 void ReleaseSaveSession() {
+    // The file goes first, as a failed save's does: the old file stays.
     CloseSessionFile();
-    delete saveLoadState.staging;
-    delete[] saveLoadState.headers;
     saveLoadState = SaveLoadState{};
 }

@@ -3,10 +3,12 @@
 // written or read one block per frame while the screen shows the progress.
 #pragma once
 
+#include <memory>
+
+#include "base/file_stream.h"
+#include "gamedata/owned_array.h"
 #include "gamedata/save_files.h"
 #include "types.h"
-
-class FileStream;
 
 // The list shows this many rows at a time.
 constexpr u8 SAVE_ROWS_SHOWN = 4;
@@ -41,7 +43,9 @@ void ApplySaveFileData(const SaveFileData& data);
 
 struct SaveLoadState {
     u8 rowCount;
-    SaveSlotHeader* headers;
+    // The files listed, in the list's order (the save mode's new-file row
+    // has none).
+    OwnedArray<SaveSlotHeader> headers;
     // The six slot fields the entry point fills.
     u16 markQuad;
     u16 firstPortraitQuad;
@@ -58,10 +62,10 @@ struct SaveLoadState {
     u8 exitResult;
     u8 yesNo;
     u8 saveStep;
-    FileStream* file;
     // The file of the running save or load, and the load's staging record.
+    std::unique_ptr<FileStream> file;
     u8 sessionNumber;
-    SaveFileData* staging;
+    std::unique_ptr<SaveFileData> staging;
     u8 failure;
 
     bool LoadMode() const { return flags & SAVE_LOAD_MODE; }

@@ -57,7 +57,7 @@ void BuildLists() {
     ShopState& s = shopState;
     // Goods without a readable item file are not offered: there is nothing
     // to sell the player.
-    s.buyList.reset(new ShopListEntry[SHOP_GOODS_LIMIT]);
+    s.buyList = std::make_unique_for_overwrite<ShopListEntry[]>(SHOP_GOODS_LIMIT);
     s.buyCount = 0;
     for (u8 i = 0; i < s.goods.count; ++i)
         if (FillEntry(s.buyList[s.buyCount], s.goods.category[i], s.goods.id[i], 0)) ++s.buyCount;
@@ -65,7 +65,7 @@ void BuildLists() {
     // with the empty name and zero price such an item reads as.
     const InventoryList& held = partyBlock.inventories[PurseInUse()];
     u8 n = static_cast<u8>(held.entries.Count());
-    s.sellList.reset(new ShopListEntry[n ? n : 1]);
+    s.sellList = std::make_unique_for_overwrite<ShopListEntry[]>(n ? n : 1);
     s.sellCount = n;
     for (u8 i = 0; i < n; ++i)
         FillEntry(s.sellList[i], held.entries[i].category, held.entries[i].id, 1);

@@ -28,7 +28,7 @@ u16& Cursor() {
 }
 
 bool OnFirstWorld() {
-    const char* here = partyBlock.mapName[0];
+    const char* here = partyBlock.mapName[0].Get();
     return here && std::strcmp(here, "fm_1") == 0;
 }
 
@@ -37,7 +37,7 @@ bool OnFirstWorld() {
 bool Travel() {
     PartyBlock& p = partyBlock;
     if (p.partyUnited == 1) {
-        TravelDestination to = UnitedDestination(p.mapName[0]);
+        TravelDestination to = UnitedDestination(p.mapName[0].Get());
         if (!EnterMap(to.map)) return false;
         p.mapX[0] = to.x;
         p.mapZ[0] = to.z;
@@ -50,11 +50,9 @@ bool Travel() {
         fieldObjectLayer.GetPosition(&x, &y, &z, 0);
         u8 floor = fieldObjectLayer.FindNearestFloor(0);
         // The destination's name is replaced by the copy the entry makes.
-        char* destination = StringUtil::CopyText(DataNameOrEmpty(p.mapName[to]));
+        OwnedText destination = OwnedText::CopyOf(DataNameOrEmpty(p.mapName[to].Get()));
         p.currentMember = to;
-        bool entered = EnterMap(destination);
-        delete[] destination;
-        if (!entered) {
+        if (!EnterMap(destination.Get())) {
             p.currentMember = left;
             return false;
         }

@@ -50,14 +50,10 @@ i32 NextScrollPosition(const ScrollState& state, u16 scrollCode) {
 
 ControlRouter::ControlRouter() {
     for (auto& handlers : controlHandlers)
-        handlers = new ControlHandler[CONTROL_KIND_COUNT]();
+        handlers = std::make_unique<ControlHandler[]>(CONTROL_KIND_COUNT);
 }
 
 ControlRouter::~ControlRouter() {
-    for (auto& handlers : controlHandlers) {
-        delete[] handlers;
-        handlers = nullptr;
-    }
     for (u32 id = 0; id < HOT_KEY_COUNT; ++id) {
         if (!hotKeyHandlers[id]) continue;
         if (windowPort && windowPort->unregisterHotKey)

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "types.h"
 
@@ -85,7 +86,7 @@ class ControlRouter {
   private:
     void CallControlHandler(u32 controlId) const;
 
-    ControlHandler* controlHandlers[CONTROL_INDEX_COUNT] = {};
+    std::unique_ptr<ControlHandler[]> controlHandlers[CONTROL_INDEX_COUNT];
     HotKeyHandler hotKeyHandlers[HOT_KEY_COUNT] = {};
     void* hotKeyWindows[HOT_KEY_COUNT] = {};
     const WindowPort* windowPort = nullptr;

@@ -499,8 +499,8 @@ TEST(PcmToolTest, NormalizeStretchesToFullRangeAndLeavesFlatDataAlone) {
     quiet.bitsPerSample = 16;
     std::vector<u8> tone = datakit::SineTone16(22050, 500, 300.0, 0.25);
     quiet.size = static_cast<u32>(tone.size());
-    quiet.samples = new u8[quiet.size];
-    std::copy(tone.begin(), tone.end(), quiet.samples);
+    quiet.samples = std::make_unique<u8[]>(quiet.size);
+    std::copy(tone.begin(), tone.end(), quiet.samples.get());
     PcmTool::Normalize(quiet);
     i32 peak = 0;
     for (u32 i = 0; i < quiet.size; i += 2) {
@@ -512,9 +512,12 @@ TEST(PcmToolTest, NormalizeStretchesToFullRangeAndLeavesFlatDataAlone) {
     PcmBuffer flat;
     flat.bitsPerSample = 8;
     flat.size = 4;
-    flat.samples = new u8[4]{127, 128, 128, 127};
+    const u8 level[] = {127, 128, 128, 127};
+    flat.samples = std::make_unique<u8[]>(4);
+    std::copy(level, level + 4, flat.samples.get());
     PcmTool::Normalize(flat);
-    EXPECT_EQ(std::vector<u8>(flat.samples, flat.samples + 4), (std::vector<u8>{127, 128, 128, 127}));
+    EXPECT_EQ(std::vector<u8>(flat.samples.get(), flat.samples.get() + 4),
+              (std::vector<u8>{127, 128, 128, 127}));
 }
 
 TEST(PcmToolTest, TrimRepeatedEdgesRebuildsTheEdges) {
@@ -532,10 +535,10 @@ TEST(PcmToolTest, TrimRepeatedEdgesRebuildsTheEdges) {
         PcmBuffer b;
         b.bitsPerSample = 8;
         b.size = static_cast<u32>(c.in.size());
-        b.samples = new u8[b.size];
-        std::copy(c.in.begin(), c.in.end(), b.samples);
+        b.samples = std::make_unique<u8[]>(b.size);
+        std::copy(c.in.begin(), c.in.end(), b.samples.get());
         PcmTool::TrimRepeatedEdges(b, c.lead, c.trail);
-        EXPECT_EQ(std::vector<u8>(b.samples, b.samples + b.size), c.out);
+        EXPECT_EQ(std::vector<u8>(b.samples.get(), b.samples.get() + b.size), c.out);
     }
 }
 

@@ -25,7 +25,8 @@ SpriteSheetDesc TwoFrameDesc() {
     return d;
 }
 
-bool ParseBytes(const std::vector<u8>& bytes, SpriteSheetData* data, u32* length, u8** image) {
+bool ParseBytes(const std::vector<u8>& bytes, SpriteSheetData* data, u32* length,
+                std::unique_ptr<u8[]>* image) {
     FileStream stream;
     stream.OpenMemory(bytes.data(), static_cast<u32>(bytes.size()));
     return SpriteSheetReader::Parse(stream, data, length, image);
@@ -37,7 +38,7 @@ TEST(SpriteSheetFile, RoundTripThroughTheWriter) {
     ASSERT_TRUE(datakit::WriteSpriteSheet(dir.File("pc_0.krc"), desc));
     SpriteSheetData data{};
     u32 length = 0;
-    u8* image = nullptr;
+    std::unique_ptr<u8[]> image;
     ASSERT_TRUE(SpriteSheetReader::Read(dir.File("pc_0.krc").c_str(), &data, &length, &image));
     EXPECT_EQ(data.cellWidth, 16);
     EXPECT_EQ(data.cellHeight, 32);
@@ -52,8 +53,8 @@ TEST(SpriteSheetFile, RoundTripThroughTheWriter) {
     EXPECT_EQ(data.animations[1].steps, nullptr) << "an animation without steps has no array";
     EXPECT_EQ(data.animations[2].loopStep, 0) << "a loop step past the last step holds the last step";
     ASSERT_EQ(length, desc.image.size());
-    EXPECT_EQ(std::vector<u8>(image, image + length), desc.image) << "the image comes back unscrambled";
-    delete[] image;
+    EXPECT_EQ(std::vector<u8>(image.get(), image.get() + length), desc.image)
+        << "the image comes back unscrambled";
     SpriteSheetReader::Free(&data);
     EXPECT_EQ(data.frames, nullptr);
     EXPECT_EQ(data.animationCount, 0);
@@ -64,7 +65,7 @@ TEST(SpriteSheetFile, EmptySheet) {
     desc.frames.clear();
     SpriteSheetData data{};
     u32 length = 7;
-    u8* image = nullptr;
+    std::unique_ptr<u8[]> image;
     ASSERT_TRUE(ParseBytes(datakit::SpriteSheetBytes(desc), &data, &length, &image));
     EXPECT_EQ(data.frameCount, 0);
     EXPECT_EQ(data.frames, nullptr);
@@ -80,16 +81,15 @@ TEST(SpriteSheetFile, OnlyTheExactEndingIsASheet) {
         ASSERT_TRUE(dir.Write(name, std::string(bytes.begin(), bytes.end())));
         SpriteSheetData data{};
         u32 length = 0;
-        u8* image = nullptr;
+        std::unique_ptr<u8[]> image;
         bool read = SpriteSheetReader::Read(dir.File(name).c_str(), &data, &length, &image);
         EXPECT_EQ(read, std::string(name) == "pc_0.krc") << name;
         EXPECT_EQ(data.frameCount != 0, read) << name;
-        delete[] image;
         SpriteSheetReader::Free(&data);
     }
     SpriteSheetData data{};
     u32 length = 0;
-    u8* image = nullptr;
+    std::unique_ptr<u8[]> image;
     EXPECT_FALSE(SpriteSheetReader::Read(dir.File("missing.krc").c_str(), &data, &length, &image));
 }
 
@@ -102,7 +102,7 @@ TEST(SpriteSheetFile, EveryCutFailsCleanly) {
         std::vector<u8> part(bytes.begin(), bytes.begin() + static_cast<long>(cut));
         SpriteSheetData data{};
         u32 length = 0;
-        u8* image = nullptr;
+        std::unique_ptr<u8[]> image;
         EXPECT_FALSE(ParseBytes(part, &data, &length, &image)) << cut;
         EXPECT_EQ(image, nullptr) << cut;
         EXPECT_EQ(length, 0u) << cut;
@@ -116,7 +116,7 @@ TEST(SpriteSheetFile, HugeCountsAllocateNothing) {
     std::vector<u8> bytes = {16, 32, 0xFF, 0x01, 1, 2, 3, 4};
     SpriteSheetData data{};
     u32 length = 0;
-    u8* image = nullptr;
+    std::unique_ptr<u8[]> image;
     EXPECT_FALSE(ParseBytes(bytes, &data, &length, &image));
     EXPECT_EQ(data.frames, nullptr);
     // An image length of 4 GiB in a tiny file.

@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!stream.OpenMemory(data, static_cast<u32>(size))) return 0;
     SpriteSheetData sheet{};
     u32 length = 0;
-    u8* image = nullptr;
+    std::unique_ptr<u8[]> image;
     SpriteSheetReader::Parse(stream, &sheet, &length, &image);
     if ((sheet.frameCount && !sheet.frames) || (sheet.animationCount && !sheet.animations)) std::abort();
     if ((length != 0) != (image != nullptr) || length > size) std::abort();
@@ -56,6 +56,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                     sum = sum + frame.u + static_cast<u32>(frame.width / walker.textureWidth);
             }
     }
-    delete[] image;
     return 0;
 }

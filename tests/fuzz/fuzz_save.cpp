@@ -67,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     ApplySaveFileData(staging);
     for (u8 i = 0; i < PARTY_SIZE; ++i) {
-        const char* name = partyBlock.mapName[i];
+        const char* name = partyBlock.mapName[i].Get();
         if (name && !IsSafeDataName(name)) std::abort();
         const InventoryList& l = partyBlock.inventories[i];
         for (u8 n = 0; n < l.entries.Count(); ++n)
@@ -76,14 +76,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 std::abort();
     }
     if (partyBlock.currentMember >= PARTY_SIZE) std::abort();
-    const char* resumes = partyBlock.mapName[partyBlock.partyUnited ? 0 : partyBlock.currentMember];
+    const char* resumes = partyBlock.mapName[partyBlock.partyUnited ? 0 : partyBlock.currentMember].Get();
     if (MapRecord map; !resumes || !gameDataLoader.LoadMapFile(resumes, &map)) std::abort();
     for (const PartyMember& m : partyBlock.members)
         if (m.hp > m.maxHp || m.ap > m.maxAp) std::abort();
     for (u8 i = 0; i < PARTY_SIZE; ++i) {
         FreeInventoryList(i);
         ResetActor(&partyBlock.members[i]);
-        delete[] partyBlock.mapName[i];
     }
     partyBlock = PartyBlock{};
     return 0;

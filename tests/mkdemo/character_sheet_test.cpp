@@ -54,11 +54,10 @@ TEST(CharacterSheets, TheScreensColumnsShowEachMemberWholeWithItsFace) {
         ASSERT_TRUE(mkdemo::WriteCharacterSheet(path, outfit));
         SpriteSheetData data{};
         u32 length = 0;
-        u8* bytes = nullptr;
+        std::unique_ptr<u8[]> bytes;
         ASSERT_TRUE(SpriteSheetReader::Read(path.c_str(), &data, &length, &bytes));
         platform::Image image;
-        ASSERT_TRUE(platform::DecodeImage(bytes, length, &image));
-        delete[] bytes;
+        ASSERT_TRUE(platform::DecodeImage(bytes.get(), length, &image));
 
         ASSERT_EQ(image.width / 16, image.height / 4) << "square cells";
         const u32 size = image.width / 16;

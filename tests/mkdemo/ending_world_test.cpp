@@ -71,12 +71,11 @@ TEST(DemoEnding, TheWalkersSheetsHoldEveryStepTheRollShows) {
         SpriteSheet sheet{};
         sheet.flags = SHEET_LOADED;
         u32 length = 0;
-        u8* image = nullptr;
+        std::unique_ptr<u8[]> image;
         ASSERT_TRUE(
             SpriteSheetReader::Read(dir.File(std::string("chara/") + sheets[page - 1] + ".krc").c_str(),
                                     &sheet.data, &length, &image));
         EXPECT_GT(length, 0u) << "with its image";
-        delete[] image;
         // Any size will do: the frames are what is looked for.
         sheet.textureWidth = sheet.textureHeight = 256.0f;
         for (u8 t = 0; t <= 200; ++t) {

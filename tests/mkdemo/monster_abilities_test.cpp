@@ -34,10 +34,9 @@ class MonsterSheet {
         char path[64];
         std::snprintf(path, sizeof path, "/chara/b_%02u.krc", t.bytes.at(32));
         u32 imageLength = 0;
-        u8* image = nullptr;
+        std::unique_ptr<u8[]> image;
         read = SpriteSheetReader::Read((test_support::DemoDataFolder() + path).c_str(), &data, &imageLength,
                                        &image);
-        delete[] image;
     }
     ~MonsterSheet() {
         if (read) SpriteSheetReader::Free(&data);

@@ -133,7 +133,6 @@ class DemoPartyFiles : public ::testing::Test {
         for (u8 i = 0; i < PARTY_SIZE; ++i) {
             ResetActor(&partyBlock.members[i]);
             FreeInventoryList(i);
-            delete[] partyBlock.mapName[i];
         }
         partyBlock = PartyBlock{};
     }

@@ -258,8 +258,7 @@ TEST_F(CampPages, TravelPanelsShowTheOtherThreeInOrder) {
 // (the bottom right holds none), then confirm takes member 3's place.
 TEST_F(CampPages, TravelApartMovesBetweenThePanelsAndSwitchesCharacter) {
     MakeParty("w_east", 80.0f, 80.0f, false);
-    delete[] partyBlock.mapName[3];
-    partyBlock.mapName[3] = StringUtil::CopyText("w_west");
+    partyBlock.mapName[3] = OwnedText::CopyOf("w_west");
     partyBlock.mapX[3] = 176.0f;
     partyBlock.mapZ[3] = 144.0f;
     EnterField();
@@ -283,7 +282,7 @@ TEST_F(CampPages, TravelApartMovesBetweenThePanelsAndSwitchesCharacter) {
     EXPECT_EQ(RunUntilField(), 14u) << "sixteen frames with the press's two";
     EXPECT_NE(gameLoop.currentScene, &CampMenuFrame);
     EXPECT_EQ(partyBlock.currentMember, 3);
-    EXPECT_STREQ(partyBlock.mapName[3], "w_west");
+    EXPECT_STREQ(partyBlock.mapName[3].Get(), "w_west");
     f32 x = 0, y = 0, z = 0, fx = 0, fz = 0;
     fieldObjectLayer.GetPosition(&x, &y, &z, 0);
     fieldObjectLayer.GetFacing(&fx, &fz, 0);
@@ -311,7 +310,7 @@ TEST_F(CampPages, TravelUnitedGoesToTheOneDestinationOfTheMap) {
         EXPECT_EQ(Press(DIK_SPACE), CONFIRM);
         RunUntilField();
         ASSERT_NE(gameLoop.currentScene, &CampMenuFrame);
-        EXPECT_STREQ(partyBlock.mapName[0], t.to);
+        EXPECT_STREQ(partyBlock.mapName[0].Get(), t.to);
         EXPECT_EQ(partyBlock.mapX[0], t.x);
         EXPECT_EQ(partyBlock.mapZ[0], t.z);
         EXPECT_EQ(partyBlock.mapFloor[0], 0);
@@ -341,7 +340,7 @@ TEST_F(CampPages, TravelRefusedLeavesThePartyWhereItIs) {
     RunUntilField(20);
     EXPECT_EQ(gameLoop.currentScene, &CampMenuFrame);
     EXPECT_EQ(gameGlobals.sceneState, CAMP_TRAVEL);
-    EXPECT_STREQ(partyBlock.mapName[0], "fm_1");
+    EXPECT_STREQ(partyBlock.mapName[0].Get(), "fm_1");
     EXPECT_EQ(partyBlock.mapX[0], CELL_CENTRE);
     EXPECT_EQ(Press(DIK_X), CANCEL);
     EXPECT_EQ(RunUntilState(CAMP_MAIN_MENU), 14u);

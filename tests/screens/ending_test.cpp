@@ -105,7 +105,7 @@ class Ending : public test_support::CampScreenTest {
             m.name = StringUtil::CopyText(NAMES[i]);
             m.level = 1;
             m.maxHp = m.hp = 100;
-            partyBlock.mapName[i] = StringUtil::CopyText("s_map");
+            partyBlock.mapName[i] = OwnedText::CopyOf("s_map");
             partyBlock.mapX[i] = CELL_X;
             partyBlock.mapZ[i] = CELL_Z;
         }
@@ -407,9 +407,9 @@ TEST_F(Ending, ASaveWithThePartyApartResumesTheMemberInControlOnTheEndMap) {
         SCOPED_TRACE(united ? "united" : "apart");
         ReachSavePrompt(united);
         u8 controlled = united ? 0 : 2;
-        EXPECT_STREQ(partyBlock.mapName[controlled], ENDING_MAP_NAME);
+        EXPECT_STREQ(partyBlock.mapName[controlled].Get(), ENDING_MAP_NAME);
         if (!united) {
-            EXPECT_STREQ(partyBlock.mapName[0], "s_map") << "the others stay where they were";
+            EXPECT_STREQ(partyBlock.mapName[0].Get(), "s_map") << "the others stay where they were";
         }
         EXPECT_EQ(partyBlock.encounterSteps, 0);
         EXPECT_EQ(partyBlock.poisonSteps, 0);

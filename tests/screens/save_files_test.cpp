@@ -134,7 +134,7 @@ class SaveFilesTest : public PartyTest {
             m.formationZ = 90.25f - i;
             if (united && i > 0) continue;
             partyBlock.money[i] = 1000u * i + 7u;
-            if (maps[i][0]) partyBlock.mapName[i] = StringUtil::CopyText(maps[i]);
+            if (maps[i][0]) partyBlock.mapName[i] = OwnedText::CopyOf(maps[i]);
             partyBlock.mapX[i] = 16.0f * i + 0.5f;
             partyBlock.mapZ[i] = 300.0f - i;
             partyBlock.mapFloor[i] = i;
@@ -171,7 +171,7 @@ class SaveFilesTest : public PartyTest {
         gamedata_test::ClearParty();
         partyBlock.members[0].experience = 99;
         partyBlock.money[1] = 5;
-        partyBlock.mapName[3] = StringUtil::CopyText("elsewhere");
+        partyBlock.mapName[3] = OwnedText::CopyOf("elsewhere");
         gameGlobals.playTimeFrames = 12;
         gameGlobals.playerPosition = {1.0f, 2.0f, 3.0f};
         eventInterpreter.ClearFlagsAndVariables();
@@ -264,11 +264,11 @@ TEST_F(SaveFilesTest, AWholeGameComesBackFromItsSave) {
         if (united) {
             for (u8 i = 1; i < PARTY_SIZE; ++i) {
                 EXPECT_EQ(partyBlock.money[i], 0u);
-                EXPECT_EQ(partyBlock.mapName[i], nullptr);
+                EXPECT_EQ(partyBlock.mapName[i].Get(), nullptr);
                 EXPECT_EQ(partyBlock.inventories[i].entries.Count(), 0);
             }
         } else {
-            EXPECT_EQ(partyBlock.mapName[3], nullptr) << "a character without a map loads without one";
+            EXPECT_EQ(partyBlock.mapName[3].Get(), nullptr) << "a character without a map loads without one";
         }
     }
 }

@@ -158,7 +158,7 @@ TEST_F(SaveLoadScreen, ALoadAsksFirstThenReadsOneBlockPerFrameAndResumes) {
     game->Tick(1);
     EXPECT_EQ(gameLoop.currentScene, &ResumeLoadedGame);
     EXPECT_EQ(gameGlobals.currentMusicTrack, 255) << "the music stops for the map's own";
-    EXPECT_EQ(s.headers, nullptr) << "the session is released";
+    EXPECT_TRUE(s.headers.Empty()) << "the session is released";
 }
 
 TEST_F(SaveLoadScreen, ADamagedSaveShowsTheFailureAndGoesBackToTheList) {

@@ -154,7 +154,7 @@ class ShopScreens : public test_support::CampScreenTest {
             m.en = static_cast<u8>(100 + 10 * i);
             m.gb = static_cast<u8>(20 * i);
             m.rb = 250;
-            partyBlock.mapName[i] = StringUtil::CopyText("s_map");
+            partyBlock.mapName[i] = OwnedText::CopyOf("s_map");
             partyBlock.mapX[i] = CELL_X;
             partyBlock.mapZ[i] = CELL_Z;
             partyBlock.money[i] = 1000u + i;

@@ -393,7 +393,7 @@ TEST_F(EventCommands, ATransferToAnotherMapEntersItAndAFacingPastTheTableIsRefus
     for (u32 i = 0; i < 8; ++i)
         EXPECT_EQ(Frame(), std::vector<u8>{NOT_DONE});
     EXPECT_EQ(Frame(), std::vector<u8>{0xC2});
-    EXPECT_STREQ(partyBlock.mapName[0], "c_next");
+    EXPECT_STREQ(partyBlock.mapName[0].Get(), "c_next");
     EXPECT_EQ(fieldMap.eventFiles.Count(), 0);
     EXPECT_EQ(gameGlobals.playerPosition.x, 112.0f);
     EXPECT_EQ(fieldState.playerFacingX, 0.0f) << "facing 9 kept the facing the player had";
@@ -431,7 +431,7 @@ TEST_F(EventCommands, ATransferToAMapThatCannotBeReadIsRefusedAndSaysWhy) {
         EXPECT_TRUE(ended) << c.name;
         EXPECT_EQ(eventInterpreter.GetVariable(TRACE_VARIABLE), 0u)
             << c.name << ": the rest of the script did not run";
-        EXPECT_STREQ(partyBlock.mapName[0], "c_map") << c.name;
+        EXPECT_STREQ(partyBlock.mapName[0].Get(), "c_map") << c.name;
         EXPECT_EQ(fieldMap.sizeX, 8) << c.name << ": the map is still there";
         EXPECT_EQ(fieldMap.eventFiles.Count(), 1) << c.name;
         EXPECT_EQ(gameGlobals.playerPosition.x, 48.0f) << c.name;

@@ -377,7 +377,7 @@ TEST_F(FieldScenes, AStartScriptThatTransfersLeavesThePlayerShownOnTheNewMap) {
     ASSERT_EQ(gameLoop.currentScene, MapEntryEventFrame);
     game->Tick(1);
     EXPECT_EQ(gameLoop.currentScene, FieldFrame);
-    EXPECT_STREQ(partyBlock.mapName[0], "t_next");
+    EXPECT_STREQ(partyBlock.mapName[0].Get(), "t_next");
     EXPECT_TRUE(PlayerShownAt(80.0f, 16.0f));
     f32 fx = 0, fz = 0;
     fieldObjectLayer.GetFacing(&fx, &fz, 0);
@@ -425,7 +425,7 @@ TEST_F(FieldScenes, ANewGameStartsEveryCharacterApartOnTheirOwnMap) {
     const f32 xs[4] = {304, 592, 432, 368}, zs[4] = {144, 624, 240, 176};
     const u8 weapons[4] = {0, 0, 1, 2};
     for (u8 i = 0; i < 4; ++i) {
-        EXPECT_STREQ(partyBlock.mapName[i], maps[i]);
+        EXPECT_STREQ(partyBlock.mapName[i].Get(), maps[i]);
         EXPECT_EQ(partyBlock.mapX[i], xs[i]);
         EXPECT_EQ(partyBlock.mapZ[i], zs[i]);
         EXPECT_EQ(partyBlock.mapFloor[i], 0);
@@ -497,7 +497,7 @@ TEST_F(FieldScenes, AResumedGameStandsWhereItWasSavedWithFlagZeroOn) {
     ASSERT_TRUE(datakit::WriteMapInto(root, "t_map", TestMap(255, 255)));
     partyBlock.partyUnited = 1;
     partyBlock.currentMember = 2;
-    partyBlock.mapName[0] = new char[6]{'t', '_', 'm', 'a', 'p', 0};
+    partyBlock.mapName[0] = OwnedText::CopyOf("t_map");
     partyBlock.mapX[0] = 80.0f;
     partyBlock.mapZ[0] = 16.0f;
     partyBlock.mapFloor[0] = 0;
@@ -509,7 +509,7 @@ TEST_F(FieldScenes, AResumedGameStandsWhereItWasSavedWithFlagZeroOn) {
     f32 fx = 0, fz = 0;
     fieldObjectLayer.GetFacing(&fx, &fz, 0);
     EXPECT_EQ(fz, -1.0f);
-    EXPECT_STREQ(partyBlock.mapName[0], "t_map");
+    EXPECT_STREQ(partyBlock.mapName[0].Get(), "t_map");
 }
 
 TEST_F(FieldScenes, TheNearestShownPersonAnswersAndATieGoesToTheFirst) {
@@ -554,12 +554,10 @@ TEST(CanMoveHere, TravelIsOfferedOnTheWorldMapOnly) {
         fieldMap.cellShift = c.cellShift;
         partyBlock.partyUnited = c.united;
         eventInterpreter.SetFlagRange(114, 114, c.flag114);
-        char name[16] = {};
-        if (c.map) std::snprintf(name, sizeof name, "%s", c.map);
-        partyBlock.mapName[0] = c.map ? name : nullptr;
+        partyBlock.mapName[0] = OwnedText::CopyOf(c.map);
         EXPECT_EQ(CanMoveHere(), c.offered) << c.name;
     }
-    partyBlock.mapName[0] = nullptr;
+    partyBlock.mapName[0] = {};
     partyBlock.partyUnited = 0;
     fieldMap.cellShift = 0;
     eventInterpreter.ClearFlagsAndVariables();
@@ -568,18 +566,18 @@ TEST(CanMoveHere, TravelIsOfferedOnTheWorldMapOnly) {
 TEST_F(FieldScenes, EnterMapTakesItsNameFromThePartyAndRefusesPaths) {
     Enter(TestMap(255, 255));
     // The party's own stored name, freed and replaced on the way.
-    ASSERT_TRUE(EnterMap(partyBlock.mapName[0]));
-    EXPECT_STREQ(partyBlock.mapName[0], "t_map");
+    ASSERT_TRUE(EnterMap(partyBlock.mapName[0].Get()));
+    EXPECT_STREQ(partyBlock.mapName[0].Get(), "t_map");
     EXPECT_EQ(fieldMap.npcs.Count(), 2);
     for (const char* bad : {"../map/t_map", "map/t_map", "map\\t_map", ".."}) {
         EXPECT_FALSE(EnterMap(bad)) << bad;
-        EXPECT_STREQ(partyBlock.mapName[0], "t_map") << bad;
+        EXPECT_STREQ(partyBlock.mapName[0].Get(), "t_map") << bad;
         EXPECT_EQ(fieldMap.npcs.Count(), 2) << bad;
     }
     // A map whose file is not there is refused as well: the party keeps the
     // map it is on, and the game goes on there.
     EXPECT_FALSE(EnterMap("t_missing"));
-    EXPECT_STREQ(partyBlock.mapName[0], "t_map");
+    EXPECT_STREQ(partyBlock.mapName[0].Get(), "t_map");
     EXPECT_EQ(fieldMap.npcs.Count(), 2);
     SelectMember(0);
     StartMapMode();
@@ -589,7 +587,7 @@ TEST_F(FieldScenes, EnterMapTakesItsNameFromThePartyAndRefusesPaths) {
     game->TapKey(platform::DIK_SPACE);
     EXPECT_FALSE(game->shell.Ended());
     EXPECT_EQ(gameLoop.currentScene, FieldFrame);
-    EXPECT_STREQ(partyBlock.mapName[0], "t_map");
+    EXPECT_STREQ(partyBlock.mapName[0].Get(), "t_map");
 }
 
 } // namespace

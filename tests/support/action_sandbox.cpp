@@ -185,10 +185,9 @@ void ActionSandbox::BuildSheet(u8 slot) {
     SpriteSheetReader::Free(&sheet.data);
     FileStream stream;
     u32 imageLength = 0;
-    u8* image = nullptr;
+    std::unique_ptr<u8[]> image;
     if (stream.OpenMemory(bytes.data(), static_cast<u32>(bytes.size())))
         SpriteSheetReader::Parse(stream, &sheet.data, &imageLength, &image);
-    delete[] image;
     sheet.flags |= SHEET_LOADED;
 }
 

@@ -76,7 +76,7 @@ void MakeCampParty(const char* map, f32 x, f32 z, bool united) {
         m.rb = 100;
         m.ailments = i == 3 ? 0x01 : 0;
         m.shortcuts = 0xFFFF;
-        partyBlock.mapName[i] = StringUtil::CopyText(map);
+        partyBlock.mapName[i] = OwnedText::CopyOf(map);
         partyBlock.mapX[i] = x;
         partyBlock.mapZ[i] = z;
         partyBlock.money[i] = 1200u + i;
@@ -89,7 +89,7 @@ void MakeCampParty(const char* map, f32 x, f32 z, bool united) {
 bool EnterCampField(GameFixture& game) {
     u8 s = partyBlock.partyUnited ? 0 : partyBlock.currentMember;
     f32 x = partyBlock.mapX[s], z = partyBlock.mapZ[s];
-    if (!EnterMap(partyBlock.mapName[s])) return false;
+    if (!EnterMap(partyBlock.mapName[s].Get())) return false;
     SelectMember(partyBlock.currentMember);
     fieldObjectLayer.SetPositionOnFloor(x, z, partyBlock.mapFloor[s], 0);
     fieldObjectLayer.SetFacing(1.0f, 0.0f, 0);

@@ -106,7 +106,7 @@ void Title(std::ostream& out) {
 void Field(std::ostream& out) {
     const platform::Vec3& p = gameGlobals.playerPosition;
     u8 slot = PurseInUse();
-    out << "map " << Text(partyBlock.mapName[slot]) << " size " << int(fieldMap.sizeX) << "x"
+    out << "map " << Text(partyBlock.mapName[slot].Get()) << " size " << int(fieldMap.sizeX) << "x"
         << int(fieldMap.sizeZ) << " position " << Float(p.x) << " " << Float(p.y) << " " << Float(p.z)
         << " event " << int(gameGlobals.currentEvent);
 }
@@ -121,8 +121,9 @@ void Member(std::ostream& out, u8 i) {
     out << Text(m.name) << " level " << int(m.level) << " hp " << m.hp << "/" << m.maxHp << " ap " << m.ap
         << "/" << m.maxAp << " exp " << m.experience << " equip " << int(m.equipment[0]) << " "
         << int(m.equipment[1]) << " " << int(m.equipment[2]) << " " << int(m.equipment[3]) << " ailments "
-        << int(m.ailments) << " map " << Text(partyBlock.mapName[i]) << " at " << Float(partyBlock.mapX[i])
-        << " " << Float(partyBlock.mapZ[i]) << " floor " << int(partyBlock.mapFloor[i]);
+        << int(m.ailments) << " map " << Text(partyBlock.mapName[i].Get()) << " at "
+        << Float(partyBlock.mapX[i]) << " " << Float(partyBlock.mapZ[i]) << " floor "
+        << int(partyBlock.mapFloor[i]);
 }
 
 void Purse(std::ostream& out, u8 i) {

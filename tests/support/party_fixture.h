@@ -15,7 +15,6 @@ inline void ClearParty() {
     for (u8 i = 0; i < PARTY_SIZE; ++i) {
         ResetActor(&partyBlock.members[i]);
         FreeInventoryList(i);
-        delete[] partyBlock.mapName[i];
     }
     partyBlock = PartyBlock{};
 }

@@ -288,7 +288,7 @@ ReplayInput Tap(u32 tick, u8 dik, u32 every = 2) {
 
 const char* MapHere() {
     u8 slot = partyBlock.partyUnited ? 0 : partyBlock.currentMember & 3;
-    return DataNameOrEmpty(partyBlock.mapName[slot]);
+    return DataNameOrEmpty(partyBlock.mapName[slot].Get());
 }
 
 const std::vector<RouteStep>& WholePathRoute() {
