@@ -435,7 +435,7 @@ TEST(NewGameStarts, EveryCharacterStandsOnOpenFloorInTheMiddleOfTheView) {
         SCOPED_TRACE(want.map);
         ASSERT_EQ(gameLoop.currentScene, &FieldFrame);
         EXPECT_EQ(m, checked);
-        EXPECT_STREQ(DataNameOrEmpty(partyBlock.mapName[m]), want.map);
+        EXPECT_STREQ(DataNameOrEmpty(partyBlock.mapName[m].Get()), want.map);
         ASSERT_TRUE(fieldObjectLayer.IsObjectReady(0)) << "the character is shown";
         f32 x = 0, y = 0, z = 0;
         fieldObjectLayer.GetPosition(&x, &y, &z, 0);
@@ -477,7 +477,7 @@ TEST(NewGameStarts, EveryCharacterStandsOnOpenFloorInTheMiddleOfTheView) {
         if (++checked == PARTY_SIZE) return;
         const u8 next = static_cast<u8>(m + 1);
         partyBlock.currentMember = next;
-        ASSERT_TRUE(EnterMap(partyBlock.mapName[next]));
+        ASSERT_TRUE(EnterMap(partyBlock.mapName[next].Get()));
         SelectMember(next);
         StandAtStoredPlace();
     };
