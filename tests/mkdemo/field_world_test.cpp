@@ -168,6 +168,28 @@ TEST(DemoWorld, NobodyIsTurnedAwayFromThePlayerJustBeforeSpeaking) {
     }
 }
 
+// A transfer to another map ends its script there, so a message put right
+// after one is never seen.
+TEST(DemoWorld, NoMessageWaitsBehindATransferToAnotherMap) {
+    test_support::TempDir dir;
+    GameDataLoader loader;
+    ASSERT_TRUE(WriteWorld(dir, loader));
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        MapRecord map{};
+        ASSERT_TRUE(loader.LoadMapFile(d.name.c_str(), &map)) << d.name;
+        for (u32 s = 0; s < map.scripts.Count(); ++s) {
+            const EventScript& script = map.scripts[s];
+            for (u32 c = 1; c < script.CommandCount(); ++c) {
+                const u16 before = script.codes[c - 1];
+                if (before >> 8 != EVCMD_TRANSFER || (before & 0xFF) == 0) continue;
+                EXPECT_NE(script.codes[c] >> 8, EVCMD_MESSAGE)
+                    << d.name << " script " << s << " speaks after leaving the map, command " << c;
+            }
+        }
+        map = {};
+    }
+}
+
 TEST(DemoWorld, TheTownAndTheShrineHaveOneSavePointEach) {
     test_support::TempDir dir;
     GameDataLoader loader;

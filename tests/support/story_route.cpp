@@ -83,11 +83,11 @@ const std::vector<RouteStep> WHOLE_PATH = {
     {.act = A::Travel, .value = MIRA, .chapter = "split"},
     {.act = A::Touch, .map = SHRINE, .x = 13, .z = 5},
     {.act = A::Touch, .map = PLAIN, .x = 5, .z = 3, .flag = FLAG_PARTY_MET, .chapter = "reunion"},
-    // The four fight together on the plain until Alden is at level 6, then
+    // The four fight together on the plain until Alden is at level 5, then
     // go back through the shrine (its waystone's save: the half-way one)
     // and the meadow to the cellar.
     {.act = A::Touch, .map = PLAIN, .x = 3, .z = 5, .flag = FLAG_PLAIN_AMBUSH},
-    {.act = A::Roam, .map = PLAIN, .x = 2, .z = 5, .x2 = 8, .z2 = 5, .value = 1, .level = 6},
+    {.act = A::Roam, .map = PLAIN, .x = 2, .z = 5, .x2 = 8, .z2 = 5, .value = 1, .level = 5},
     {.act = A::Touch, .map = PLAIN, .x = 0, .z = 5},
     {.act = A::Walk, .map = SHRINE, .x = 3, .z = 5},
     {.act = A::Save},

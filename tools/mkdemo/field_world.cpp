@@ -789,8 +789,10 @@ ScriptDesc CellarWarden() {
         s.Add(ChangeGauge(1, 0x7FFFFFFF));
         s.Add(ChangeGauge(5, 1));
         s.Add(ChangeGauge(6, 1));
+        // Said before the transfer: the transfer ends the script.
+        s.Add(Say(
+            "s\"The cold closes over you. You wake at the foot of\"rs\"the stairs, chilled but whole.\""));
         s.Add(Travel("dm_15", At(2), At(10), FACE_UP));
-        s.Add(Say("s\"You wake at the foot of the stairs, chilled but whole.\""));
     });
 }
 
