@@ -350,12 +350,16 @@ void EmitQuad(std::vector<GpuVertex>* out, f32 x0, f32 y0, f32 x1, f32 y1, f32 u
     for (int k = 0; k < 4; ++k) {
         c[k] = GpuVertex{{xs[k], ys[k], 0.0f, 1.0f}, {0, 0, 0}, argb, us[k], vs[k]};
     }
-    out->push_back(c[0]);
-    out->push_back(c[1]);
-    out->push_back(c[2]);
-    out->push_back(c[1]);
-    out->push_back(c[3]);
-    out->push_back(c[2]);
+    // Grown once a quad, not once a vertex: a menu emits hundreds a frame.
+    const size_t at = out->size();
+    out->resize(at + 6);
+    GpuVertex* v = out->data() + at;
+    v[0] = c[0];
+    v[1] = c[1];
+    v[2] = c[2];
+    v[3] = c[1];
+    v[4] = c[3];
+    v[5] = c[2];
 }
 
 } // namespace
@@ -421,21 +425,31 @@ i32 DrawText(Font* font, TextSprite* sprite, const char* text, i32 length, const
         }
         if (end > length) end = length;
         i32 lineLength = end - start;
-        i32 width = MeasureLine(font, text + start, lineLength);
         i32 x = rect->left;
-        if (format & DT_CENTER)
-            x = (rect->left + rect->right - width) / 2;
-        else if (format & DT_RIGHT)
-            x = rect->right - width;
+        // Only a line set against its centre or right needs its width
+        // first; a left one is walked once (the glyphs come in the same
+        // order either way, and so do their places in the atlas).
+        if (format & (DT_CENTER | DT_RIGHT)) {
+            i32 width = MeasureLine(font, text + start, lineLength);
+            x = format & DT_CENTER ? (rect->left + rect->right - width) / 2 : rect->right - width;
+        }
         i32 baseline = lineTop + font->baseline;
+        // A line's glyphs mostly share one atlas page: its queue is looked
+        // up again only when the page changes.
+        u16 queuedPage = 0;
+        std::vector<GpuVertex>* queue = nullptr;
         WalkLine(font, text + start, lineLength, [&](const Glyph& g, i32 pen) {
             if (!g.drawn) return;
+            if (!queue || g.page != queuedPage) {
+                queue = &target[font->pages[g.page].texture];
+                queuedPage = g.page;
+            }
             // Glyph texels land exactly on pixels: corners half a pixel out.
             f32 x0 = static_cast<f32>(x + pen + g.left) - 0.5f;
             f32 y0 = static_cast<f32>(baseline - g.top) - 0.5f;
             f32 s = 1.0f / static_cast<f32>(ATLAS_SIZE);
-            EmitQuad(&target[font->pages[g.page].texture], x0, y0, x0 + g.width, y0 + g.height, g.x * s,
-                     g.y * s, (g.x + g.width) * s, (g.y + g.height) * s, argb);
+            EmitQuad(queue, x0, y0, x0 + g.width, y0 + g.height, g.x * s, g.y * s, (g.x + g.width) * s,
+                     (g.y + g.height) * s, argb);
         });
         ++lines;
         lineTop += font->cellHeight;

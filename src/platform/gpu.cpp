@@ -745,6 +745,14 @@ void Grow(Box& box, const Box& b) {
     box = {std::min(box.x0, b.x0), std::min(box.y0, b.y0), std::max(box.x1, b.x1), std::max(box.y1, b.y1)};
 }
 
+// The record becomes what the next frame is told from. It is swapped in,
+// not copied: the record starts again empty right after, and a copy of
+// every command and vertex of each frame was work for nothing.
+void KeepCanvasRecord() {
+    dev->canvasCommands.swap(dev->commands);
+    dev->canvasVertices.swap(dev->vertices);
+}
+
 // A frame that clears the whole canvas first and then draws only on it, on
 // screen and without depth, leaves each pixel as its own commands there
 // say, whatever the canvas held: such a frame after another of the same
@@ -807,25 +815,26 @@ void SendCommands() {
         Grow(damage, BoxOf(now, dev->vertices));
         Grow(damage, BoxOf(was, dev->canvasVertices));
     }
-    dev->canvasCommands = dev->commands;
-    dev->canvasVertices = dev->vertices;
     dev->canvasKnown = true;
     if (!partial) {
         dev->unshown = {0, 0, CANVAS_WIDTH, CANVAS_HEIGHT};
         for (const Command& c : dev->commands)
             RunCommand(c);
+        KeepCanvasRecord();
         return;
     }
     ++partFrames;
-    if (damage.Empty()) return;
-    Grow(dev->unshown, damage);
-    dev->damage = &damage;
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(damage.x0, damage.y0, damage.x1 - damage.x0, damage.y1 - damage.y0);
-    for (const Command& c : dev->commands)
-        RunCommand(c);
-    glDisable(GL_SCISSOR_TEST);
-    dev->damage = nullptr;
+    if (!damage.Empty()) {
+        Grow(dev->unshown, damage);
+        dev->damage = &damage;
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(damage.x0, damage.y0, damage.x1 - damage.x0, damage.y1 - damage.y0);
+        for (const Command& c : dev->commands)
+            RunCommand(c);
+        glDisable(GL_SCISSOR_TEST);
+        dev->damage = nullptr;
+    }
+    KeepCanvasRecord();
 }
 
 // Sends the recorded frame to OpenGL: its surfaces then hold what it made.
@@ -853,10 +862,7 @@ void DropRecord() {
         bool same = dev->commands.size() == dev->canvasCommands.size();
         for (size_t i = 0; same && i < dev->commands.size(); ++i)
             same = dev->commands[i].own == dev->canvasCommands[i].own;
-        if (!same) {
-            dev->canvasCommands = dev->commands;
-            dev->canvasVertices = dev->vertices;
-        }
+        if (!same) KeepCanvasRecord();
     }
     for (Surface* s : dev->touched)
         s->sig = s->held;
