@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/game_globals.h"
+#include "base/shell_globals.h"
+#include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
 #include "stored_replay.h"
@@ -136,6 +138,67 @@ TEST(FieldReplay, TheLamplightersFramesMatchTheStoredTrace) {
     EXPECT_NE(at(93), at(99));
     EXPECT_NE(at(99), at(143));
     EXPECT_NE(at(143), at(224));
+}
+
+// The town's waystone fires on every entry into its cell, as any touch page
+// does: standing on it fires nothing more, and stepping off and back on
+// fires it again. Only its first page speaks (once a waystone is known the
+// later page sets the flag and ends at once), so its word is shown on the
+// first visit only.
+TEST(FieldReplay, TheWaystoneFiresOnEveryEntryAndSpeaksOnTheFirstOnly) {
+    ReplayScript script;
+    std::string error;
+    ASSERT_TRUE(test_support::ParseReplayScript("seed 4242\n"
+                                                "data demo\n"
+                                                "10 Space\n+1\n40 Space\n+1\n"
+                                                // East onto the waystone; its word, closed.
+                                                "70 Right\n+12\n86 Space\n+1\n"
+                                                // Off to the west and back on, twice, standing
+                                                // on it in between.
+                                                "90 Left\n+6\n100 Right\n+6\n"
+                                                "130 Left\n+6\n140 Right\n+6\n"
+                                                "end 180\n",
+                                                &script, &error))
+        << error;
+    struct Fire {
+        u32 tick;
+        u8 script;
+        u32 cellX, cellZ;
+    };
+    std::vector<Fire> fires;
+    std::vector<u32> speaking;
+    u8 last = 255;
+    ReplayOptions options;
+    options.afterTick = [&](u32 tick) {
+        u8 now = gameGlobals.currentEvent;
+        // From the first field frame on (tick 68): before it the town's
+        // start script is the one running.
+        if (now != 255 && last == 255 && tick >= 68)
+            fires.push_back({tick, now, static_cast<u32>(gameGlobals.playerPosition.x) / 32,
+                             static_cast<u32>(gameGlobals.playerPosition.z) / 32});
+        if (gameLoop.currentScene == FieldEventFrame) speaking.push_back(tick);
+        last = now;
+    };
+    ReplayResult r = test_support::PlayReplay(script, options);
+    ASSERT_TRUE(r.ok) << r.error;
+    // Three entries, three fires, all in the waystone's cell (12, 11); none
+    // while it is stood on between them.
+    ASSERT_EQ(fires.size(), 3u);
+    EXPECT_EQ(fires[0].tick, 79u);
+    EXPECT_EQ(fires[1].tick, 105u);
+    EXPECT_EQ(fires[2].tick, 145u);
+    for (const Fire& f : fires) {
+        EXPECT_EQ(f.cellX, 12u) << "tick " << f.tick;
+        EXPECT_EQ(f.cellZ, 11u) << "tick " << f.tick;
+    }
+    // The first entry runs the page that speaks, the later ones the silent page.
+    EXPECT_EQ(fires[1].script, fires[0].script + 1);
+    EXPECT_EQ(fires[2].script, fires[1].script);
+    // The word is read from its first frame until Space closes it, and never again.
+    ASSERT_FALSE(speaking.empty());
+    EXPECT_EQ(speaking.front(), 79u);
+    EXPECT_EQ(speaking.back(), 86u);
+    EXPECT_EQ(speaking.size(), 8u);
 }
 
 } // namespace
