@@ -151,13 +151,15 @@ TEST(FieldReplay, TheWaystoneFiresOnEveryEntryAndSpeaksOnTheFirstOnly) {
     ASSERT_TRUE(test_support::ParseReplayScript("seed 4242\n"
                                                 "data demo\n"
                                                 "10 Space\n+1\n40 Space\n+1\n"
-                                                // East onto the waystone; its word, closed.
-                                                "70 Right\n+12\n86 Space\n+1\n"
-                                                // Off to the west and back on, twice, standing
+                                                // Down, east and round the south-east house
+                                                // onto the waystone; its word, closed.
+                                                "70 Down\n+8\n+1 Right\n+20\n+1 Down\n+20\n"
+                                                "+1 Left\n+8\n134 Space\n+1\n"
+                                                // Off to the east and back on, twice, standing
                                                 // on it in between.
-                                                "90 Left\n+6\n100 Right\n+6\n"
-                                                "130 Left\n+6\n140 Right\n+6\n"
-                                                "end 180\n",
+                                                "140 Right\n+6\n150 Left\n+6\n"
+                                                "180 Right\n+6\n190 Left\n+6\n"
+                                                "end 230\n",
                                                 &script, &error))
         << error;
     struct Fire {
@@ -184,9 +186,9 @@ TEST(FieldReplay, TheWaystoneFiresOnEveryEntryAndSpeaksOnTheFirstOnly) {
     // Three entries, three fires, all in the waystone's cell (12, 11); none
     // while it is stood on between them.
     ASSERT_EQ(fires.size(), 3u);
-    EXPECT_EQ(fires[0].tick, 79u);
-    EXPECT_EQ(fires[1].tick, 105u);
-    EXPECT_EQ(fires[2].tick, 145u);
+    EXPECT_EQ(fires[0].tick, 127u);
+    EXPECT_EQ(fires[1].tick, 155u);
+    EXPECT_EQ(fires[2].tick, 195u);
     for (const Fire& f : fires) {
         EXPECT_EQ(f.cellX, 12u) << "tick " << f.tick;
         EXPECT_EQ(f.cellZ, 11u) << "tick " << f.tick;
@@ -196,8 +198,8 @@ TEST(FieldReplay, TheWaystoneFiresOnEveryEntryAndSpeaksOnTheFirstOnly) {
     EXPECT_EQ(fires[2].script, fires[1].script);
     // The word is read from its first frame until Space closes it, and never again.
     ASSERT_FALSE(speaking.empty());
-    EXPECT_EQ(speaking.front(), 79u);
-    EXPECT_EQ(speaking.back(), 86u);
+    EXPECT_EQ(speaking.front(), 127u);
+    EXPECT_EQ(speaking.back(), 134u);
     EXPECT_EQ(speaking.size(), 8u);
 }
 
