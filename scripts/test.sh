@@ -18,7 +18,11 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 4)}
 # process one after another. The seed is printed for the rerun
 # (VOSTRELANE_TEST_SEED=N gives it back). The sanitizer run checks for
 # leaks as its test preset does, with the same suppressions for what the
-# graphics and sound libraries keep for the life of the process.
+# graphics and sound libraries keep for the life of the process. Now and
+# then, as a program that drew ends under the load of the parallel run, the
+# leak checker's own tracer crashes ("Tracer caught signal 11") after every
+# test passed, a different program each time: such a part runs once more,
+# and fails only if it fails again.
 suppressions="$PWD/tests/lsan.supp"
 seed=${VOSTRELANE_TEST_SEED:-$(($(date +%s) % 99991 + 1))}
 shards=4
@@ -31,8 +35,11 @@ shuffled() {
     (cd "build/$1/tests" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=1 \
       LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
       VOSTRELANE_SOUNDFONT=/usr/share/sounds/sf2/TimGM6mb.sf2 SEED="$seed" GTEST_TOTAL_SHARDS="$shards" \
-      xargs -P "$jobs" -n 2 sh -c 'GTEST_SHARD_INDEX="$2" "$1" --gtest_shuffle --gtest_random_seed="$SEED" \
-        >"$1.shuffled.$2.log" 2>&1 || { tail -n 60 "$1.shuffled.$2.log"; echo "$1 failed with" \
+      xargs -P "$jobs" -n 2 sh -c 'run() { GTEST_SHARD_INDEX="$2" "$1" --gtest_shuffle \
+        --gtest_random_seed="$SEED" >"$1.shuffled.$2.log" 2>&1; }
+        run "$@" || { grep -q "^Tracer caught signal" "$1.shuffled.$2.log" &&
+          ! grep -q "^\[  FAILED  \]" "$1.shuffled.$2.log" && run "$@"; } ||
+        { tail -n 60 "$1.shuffled.$2.log"; echo "$1 failed with" \
         "GTEST_TOTAL_SHARDS=$GTEST_TOTAL_SHARDS GTEST_SHARD_INDEX=$2 --gtest_shuffle --gtest_random_seed=$SEED"; exit 1; }' sh)
 }
 
