@@ -484,15 +484,22 @@ void AddEndingAltar(DemoMap* d, u8 x, u8 z) {
     u8 event = static_cast<u8>(d->map.events.size());
     cell.eventEntries = {{event, 0, 255}};
     d->map.events.push_back(Touch(static_cast<u8>(d->scripts.size() + 1)));
-    d->scripts.push_back(Labelled([](ScriptBuilder& s) {
+    d->scripts.push_back(Labelled([x, z](ScriptBuilder& s) {
         s.Add(IfFlag(FLAG_WARDEN_BEATEN, s.At("glows"), s.At("cold")));
         s.Label("cold");
         SayAndEnd(s,
                   "s\"The old altar is cold and dark.\"rs\"Below the old cellar its warden still wakes.\"");
         s.Label("glows");
+        // The three come to stand round the one on the altar's step.
+        s.Add(ShowWholeParty());
+        s.Add(Walk({{0, 1, 0, At(x - 1), At(z)}, {0, 2, 0, At(x + 1), At(z)}, {0, 3, 0, At(x), At(z + 1)}}));
         s.Add(Say("s\"The old altar glows; the four stand together.\"rs\"Alden: The road parted us, "
                   "and brought us back.\"rs\"Here the road of this tale comes to its end.\""));
-        s.Add(Ask("End the journey\nNot yet", {s.At("end"), END}));
+        s.Add(Ask("End the journey\nNot yet", {s.At("end"), s.At("later")}));
+        s.Label("later");
+        s.Add(PlaceParty({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
+        s.Add(ShowLeaderOnly());
+        s.Add(Goto(END));
         s.Label("end");
         s.Add({Code(EVCMD_ENDING, 0), EventBlock({})});
     }));
