@@ -640,6 +640,21 @@ TEST_F(DemoMaps, EveryCellDrawnAsAWayOutAtAMapsEdgeTakesThePlayerThrough) {
     }
 }
 
+// The first one met below the town's north-east house is the elder, as
+// Wenna says: he stands right under it, the quartermaster a step further
+// off by the lamp.
+TEST_F(DemoMaps, TheElderStandsRightBelowTheNorthEastHouse) {
+    MapRecord map = Load("dm_10_7");
+    constexpr u32 ELDER = 1, QUARTERMASTER = 9;
+    ASSERT_GT(map.npcs.Count(), QUARTERMASTER);
+    auto underHouse = [&](u32 n) {
+        const u32 x = map.npcs[n].x / 32, z = map.npcs[n].z / 32;
+        return z > 0 && map.cells[x][z - 1].shapes.Count() == 0 && CellTop(map.cells[x][z - 1]) >= 40;
+    };
+    EXPECT_TRUE(underHouse(ELDER));
+    EXPECT_FALSE(underHouse(QUARTERMASTER));
+}
+
 // A map entered through a door starts beside the door back; the priest's
 // light takes the party beside the door it names. A way with no door back
 // (the garden's road, the far plain's) is left out.
