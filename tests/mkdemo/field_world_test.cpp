@@ -640,11 +640,18 @@ TEST_F(DemoMaps, EveryCellDrawnAsAWayOutAtAMapsEdgeTakesThePlayerThrough) {
     }
 }
 
-// The first one met below the town's north-east house is the elder, as
-// Wenna says: he stands right under it, the quartermaster a step further
-// off by the lamp.
-TEST_F(DemoMaps, TheElderStandsRightBelowTheNorthEastHouse) {
+// In the town, walking straight up the street from the square or from where
+// a new game starts goes out through the north gate, and the first one met
+// below the north-east house is the elder, as Wenna says: he stands right
+// under it, the quartermaster a step further off by the lamp.
+TEST_F(DemoMaps, TheTownGateSpansTheStreetAndTheElderStandsBelowTheNorthEastHouse) {
     MapRecord map = Load("dm_10_7");
+    auto exits = ExitsOf(map, "dm_10_7");
+    std::set<u32> gate;
+    for (auto [x, z] : exits["dm_01_0"])
+        gate.insert(x);
+    for (u32 street : {7u, 8u, 9u})
+        EXPECT_TRUE(gate.count(street)) << "walking up column " << street << " misses the gate";
     constexpr u32 ELDER = 1, QUARTERMASTER = 9;
     ASSERT_GT(map.npcs.Count(), QUARTERMASTER);
     auto underHouse = [&](u32 n) {
