@@ -600,6 +600,68 @@ TEST_F(DemoMaps, EveryExitIsTwoCellsWideAndNothingTallStandsInFrontOfIt) {
     }
 }
 
+// A way out is drawn as one, and what is drawn as one at a map's edge takes
+// the player through: every exit cell is drawn as a path or as stairs, and
+// every floor cell drawn so that looks out past the map's edge (nothing but
+// solid cells or the map's end beyond it, or it lies at the end of a plain,
+// which wraps) runs an exit. A player sees the whole patch as the door.
+TEST_F(DemoMaps, EveryCellDrawnAsAWayOutAtAMapsEdgeTakesThePlayerThrough) {
+    constexpr u8 PATH_TEXTURE = 4, STAIRS_TEXTURE = 12;
+    auto drawnAsWayOut = [](const MapCell& c) {
+        return c.LayerCount() > 0 &&
+               (c.layerTextures[0] == PATH_TEXTURE || c.layerTextures[0] == STAIRS_TEXTURE);
+    };
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        SCOPED_TRACE(d.name);
+        MapRecord map = Load(d.name);
+        std::set<std::pair<u32, u32>> exitCells;
+        for (const auto& [to, cells] : ExitsOf(map, d.name))
+            for (auto c : cells) {
+                exitCells.insert(c);
+                EXPECT_TRUE(drawnAsWayOut(map.cells[c.first][c.second]))
+                    << "the way to " << to << " at (" << c.first << ", " << c.second << ") is drawn as floor";
+            }
+        auto walkable = [&](i32 x, i32 z) { return map.cells[x][z].shapes.Count() != 0; };
+        const i32 steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        for (i32 x = 0; x < map.sizeX; ++x)
+            for (i32 z = 0; z < map.sizeZ; ++z) {
+                if (!walkable(x, z) || !drawnAsWayOut(map.cells[x][z])) continue;
+                bool atEdge = false;
+                for (const auto& s : steps) {
+                    i32 nx = x + s[0], nz = z + s[1];
+                    bool open = false;
+                    for (; nx >= 0 && nz >= 0 && nx < map.sizeX && nz < map.sizeZ; nx += s[0], nz += s[1])
+                        open = open || walkable(nx, nz);
+                    atEdge = atEdge || !open;
+                }
+                EXPECT_TRUE(!atEdge || exitCells.count({static_cast<u32>(x), static_cast<u32>(z)}))
+                    << "(" << x << ", " << z << ") is drawn as a way out at the map's edge and leads nowhere";
+            }
+    }
+}
+
+// In the town, walking straight up the street from the square or from where
+// a new game starts goes out through the north gate, and the first one met
+// below the north-east house is the elder, as Wenna says: he stands right
+// under it, the quartermaster a step further off by the lamp.
+TEST_F(DemoMaps, TheTownGateSpansTheStreetAndTheElderStandsBelowTheNorthEastHouse) {
+    MapRecord map = Load("dm_10_7");
+    auto exits = ExitsOf(map, "dm_10_7");
+    std::set<u32> gate;
+    for (auto [x, z] : exits["dm_01_0"])
+        gate.insert(x);
+    for (u32 street : {7u, 8u, 9u})
+        EXPECT_TRUE(gate.count(street)) << "walking up column " << street << " misses the gate";
+    constexpr u32 ELDER = 1, QUARTERMASTER = 9;
+    ASSERT_GT(map.npcs.Count(), QUARTERMASTER);
+    auto underHouse = [&](u32 n) {
+        const u32 x = map.npcs[n].x / 32, z = map.npcs[n].z / 32;
+        return z > 0 && map.cells[x][z - 1].shapes.Count() == 0 && CellTop(map.cells[x][z - 1]) >= 40;
+    };
+    EXPECT_TRUE(underHouse(ELDER));
+    EXPECT_FALSE(underHouse(QUARTERMASTER));
+}
+
 // A map entered through a door starts beside the door back; the priest's
 // light takes the party beside the door it names. A way with no door back
 // (the garden's road, the far plain's) is left out.

@@ -37,11 +37,11 @@ TEST(ShopReplay, TheTownsStoreAndSupplyStationBuySellAndRefill) {
     EXPECT_EQ(DigestLine(r.DigestAt(224), "shop"), "") << "no shop line once it has closed";
 
     // EN 30 and GB 50 against a purse of 34: the warning, nothing paid.
-    EXPECT_EQ(DigestLine(r.DigestAt(336), "supply").substr(0, 6), "mode 3");
-    EXPECT_EQ(DigestLine(r.DigestAt(336), "purse0").substr(0, 8), "money 34");
+    EXPECT_EQ(DigestLine(r.DigestAt(357), "supply").substr(0, 6), "mode 3");
+    EXPECT_EQ(DigestLine(r.DigestAt(357), "purse0").substr(0, 8), "money 34");
     // The GB dropped, the EN paid from the first character's own purse.
-    EXPECT_EQ(DigestLine(r.DigestAt(359), "purse0").substr(0, 7), "money 4");
-    EXPECT_EQ(DigestLine(r.DigestAt(359), "purse1").substr(0, 8), "money 30");
+    EXPECT_EQ(DigestLine(r.DigestAt(380), "purse0").substr(0, 7), "money 4");
+    EXPECT_EQ(DigestLine(r.DigestAt(380), "purse1").substr(0, 8), "money 30");
     EXPECT_EQ(DigestLine(r.finalDigest, "scene"), "FieldFrame");
 }
 

@@ -451,6 +451,29 @@ Canvas Tex09() {
 Canvas Tex10() {
     return TallGrass(0x4E8A34, 21);
 }
+// The cellar's stairs up to the meadow: broad stone steps, each lit along
+// its front edge and shadowed under the next, so the way out reads as a
+// flight of steps against the flagged floor.
+Canvas Tex11() {
+    return Tile([](f32 x, f32 y) {
+        const u32 step = static_cast<u32>(y / 16.0f);
+        const f32 ly = std::fmod(y, 16.0f);
+        f32 shade =
+            0.9f + 0.06f * Grain(static_cast<u32>(x), static_cast<u32>(y), 22) + 0.04f * Grain(step, 0, 23);
+        if (ly < 2.0f) return Rgb(0xE8DCC4);
+        if (ly > 13.0f) return Scale(Rgb(0x3A2E22), shade);
+        return Scale(Rgb(0xC8B490), shade * (0.8f + ly / 40.0f));
+    });
+}
+// The warden's corner: the cellar's flags under hoar frost, pale blue with
+// glints.
+Canvas Tex12() {
+    Canvas c = Cobbles(0xB8D4E8, 0x5A7488, 15, 4);
+    for (u32 y = 0; y < 64; ++y)
+        for (u32 x = 0; x < 64; ++x)
+            if (Grain(x, y, 24) > 0.85f) c.Set(x, y, Rgb(0xF4FCFF));
+    return c;
+}
 Canvas Gnd00() {
     return SkyBox(0x3A70C8, 0xB8D8F0, 0x4A7A5A, false);
 }
@@ -459,14 +482,15 @@ Canvas Gnd01() {
 }
 
 // Map textures: town floor and walls, grass, path, dungeon floor and walls,
-// planks, roof, foliage, bark, tall grass; the two sky boxes; the interface
+// planks, roof, foliage, bark, tall grass, the cellar's stairs and frosted
+// flags; the two sky boxes; the interface
 // pictures.
 const NamedCanvas PICTURES[] = {
-    {"tex_00", Tex00},        {"tex_01", Tex01}, {"tex_02", Tex02},     {"tex_03", Tex03},
-    {"tex_04", Tex04},        {"tex_05", Tex05}, {"tex_06", Tex06},     {"tex_07", Tex07},
-    {"tex_08", Tex08},        {"tex_09", Tex09}, {"tex_10", Tex10},     {"gnd_00", Gnd00},
-    {"gnd_01", Gnd01},        {"mt_00", Shadow}, {"mt_01", WindowSkin}, {"mt_03", CameraBadge},
-    {"mt_04", MessageCursor},
+    {"tex_00", Tex00},     {"tex_01", Tex01},      {"tex_02", Tex02},        {"tex_03", Tex03},
+    {"tex_04", Tex04},     {"tex_05", Tex05},      {"tex_06", Tex06},        {"tex_07", Tex07},
+    {"tex_08", Tex08},     {"tex_09", Tex09},      {"tex_10", Tex10},        {"tex_11", Tex11},
+    {"tex_12", Tex12},     {"gnd_00", Gnd00},      {"gnd_01", Gnd01},        {"mt_00", Shadow},
+    {"mt_01", WindowSkin}, {"mt_03", CameraBadge}, {"mt_04", MessageCursor},
 };
 
 bool WriteModels(const std::string& dir) {

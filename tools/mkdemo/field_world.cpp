@@ -225,10 +225,12 @@ std::vector<CommandDesc> DuskFalls() {
 
 // Every map lists the same textures and models, so a cell kind means the
 // same everywhere. Textures (1-based): cobbles, light brick, grass, path,
-// cellar floor, cellar wall, planks, roof, foliage, bark, tall grass.
+// cellar floor, cellar wall, planks, roof, foliage, bark, tall grass, the
+// cellar's stairs and its frosted flags.
 // Models: tile, wall, house, pillar, low wall, a tree's trunk and its crown.
-const std::vector<std::string> TEXTURES = {"tex_00", "tex_01", "tex_02", "tex_03", "tex_04", "tex_05",
-                                           "tex_06", "tex_07", "tex_08", "tex_09", "tex_10"};
+const std::vector<std::string> TEXTURES = {"tex_00", "tex_01", "tex_02", "tex_03", "tex_04",
+                                           "tex_05", "tex_06", "tex_07", "tex_08", "tex_09",
+                                           "tex_10", "tex_11", "tex_12"};
 const std::vector<std::string> MODELS = {"mdl_00", "mdl_01", "mdl_02", "mdl_03",
                                          "mdl_04", "mdl_08", "mdl_09"};
 
@@ -318,6 +320,15 @@ CellDesc CellOf(char kind) {
         return Solid({{1, 0, 4, 0}});
     case 'x':
         return Solid({{1, 0, 5, 0}});
+    // The cellar's stairs going on up past its way out.
+    case 's':
+        return Solid({{1, 0, 12, 0}});
+    // The stairs a player climbs out by, and the frosted flags of the
+    // warden's corner.
+    case 'S':
+        return Floor(12);
+    case 'i':
+        return Floor(13);
     default:
         return Solid({});
     }
@@ -473,23 +484,31 @@ void AddEndingAltar(DemoMap* d, u8 x, u8 z) {
     u8 event = static_cast<u8>(d->map.events.size());
     cell.eventEntries = {{event, 0, 255}};
     d->map.events.push_back(Touch(static_cast<u8>(d->scripts.size() + 1)));
-    d->scripts.push_back(Labelled([](ScriptBuilder& s) {
+    d->scripts.push_back(Labelled([x, z](ScriptBuilder& s) {
         s.Add(IfFlag(FLAG_WARDEN_BEATEN, s.At("glows"), s.At("cold")));
         s.Label("cold");
         SayAndEnd(s,
                   "s\"The old altar is cold and dark.\"rs\"Below the old cellar its warden still wakes.\"");
         s.Label("glows");
+        // The three come to stand round the one on the altar's step.
+        s.Add(ShowWholeParty());
+        s.Add(Walk({{0, 1, 0, At(x - 1), At(z)}, {0, 2, 0, At(x + 1), At(z)}, {0, 3, 0, At(x), At(z + 1)}}));
         s.Add(Say("s\"The old altar glows; the four stand together.\"rs\"Alden: The road parted us, "
                   "and brought us back.\"rs\"Here the road of this tale comes to its end.\""));
-        s.Add(Ask("End the journey\nNot yet", {s.At("end"), END}));
+        s.Add(Ask("End the journey\nNot yet", {s.At("end"), s.At("later")}));
+        s.Label("later");
+        s.Add(PlaceParty({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
+        s.Add(ShowLeaderOnly());
+        s.Add(Goto(END));
         s.Label("end");
         s.Add({Code(EVCMD_ENDING, 0), EventBlock({})});
     }));
 }
 
 // The town's store, whose keeper stands below the north-west house, and
-// the supply station below the north-east one, beside the elder; each
-// opens when spoken to. The store sells something of every kind and has
+// the supply station by the lamp south-east of the elder, who stands below
+// the north-east house: coming up from the square, the elder is met
+// first. Each opens when spoken to. The store sells something of every kind and has
 // its word for a visit that bought nothing.
 void AddShops(DemoMap* d) {
     u8 event = static_cast<u8>(d->map.events.size());
@@ -516,7 +535,7 @@ void AddShops(DemoMap* d) {
                            {Code(EVCMD_SHOP, 2), EventBlock({}, {0})},
                            Say("s\"Safe travels. Come back when you run low.\"")}});
     d->map.npcs.push_back({At(2), 0, At(4), 0, {}, event});
-    d->map.npcs.push_back({At(10), 0, At(4), 0, {}, static_cast<u8>(event + 1)});
+    d->map.npcs.push_back({At(12), 0, At(5), 0, {}, static_cast<u8>(event + 1)});
 }
 
 DemoMap Town() {
@@ -525,7 +544,7 @@ DemoMap Town() {
     d.map = BaseMap("01", "gnd_00");
     // clang-format off
     LayCells(&d.map, {
-        "######44########",
+        "######4444######",
         "#,,,..........,#",
         "#,HHH.....HHH.,#",
         "#,HHH.....HHH..#",
@@ -544,7 +563,7 @@ DemoMap Town() {
         "vvvvvvvvvvvvvvvv",
         "vvvvvvvvvvvvvvvv",
         "vvvvvvvvvvvvvvvv",
-    }, '.');
+    }, '=');
     // clang-format on
     d.map.sheets = {"npc_00", "npc_01", "npc_02", "lamp_00", "lamp_01"};
     // The ground boxes the scenery switches between, then the arena's
@@ -566,7 +585,8 @@ DemoMap Town() {
         // start of the town (after a battle, on coming back) brings the
         // dusk back, as entering a map gives it daylight.
         {{1, 0, 0, {firstVisit}}, {8, 0, 0, {dusk}}},
-        Person(2, 1),
+        // Wenna greets the day, or the evening once the lamps burn.
+        {{2, 1, FACE_DOWN, {}}, {9, 1, FACE_DOWN, {dusk}}},
         {{3, 2, FACE_DOWN, {}}, {4, 2, FACE_DOWN, {metElder}}},
         Person(5, 3),
         Touch(6),
@@ -671,13 +691,25 @@ DemoMap Town() {
         }),
         // The town's start once the lamps are lit.
         {0, DuskFalls()},
+        Labelled([](ScriptBuilder& s) {
+            s.Add(IfFlag(21, s.At("met"), s.At("new")));
+            s.Label("new");
+            s.Add(Say("s\"Good evening! I'm Wenna, of Aldermere.\"rs\"Elder Hale is by the north-east "
+                      "house.\""));
+            s.Add(SetFlag(20));
+            s.Add(Goto(END));
+            s.Label("met");
+            s.Add(Say("s\"The lamps are lit. The road north crosses the\"rs\"meadow to the shrine; mind it "
+                      "after dark.\""));
+            s.Add(SetFlag(20));
+        }),
     };
     // The villager in the square, the elder by the houses, a child running
     // about between them, the lamplighter below the square.
     // Four lamps stand about the square.
     d.map.npcs = {
         {At(7), 0, At(8), 0, {}, 1},
-        {At(12), 0, At(5), 0, {}, 2},
+        {At(10), 0, At(4), 0, {}, 2},
         {At(5), 0, At(3), 3, {0x1E, 64, 96, 224, 96}, 3},
         {At(9), 0, At(9), 0, {}, 5},
         {At(4), 0, At(8), 0, {}, 6},
@@ -712,10 +744,10 @@ DemoMap Meadow() {
         "TT;;;;;=;;;;TT;;;;;;T",
         "TT;;;;;=;;;;TT;;;;;;T",
         "T;;;;;;=;;;;;;;;;;;;T",
-        "T;;;;;;=;;;;;;;;;;;;T",
-        "T;;;;;;=;;;;;;;;;;;;T",
-        "T;;TT;;=============7",
-        "T;;TT;;=============7",
+        "TTT;;;;=;;;;;;;;;;;;T",
+        "TTT;;;;=;;;;;;;;;;;;T",
+        "T;;;;;;=============7",
+        "T;;;;;;=============7",
         "T;;;;;;;;;==;;;;;;;;t",
         "T;;;;;;;;;==;;;;TT;;T",
         "T;;;;;;;;;==;;;;TT;;T",
@@ -806,8 +838,8 @@ DemoMap Cellar() {
     // clang-format off
     LayCells(&d.map, {
         "WWWWWWWWWWWWWWWW",
-        "Wkkkkkkkkkkkkd9W",
-        "Wkkkkkkkkkkkkd9W",
+        "Wkkkkkkkkkkkki9W",
+        "Wkkkkkkkkkkkki9W",
         "WkkVVkkVVkkVVkkW",
         "WkkVVkkVVkkVVkkW",
         "WkkkkkkkkkkkkkkW",
@@ -817,10 +849,10 @@ DemoMap Cellar() {
         "WddkkkkkkkkkkkkW",
         "WddddkkkkkkkkkkW",
         "w88wwwwwwwwwwwww",
-        "xxxxxxxxxxxxxxxx",
-        "xxxxxxxxxxxxxxxx",
-        "xxxxxxxxxxxxxxxx",
-    }, 'd');
+        "xssxxxxxxxxxxxxx",
+        "xssxxxxxxxxxxxxx",
+        "xssxxxxxxxxxxxxx",
+    }, 'S');
     // clang-format on
     d.map.sheets = {"npc_00", "wd_00"};
     // The warden's corner asks when it is stepped on, and again at each
@@ -836,8 +868,12 @@ DemoMap Cellar() {
     d.map.groundVariants = {"bg_00", "bg_15"};
     d.map.encounterGroups = {"p_006", "p_007", "p_008"};
     d.map.zones = {{{1, 2, 3}, 224, 255, 6}};
+    // The warden's corner is frosted over, the cells that ask as well.
     for (datakit::CellDesc& c : d.map.cells)
-        if (!c.eventEntries.empty() && c.eventEntries[0][0] == 9) c.background = 2;
+        if (!c.eventEntries.empty() && c.eventEntries[0][0] == 9) {
+            c.background = 2;
+            c.layers[0][2] = 13;
+        }
     d.scripts = {
         {0,
          {Say("s\"I came down for the old lantern and lost my way.\"rs\"Is the way out behind you?\""),

@@ -86,9 +86,9 @@ DemoMap OpenPlain() {
         "gTggggggggTg",
         "gggg,,,ggggg",
         "gggg,2,ggggg",
-        ",,,g,,,ggggg",
+        "1,,g,,,ggggg",
         "1,,g,,,gggTg",
-        ",,,ggggggggg",
+        "1,,ggggggggg",
         "gggggggggggg",
         "gTgggTgggTgg",
         "gggggggggggg",
@@ -149,9 +149,9 @@ DemoMap FarPlain() {
     // clang-format off
     LayCells(&d.map, {
         "ffffTfffffffffTfffff",
-        ",,,fffffffffffffffff",
+        "1,,fffffffffffffffff",
         "1,,ffffffTfffffff,,,",
-        ",,,ffffffffffffff,,,",
+        "1,,ffffffffffffff,,,",
         "ffffffffffffffTff,,,",
         "ffTfffffffffffffffff",
     }, '=');
