@@ -111,10 +111,11 @@ DemoMap OpenPlain() {
          {Say("s\"A ring of old stones, where the four roads meet.\"rs\"Your companions are waiting here.\""),
           ReuniteParty(), SetFlag(FLAG_PARTY_MET), ShowWholeParty(),
           // The three come in round the ring's stones to the one who
-          // walked here.
+          // walked here, none of them on its near side, which the message
+          // window covers.
           Walk({{0, 1, 0, PlainAt(4), PlainAt(3)},
                 {0, 2, 0, PlainAt(6), PlainAt(3)},
-                {0, 3, 0, PlainAt(5), PlainAt(4)}}),
+                {0, 3, 0, PlainAt(5), PlainAt(2)}}),
           Say("s\"Alden: There you are! The road took us every\"rs\"which way, but here we all are.\""),
           Say("s\"Sera: I cut through half the meadow's grass\"rs\"looking for you.\""),
           Say("s\"Rowan: And I found the cellar's cold. Its warden\"rs\"will not face the four of us "
