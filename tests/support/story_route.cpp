@@ -83,19 +83,20 @@ const std::vector<RouteStep> WHOLE_PATH = {
     {.act = A::Travel, .value = MIRA, .chapter = "split"},
     {.act = A::Touch, .map = SHRINE, .x = 13, .z = 5},
     {.act = A::Touch, .map = PLAIN, .x = 5, .z = 3, .flag = FLAG_PARTY_MET, .chapter = "reunion"},
-    // The four fight together on the plain until Alden is at level 5, then
-    // go back through the shrine (its waystone's save: the half-way one)
-    // and the meadow to the cellar.
+    // The four fight together on the plain until Alden is at level 4, then
+    // go back to the shrine, where the priest rests them, and on (its
+    // waystone's save: the half-way one) through the meadow to the cellar.
     {.act = A::Touch, .map = PLAIN, .x = 3, .z = 5, .flag = FLAG_PLAIN_AMBUSH},
-    {.act = A::Roam, .map = PLAIN, .x = 2, .z = 5, .x2 = 8, .z2 = 5, .value = 1, .level = 5},
+    {.act = A::Roam, .map = PLAIN, .x = 2, .z = 5, .x2 = 8, .z2 = 5, .value = 1, .level = 4},
     {.act = A::Touch, .map = PLAIN, .x = 0, .z = 5},
+    {.act = A::Talk, .map = SHRINE, .value = PRIEST},
     {.act = A::Walk, .map = SHRINE, .x = 3, .z = 5},
     {.act = A::Save},
     {.act = A::Touch, .map = SHRINE, .x = 0, .z = 5},
     {.act = A::Touch, .map = MEADOW, .x = 3, .z = 1},
     // The warden in the cellar's far corner, fought until beaten.
     {.act = A::Touch, .map = CELLAR, .x = 2, .z = 6, .flag = FLAG_CELLAR_AMBUSH},
-    {.act = A::Touch, .map = CELLAR, .x = 14, .z = 1, .flag = FLAG_WARDEN_BEATEN, .chapter = "boss"},
+    {.act = A::Touch, .map = CELLAR, .x = 14, .z = 2, .flag = FLAG_WARDEN_BEATEN, .chapter = "boss"},
     {.act = A::Touch, .map = CELLAR, .x = 2, .z = 11},
     {.act = A::Touch, .map = MEADOW, .x = 20, .z = 11},
     // The shrine's altar ends the journey.
