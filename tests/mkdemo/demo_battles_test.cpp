@@ -228,7 +228,8 @@ Outcome Fight(const Encounter& e, u32 seed, bool presses, const std::function<vo
             ++out.screenAttacks;
             if (battleState.screenAttackers >> FIRST_ENEMY_SLOT) {
                 if (lastEnemyScene >= 0)
-                    out.leastBetweenEnemyScenes = std::min(out.leastBetweenEnemyScenes, acting - lastEnemyScene);
+                    out.leastBetweenEnemyScenes =
+                        std::min(out.leastBetweenEnemyScenes, acting - lastEnemyScene);
                 lastEnemyScene = acting;
             }
         }
@@ -529,8 +530,8 @@ TEST(DemoBattles, TheReadmesRouteBringsAPartyThatCanBeatTheWarden) {
         });
         EXPECT_TRUE(last.won) << "lost on the way, and the game ends";
         std::printf("on the way, %s %s at level %u: %s, %u experience each, %u of %u HP left\n",
-                    a.battle.map.c_str(), a.battle.group.c_str(), a.battle.minLevel, last.won ? "won" : "lost",
-                    last.experience, last.hpLeft, last.maxHp);
+                    a.battle.map.c_str(), a.battle.group.c_str(), a.battle.minLevel,
+                    last.won ? "won" : "lost", last.experience, last.hpLeft, last.maxHp);
         for (u8 i = 0; i < PARTY_SIZE; ++i)
             if (levels[i]) experience[i] += last.experience;
     }
@@ -548,7 +549,8 @@ TEST(DemoBattles, TheReadmesRouteBringsAPartyThatCanBeatTheWarden) {
         }
     });
     t.Print(std::string("warden, ") + party.name + ", as the cellar's band left them");
-    EXPECT_GE(t.won, 16u) << "of " << t.fights << ": the README's route does not ready the party for the warden";
+    EXPECT_GE(t.won, 16u) << "of " << t.fights
+                          << ": the README's route does not ready the party for the warden";
     EXPECT_GE(t.shortestLost, 30.0f) << "lost in a moment";
     EXPECT_GE(t.MeanSeconds(), 30.0f) << "over too soon for the story's last fight";
     EXPECT_GE(t.leastBetweenEnemyScenes, LEAST_SECONDS_BETWEEN_ENEMY_SCENES)
