@@ -140,6 +140,12 @@ struct Outcome {
     f32 seconds = 0;           // of the running battle, at its own frame rate
     u32 hpLeft = 0, maxHp = 0; // of the members who fought
     u32 experience = 0;        // the battle's reward to each of them
+    // The least time the party had to act, in the running battle between
+    // two scenes of the enemies' screen-wide attacks.
+    f32 leastBetweenEnemyScenes = 1e9f;
+    // Each member's HP and AP as the battle ended.
+    std::array<u32, PARTY_SIZE> hp{};
+    std::array<u16, PARTY_SIZE> ap{};
 };
 
 const Encounter* fighting = nullptr;
@@ -212,10 +218,21 @@ Outcome Fight(const Encounter& e, u32 seed, bool presses, const std::function<vo
     u32 mainFrames = 0;
     bool transition = false;
     SceneRoutine last = nullptr;
+    // The running battle's seconds without the scenes, and where the last
+    // scene of the enemies' began on it.
+    f32 acting = 0, lastEnemyScene = -1;
     fighting = &e;
     PlayNewGame(seed, 12000, [&] {
         SceneRoutine scene = gameLoop.currentScene;
-        if (scene == ScreenAttackFrame && last != ScreenAttackFrame) ++out.screenAttacks;
+        if (scene == ScreenAttackFrame && last != ScreenAttackFrame) {
+            ++out.screenAttacks;
+            if (battleState.screenAttackers >> FIRST_ENEMY_SLOT) {
+                if (lastEnemyScene >= 0)
+                    out.leastBetweenEnemyScenes =
+                        std::min(out.leastBetweenEnemyScenes, acting - lastEnemyScene);
+                lastEnemyScene = acting;
+            }
+        }
         last = scene;
         if (!transition) {
             transition = true;
@@ -233,6 +250,7 @@ Outcome Fight(const Encounter& e, u32 seed, bool presses, const std::function<vo
         if (scene == BattleMainFrame) {
             out.fought = true;
             out.seconds += static_cast<f32>(gameLoop.frameInterval) / 1000.0f;
+            acting += static_cast<f32>(gameLoop.frameInterval) / 1000.0f;
             PlayerPress(presses && mainFrames % 8 == 0);
             ++mainFrames;
         }
@@ -244,6 +262,10 @@ Outcome Fight(const Encounter& e, u32 seed, bool presses, const std::function<vo
                 out.hpLeft += partyBlock.members[i].hp;
                 out.maxHp += partyBlock.members[i].maxHp;
             }
+        for (u8 i = 0; i < PARTY_SIZE; ++i) {
+            out.hp[i] = partyBlock.members[i].hp;
+            out.ap[i] = partyBlock.members[i].ap;
+        }
         out.experience = battleState.expTotal;
         PlayerPress(false);
         return true;
@@ -256,6 +278,7 @@ Outcome Fight(const Encounter& e, u32 seed, bool presses, const std::function<vo
 struct Tally {
     u32 fights = 0, won = 0, screenAttacks = 0;
     f32 shortest = 1e9f, longest = 0, total = 0, hpShare = 0, shortestLost = 1e9f;
+    f32 leastBetweenEnemyScenes = 1e9f;
 
     void Add(const Outcome& o) {
         ++fights;
@@ -266,6 +289,7 @@ struct Tally {
         total += o.seconds;
         if (o.won) hpShare += static_cast<f32>(o.hpLeft) / static_cast<f32>(o.maxHp);
         if (o.lost) shortestLost = std::min(shortestLost, o.seconds);
+        leastBetweenEnemyScenes = std::min(leastBetweenEnemyScenes, o.leastBetweenEnemyScenes);
     }
     f32 WonShare() const { return fights ? static_cast<f32>(won) / static_cast<f32>(fights) : 0; }
     f32 MeanSeconds() const { return fights ? total / static_cast<f32>(fights) : 0; }
@@ -274,14 +298,22 @@ struct Tally {
         std::printf("%s: won %u of %u, %.1f to %.1f s (mean %.1f), %u screen-wide attacks", what.c_str(), won,
                     fights, shortest, longest, MeanSeconds(), screenAttacks);
         if (won) std::printf(", HP left %.0f%%", 100 * MeanHpLeft());
+        if (won < fights) std::printf(", the shortest lost %.1f s", shortestLost);
+        if (leastBetweenEnemyScenes < 1e9f)
+            std::printf(", at least %.1f s between the enemies' scenes", leastBetweenEnemyScenes);
         std::printf("\n");
     }
 };
 
-Tally FightOver(const Encounter& e, const StoryParty& party, const std::vector<u32>& seeds, bool presses) {
+// The party may come in worn: prepare, when given, sets it after Assemble.
+Tally FightOver(const Encounter& e, const StoryParty& party, const std::vector<u32>& seeds, bool presses,
+                const std::function<void()>& worn = nullptr) {
     Tally t;
     for (u32 seed : seeds) {
-        Outcome o = Fight(e, seed, presses, [&] { Assemble(party); });
+        Outcome o = Fight(e, seed, presses, [&] {
+            Assemble(party);
+            if (worn) worn();
+        });
         EXPECT_TRUE(o.fought) << "seed " << seed << ": no battle";
         EXPECT_TRUE(o.won || o.lost) << "seed " << seed << ": undecided";
         t.Add(o);
@@ -290,6 +322,10 @@ Tally FightOver(const Encounter& e, const StoryParty& party, const std::vector<u
 }
 
 const std::vector<u32> SEEDS = {11, 2027, 31337, 404, 5150, 777, 8086, 90210, 123, 4242};
+// Twice as many for the fight the README's route ends in, whose share of
+// wins is promised.
+const std::vector<u32> MORE_SEEDS = {11,    2027, 31337, 404,   5150,  777,  8086,  90210, 123,   4242,
+                                     60601, 1999, 27182, 16180, 65535, 4096, 73331, 8675,  31415, 50505};
 
 // Who plays, and what the demo promises them: the share of battles of each
 // group won at least, how long a lost battle lasts at least, and for one
@@ -374,13 +410,19 @@ TEST_P(StoryMap, EveryGroupIsMostlyWonByThePartyTheStoryBringsAndNoneIsLostInAMo
 // The warden's fight, on the cellar's own arena.
 const Encounter WARDEN{"dm_15", "p_005", "bg_15", 60, 60};
 
+// The least the party has to act between two of the enemies' screen-wide
+// attacks: one never follows another so closely that the party stands
+// through scene after scene.
+constexpr f32 LEAST_SECONDS_BETWEEN_ENEMY_SCENES = 5.0f;
+
 // The cellar's warden and its wisps, met in the cellar's far corner (asked
 // first, and a lost fight does not end the game). A member alone, just
 // starting out, loses, though not before a few blows and an attack. The
-// four at the levels the story brings them there (Alden 6, the others 4 or
-// 5), pressing Space, win most fights, the weaker party at least every
-// other one, and each is a real fight: long, after the screen-wide attacks
-// have played, and the party worn down by its end.
+// four having fought on the plains and in the cellar's grass (Alden 6, the
+// others 4 or 5), pressing Space, win most fights, the weaker party at
+// least every other one, and each is a real fight: long, after the
+// screen-wide attacks have played with time to act between them, and the
+// party worn down by its end.
 TEST(DemoBattles, TheCellarWardenBeatsANewcomerAndIsAHardButFairFightForTheParty) {
     if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
     const Encounter warden = WARDEN;
@@ -398,6 +440,8 @@ TEST(DemoBattles, TheCellarWardenBeatsANewcomerAndIsAHardButFairFightForTheParty
         t.Print(std::string("warden, ") + party.name);
         EXPECT_GE(t.WonShare(), 0.5f);
         EXPECT_GE(t.screenAttacks, t.fights) << "the warden and the wisps reach for their attacks";
+        EXPECT_GE(t.leastBetweenEnemyScenes, LEAST_SECONDS_BETWEEN_ENEMY_SCENES)
+            << "the screen-wide attacks follow one another and the party stands through them";
         EXPECT_GE(t.MeanSeconds(), 30.0f) << "over too soon for the story's last fight";
         if (t.won) {
             EXPECT_LE(t.MeanHpLeft(), 0.6f) << "the party comes out of it barely scratched";
@@ -464,37 +508,53 @@ std::vector<Ambush> AmbushesOnTheRoute() {
 // The party the README's route brings to the warden, who never goes into
 // the grass for battles of its own: Alden alone meets what lies in wait on
 // the way to the shrine, the four, met at the ring of stones, what waits for
-// them on the way to the cellar's far corner. The warden then is a hard
-// fight the party wins at least every other time, pressing Space.
+// them on the way to the cellar's far corner, and they come to the warden
+// with the HP and AP the cellar's band left them. That brings all four at
+// level 3, and the warden then is a hard fight they win in most seeds,
+// pressing Space, with time to act between the screen-wide attacks; a lost
+// one is lost only after a long fight.
 TEST(DemoBattles, TheReadmesRouteBringsAPartyThatCanBeatTheWarden) {
     if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
     std::array<u32, PARTY_SIZE> experience{};
+    Outcome last;
     u32 n = 0;
     for (const Ambush& a : AmbushesOnTheRoute()) {
         SCOPED_TRACE(a.battle.map + " " + a.battle.group);
         std::array<u8, PARTY_SIZE> levels{};
         for (u8 i = 0; i < PARTY_SIZE; ++i)
             levels[i] = a.four || i == 0 ? LevelOf(experience[i]) : 0;
-        Outcome o = Fight(a.battle, 700 + n++, true, [&] {
+        last = Fight(a.battle, 700 + n++, true, [&] {
             Assemble({"on the README's route", levels});
             for (u8 i = 0; i < PARTY_SIZE; ++i)
                 partyBlock.members[i].experience = experience[i];
         });
-        EXPECT_TRUE(o.won) << "lost on the way, and the game ends";
-        std::printf("on the way, %s %s at level %u: %s, %u experience each\n", a.battle.map.c_str(),
-                    a.battle.group.c_str(), a.battle.minLevel, o.won ? "won" : "lost", o.experience);
+        EXPECT_TRUE(last.won) << "lost on the way, and the game ends";
+        std::printf("on the way, %s %s at level %u: %s, %u experience each, %u of %u HP left\n",
+                    a.battle.map.c_str(), a.battle.group.c_str(), a.battle.minLevel,
+                    last.won ? "won" : "lost", last.experience, last.hpLeft, last.maxHp);
         for (u8 i = 0; i < PARTY_SIZE; ++i)
-            if (levels[i]) experience[i] += o.experience;
+            if (levels[i]) experience[i] += last.experience;
     }
     StoryParty party{"the four as the README's route brings them", {}, false, false};
     for (u8 i = 0; i < PARTY_SIZE; ++i)
         party.levels[i] = LevelOf(experience[i]);
     std::printf("the README's route brings the four at levels %u, %u, %u, %u\n", party.levels[0],
                 party.levels[1], party.levels[2], party.levels[3]);
-    Tally t = FightOver(WARDEN, party, SEEDS, true);
-    t.Print(std::string("warden, ") + party.name);
-    EXPECT_GE(t.WonShare(), 0.5f) << "the README's route does not ready the party for the warden";
+    EXPECT_EQ(party.levels, (std::array<u8, PARTY_SIZE>{3, 3, 3, 3})) << "the route brings other levels";
+    Tally t = FightOver(WARDEN, party, MORE_SEEDS, true, [&] {
+        for (u8 i = 0; i < PARTY_SIZE; ++i) {
+            PartyMember& m = partyBlock.members[i];
+            m.hp = std::min(last.hp[i], m.maxHp);
+            m.ap = std::min(last.ap[i], m.maxAp);
+        }
+    });
+    t.Print(std::string("warden, ") + party.name + ", as the cellar's band left them");
+    EXPECT_GE(t.won, 16u) << "of " << t.fights
+                          << ": the README's route does not ready the party for the warden";
+    EXPECT_GE(t.shortestLost, 30.0f) << "lost in a moment";
     EXPECT_GE(t.MeanSeconds(), 30.0f) << "over too soon for the story's last fight";
+    EXPECT_GE(t.leastBetweenEnemyScenes, LEAST_SECONDS_BETWEEN_ENEMY_SCENES)
+        << "the screen-wide attacks follow one another and the party stands through them";
 }
 
 // Alden alone as the story starts: the town's grass, then the meadow's, each

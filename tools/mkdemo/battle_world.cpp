@@ -894,27 +894,31 @@ struct FiledMonster {
 };
 
 // The cellar's warden and its two frost wisps, met once in the cellar's far
-// corner at level 60 (their stats do not grow; the level makes them reach
-// for their abilities often). Their blows are harder than a beetle's; their
-// screen-wide attacks, of a stronger mind than before the party met, are
-// what makes the fight hard, and the warden's HP make it a long one. The
-// four at the levels the story brings them there (Alden 6, the others 4 or
-// 5) win most fights, about half their HP gone by the end; a member alone,
-// just starting out, falls.
+// corner at level 60 (their stats do not grow). The warden alone calls down
+// the screen-wide attacks, one at a time: it reaches for any of its six
+// whenever it is free to act, and each holds it for a while after it
+// strikes, so however the draws fall the party fights between two of them;
+// its AP pay for two or three, and its HP make it a long fight. Its own
+// blows are moderate, so a member alone, just starting out, falls to its
+// attacks in a few seconds rather than to one blow; the wisps, frail, harry
+// the party with ice fangs. The four as the README's route brings them (all
+// at level 3) win most fights, worn down by the end.
 std::vector<FiledMonster> CellarMonsters() {
     std::vector<FiledMonster> out;
-    MonsterStats wisp{"Frost Wisp", 5, 500, 0, 9, 0, 14, 16000, 40, 30, 30, 1, 3, {ITEM_USABLE, SALVE, 50}};
-    wisp.abilities = {62, 0, 0, 68, 0, 0};
-    wisp.motions = {5 + 5};
-    wisp.ap = 280;
+    MonsterStats wisp{"Frost Wisp", 5, 400, 0, 9, 0, 14, 16000, 40, 30, 30, 1, 3, {ITEM_USABLE, SALVE, 50}};
+    wisp.abilities = {39, 0, 0};
+    // The fang leaves from 12 up.
+    wisp.motions = {5 + 5, 12};
+    wisp.ap = 100;
     wisp.psychic = 9;
     out.push_back({"m_05", wisp});
     MonsterStats warden{
-        "Cellar Warden", 6, 2200, 0, 32, 0, 30, 8000, 60, 25, 90, 5, 8, {ITEM_USABLE, STRONG_SALVE, 100}};
-    warden.abilities = {79, 0, 0, 70, 0, 0, 71, 0, 0, 52, 0, 0};
+        "Cellar Warden", 6, 2600, 0, 20, 0, 30, 8000, 60, 25, 90, 5, 8, {ITEM_USABLE, STRONG_SALVE, 100}};
+    warden.abilities = {79, 0, 0, 70, 0, 0, 71, 0, 0, 52, 0, 0, 62, 0, 0, 68, 0, 0};
     warden.motions = {5 + 5};
-    warden.ap = 600;
+    warden.ap = 700;
     warden.psychic = 11;
+    warden.behaviour = 2;
     out.push_back({"m_06", warden});
     return out;
 }
