@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -50,6 +51,20 @@ bool WriteWorld(test_support::TempDir& dir, GameDataLoader& loader) {
     loader.SetMapDir(dir.File("map").c_str());
     loader.SetEventDir(dir.File("event").c_str());
     return mkdemo::WriteFieldWorld(dir.path());
+}
+
+// Every script of every map of the demo, as the game loads them.
+void ForEachDemoScript(
+    const std::function<void(const std::string& map, u32 index, const EventScript&)>& check) {
+    test_support::TempDir dir;
+    GameDataLoader loader;
+    ASSERT_TRUE(WriteWorld(dir, loader));
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        MapRecord map{};
+        ASSERT_TRUE(loader.LoadMapFile(d.name.c_str(), &map)) << d.name;
+        for (u32 s = 0; s < map.scripts.Count(); ++s)
+            check(d.name, s, map.scripts[s]);
+    }
 }
 
 TEST(DemoWorld, EveryEntranceReachesThePeopleAndTheExitsOfItsMap) {
@@ -133,63 +148,44 @@ TEST(DemoWorld, TheLitTownIsVeiledLightlyAndWarmlyLit) {
     EXPECT_GE(lights, 1u);
 }
 
-// The camp saves on the town's and the shrine's waystones, by the game's own
-// rule, and nowhere else on those maps; the other maps have none, but for
-// the plains, where it saves anywhere.
 // A person speaks turned to the player, as the talk turned it: no script
 // turns a person to a facing of its own (or shows it anew with one) just
 // before it speaks. A facing past the table keeps the one it has.
 TEST(DemoWorld, NobodyIsTurnedAwayFromThePlayerJustBeforeSpeaking) {
-    test_support::TempDir dir;
-    GameDataLoader loader;
-    ASSERT_TRUE(WriteWorld(dir, loader));
-    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
-        MapRecord map{};
-        ASSERT_TRUE(loader.LoadMapFile(d.name.c_str(), &map)) << d.name;
-        for (u32 s = 0; s < map.scripts.Count(); ++s) {
-            const EventScript& script = map.scripts[s];
-            bool turned = false;
-            for (u32 c = 0; c < script.CommandCount(); ++c) {
-                const u8 id = static_cast<u8>(script.codes[c] >> 8), sub = static_cast<u8>(script.codes[c]);
-                if (id == EVCMD_WAIT) continue;
-                if (id == EVCMD_MESSAGE) {
-                    EXPECT_FALSE(turned)
-                        << d.name << " script " << s << " turns a person away before it speaks";
-                }
-                turned = false;
-                if (id != EVCMD_ACTOR || (sub != 0 && sub != 2)) continue;
-                EventCommandRecord r;
-                EventInterpreter::ParseCommandParams(&r, script.blocks[c].Data(), script.blockLengths[c]);
-                const u32 at = sub == 0 ? 6 : 5;
-                turned = r.bytes.Count() > at && r.bytes[at] < 8;
+    ForEachDemoScript([](const std::string& map, u32 s, const EventScript& script) {
+        bool turned = false;
+        for (u32 c = 0; c < script.CommandCount(); ++c) {
+            const u8 id = static_cast<u8>(script.codes[c] >> 8), sub = static_cast<u8>(script.codes[c]);
+            if (id == EVCMD_WAIT) continue;
+            if (id == EVCMD_MESSAGE) {
+                EXPECT_FALSE(turned) << map << " script " << s << " turns a person away before it speaks";
             }
+            turned = false;
+            if (id != EVCMD_ACTOR || (sub != 0 && sub != 2)) continue;
+            EventCommandRecord r;
+            EventInterpreter::ParseCommandParams(&r, script.blocks[c].Data(), script.blockLengths[c]);
+            const u32 at = sub == 0 ? 6 : 5;
+            turned = r.bytes.Count() > at && r.bytes[at] < 8;
         }
-        map = {};
-    }
+    });
 }
 
 // A transfer to another map ends its script there, so a message put right
 // after one is never seen.
 TEST(DemoWorld, NoMessageWaitsBehindATransferToAnotherMap) {
-    test_support::TempDir dir;
-    GameDataLoader loader;
-    ASSERT_TRUE(WriteWorld(dir, loader));
-    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
-        MapRecord map{};
-        ASSERT_TRUE(loader.LoadMapFile(d.name.c_str(), &map)) << d.name;
-        for (u32 s = 0; s < map.scripts.Count(); ++s) {
-            const EventScript& script = map.scripts[s];
-            for (u32 c = 1; c < script.CommandCount(); ++c) {
-                const u16 before = script.codes[c - 1];
-                if (before >> 8 != EVCMD_TRANSFER || (before & 0xFF) == 0) continue;
-                EXPECT_NE(script.codes[c] >> 8, EVCMD_MESSAGE)
-                    << d.name << " script " << s << " speaks after leaving the map, command " << c;
-            }
+    ForEachDemoScript([](const std::string& map, u32 s, const EventScript& script) {
+        for (u32 c = 1; c < script.CommandCount(); ++c) {
+            const u16 before = script.codes[c - 1];
+            if (before >> 8 != EVCMD_TRANSFER || (before & 0xFF) == 0) continue;
+            EXPECT_NE(script.codes[c] >> 8, EVCMD_MESSAGE)
+                << map << " script " << s << " speaks after leaving the map, command " << c;
         }
-        map = {};
-    }
+    });
 }
 
+// The camp saves on the town's and the shrine's waystones, by the game's own
+// rule, and nowhere else on those maps; the other maps have none, but for
+// the plains, where it saves anywhere.
 TEST(DemoWorld, TheTownAndTheShrineHaveOneSavePointEach) {
     test_support::TempDir dir;
     GameDataLoader loader;
