@@ -134,10 +134,12 @@ DemoMap OpenPlain() {
                              SetFlag(FLAG_PLAIN_HINT)});
     d.entrances = {{1, 5}, {5, 4}};
     // Round the ring of stones, west and east of it (the plain wraps): once
-    // the four have met, the plain's bandits wait on whichever way they go.
+    // the four have met, the plain's bandits wait on whichever way they go,
+    // at a level the three who never fought before live through: the
+    // README's way brings Alden here at level 2.
     std::vector<std::pair<u8, u8>> band = FloorIn(d, 3, 0, 3, 9), east = FloorIn(d, 8, 0, 8, 9);
     band.insert(band.end(), east.begin(), east.end());
-    AddAmbush(&d, band, 1, 9, 4, FLAG_PARTY_MET, FLAG_PLAIN_AMBUSH,
+    AddAmbush(&d, band, 1, 9, 2, FLAG_PARTY_MET, FLAG_PLAIN_AMBUSH,
               "s\"A bandit gunner steps out of the grass,\"rs\"and hawks wheel overhead!\"");
     NameScripts(&d, "e_plain");
     return d;
