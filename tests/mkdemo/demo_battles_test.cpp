@@ -532,6 +532,16 @@ TEST(DemoBattles, TheReadmesRouteBringsAPartyThatCanBeatTheWarden) {
         std::printf("on the way, %s %s at level %u: %s, %u experience each, %u of %u HP left\n",
                     a.battle.map.c_str(), a.battle.group.c_str(), a.battle.minLevel,
                     last.won ? "won" : "lost", last.experience, last.hpLeft, last.maxHp);
+        // A band the four meet together is the first fight of the three who
+        // waited: a loss there ends the game, so it is won however it falls.
+        if (a.four) {
+            Tally t = FightOver(a.battle, {"on the README's route", levels}, SEEDS, true, [&] {
+                for (u8 i = 0; i < PARTY_SIZE; ++i)
+                    partyBlock.members[i].experience = experience[i];
+            });
+            t.Print(a.battle.map + " " + a.battle.group + " on the README's route");
+            EXPECT_GE(t.won, 9u) << "of " << t.fights << ": the band wipes the party the README's way brings";
+        }
         for (u8 i = 0; i < PARTY_SIZE; ++i)
             if (levels[i]) experience[i] += last.experience;
     }
