@@ -7,6 +7,7 @@
 
 #include "base/file_stream.h"
 #include "base/game_globals.h"
+#include "base/shell_globals.h"
 #include "datakit/gamedata_writer.h"
 #include "field/event_commands.h"
 #include "field/event_interpreter.h"
@@ -17,10 +18,28 @@
 #include "gamedata/game_data_loader.h"
 #include "gamedata/inventory.h"
 #include "input/controller.h"
+#include "platform/window.h"
 
 namespace {
 
 constexpr u32 FRAMES = 48;
+
+// The game stops running frames once its window is asked to close (as a
+// script that never yields does); so does the run of one input.
+bool closeAsked = false;
+LRESULT NoteClose(HWND window, u32 message, WPARAM wParam, LPARAM lParam) {
+    if (message != platform::WM_CLOSE) return platform::DefWindowProc(window, message, wParam, lParam);
+    closeAsked = true;
+    return 0;
+}
+
+HWND CreateGameWindow() {
+    platform::WindowClass windowClass;
+    windowClass.name = "VostrelaneFuzzWindow";
+    windowClass.procedure = NoteClose;
+    if (!platform::RegisterWindowClass(windowClass)) return nullptr;
+    return platform::CreateWindowEx(0, "VostrelaneFuzzWindow", "fuzz", 0, 0, 0, 64, 64);
+}
 
 void SetUpMap() {
     datakit::MapDesc d;
@@ -54,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         eventInterpreter.SetMap(&fieldMap);
         eventInterpreter.SetObjectLayer(&fieldObjectLayer);
         RegisterEventCommands(&eventInterpreter);
+        mainWindow = CreateGameWindow();
         return true;
     }();
     (void)ready;
@@ -68,7 +88,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gameGlobals.fadeColour = 0;
     eventInterpreter.ResetCommandState();
     u8 running = 0;
-    for (u32 frame = 0; frame < FRAMES; ++frame) {
+    closeAsked = false;
+    for (u32 frame = 0; frame < FRAMES && !closeAsked; ++frame) {
         // Confirm every other frame, the menu direction in between.
         controller.pressedButtons = (frame & 1) ? 0x0002 : 0;
         controller.pressedZ = (frame % 3 == 0) ? 1 : 0;
