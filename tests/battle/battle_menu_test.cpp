@@ -152,6 +152,35 @@ TEST_F(MenuTest, UsingAnItemStartsTheCooldownAndAFullMemberRefusesIt) {
     EXPECT_EQ(battleState.menu.depth, 0);
 }
 
+// A full stack of a healing item, offered to each member in turn: one with
+// full HP and a fallen one refuse it (a heal raises nobody) and the menu
+// waits on the target; the hurt one takes it and one unit goes.
+TEST_F(MenuTest, AHealGoesOnlyToAHurtMemberAndTakesOneFromAFullStack) {
+    GiveItems(1);
+    ASSERT_TRUE(ChangeItemCount(ITEM_USABLE, 0, 14));
+    ASSERT_EQ(GetNthItemQuantity(ITEM_USABLE, 0), ITEM_QUANTITY_LIMIT);
+    partyBlock.members[1].hp = 0;
+    partyBlock.members[2].hp = 400;
+    struct Case {
+        u8 target;
+        bool used;
+        u32 hpAfter;
+        u8 left;
+    } const cases[] = {{0, false, 1000, 15}, {1, false, 0, 15}, {2, true, 500, 14}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        OpenItemGrid();
+        StepCommandMenu(NONE, PAD_CONFIRM);
+        for (u8 k = 0; k < c.target; ++k)
+            StepCommandMenu(RIGHT, 0);
+        ASSERT_EQ(battleState.menu.value, c.target);
+        EXPECT_EQ(StepCommandMenu(NONE, PAD_CONFIRM), c.used);
+        EXPECT_EQ(battleState.menu.depth, c.used ? 0 : 2);
+        EXPECT_EQ(partyBlock.members[c.target].hp, c.hpAfter);
+        EXPECT_EQ(GetNthItemQuantity(ITEM_USABLE, 0), c.left);
+    }
+}
+
 TEST_F(MenuTest, StrategyEditIsWrittenOnConfirmAndDroppedOnCancel) {
     battleState.menu.topChoice = MENU_STRATEGY;
     StepCommandMenu(NONE, PAD_CONFIRM);
