@@ -622,7 +622,7 @@ DemoMap Town() {
             s.Add(GiveItem(ITEM_USABLE, SALVE, 2));
             s.Add(GiveMoney(50));
             s.Add(Sound(2));
-            s.Add(Say("s\"Take these two salves and a few coins for the road.\""));
+            s.Add(Say("s\"Here, two more salves and a few coins for the road.\""));
         }),
         Labelled([](ScriptBuilder& s) {
             s.Add(AddToVariable(1, 1));
