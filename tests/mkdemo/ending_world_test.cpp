@@ -107,6 +107,7 @@ TEST(DemoEnding, TheCreditPagesAreDrawnClearOfTheScreensEdges) {
         EXPECT_LT(right, WIDTH - MARGIN) << "the text reaches the screen's right edge";
     }
     game.Stop();
+    endingState = EndingState{};
 }
 
 TEST(DemoEnding, TheWalkersSheetsHoldEveryStepTheRollShows) {
