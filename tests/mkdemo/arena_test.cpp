@@ -12,6 +12,7 @@
 #include "gamedata/game_data_loader.h"
 #include "graphics/screen.h"
 #include "mkdemo/battle_world.h"
+#include "mkdemo/field_world.h"
 #include "mkdemo/painter.h"
 #include "support/temp_dir.h"
 
@@ -142,6 +143,28 @@ TEST(CellarArena, ItIsARoomOfStoneNotHillsUnderASky) {
     expectNoSky(SKY, 1.0f);
     for (u32 wall : WALLS)
         expectNoSky(wall, 0.5f);
+}
+
+// A battle takes its arena from the cell the party stands on as it starts:
+// the warden, spoken to from any cell beside it, and every other battle
+// down in the cellar, is fought in the cellar's arena.
+TEST(CellarArena, EveryBattleInTheCellarIsFoughtInIt) {
+    const std::vector<mkdemo::DemoMap> world = mkdemo::BuildDemoWorld();
+    const auto cellar =
+        std::find_if(world.begin(), world.end(), [](const mkdemo::DemoMap& d) { return d.name == "dm_15"; });
+    ASSERT_NE(cellar, world.end());
+    const datakit::MapDesc& m = cellar->map;
+    u32 floors = 0;
+    for (u32 i = 0; i < m.cells.size(); ++i) {
+        const datakit::CellDesc& c = m.cells[i];
+        if (c.shapes.empty()) continue;
+        ++floors;
+        SCOPED_TRACE("cell " + std::to_string(i / m.sizeZ) + ", " + std::to_string(i % m.sizeZ));
+        ASSERT_GE(c.background, 1) << "a battle started here has no arena";
+        ASSERT_LE(c.background, m.groundVariants.size());
+        EXPECT_EQ(m.groundVariants[c.background - 1], "bg_15");
+    }
+    EXPECT_GT(floors, 0u);
 }
 
 // The battle opens with the camera gliding round the arena from the arena
