@@ -1,15 +1,18 @@
-// The meadow's arena as a battle shows it: a backdrop whose six faces meet
-// without seams, and an opening sweep that looks round from inside it.
+// The arenas as a battle shows them: backdrops whose six faces meet without
+// seams, the cellar's a room of stone, and an opening sweep that looks
+// round from inside the meadow's.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "battle/battle_camera.h"
 #include "battle/battle_state.h"
 #include "gamedata/game_data_loader.h"
 #include "graphics/screen.h"
 #include "mkdemo/battle_world.h"
+#include "mkdemo/field_world.h"
 #include "mkdemo/painter.h"
 #include "support/temp_dir.h"
 
@@ -62,6 +65,106 @@ TEST(ArenaBackdrops, TheirFacesMeetWithoutSeams) {
                         << face << " at " << x << ", " << y;
             }
     }
+}
+
+f32 Luminance(const mkdemo::Colour& c) {
+    return 0.299f * c.r + 0.587f * c.g + 0.114f * c.b;
+}
+
+// The rows of face's texels, from fy0 to fy1 down it, whose mean brightness
+// across the strip fx0..fx1 dips well below that of the rows round them: the
+// joints of stones laid in courses, seen along a line up or across a face.
+// Each joint counts once, at its darkest row.
+std::vector<u32> JointRows(const mkdemo::Canvas& sheet, u32 face, f32 fx0, f32 fx1, f32 fy0, f32 fy1) {
+    const f32 w = static_cast<f32>(sheet.Width()) / 3.0f, h = static_cast<f32>(sheet.Height()) / 2.0f;
+    const f32 left = static_cast<f32>(face % 3) * w, top = static_cast<f32>(face / 3) * h;
+    const u32 x0 = static_cast<u32>(left + fx0 * w), x1 = static_cast<u32>(left + fx1 * w);
+    const u32 y0 = static_cast<u32>(top + fy0 * h), y1 = static_cast<u32>(top + fy1 * h);
+    std::vector<f32> mean;
+    for (u32 y = y0; y < y1; ++y) {
+        f32 sum = 0;
+        for (u32 x = x0; x < x1; ++x)
+            sum += Luminance(sheet.At(x, y));
+        mean.push_back(sum / static_cast<f32>(x1 - x0));
+    }
+    constexpr u32 AROUND = 12;
+    std::vector<u32> joints;
+    bool inJoint = false;
+    for (u32 i = AROUND; i + AROUND < mean.size(); ++i) {
+        f32 brightest = 0;
+        for (u32 j = i - AROUND; j <= i + AROUND; ++j)
+            brightest = std::max(brightest, mean[j]);
+        bool dark = mean[i] < 0.7f * brightest;
+        if (dark && !inJoint) joints.push_back(i);
+        if (dark && inJoint && mean[i] < mean[joints.back()]) joints.back() = i;
+        inJoint = dark;
+    }
+    return joints;
+}
+
+// The cellar's warden is fought in the cellar: the walls are stone laid in
+// courses that run level all round the room up to the vault, the floor is
+// flagged, and nothing above the walls' middle is the blue of a sky: the
+// vault and the stone are grey and the light is the torches'.
+TEST(CellarArena, ItIsARoomOfStoneNotHillsUnderASky) {
+    const mkdemo::Canvas sheet = mkdemo::CellarArena();
+    const u32 SKY = 0, FLOOR = 3;
+    const u32 WALLS[4] = {4, 2, 1, 5};
+    // Up the middle of each bay between the piers, which stand at each
+    // corner and at every quarter of a wall.
+    std::vector<u32> firstCourses;
+    for (u32 wall : WALLS)
+        for (f32 bay : {0.125f, 0.375f, 0.625f, 0.875f}) {
+            SCOPED_TRACE(std::to_string(wall) + " at " + std::to_string(bay));
+            // Between the vault's shadow and the frost at the foot.
+            std::vector<u32> joints = JointRows(sheet, wall, bay - 0.04f, bay + 0.04f, 0.1f, 0.85f);
+            EXPECT_GE(joints.size(), 8u) << "the wall is not laid in courses of stone";
+            EXPECT_TRUE(!joints.empty() && joints.front() < sheet.Height() / 8) << "nor up under the vault";
+            if (firstCourses.empty()) firstCourses = joints;
+            ASSERT_EQ(joints.size(), firstCourses.size()) << "the courses do not run level round the room";
+            for (size_t i = 0; i < joints.size(); ++i)
+                EXPECT_NEAR(joints[i], firstCourses[i], 3.0) << "the courses do not run level round the room";
+        }
+    std::vector<u32> flags = JointRows(sheet, FLOOR, 0.3f, 0.7f, 0.0f, 1.0f);
+    EXPECT_GE(flags.size(), 10u) << "the floor is not flagged";
+
+    const f32 w = static_cast<f32>(sheet.Width()) / 3.0f, h = static_cast<f32>(sheet.Height()) / 2.0f;
+    auto expectNoSky = [&](u32 face, f32 fy1) {
+        const u32 left = static_cast<u32>(std::ceil(static_cast<f32>(face % 3) * w));
+        const u32 top = static_cast<u32>(static_cast<f32>(face / 3) * h);
+        u32 sky = 0;
+        for (u32 y = top; y < top + static_cast<u32>(fy1 * h); ++y)
+            for (u32 x = left; x < left + static_cast<u32>(w) - 1; ++x) {
+                const mkdemo::Colour& c = sheet.At(x, y);
+                if (c.b > c.r + 0.03f) ++sky;
+            }
+        EXPECT_EQ(sky, 0u) << "texels of sky blue in face " << face;
+    };
+    expectNoSky(SKY, 1.0f);
+    for (u32 wall : WALLS)
+        expectNoSky(wall, 0.5f);
+}
+
+// A battle takes its arena from the cell the party stands on as it starts:
+// the warden, spoken to from any cell beside it, and every other battle
+// down in the cellar, is fought in the cellar's arena.
+TEST(CellarArena, EveryBattleInTheCellarIsFoughtInIt) {
+    const std::vector<mkdemo::DemoMap> world = mkdemo::BuildDemoWorld();
+    const auto cellar =
+        std::find_if(world.begin(), world.end(), [](const mkdemo::DemoMap& d) { return d.name == "dm_15"; });
+    ASSERT_NE(cellar, world.end());
+    const datakit::MapDesc& m = cellar->map;
+    u32 floors = 0;
+    for (u32 i = 0; i < m.cells.size(); ++i) {
+        const datakit::CellDesc& c = m.cells[i];
+        if (c.shapes.empty()) continue;
+        ++floors;
+        SCOPED_TRACE("cell " + std::to_string(i / m.sizeZ) + ", " + std::to_string(i % m.sizeZ));
+        ASSERT_GE(c.background, 1) << "a battle started here has no arena";
+        ASSERT_LE(c.background, m.groundVariants.size());
+        EXPECT_EQ(m.groundVariants[c.background - 1], "bg_15");
+    }
+    EXPECT_GT(floors, 0u);
 }
 
 // The battle opens with the camera gliding round the arena from the arena

@@ -1,11 +1,15 @@
 // The demo's ending data as the game reads it: the altar in the shrine that
 // ends the story, the garden a save made there resumes in, the credit
-// pages, and the walkers' sheets holding every step the staff roll shows.
+// pages, drawn clear of the screen's edges, and the walkers' sheets holding
+// every step the staff roll shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/file_stream.h"
+#include "base/shell_globals.h"
 #include "field/event_commands.h"
 #include "field/field_object_layer.h"
 #include "field/sprite_sheet.h"
@@ -14,6 +18,7 @@
 #include "mkdemo/field_world.h"
 #include "screens/ending.h"
 #include "screens/staff_roll_pages.h"
+#include "support/game_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -58,6 +63,51 @@ TEST(DemoEnding, TheCreditPagesReadBackAsTheRollShowsThem) {
     for (u8 page = 0; page < STAFF_CREDIT_PAGES; ++page)
         EXPECT_EQ(pages.text[page], credits[page]);
     EXPECT_EQ(pages.lines[0], 5);
+}
+
+// The demo's credit pages as the headless game draws them, each at full
+// strength: every lit pixel of its text, in the dark upper half, lies at
+// least a margin from the screen's left and right edges.
+TEST(DemoEnding, TheCreditPagesAreDrawnClearOfTheScreensEdges) {
+    constexpr u32 WIDTH = 640, TEXT_BOTTOM = 240, MARGIN = 48;
+    test_support::GameFixture game;
+    ASSERT_TRUE(game.dir.Write("grp/.keep", ""));
+    ASSERT_TRUE(mkdemo::WriteEndingWorld(game.dir.path()));
+    game.WriteTitleImages();
+    game.Start();
+    ASSERT_FALSE(game.shell.Ended());
+    game.Tick(1);
+    endingState = EndingState{};
+    endingState.SetPhase(ENDING_ROLL_SETUP);
+    gameLoop.currentScene = EndingFrame;
+    game.Tick(1);
+    ASSERT_EQ(endingState.Phase(), ENDING_ROLL);
+    const std::vector<std::string> credits = mkdemo::StaffRollCredits();
+    for (u8 credit = 0; credit < STAFF_CREDIT_PAGES; ++credit) {
+        SCOPED_TRACE(credits[credit]);
+        const u8 page = static_cast<u8>(ROLL_HINT + 1 + credit);
+        // Half way through the page: the text at full strength.
+        for (u32 tick = 0; tick < 2000 && !(endingState.rollPage == page && endingState.rollCounter == 99);
+             ++tick)
+            game.Tick(1);
+        ASSERT_EQ(endingState.rollPage, page);
+        const std::vector<u8> frame = game.CaptureNextFrame();
+        ASSERT_EQ(frame.size(), WIDTH * 480 * 4);
+        u32 left = WIDTH, right = 0, lit = 0;
+        for (u32 y = 0; y < TEXT_BOTTOM; ++y)
+            for (u32 x = 0; x < WIDTH; ++x) {
+                const u8* px = &frame[(y * WIDTH + x) * 4];
+                if (px[0] < 128 && px[1] < 128 && px[2] < 128) continue;
+                ++lit;
+                left = std::min(left, x);
+                right = std::max(right, x);
+            }
+        ASSERT_GT(lit, 0u) << "the page's text is drawn";
+        EXPECT_GE(left, MARGIN) << "the text reaches the screen's left edge";
+        EXPECT_LT(right, WIDTH - MARGIN) << "the text reaches the screen's right edge";
+    }
+    game.Stop();
+    endingState = EndingState{};
 }
 
 TEST(DemoEnding, TheWalkersSheetsHoldEveryStepTheRollShows) {

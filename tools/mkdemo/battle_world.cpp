@@ -459,12 +459,6 @@ Canvas MeadowArena() {
     return ArenaSheet({0x6A9AD8, 0xB8D8F0, 0xE0EEF8, 0x4A8A38, 0x2E6A2A, 0x5A8A48, 0x3A6A30});
 }
 
-// The cellar's: a dark vault, walls of stone above rubble, and worn flags
-// underfoot.
-Canvas CellarArena() {
-    return ArenaSheet({0x141218, 0x34303A, 0x4A4450, 0x6A6054, 0x3A342E, 0x5A5248, 0x3A3630});
-}
-
 namespace {
 
 bool WriteArenaMap(const std::string& gameDir) {

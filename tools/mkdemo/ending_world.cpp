@@ -1,6 +1,7 @@
 #include "mkdemo/ending_world.h"
 
-#include <cstdio>
+#include <algorithm>
+#include <cstring>
 
 #include "datakit/staff_roll_writer.h"
 
@@ -8,38 +9,54 @@ namespace mkdemo {
 
 namespace {
 
-// A role and who did it, in two columns.
-std::string CreditLine(const char* role, const char* who) {
-    char line[96];
-    std::snprintf(line, sizeof line, "%-32s%s", role, who);
-    return line;
+// A role and who did it.
+struct Credit {
+    const char* role;
+    const char* who;
+};
+
+// A page of credits in two columns, every line as long as the page's
+// longest: the roll centres each line by itself, so lines of one length
+// keep the columns straight and the page's block in the middle, clear of
+// the screen's edges.
+std::string CreditPage(const std::vector<Credit>& credits) {
+    constexpr size_t GAP = 3;
+    size_t roleWidth = 0, whoWidth = 0;
+    for (const Credit& c : credits) {
+        roleWidth = std::max(roleWidth, std::strlen(c.role));
+        whoWidth = std::max(whoWidth, std::strlen(c.who));
+    }
+    std::string text;
+    for (const Credit& c : credits) {
+        std::string line = c.role;
+        line.resize(roleWidth + GAP, ' ');
+        line += c.who;
+        line.resize(roleWidth + GAP + whoWidth, ' ');
+        text += (text.empty() ? "" : "\n") + line;
+    }
+    return text;
 }
 
 } // namespace
 
 std::vector<std::string> StaffRollCredits() {
-    // The cast and the places of the tale, then its music by title, then the
-    // demo's own last words.
-    const std::vector<std::string> cast = {
-        CreditLine("The four", "Alden, Sera, Rowan and Mira"),
-        CreditLine("Aldermere", "Hale the elder, Wenna, Tamsin, Brannock, Oswin"),
-        CreditLine("The meadow and the shrine", "Perrin the traveller, Ysolde the priest"),
-        CreditLine("The old cellar", "its warden and its two frost wisps"),
-        CreditLine("The plains", "the ring of old stones and all who roam there"),
-    };
-    const std::vector<std::string> music = {
-        CreditLine("Music", "Over the Northern Ridge, Morning in Aldermere"),
-        CreditLine("", "Over the Meadows, The Cellar, First Light"),
-        CreditLine("", "Meadow Skirmish, Field Won"),
-        CreditLine("Pictures, sounds and maps", "drawn and written by the game's own code"),
-    };
-    auto page = [](const std::vector<std::string>& lines) {
-        std::string text;
-        for (const std::string& l : lines)
-            text += (text.empty() ? "" : "\n") + l;
-        return text;
-    };
-    return {page(cast), page(music), "Vostrelane\nA demo of the game\nThanks for playing"};
+    // The cast and the places of the tale, then its music by title and the
+    // rest of its making, then the demo's own last words.
+    const std::string cast = CreditPage({
+        {"The four", "Alden, Sera, Rowan and Mira"},
+        {"Aldermere", "Hale the elder, Wenna, Tamsin, Brannock, Oswin"},
+        {"Meadow and shrine", "Perrin the traveller, Ysolde the priest"},
+        {"The old cellar", "its warden and its two frost wisps"},
+        {"The plains", "the ring of old stones and all who roam there"},
+    });
+    const std::string making = CreditPage({
+        {"Music", "Over the Northern Ridge, Morning in Aldermere"},
+        {"", "Over the Meadows, The Cellar, First Light"},
+        {"", "Meadow Skirmish, Field Won"},
+        {"Pictures and maps", "drawn by the game's own code"},
+        {"Sounds", "made by the game's own code"},
+    });
+    return {cast, making, "Vostrelane\nA demo of the game\nThanks for playing"};
 }
 
 bool WriteEndingWorld(const std::string& gameDir) {

@@ -874,6 +874,11 @@ DemoMap Cellar() {
             c.background = 2;
             c.layers[0][2] = 13;
         }
+    // A battle takes its arena from the cell the party stands on: the
+    // warden is spoken to from the frosted cells beside it too, and every
+    // battle down here is fought in the cellar's own arena.
+    for (datakit::CellDesc& c : d.map.cells)
+        if (c.background == 0) c.background = 2;
     d.scripts = {
         {0,
          {Say("s\"I came down for the old lantern and lost my way.\"rs\"Is the way out behind you?\""),
