@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 
 #include "base/string_util.h"
@@ -32,6 +33,11 @@ template <class T> class OwnedArray {
         for (u32 i = 0; i < a.count; ++i)
             a.items[i] = from[i];
         return a;
+    }
+
+    // A copy of the listed elements.
+    static OwnedArray Of(std::initializer_list<T> from) {
+        return CopyOf(from.begin(), static_cast<u32>(from.size()));
     }
 
     u32 Count() const { return count; }

@@ -102,7 +102,7 @@ class Ending : public test_support::CampScreenTest {
         ResetParty();
         for (u8 i = 0; i < PARTY_SIZE; ++i) {
             PartyMember& m = partyBlock.members[i];
-            m.name = StringUtil::CopyText(NAMES[i]);
+            m.name = OwnedText::CopyOf(NAMES[i]);
             m.level = 1;
             m.maxHp = m.hp = 100;
             partyBlock.mapName[i] = OwnedText::CopyOf("s_map");
