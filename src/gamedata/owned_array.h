@@ -89,7 +89,7 @@ class OwnedText {
     // A copy of a text; none for null.
     static OwnedText CopyOf(const char* from) {
         OwnedText t;
-        t.text.reset(StringUtil::CopyText(from));
+        t.text = StringUtil::CopyText(from);
         return t;
     }
 
@@ -97,8 +97,6 @@ class OwnedText {
     const char* Get() const { return text.get(); }
     char* Data() { return text.get(); }
     explicit operator bool() const { return text != nullptr; }
-    // Hands the bytes (from new[]) to an owner that frees them with delete[].
-    char* Release() { return text.release(); }
 
   private:
     std::unique_ptr<char[]> text;

@@ -149,16 +149,15 @@ TEST(OwnedRecordsDeathTest, AnIndexPastTheEndStopsInsteadOfReadingBeyond) {
     EXPECT_DEATH((void)none[0], "");
 }
 
-TEST(OwnedRecords, ACopiedTextIsItsOwnAndReleasingItHandsItOn) {
+TEST(OwnedRecords, ACopiedTextIsItsOwnAndAMoveHandsItOn) {
     char source[] = "slime";
     OwnedText t = OwnedText::CopyOf(source);
     source[0] = 'X';
     EXPECT_STREQ(t.Get(), "slime");
     EXPECT_FALSE(OwnedText::CopyOf(nullptr));
-    char* taken = t.Release();
+    OwnedText taken = std::move(t);
     EXPECT_FALSE(t);
-    EXPECT_STREQ(taken, "slime");
-    delete[] taken;
+    EXPECT_STREQ(taken.Get(), "slime");
 }
 
 } // namespace
