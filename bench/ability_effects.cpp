@@ -39,15 +39,11 @@ bool WriteFiles(const std::string& root) {
 // The one ability entry of a combatant, its id set before each start, on
 // the motion bytes the enemies' routines read.
 void GiveAbilityEntry(Actor* a) {
-    delete[] a->abilities;
-    delete[] a->motionTable;
-    a->abilities = new AbilityEntry[1]{{0, 0}};
+    a->abilities = OwnedArray<AbilityEntry>::Of({{0, 0}});
     a->abilityCount = 1;
     a->abilitySlot = 0;
     const std::vector<u8>& bytes = test_support::ABILITY_MOTION_BYTES;
-    a->motionTable = new u8[bytes.size()];
-    for (size_t k = 0; k < bytes.size(); ++k)
-        a->motionTable[k] = bytes[k];
+    a->motionTable = OwnedArray<u8>::CopyOf(bytes.data(), static_cast<u32>(bytes.size()));
     a->motionTableLength = static_cast<u8>(bytes.size());
     a->hp = a->maxHp = 1000000000;
     a->reach[0] = 5;

@@ -47,7 +47,7 @@ bool OpenScreen(benchmark::State& state, test_support::GameFixture& fx, u8 campS
     fx.Tick(1);
     test_support::MakeCampParty("b_map", 80.0f, 80.0f, united);
     for (PartyMember& m : partyBlock.members) {
-        m.abilities = new AbilityEntry[12];
+        m.abilities = OwnedArray<AbilityEntry>(12);
         for (u8 i = 0; i < 12; ++i)
             m.abilities[i] = {i, 0};
         m.abilityCount = 12;

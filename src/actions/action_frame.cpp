@@ -66,19 +66,19 @@ Actor* CombatantOfSideBit(u8 side, u8 bit) {
 // ---- Motion bytes ----
 
 const AbilityEntry* RunningAbilityEntry(const Actor* actor) {
-    if (!actor->abilities || actor->abilitySlot >= actor->abilityCount) return nullptr;
+    if (actor->abilities.Empty() || actor->abilitySlot >= actor->abilityCount) return nullptr;
     return &actor->abilities[actor->abilitySlot];
 }
 
 bool HasMotionBytes(const Actor* actor, u8 count) {
     const AbilityEntry* entry = RunningAbilityEntry(actor);
-    if (!entry || !actor->motionTable) return false;
+    if (!entry || actor->motionTable.Empty()) return false;
     return static_cast<u32>(entry->motionIndex) + count <= actor->motionTableLength;
 }
 
 u8 MotionByte(const Actor* actor, u8 k) {
     const AbilityEntry* entry = RunningAbilityEntry(actor);
-    if (!entry || !actor->motionTable) return 0;
+    if (!entry || actor->motionTable.Empty()) return 0;
     u32 index = static_cast<u32>(entry->motionIndex) + k;
     return index < actor->motionTableLength ? actor->motionTable[index] : 0;
 }

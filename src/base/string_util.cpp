@@ -255,11 +255,11 @@ bool OpenErrorLog(const char* tag, FileStream* stream) {
     return stream->Create(filePath);
 }
 
-char* StringUtil::CopyText(const char* text) {
+std::unique_ptr<char[]> StringUtil::CopyText(const char* text) {
     if (!text) return nullptr;
     size_t n = std::strlen(text);
-    char* copy = new char[n + 1];
-    std::memcpy(copy, text, n + 1);
+    std::unique_ptr<char[]> copy = std::make_unique_for_overwrite<char[]>(n + 1);
+    std::memcpy(copy.get(), text, n + 1);
     return copy;
 }
 

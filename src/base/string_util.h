@@ -2,6 +2,8 @@
 // helpers every loader leans on.
 #pragma once
 
+#include <memory>
+
 #include "platform/window.h"
 #include "types.h"
 
@@ -30,8 +32,8 @@ class StringUtil {
     // Case-sensitive: whether text ends with ending.
     static bool HasEnding(const char* text, const char* ending);
     static void CopyBounded(char* out, const char* text, u32 n);
-    // A copy in new[] memory that the caller owns; null for null.
-    static char* CopyText(const char* text);
+    // A copy that the caller owns; null for null.
+    static std::unique_ptr<char[]> CopyText(const char* text);
 
     // Shift-JIS lead bytes as the case change sees them.
     static constexpr bool IsLeadByte(u8 b) { return (b >= 0x80 && b <= 0x9F) || b >= 0xE0; }

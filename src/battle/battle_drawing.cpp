@@ -323,7 +323,7 @@ void DrawBattleHud(u8 showMembers, u8 showEnemies) {
                 if (!IsActingMember(m)) continue;
                 const PartyMember& p = partyBlock.members[m];
                 i32 x0 = 128 * ShownColumnOf(m) + 12;
-                DrawText(p.name, x0, 12, x0 + 128, 20, TEXT_LEFT, BATTLE_FONT_MEMBERS);
+                DrawText(p.name.Get(), x0, 12, x0 + 128, 20, TEXT_LEFT, BATTLE_FONT_MEMBERS);
                 SetFontColorArgb(HpTextColor(p.hp, p.maxHp), BATTLE_FONT_FIGURES);
                 std::snprintf(line, sizeof line, "HP%5u/%4u", p.hp, p.maxHp);
                 DrawText(line, x0, 20, x0 + 128, 28, TEXT_LEFT, BATTLE_FONT_FIGURES);
@@ -341,7 +341,7 @@ void DrawBattleHud(u8 showMembers, u8 showEnemies) {
                 const EnemyActor& e = battleState.enemies[i];
                 if (e.presence == 0 || e.hp == 0) continue;
                 i32 top = 404 + 16 * (i % 4);
-                DrawText(e.name, 332 + 160 * (i / 4), top, 628, top + 16, TEXT_LEFT, BATTLE_FONT_NAMES);
+                DrawText(e.name.Get(), 332 + 160 * (i / 4), top, 628, top + 16, TEXT_LEFT, BATTLE_FONT_NAMES);
             }
         }
     }

@@ -308,18 +308,6 @@ void SetEnemySizeAndSpeed(EnemyActor* enemy, u16 i) {
     enemy->halfDepth = static_cast<u8>(w / 2);
 }
 
-namespace {
-
-// The summoned copy's own arrays, held in the actor's plain pointers.
-template <class T> T* CopyArray(const T* from, u32 n) {
-    if (!from || n == 0) return nullptr;
-    T* to = new T[n];
-    std::memcpy(to, from, n * sizeof(T));
-    return to;
-}
-
-} // namespace
-
 EnemyActor* SummonMonster(EnemyActor* caster) {
     if (!caster || !battleState.objectLayer) return nullptr;
     u8 i = 0;
@@ -334,8 +322,9 @@ EnemyActor* SummonMonster(EnemyActor* caster) {
     e.expReward = caster->expReward;
     e.moneyReward = caster->moneyReward;
     e.dropCount = caster->dropCount;
-    e.dropRates = CopyArray(caster->dropRates, caster->dropCount);
-    if (!e.dropRates) e.dropCount = 0;
+    // The copy's lists are its own: the two are freed one at a time.
+    e.dropRates = OwnedArray<u8>::CopyOf(caster->dropRates.Data(), caster->dropCount);
+    if (e.dropRates.Empty()) e.dropCount = 0;
 
     e.maxHp = caster->maxHp;
     e.maxAp = caster->maxAp;
@@ -346,7 +335,7 @@ EnemyActor* SummonMonster(EnemyActor* caster) {
     e.baseAccuracy = caster->baseAccuracy;
     e.baseEvasion = caster->baseEvasion;
     e.baseWeight = caster->baseWeight;
-    e.name = caster->name ? StringUtil::CopyText(caster->name) : nullptr;
+    e.name = OwnedText::CopyOf(caster->name.Get());
     std::memcpy(e.attackAttributes, caster->attackAttributes, sizeof e.attackAttributes);
     std::memcpy(e.resistances, caster->resistances, sizeof e.resistances);
     e.hp = caster->maxHp;
@@ -365,12 +354,12 @@ EnemyActor* SummonMonster(EnemyActor* caster) {
     e.basicHitKeyFrame = caster->basicHitKeyFrame;
     std::memcpy(e.reach, caster->reach, sizeof e.reach);
     // Its GB, RB and EN start empty: the copy fights with what needs no shots.
-    e.abilityCount = caster->abilities ? caster->abilityCount : 0;
-    e.abilities = CopyArray(caster->abilities, e.abilityCount);
+    e.abilityCount = caster->abilities.Empty() ? 0 : caster->abilityCount;
+    e.abilities = OwnedArray<AbilityEntry>::CopyOf(caster->abilities.Data(), e.abilityCount);
     // The whole table, whatever the first ability: the copy's abilities
     // keep their motion indices, and a cut table would be read past.
-    e.motionTableLength = caster->motionTable ? caster->motionTableLength : 0;
-    e.motionTable = CopyArray(caster->motionTable, e.motionTableLength);
+    e.motionTableLength = caster->motionTable.Empty() ? 0 : caster->motionTableLength;
+    e.motionTable = OwnedArray<u8>::CopyOf(caster->motionTable.Data(), e.motionTableLength);
 
     e.walkSpeed = caster->walkSpeed;
     e.halfWidth = caster->halfWidth;

@@ -2,7 +2,10 @@
 
 #include <type_traits>
 
-static_assert(std::is_trivially_copyable_v<BattleState>, "the battle record is cleared as a block");
+// The enemies own their lists, so the record is emptied by assignment, which
+// frees them, and never copied.
+static_assert(std::is_nothrow_move_assignable_v<BattleState> && !std::is_copy_assignable_v<BattleState>,
+              "the battle record is emptied by assigning it {}");
 
 BattleState battleState;
 OwnedArray<DropTable> battleDropTables;

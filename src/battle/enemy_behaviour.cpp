@@ -126,7 +126,7 @@ void TurnToward(EnemyActor* e, f32 dx) {
 }
 
 bool UseAbility(EnemyActor* e, u8 k) {
-    if (k >= e->abilityCount || !e->abilities) return false;
+    if (k >= e->abilityCount || e->abilities.Empty()) return false;
     e->abilitySlot = k;
     return PerformAction(e, e->abilities[k].id) != 0;
 }
@@ -169,7 +169,7 @@ bool TryWeighted(EnemyActor* e, std::initializer_list<u16> weights) {
 // ability k - 1. Usually the basic attack stays first; the higher the level,
 // the likelier any option may lead.
 bool TryShuffledActions(EnemyActor* e, u32 level) {
-    u8 count = e->abilities ? e->abilityCount : 0;
+    u8 count = e->abilities.Empty() ? 0 : e->abilityCount;
     u8 options[256];
     for (u32 i = 0; i <= count; ++i)
         options[i] = static_cast<u8>(i);
@@ -237,7 +237,7 @@ bool TryAttackMood(EnemyActor* e, u32 level) {
 
 bool UseActionSlot(EnemyActor* enemy, u8 slot) {
     if (enemy->target == NONE_U8) return false;
-    bool hasEntry = slot < enemy->abilityCount && enemy->abilities;
+    bool hasEntry = slot < enemy->abilityCount && !enemy->abilities.Empty();
     u8 id = hasEntry ? enemy->abilities[slot].id : 0;
     enemy->aiWork.comboStep =
         hasEntry && id >= COMBO_FIRST_ABILITY && id <= COMBO_LAST_ABILITY ? id - COMBO_FIRST_ABILITY + 1 : 0;

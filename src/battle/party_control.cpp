@@ -52,7 +52,7 @@ u8 BasicAttackOf(const Actor* a) {
 // it is meant for the member's weapon.
 bool TryShortcut(PartyMember* m, u8 k) {
     u8 slot = (m->shortcuts >> (4 * (k - 1))) & 0x0F;
-    if (slot == SHORTCUT_EMPTY || slot >= m->abilityCount || !m->abilities) return false;
+    if (slot == SHORTCUT_EMPTY || slot >= m->abilityCount || m->abilities.Empty()) return false;
     u8 id = m->abilities[slot].id;
     AbilityStatus status;
     if (!IsAbilityForWeaponKind(m, AbilityStatusOf(&status, id))) return false;

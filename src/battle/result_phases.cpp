@@ -162,8 +162,8 @@ bool ComposeNextLevelUp() {
         battleState.resultCounter = static_cast<u8>(i + 1);
         MonsterFileRecord file;
         bool loaded = LoadCharacter(i, &file);
-        const char* name =
-            loaded && !file.names.Empty() ? DataNameOrEmpty(file.names[0].Get()) : DataNameOrEmpty(m.name);
+        const char* name = loaded && !file.names.Empty() ? DataNameOrEmpty(file.names[0].Get())
+                                                         : DataNameOrEmpty(m.name.Get());
         // A name too long for the message is cut, so the line always fits.
         char shown[NAME_SHOWN_SIZE];
         QuoteNameForMessage(name, shown, sizeof shown);

@@ -103,12 +103,9 @@ void FieldObjectLayer::LoadMapSheets() {
     }
 }
 
-void FieldObjectLayer::CopySheet(SpriteSheet* out, u16 sheet) const {
-    if (sheet >= sheetCount || !(sheets[sheet].flags & SHEET_LOADED)) {
-        *out = SpriteSheet{};
-        return;
-    }
-    *out = sheets[sheet];
+const SpriteSheet* FieldObjectLayer::LoadedSheet(u16 sheet) const {
+    if (sheet >= sheetCount || !(sheets[sheet].flags & SHEET_LOADED)) return nullptr;
+    return &sheets[sheet];
 }
 
 void FieldObjectLayer::FreeSheet(u16 sheet) {

@@ -86,8 +86,9 @@ class FieldObjectLayer {
     // has no texture), so the same index is not retried every frame.
     void LoadSheet(const char* fileName, u16 sheet);
     void LoadMapSheets();
-    // Shares the sheet's arrays: valid only until the sheet is freed.
-    void CopySheet(SpriteSheet* out, u16 sheet) const;
+    // The sheet where the layer keeps it, or null when it is not loaded:
+    // valid only until the sheet is freed.
+    const SpriteSheet* LoadedSheet(u16 sheet) const;
     void FreeSheet(u16 sheet);
     void FreeAllSheets();
 

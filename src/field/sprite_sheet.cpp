@@ -18,7 +18,7 @@ bool ReadFrames(FileStream& stream, SpriteSheetData* data) {
     // Counts are checked against what the file still holds before anything
     // is allocated for them.
     if (!Fits(stream, static_cast<u64>(data->frameCount) * SPRITE_FRAME_BYTES)) return false;
-    data->frames = new SpriteFrame[data->frameCount]();
+    data->frames = OwnedArray<SpriteFrame>(data->frameCount);
     for (u32 i = 0; i < data->frameCount; ++i) {
         SpriteFrame& f = data->frames[i];
         if (!stream.ReadU16(&f.u) || !stream.ReadU16(&f.v) || !stream.ReadU8(&f.width) ||
@@ -33,7 +33,7 @@ bool ReadAnimations(FileStream& stream, SpriteSheetData* data) {
     if (data->animationCount == 0) return true;
     // Each animation takes at least its two count bytes.
     if (!Fits(stream, static_cast<u64>(data->animationCount) * 2)) return false;
-    data->animations = new SpriteAnimation[data->animationCount]();
+    data->animations = OwnedArray<SpriteAnimation>(data->animationCount);
     for (u32 i = 0; i < data->animationCount; ++i) {
         SpriteAnimation& a = data->animations[i];
         if (!stream.ReadVarU8(&a.loopStep) || !stream.ReadVarU8(&a.stepCount)) return false;
@@ -42,7 +42,7 @@ bool ReadAnimations(FileStream& stream, SpriteSheetData* data) {
             a.stepCount = 0;
             return false;
         }
-        a.steps = new AnimationStep[a.stepCount]();
+        a.steps = OwnedArray<AnimationStep>(a.stepCount);
         for (u32 s = 0; s < a.stepCount; ++s)
             if (!stream.ReadU8(&a.steps[s].frame) || !stream.ReadU8(&a.steps[s].duration)) return false;
         // A loop back past the last step would leave the animation on a
@@ -90,12 +90,5 @@ bool SpriteSheetReader::Parse(FileStream& stream, SpriteSheetData* data, u32* im
 }
 
 void SpriteSheetReader::Free(SpriteSheetData* data) {
-    if (data->animations)
-        for (u32 i = 0; i < data->animationCount; ++i)
-            delete[] data->animations[i].steps;
-    delete[] data->animations;
-    delete[] data->frames;
-    data->animations = nullptr;
-    data->frames = nullptr;
-    data->cellWidth = data->cellHeight = data->frameCount = data->animationCount = 0;
+    *data = SpriteSheetData{};
 }

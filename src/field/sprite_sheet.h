@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "gamedata/owned_array.h"
 #include "types.h"
 
 class FileStream;
@@ -29,18 +30,18 @@ struct AnimationStep {
 struct SpriteAnimation {
     u8 loopStep; // where the animation goes on after its last step
     u8 stepCount;
-    AnimationStep* steps; // null when stepCount is 0
+    OwnedArray<AnimationStep> steps; // stepCount of them
 };
 
-// Its arrays are borrowed by every copy of it (a layer's sheet handed out, a
-// walker over it), so they stay plain pointers that only Free releases.
+// The sheet owns its tables, so it moves and never copies: whoever reads a
+// loaded sheet borrows it where its layer keeps it.
 struct SpriteSheetData {
     u8 cellWidth;  // footprint width and depth
     u8 cellHeight; // vertical extent
     u8 frameCount;
-    SpriteFrame* frames;
+    OwnedArray<SpriteFrame> frames; // frameCount of them
     u8 animationCount;
-    SpriteAnimation* animations;
+    OwnedArray<SpriteAnimation> animations; // animationCount of them
 };
 
 // The bytes of one frame and one animation step as stored.
@@ -60,5 +61,6 @@ class SpriteSheetReader {
     // step past its animation's last step is brought back to that step.
     static bool Parse(FileStream& stream, SpriteSheetData* data, u32* imageLength,
                       std::unique_ptr<u8[]>* image);
+    // Empties the data, its tables with it.
     static void Free(SpriteSheetData* data);
 };

@@ -8,15 +8,10 @@ void ClearPartyBlock() {
 
 void ResetActor(Actor* actor) {
     if (!actor) return;
-    delete[] actor->name;
-    delete[] actor->abilities;
-    delete[] actor->motionTable;
     *actor = Actor{};
 }
 
 void ResetEnemyActor(EnemyActor* enemy) {
     if (!enemy) return;
-    ResetActor(enemy);
-    delete[] enemy->dropRates;
     *enemy = EnemyActor{};
 }

@@ -1,7 +1,8 @@
 // The combatant records shared by the party and the enemies, and the party
-// block that holds the four characters and everything they own. They are
-// plain records: cleared with a byte fill, copied as blocks, and their
-// pointer fields own what they point to.
+// block that holds the four characters and everything they own. A record
+// owns its name and its lists, so it moves and never copies: a second record
+// made from one (a summoned copy) copies the lists it needs by name, and
+// emptying a record is assigning it {}.
 #pragma once
 
 #include <type_traits>
@@ -73,11 +74,7 @@ struct Actor {
     u16 baseAccuracy;
     u16 baseEvasion;
     u8 baseWeight;
-    // name, abilities and motionTable are plain pointers that ResetActor
-    // frees, so the record stays a trivially copyable block: the battle
-    // record clears its enemies as one, and the action tests lend arrays of
-    // their own.
-    char* name;
+    OwnedText name;
     i8 attackAttributes[ELEMENT_COUNT];
     i8 resistances[ELEMENT_COUNT];
     u32 hp;
@@ -98,11 +95,12 @@ struct Actor {
     u8 gb;
     u8 rb;
     u8 en;
+    // The entries in use: never more than abilities holds.
     u8 abilityCount;
-    AbilityEntry* abilities;
-    u8* motionTable;
-    // Bytes in motionTable: the routines that read an entry's motion bytes
-    // check them against it and refuse to start past its end.
+    OwnedArray<AbilityEntry> abilities;
+    OwnedArray<u8> motionTable;
+    // Bytes of motionTable in use: the routines that read an entry's motion
+    // bytes check them against it and refuse to start past its end.
     u8 motionTableLength;
     // Battle state from here on.
     f32 walkSpeed;
@@ -161,7 +159,7 @@ struct EnemyActor : Actor {
     u16 expReward;
     u8 moneyReward;
     u8 dropCount;
-    u8* dropRates; // plain, as Actor's arrays are; ResetEnemyActor frees it
+    OwnedArray<u8> dropRates; // dropCount of them
 };
 
 // An entry always carries its texts (empty ones for an item whose file has
@@ -194,16 +192,17 @@ struct PartyBlock {
     u8 poisonSteps;
 };
 
-static_assert(std::is_trivially_copyable_v<PartyMember> && std::is_trivially_copyable_v<EnemyActor>,
-              "actor records are cleared and copied as blocks");
+static_assert(!std::is_copy_constructible_v<PartyMember> && !std::is_copy_constructible_v<EnemyActor> &&
+                  std::is_nothrow_move_assignable_v<PartyMember> &&
+                  std::is_nothrow_move_assignable_v<EnemyActor>,
+              "an actor record owns its lists: it moves, and a copy of one is made field by field");
 
 extern PartyBlock partyBlock;
 
-// Clears the whole party block. The lists and map names go with it; the
-// members' arrays do not (the party reset frees those first).
+// Clears the whole party block with everything the members own.
 void ClearPartyBlock();
 
-// Frees name, abilities and motionTable, then clears the whole head.
+// Clears the actor's head, its name and lists with it.
 void ResetActor(Actor* actor);
-// ResetActor, frees dropRates, then clears the whole enemy record.
+// Clears the whole enemy record, its drop rates with it.
 void ResetEnemyActor(EnemyActor* enemy);

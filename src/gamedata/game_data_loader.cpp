@@ -1,6 +1,7 @@
 #include "gamedata/game_data_loader.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "base/file_stream.h"
@@ -343,22 +344,22 @@ void GameDataLoader::SetEventDirUnderExe(const char* name) {
     if (FormatPath(path, sizeof path, "%s\\%s", exe, name ? name : "")) SetEventDir(path);
 }
 
-char* GameDataLoader::ReadPlainString(FileStream& stream) {
+OwnedText GameDataLoader::ReadPlainString(FileStream& stream) {
     OwnedText s;
     DataReader reader(stream);
-    return reader.Plain(s) ? s.Release() : nullptr;
+    return reader.Plain(s) ? std::move(s) : OwnedText{};
 }
 
-char* GameDataLoader::ReadScrambledShortString(FileStream& stream) {
+OwnedText GameDataLoader::ReadScrambledShortString(FileStream& stream) {
     OwnedText s;
     DataReader reader(stream);
-    return reader.ShortScrambled(s) ? s.Release() : nullptr;
+    return reader.ShortScrambled(s) ? std::move(s) : OwnedText{};
 }
 
-char* GameDataLoader::ReadScrambledString(FileStream& stream) {
+OwnedText GameDataLoader::ReadScrambledString(FileStream& stream) {
     OwnedText s;
     DataReader reader(stream);
-    return reader.Scrambled(s) ? s.Release() : nullptr;
+    return reader.Scrambled(s) ? std::move(s) : OwnedText{};
 }
 
 bool GameDataLoader::LoadItemFile(const char* name, ItemFileRecord* out) {

@@ -101,10 +101,10 @@ class GameDataLoader {
 
     // LEB128 length n, then n bytes; null when n is 0 (or the string cannot
     // be read).
-    char* ReadPlainString(FileStream& stream);
+    OwnedText ReadPlainString(FileStream& stream);
     // u8 / LEB128 length n, then n bytes under the running-key scramble.
-    char* ReadScrambledShortString(FileStream& stream);
-    char* ReadScrambledString(FileStream& stream);
+    OwnedText ReadScrambledShortString(FileStream& stream);
+    OwnedText ReadScrambledString(FileStream& stream);
 
     // Names are without folder and extension. What out held before is
     // freed first.

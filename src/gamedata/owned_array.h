@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 
 #include "base/string_util.h"
@@ -32,6 +33,11 @@ template <class T> class OwnedArray {
         for (u32 i = 0; i < a.count; ++i)
             a.items[i] = from[i];
         return a;
+    }
+
+    // A copy of the listed elements.
+    static OwnedArray Of(std::initializer_list<T> from) {
+        return CopyOf(from.begin(), static_cast<u32>(from.size()));
     }
 
     u32 Count() const { return count; }
@@ -83,7 +89,7 @@ class OwnedText {
     // A copy of a text; none for null.
     static OwnedText CopyOf(const char* from) {
         OwnedText t;
-        t.text.reset(StringUtil::CopyText(from));
+        t.text = StringUtil::CopyText(from);
         return t;
     }
 
@@ -91,8 +97,6 @@ class OwnedText {
     const char* Get() const { return text.get(); }
     char* Data() { return text.get(); }
     explicit operator bool() const { return text != nullptr; }
-    // Hands the bytes (from new[]) to an owner that frees them with delete[].
-    char* Release() { return text.release(); }
 
   private:
     std::unique_ptr<char[]> text;

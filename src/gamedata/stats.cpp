@@ -226,8 +226,7 @@ bool ComputeBaseStats() {
             static_cast<u16>(grown(t.W(CHARACTER_EVASION_BASE), t.B(CHARACTER_EVASION_GROWTH), STAT_LIMIT));
         m.baseWeight = static_cast<u8>(t.B(CHARACTER_WEIGHT));
         // The member takes the name over; the record gives it up.
-        delete[] m.name;
-        m.name = record.names[0].Release();
+        m.name = std::move(record.names[0]);
     }
     return ok;
 }
@@ -320,21 +319,17 @@ bool ComputeDerivedStats(PartyMember* member, u8 index) {
         break;
     }
 
-    delete[] m.abilities;
-    delete[] m.motionTable;
-    m.abilities = nullptr;
-    m.motionTable = nullptr;
+    m.abilities = {};
+    m.motionTable = {};
     m.motionTableLength = 0;
     const u8* pairs = t.ByteList(CHARACTER_ABILITY_LIST);
     u32 learned = 0;
     while (learned < t.ByteListLength(CHARACTER_ABILITY_LIST) / 2 && pairs[learned * 2 + 1] <= m.level)
         ++learned;
     m.abilityCount = static_cast<u8>(learned);
-    if (learned) {
-        m.abilities = new AbilityEntry[learned];
-        for (u32 k = 0; k < learned; ++k)
-            m.abilities[k] = {pairs[k * 2], 0};
-    }
+    m.abilities = OwnedArray<AbilityEntry>(learned);
+    for (u32 k = 0; k < learned; ++k)
+        m.abilities[k] = {pairs[k * 2], 0};
 
     f64 speed = std::min<f64>(STAT_LIMIT, m.baseSpeed * bonus(ACCESSORY_SPEED_BONUS) / 100);
     // A weight of 0 counts as 1 (it can only be 0 when the base weight is).
@@ -381,11 +376,9 @@ EnemyActor BuildEnemyActor(MonsterFileRecord* monster, u8 level) {
 
     const u8* drops = t.ByteList(MONSTER_DROP_LIST);
     e.dropCount = static_cast<u8>(t.ByteListLength(MONSTER_DROP_LIST) / 3);
-    if (e.dropCount) {
-        e.dropRates = new u8[e.dropCount];
-        for (u32 k = 0; k < e.dropCount; ++k)
-            e.dropRates[k] = drops[k * 3 + 2];
-    }
+    e.dropRates = OwnedArray<u8>(e.dropCount);
+    for (u32 k = 0; k < e.dropCount; ++k)
+        e.dropRates[k] = drops[k * 3 + 2];
 
     e.maxHp = static_cast<u32>(t.D(MONSTER_HP_BASE) + L * t.W(MONSTER_HP_GROWTH));
     // Each stat is a pair of words: its base, then its growth per level.
@@ -401,7 +394,7 @@ EnemyActor BuildEnemyActor(MonsterFileRecord* monster, u8 level) {
     e.baseEvasion = grown(MONSTER_EVASION);
     e.baseWeight = static_cast<u8>(t.B(MONSTER_WEIGHT));
 
-    e.name = monster && !monster->names.Empty() ? StringUtil::CopyText(monster->names[0].Get()) : nullptr;
+    if (monster && !monster->names.Empty()) e.name = OwnedText::CopyOf(monster->names[0].Get());
     for (u32 k = 0; k < ELEMENT_COUNT; ++k) {
         e.attackAttributes[k] = static_cast<i8>(t.B(MONSTER_ATTACK_ATTRIBUTES + k));
         e.resistances[k] = static_cast<i8>(t.B(MONSTER_RESISTANCES + k));
@@ -437,14 +430,11 @@ EnemyActor BuildEnemyActor(MonsterFileRecord* monster, u8 level) {
     while (learned < t.ByteListLength(MONSTER_ABILITY_LIST) / 3 && triples[learned * 3 + 1] <= level)
         ++learned;
     e.abilityCount = static_cast<u8>(learned);
-    if (learned) {
-        e.abilities = new AbilityEntry[learned];
-        for (u32 k = 0; k < learned; ++k)
-            e.abilities[k] = {triples[k * 3], triples[k * 3 + 2]};
-    }
+    e.abilities = OwnedArray<AbilityEntry>(learned);
+    for (u32 k = 0; k < learned; ++k)
+        e.abilities[k] = {triples[k * 3], triples[k * 3 + 2]};
     if (u32 n = t.ByteListLength(MONSTER_MOTION_LIST)) {
-        e.motionTable = new u8[n];
-        std::memcpy(e.motionTable, t.ByteList(MONSTER_MOTION_LIST), n);
+        e.motionTable = OwnedArray<u8>::CopyOf(t.ByteList(MONSTER_MOTION_LIST), n);
         e.motionTableLength = static_cast<u8>(n);
     }
     return e;

@@ -110,7 +110,7 @@ void DrawMemberTexts(u8 row, u8 m) {
     PartyMember& p = partyBlock.members[m];
     i32 y0 = 80 * row;
     char text[64];
-    DrawTextIn(DataNameOrEmpty(p.name), {280, y0 + 12, 628, y0 + 28}, TEXT_LEFT, FONT_SMALL,
+    DrawTextIn(DataNameOrEmpty(p.name.Get()), {280, y0 + 12, 628, y0 + 28}, TEXT_LEFT, FONT_SMALL,
                MENU_TEXT_NORMAL);
     std::snprintf(text, sizeof text, platform::Sjis("レベル%5u"), static_cast<unsigned>(p.level));
     DrawTextIn(text, {280, y0 + 32, 628, y0 + 48}, TEXT_LEFT, FONT_SMALL);

@@ -76,17 +76,16 @@ void SetUpStaffRoll() {
 void DrawWalker(u8 page, u8 t) {
     using namespace staff_roll_slot;
     u16 sheetIndex = static_cast<u16>(page - ROLL_HINT);
-    SpriteSheet sheet;
-    fieldObjectLayer.CopySheet(&sheet, sheetIndex);
+    const SpriteSheet* sheet = fieldObjectLayer.LoadedSheet(sheetIndex);
     RollWalker w = RollWalkerAt(page, t);
     SpriteFrame frame;
-    if (!FindWalkerFrame(sheet, w.animation, w.step, &frame)) return;
+    if (!sheet || !FindWalkerFrame(*sheet, w.animation, w.step, &frame)) return;
     u16 quad = static_cast<u16>(QUAD_SHEETS + sheetIndex);
     f32 width = frame.width, height = frame.height;
     // Twice the sheet's size, standing on the bottom edge of the screen.
     graphicsDevice.PlaceQuad(w.x, 480.0f - height, 2.0f * width, 2.0f * height, 0.0f, quad);
-    graphicsDevice.SetQuadUV(frame.u / sheet.textureWidth, frame.v / sheet.textureHeight,
-                             width / sheet.textureWidth, height / sheet.textureHeight, quad);
+    graphicsDevice.SetQuadUV(frame.u / sheet->textureWidth, frame.v / sheet->textureHeight,
+                             width / sheet->textureWidth, height / sheet->textureHeight, quad);
     graphicsDevice.UploadQuad(quad);
     graphicsDevice.DrawQuad(quad);
 }
@@ -316,11 +315,12 @@ RollWalker RollWalkerAt(u8 page, u8 t) {
 
 bool FindWalkerFrame(const SpriteSheet& sheet, u8 animation, u8 step, SpriteFrame* frame) {
     const SpriteSheetData& d = sheet.data;
-    if (!(sheet.flags & SHEET_LOADED) || !d.animations || animation >= d.animationCount) return false;
+    if (!(sheet.flags & SHEET_LOADED) || animation >= d.animationCount || animation >= d.animations.Count())
+        return false;
     const SpriteAnimation& a = d.animations[animation];
-    if (!a.steps || step >= a.stepCount) return false;
+    if (step >= a.stepCount || step >= a.steps.Count()) return false;
     u8 index = a.steps[step].frame;
-    if (!d.frames || index >= d.frameCount) return false;
+    if (index >= d.frameCount || index >= d.frames.Count()) return false;
     // A sheet without its image has no size to divide the frame by.
     if (!(sheet.textureWidth > 0.0f) || !(sheet.textureHeight > 0.0f)) return false;
     *frame = d.frames[index];

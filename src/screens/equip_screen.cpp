@@ -193,7 +193,7 @@ u32 SelectedIf(bool selected) {
 
 void DrawMemberAndSlots(const PartyMember& m) {
     char text[128];
-    DrawTextIn(DataNameOrEmpty(m.name), {144, 20, 308, 36}, TEXT_LEFT, FONT_SMALL, MENU_TEXT_NORMAL);
+    DrawTextIn(DataNameOrEmpty(m.name.Get()), {144, 20, 308, 36}, TEXT_LEFT, FONT_SMALL, MENU_TEXT_NORMAL);
     DrawNumber("Lv%5u", m.level, {144, 52, 308, 68});
     static const char* const SLOTS[4] = {"武器         %s", "盾           %s", "アクセサリ1  %s",
                                          "アクセサリ2  %s"};

@@ -86,7 +86,7 @@ void DrawMemberPanelTexts(u8 panel, u8 m) {
     const PartyMember& p = partyBlock.members[m];
     i32 px = 320 * (panel & 1), py = 96 * (panel / 2);
     char text[32];
-    DrawTextIn(DataNameOrEmpty(p.name), {px + 84, py + 304, px + 308, py + 320}, TEXT_LEFT, FONT_SMALL,
+    DrawTextIn(DataNameOrEmpty(p.name.Get()), {px + 84, py + 304, px + 308, py + 320}, TEXT_LEFT, FONT_SMALL,
                MENU_TEXT_NORMAL);
     std::snprintf(text, sizeof text, "Lv%4u", static_cast<unsigned>(p.level));
     DrawTextIn(text, {px + 84, py + 328, px + 308, py + 344}, TEXT_LEFT, FONT_SMALL);

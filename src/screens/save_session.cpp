@@ -234,7 +234,7 @@ void ApplySaveFileData(const SaveFileData& d) {
     ComputeBaseStats();
     ComputePartyDerivedStats();
     for (PartyMember& m : p.members)
-        m.shortcuts = CheckedShortcuts(m.shortcuts, m.abilities ? m.abilityCount : 0);
+        m.shortcuts = CheckedShortcuts(m.shortcuts, m.abilities.Empty() ? 0 : m.abilityCount);
     // Within the maxima of the loaded levels and equipment: a gauge above
     // its maximum is no state the game reaches.
     for (u8 i = 0; i < PARTY_SIZE; ++i) {

@@ -32,7 +32,7 @@ constexpr u8 LISTEN_LIST = LISTEN_CANCEL_FIRST | LISTEN_BUTTONS;
 constexpr i64 SHOWN_LIMIT = MONEY_LIMIT;
 
 std::unique_ptr<char[]> CopyOf(const char* text) {
-    return std::unique_ptr<char[]>(StringUtil::CopyText(text));
+    return StringUtil::CopyText(text);
 }
 
 // The entry of an item with its file's name, texts and parameters; price

@@ -25,7 +25,7 @@ void DrawValue(const char* format, u32 value, Rect rect, u32 align = TEXT_LEFT) 
 }
 
 void DrawStatusTexts(PartyMember& p) {
-    DrawTextIn(DataNameOrEmpty(p.name), {12, 12, 308, 32}, TEXT_CENTER, FONT_LARGE, MENU_TEXT_NORMAL);
+    DrawTextIn(DataNameOrEmpty(p.name.Get()), {12, 12, 308, 32}, TEXT_CENTER, FONT_LARGE, MENU_TEXT_NORMAL);
     DrawGaugeText("HP%6u/%4u", p.hp, p.maxHp, {144, 48, 308, 64}, FONT_SMALL);
     DrawGaugeText("AP%6u/%4u", p.ap, p.maxAp, {144, 80, 308, 96}, FONT_SMALL);
     DrawGaugeText("EN%6u/ 255", p.en, 255, {144, 112, 308, 128}, FONT_SMALL);
@@ -62,7 +62,7 @@ void DrawStatusTexts(PartyMember& p) {
     DrawValue("重量%9u", p.weight, {492, 172, 628, 188});
 
     // Two columns, rows 32 apart.
-    u8 known = p.abilities ? p.abilityCount : 0;
+    u8 known = p.abilities.Empty() ? 0 : p.abilityCount;
     for (u8 i = 0; i < known; ++i) {
         AbilityStatus status;
         AbilityStatusOf(&status, p.abilities[i].id);

@@ -126,7 +126,8 @@ void DrawLevelBars() {
 void DrawMemberTexts(u8 panel, const PartyMember& p) {
     i32 left = 154 * panel + 60;
     char text[32];
-    DrawTextIn(DataNameOrEmpty(p.name), {left, 24, left + 106, 40}, TEXT_LEFT, FONT_SMALL, MENU_TEXT_NORMAL);
+    DrawTextIn(DataNameOrEmpty(p.name.Get()), {left, 24, left + 106, 40}, TEXT_LEFT, FONT_SMALL,
+               MENU_TEXT_NORMAL);
     std::snprintf(text, sizeof text, "HP%5u/%4u", static_cast<unsigned>(p.hp),
                   static_cast<unsigned>(p.maxHp));
     DrawTextIn(text, {left, 40, left + 106, 56}, TEXT_LEFT, FONT_SMALL, HpTextColor(p.hp, p.maxHp));
@@ -155,7 +156,7 @@ void DrawStrategyTexts() {
 void DrawDescription(const PartyMember& m, u8 index, const char* none) {
     const char* text = Sjis(none);
     AbilityStatus status{};
-    if (index < m.abilityCount && m.abilities) {
+    if (index < m.abilityCount && !m.abilities.Empty()) {
         AbilityStatusOf(&status, m.abilities[index].id);
         text = status.description ? status.description : "";
     }

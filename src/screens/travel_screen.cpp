@@ -83,7 +83,7 @@ void DrawMemberPanelTexts(u8 k, u8 m) {
     i32 x0 = 320 * (k & 1), y0 = 240 * (k / 2);
     i32 left = x0 + 128, right = x0 + 308;
     char text[64];
-    DrawTextIn(DataNameOrEmpty(p.name), {left, y0 + 16, right, y0 + 32}, TEXT_LEFT, FONT_SMALL,
+    DrawTextIn(DataNameOrEmpty(p.name.Get()), {left, y0 + 16, right, y0 + 32}, TEXT_LEFT, FONT_SMALL,
                MENU_TEXT_NORMAL);
     std::snprintf(text, sizeof text, "HP%5u/%4u", static_cast<unsigned>(p.hp),
                   static_cast<unsigned>(p.maxHp));

@@ -60,10 +60,12 @@ TEST(ActionFrame, AStartWithoutATargetOnItsSideChangesNothing) {
             for (u8 target : {NONE_U8, static_cast<u8>(hitsParty ? 5 : 1), u8{12}, u8{200}}) {
                 a->target = target;
                 a->motion = MOTION_WALK;
-                PartyMember before;
-                std::memcpy(static_cast<void*>(&before), static_cast<const void*>(a), sizeof(Actor));
+                // The head's bytes, its lists' addresses among them: the
+                // actor owns its lists, so a copy of it would free them.
+                unsigned char before[sizeof(Actor)];
+                std::memcpy(before, static_cast<const void*>(a), sizeof(Actor));
                 EXPECT_EQ(r.routine(a), 0) << int(a->slot) << " target " << int(target);
-                EXPECT_EQ(std::memcmp(&before, a, sizeof(Actor)), 0)
+                EXPECT_EQ(std::memcmp(before, static_cast<const void*>(a), sizeof(Actor)), 0)
                     << int(a->slot) << " target " << int(target);
             }
         }
@@ -317,11 +319,9 @@ TEST(ActionFrame, MotionBytesAreReadOnlyWithinTheTable) {
     EXPECT_EQ(RunningAbilityEntry(&a), nullptr);
     EXPECT_FALSE(HasMotionBytes(&a, 1));
     EXPECT_EQ(MotionByte(&a, 0), 0);
-    AbilityEntry entries[2] = {{43, 1}, {36, 3}};
-    u8 table[4] = {10, 20, 30, 40};
-    a.abilities = entries;
+    a.abilities = OwnedArray<AbilityEntry>::Of({{43, 1}, {36, 3}});
     a.abilityCount = 2;
-    a.motionTable = table;
+    a.motionTable = OwnedArray<u8>::Of({10, 20, 30, 40});
     a.motionTableLength = 4;
     a.abilitySlot = 0;
     EXPECT_TRUE(HasMotionBytes(&a, 3));

@@ -26,20 +26,17 @@ const MeleeAbilityRow& RowOf(u8 id) {
 }
 
 // Ability 43's motion bytes: motion 10 - 5, 5 ahead, height 14 for 8, 12 long.
-u8 motionBytes[] = {10, 5, 14, 12, 8};
-AbilityEntry entry{43, 0};
-
 void GiveMotionBytes(Actor* a) {
-    a->abilities = &entry;
+    a->abilities = OwnedArray<AbilityEntry>::Of({{43, 0}});
     a->abilityCount = 1;
     a->abilitySlot = 0;
-    a->motionTable = motionBytes;
-    a->motionTableLength = sizeof motionBytes;
+    a->motionTable = OwnedArray<u8>::Of({10, 5, 14, 12, 8});
+    a->motionTableLength = 5;
 }
 void TakeMotionBytes(Actor* a) {
-    a->abilities = nullptr;
+    a->abilities = {};
     a->abilityCount = 0;
-    a->motionTable = nullptr;
+    a->motionTable = {};
     a->motionTableLength = 0;
 }
 

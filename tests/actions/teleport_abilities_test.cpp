@@ -405,13 +405,10 @@ TEST(TeleportAbilities, TheSplitWithoutItsMotionByteIsNotStarted) {
     EXPECT_EQ(s.Perform(e, 69), 0);
     // The entry points past the end of its table.
     s.GiveAbility(e, 69, {10});
-    AbilityEntry far{69, 1};
-    e->abilities = &far;
+    e->abilities = OwnedArray<AbilityEntry>::Of({{69, 1}});
     EXPECT_EQ(s.Perform(e, 69), 0);
     EXPECT_EQ(e->ap, 1000);
     EXPECT_FALSE(ActionSandbox::Running(e));
-    e->abilities = nullptr;
-    e->abilityCount = 0;
 }
 
 TEST(TeleportAbilities, ASplitWhoseCastingMotionLacksKeyFrame2EndsAndGivesItsCostBack) {
@@ -439,9 +436,9 @@ TEST(TeleportAbilities, ASummonedCopyCastsEveryAbilityItsTemplateHas) {
     std::vector<u8> table;
     for (u32 k = 0; k < 4; ++k)
         table.insert(table.end(), {10, 5, 14, 12, 8, 8, 8});
-    templ->abilities = entries.data();
+    templ->abilities = OwnedArray<AbilityEntry>::CopyOf(entries.data(), static_cast<u32>(entries.size()));
     templ->abilityCount = static_cast<u8>(entries.size());
-    templ->motionTable = table.data();
+    templ->motionTable = OwnedArray<u8>::CopyOf(table.data(), static_cast<u32>(table.size()));
     templ->motionTableLength = static_cast<u8>(table.size());
     templ->halfWidth = 4;
     templ->reach[0] = 5;
@@ -483,10 +480,6 @@ TEST(TeleportAbilities, ASummonedCopyCastsEveryAbilityItsTemplateHas) {
         ASSERT_EQ(s.Perform(copy, id), 1);
         EXPECT_LE(s.RunAction(copy, 1500), 1500u) << "it ends";
     }
-    templ->abilities = nullptr;
-    templ->abilityCount = 0;
-    templ->motionTable = nullptr;
-    templ->motionTableLength = 0;
 }
 
 } // namespace

@@ -219,10 +219,10 @@ SpriteSheetData SheetOfAnimations(u8 count) {
     d.cellWidth = 16;
     d.cellHeight = 32;
     d.animationCount = count;
-    d.animations = new SpriteAnimation[count]();
+    d.animations = OwnedArray<SpriteAnimation>(count);
     for (u8 i = 0; i < count; ++i) {
         d.animations[i].stepCount = 4;
-        d.animations[i].steps = new AnimationStep[4]();
+        d.animations[i].steps = OwnedArray<AnimationStep>(4);
     }
     return d;
 }

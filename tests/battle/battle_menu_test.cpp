@@ -208,8 +208,7 @@ TEST_F(MenuTest, StrategyEditIsWrittenOnConfirmAndDroppedOnCancel) {
 
 TEST_F(MenuTest, ShortcutListWrapsAndItsFirstRowClearsTheSlot) {
     PartyMember& m = partyBlock.members[0];
-    AbilityEntry abilities[3] = {{4, 0}, {7, 0}, {9, 0}};
-    m.abilities = abilities;
+    m.abilities = OwnedArray<AbilityEntry>::Of({{4, 0}, {7, 0}, {9, 0}});
     m.abilityCount = 3;
     m.shortcuts = 0xFFFF;
     battleState.menu.topChoice = MENU_ABILITY;
@@ -228,7 +227,7 @@ TEST_F(MenuTest, ShortcutListWrapsAndItsFirstRowClearsTheSlot) {
     EXPECT_EQ(GetShortcut(&m, 2), SHORTCUT_EMPTY);
     m.shortcuts = 0xFFF9; // an index past the list, as a save may hold
     EXPECT_EQ(GetShortcut(&m, 0), SHORTCUT_EMPTY);
-    m.abilities = nullptr;
+    m.abilities = {};
 }
 
 TEST_F(MenuTest, ShortcutListOffersOnlyWhatFourBitsCanHold) {

@@ -188,9 +188,9 @@ TEST_F(BattleSetupTest, ASummonedCopyTakesTheFirstFreeSlot) {
     ASSERT_TRUE(StartBattle("t_003", "bg_t", 2, 2, 16));
     EnemyActor& caster = battleState.enemies[0];
     caster.abilityCount = 1;
-    caster.abilities = new AbilityEntry[1]{{7, 2}};
+    caster.abilities = OwnedArray<AbilityEntry>::Of({{7, 2}});
     caster.motionTableLength = 3;
-    caster.motionTable = new u8[3]{9, 8, 7};
+    caster.motionTable = OwnedArray<u8>::Of({9, 8, 7});
     caster.gb = 12;
     caster.rb = 34;
     caster.en = 56;
@@ -204,7 +204,7 @@ TEST_F(BattleSetupTest, ASummonedCopyTakesTheFirstFreeSlot) {
     EXPECT_EQ(copy->hp, caster.maxHp);
     ASSERT_EQ(copy->motionTableLength, 3) << "the whole table, which the copy's abilities index";
     EXPECT_EQ(copy->motionTable[2], 7);
-    EXPECT_NE(copy->motionTable, caster.motionTable);
+    EXPECT_NE(copy->motionTable.Data(), caster.motionTable.Data()) << "the copy's table is its own";
     EXPECT_EQ(battleState.objectLayer->GetObjectSheet(7), 4);
     EXPECT_TRUE(copy->facingX == 1 || copy->facingX == -1);
 
@@ -224,14 +224,14 @@ TEST_F(BattleSetupTest, ACopyGetsItsTemplatesWholeMotionTableWhateverItsFirstAbi
         ASSERT_TRUE(StartBattle("t_003", "bg_t", 2, 2, 16));
         EnemyActor& caster = battleState.enemies[0];
         caster.abilityCount = 2;
-        caster.abilities = new AbilityEntry[2]{{first, 0}, {45, 3}};
+        caster.abilities = OwnedArray<AbilityEntry>::Of({{first, 0}, {45, 3}});
         caster.motionTableLength = 5;
-        caster.motionTable = new u8[5]{15, 12, 30, 10, 14};
+        caster.motionTable = OwnedArray<u8>::Of({15, 12, 30, 10, 14});
         EnemyActor* copy = SummonMonster(&caster);
         ASSERT_NE(copy, nullptr);
         ASSERT_EQ(copy->motionTableLength, 5);
-        EXPECT_EQ(std::vector<u8>(copy->motionTable, copy->motionTable + 5),
-                  std::vector<u8>(caster.motionTable, caster.motionTable + 5));
+        EXPECT_EQ(std::vector<u8>(copy->motionTable.begin(), copy->motionTable.end()),
+                  std::vector<u8>(caster.motionTable.begin(), caster.motionTable.end()));
         ReleaseBattle();
     }
 }

@@ -18,14 +18,15 @@ class EnemyBehaviourTest : public ControlTest {
     }
     void TearDown() override {
         for (EnemyActor& e : battleState.enemies)
-            e.abilities = nullptr;
+            e.abilities = {};
         ControlTest::TearDown();
     }
     void GiveAbilities(std::initializer_list<u8> ids) {
         abilities.clear();
         for (u8 id : ids)
             abilities.push_back({id, 0});
-        enemy->abilities = abilities.data();
+        enemy->abilities =
+            OwnedArray<AbilityEntry>::CopyOf(abilities.data(), static_cast<u32>(abilities.size()));
         enemy->abilityCount = static_cast<u8>(abilities.size());
     }
     PartyMember* Living(u8 i, f32 x, f32 z, u32 hp = 1000) {

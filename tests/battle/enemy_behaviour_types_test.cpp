@@ -455,7 +455,7 @@ const TypeCase TYPE_CASES[] = {
 class BehaviourTypeTest : public ControlTest, public ::testing::WithParamInterface<TypeCase> {
   protected:
     void TearDown() override {
-        battleState.enemies[0].abilities = nullptr;
+        battleState.enemies[0].abilities = {};
         ControlTest::TearDown();
     }
     AbilityEntry abilities[8] = {{53, 0}, {54, 0}, {55, 0}, {42, 0}, {44, 0}, {45, 0}, {46, 0}, {47, 0}};
@@ -479,7 +479,7 @@ TEST_P(BehaviourTypeTest, PicksItsAction) {
     if (c.type != 4)
         for (u8 k = 0; k < 8; ++k)
             abilities[k].id = static_cast<u8>(40 + k);
-    e->abilities = abilities;
+    e->abilities = OwnedArray<AbilityEntry>::CopyOf(abilities, 8);
     e->abilityCount = c.abilities;
     if (c.prepare) c.prepare(e);
     if (c.draws.empty())

@@ -59,7 +59,7 @@ class PartyControlTest : public ControlTest {
         // Shortcut 1 holds ability 0 (a bare-hand ability), 2 ability 3, 3
         // ability 1 (a sword technique), 4 is empty.
         for (PartyMember& m : partyBlock.members) {
-            m.abilities = abilities;
+            m.abilities = OwnedArray<AbilityEntry>::CopyOf(abilities, 3);
             m.abilityCount = 3;
             m.shortcuts = 0xF210;
         }
@@ -70,7 +70,7 @@ class PartyControlTest : public ControlTest {
         gameGlobals.padDirection = {};
         for (u8 i = 0; i < PARTY_SIZE; ++i) {
             partyBlock.inventories[i] = InventoryList{};
-            partyBlock.members[i].abilities = nullptr;
+            partyBlock.members[i].abilities = {};
         }
         ControlTest::TearDown();
     }

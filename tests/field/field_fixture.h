@@ -2,6 +2,7 @@
 // sheets are filled without files or a graphics device.
 #pragma once
 
+#include <utility>
 #include <vector>
 
 #include "datakit/gamedata_writer.h"
@@ -39,24 +40,16 @@ inline SpriteSheetData MakeSheetData(u8 cellWidth, u8 cellHeight,
     d.cellWidth = cellWidth;
     d.cellHeight = cellHeight;
     d.frameCount = frameCount;
-    if (frameCount) {
-        d.frames = new SpriteFrame[frameCount];
-        for (u32 i = 0; i < frameCount; ++i)
-            d.frames[i] = SpriteFrame{static_cast<u16>(16 * i), 0, 16, 32};
-    }
+    d.frames = OwnedArray<SpriteFrame>(frameCount);
+    for (u32 i = 0; i < frameCount; ++i)
+        d.frames[i] = SpriteFrame{static_cast<u16>(16 * i), 0, 16, 32};
     d.animationCount = static_cast<u8>(animations.size());
-    if (!animations.empty()) {
-        d.animations = new SpriteAnimation[animations.size()]();
-        for (size_t i = 0; i < animations.size(); ++i) {
-            SpriteAnimation& a = d.animations[i];
-            a.stepCount = static_cast<u8>(animations[i].size());
-            a.loopStep = loopStep < a.stepCount ? loopStep : 0;
-            if (a.stepCount) {
-                a.steps = new AnimationStep[a.stepCount];
-                for (u32 s = 0; s < a.stepCount; ++s)
-                    a.steps[s] = animations[i][s];
-            }
-        }
+    d.animations = OwnedArray<SpriteAnimation>(d.animationCount);
+    for (u32 i = 0; i < d.animationCount; ++i) {
+        SpriteAnimation& a = d.animations[i];
+        a.stepCount = static_cast<u8>(animations[i].size());
+        a.loopStep = loopStep < a.stepCount ? loopStep : 0;
+        a.steps = OwnedArray<AnimationStep>::CopyOf(animations[i].data(), a.stepCount);
     }
     return d;
 }
@@ -78,11 +71,10 @@ class LayerFixture {
     LayerFixture(const LayerFixture&) = delete;
     LayerFixture& operator=(const LayerFixture&) = delete;
 
-    void SetSheet(u16 sheet, const SpriteSheetData& data) {
+    void SetSheet(u16 sheet, SpriteSheetData data) {
         SpriteSheet& s = layer.sheets[sheet];
-        SpriteSheetReader::Free(&s.data);
         s.flags = SHEET_LOADED;
-        s.data = data;
+        s.data = std::move(data);
         s.textureWidth = 64 * 0.99999f;
         s.textureHeight = 32 * 0.99999f;
     }

@@ -139,11 +139,8 @@ TEST(ObjectLayer, SheetsLoadFromTheCharaFolder) {
     l.LoadSheet("npc_00.krc", 0);
     EXPECT_EQ(l.sheets[0].data.cellWidth, 99);
 
-    SpriteSheet copy;
-    l.CopySheet(&copy, 5);
-    EXPECT_EQ(copy.data.frames, l.sheets[5].data.frames);
-    l.CopySheet(&copy, 3);
-    EXPECT_EQ(copy.flags, 0u);
+    EXPECT_EQ(l.LoadedSheet(5), &l.sheets[5]) << "a loaded sheet is lent where the layer keeps it";
+    EXPECT_EQ(l.LoadedSheet(3), nullptr);
     l.FreeSheet(5);
     EXPECT_EQ(l.sheets[5].flags, 0u);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "base/file_stream.h"
@@ -14,6 +15,13 @@
 namespace {
 
 using datakit::SpriteSheetDesc;
+
+// A sheet owns its tables: a copy would free them twice, so none compiles;
+// whoever reads a loaded sheet borrows it from its layer.
+template <class T>
+constexpr bool MOVE_ONLY = !std::is_copy_constructible_v<T> && !std::is_copy_assignable_v<T> &&
+                           std::is_nothrow_move_constructible_v<T> && std::is_nothrow_move_assignable_v<T>;
+static_assert(MOVE_ONLY<SpriteAnimation> && MOVE_ONLY<SpriteSheetData>);
 
 SpriteSheetDesc TwoFrameDesc() {
     SpriteSheetDesc d;
@@ -50,13 +58,13 @@ TEST(SpriteSheetFile, RoundTripThroughTheWriter) {
     ASSERT_EQ(data.animations[0].stepCount, 2);
     EXPECT_EQ(data.animations[0].steps[0].duration, 3);
     EXPECT_EQ(data.animations[1].stepCount, 0);
-    EXPECT_EQ(data.animations[1].steps, nullptr) << "an animation without steps has no array";
+    EXPECT_TRUE(data.animations[1].steps.Empty()) << "an animation without steps has no array";
     EXPECT_EQ(data.animations[2].loopStep, 0) << "a loop step past the last step holds the last step";
     ASSERT_EQ(length, desc.image.size());
     EXPECT_EQ(std::vector<u8>(image.get(), image.get() + length), desc.image)
         << "the image comes back unscrambled";
     SpriteSheetReader::Free(&data);
-    EXPECT_EQ(data.frames, nullptr);
+    EXPECT_TRUE(data.frames.Empty());
     EXPECT_EQ(data.animationCount, 0);
 }
 
@@ -68,8 +76,8 @@ TEST(SpriteSheetFile, EmptySheet) {
     std::unique_ptr<u8[]> image;
     ASSERT_TRUE(ParseBytes(datakit::SpriteSheetBytes(desc), &data, &length, &image));
     EXPECT_EQ(data.frameCount, 0);
-    EXPECT_EQ(data.frames, nullptr);
-    EXPECT_EQ(data.animations, nullptr);
+    EXPECT_TRUE(data.frames.Empty());
+    EXPECT_TRUE(data.animations.Empty());
     EXPECT_EQ(length, 0u);
     EXPECT_EQ(image, nullptr);
 }
@@ -118,7 +126,7 @@ TEST(SpriteSheetFile, HugeCountsAllocateNothing) {
     u32 length = 0;
     std::unique_ptr<u8[]> image;
     EXPECT_FALSE(ParseBytes(bytes, &data, &length, &image));
-    EXPECT_EQ(data.frames, nullptr);
+    EXPECT_TRUE(data.frames.Empty());
     // An image length of 4 GiB in a tiny file.
     bytes = {16, 32, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 1, 2};
     EXPECT_FALSE(ParseBytes(bytes, &data, &length, &image));

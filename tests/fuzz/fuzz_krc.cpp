@@ -17,14 +17,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     u32 length = 0;
     std::unique_ptr<u8[]> image;
     SpriteSheetReader::Parse(stream, &sheet, &length, &image);
-    if ((sheet.frameCount && !sheet.frames) || (sheet.animationCount && !sheet.animations)) std::abort();
+    if (sheet.frames.Count() != sheet.frameCount || sheet.animations.Count() != sheet.animationCount)
+        std::abort();
     if ((length != 0) != (image != nullptr) || length > size) std::abort();
     volatile u32 sum = 0;
     for (u32 i = 0; i < sheet.frameCount; ++i)
         sum = sum + sheet.frames[i].u + sheet.frames[i].width;
     for (u32 a = 0; a < sheet.animationCount; ++a) {
         const SpriteAnimation& anim = sheet.animations[a];
-        if (anim.stepCount && (!anim.steps || anim.loopStep >= anim.stepCount)) std::abort();
+        if (anim.steps.Count() != anim.stepCount || (anim.stepCount && anim.loopStep >= anim.stepCount))
+            std::abort();
         for (u32 s = 0; s < anim.stepCount; ++s)
             sum = sum + anim.steps[s].frame;
     }

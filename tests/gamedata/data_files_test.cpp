@@ -651,13 +651,13 @@ TEST(DataStrings, ZeroLengthGivesNoTextAndReadsOnlyItsLength) {
     const u8 bytes[] = {0x00, 0x00, 0x00, 0x05};
     FileStream s;
     ASSERT_TRUE(s.OpenMemory(bytes, sizeof bytes));
-    EXPECT_EQ(gameDataLoader.ReadPlainString(s), nullptr);
+    EXPECT_FALSE(gameDataLoader.ReadPlainString(s));
     EXPECT_EQ(s.TellRead(), 1);
-    EXPECT_EQ(gameDataLoader.ReadScrambledShortString(s), nullptr);
-    EXPECT_EQ(gameDataLoader.ReadScrambledString(s), nullptr);
+    EXPECT_FALSE(gameDataLoader.ReadScrambledShortString(s));
+    EXPECT_FALSE(gameDataLoader.ReadScrambledString(s));
     EXPECT_EQ(s.TellRead(), 3);
     // A length beyond the end reads no text.
-    EXPECT_EQ(gameDataLoader.ReadPlainString(s), nullptr);
+    EXPECT_FALSE(gameDataLoader.ReadPlainString(s));
 }
 
 } // namespace

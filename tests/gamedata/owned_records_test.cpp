@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "datakit/gamedata_writer.h"
+#include "gamedata/actor.h"
 #include "gamedata/data_records.h"
 #include "support/temp_dir.h"
 
@@ -20,6 +21,7 @@ static_assert(MOVE_ONLY<ItemFileRecord> && MOVE_ONLY<DataTable> && MOVE_ONLY<Mon
               MOVE_ONLY<PlacementRecord> && MOVE_ONLY<EventCommandRecord>);
 static_assert(MOVE_ONLY<MapRecord> && MOVE_ONLY<MapCell> && MOVE_ONLY<MapEvent> && MOVE_ONLY<MapNpc> &&
               MOVE_ONLY<EncounterZone> && MOVE_ONLY<EventScript>);
+static_assert(MOVE_ONLY<Actor> && MOVE_ONLY<PartyMember> && MOVE_ONLY<EnemyActor> && MOVE_ONLY<PartyBlock>);
 
 datakit::MonsterDesc TwoTableMonster() {
     datakit::MonsterDesc m;
@@ -147,16 +149,15 @@ TEST(OwnedRecordsDeathTest, AnIndexPastTheEndStopsInsteadOfReadingBeyond) {
     EXPECT_DEATH((void)none[0], "");
 }
 
-TEST(OwnedRecords, ACopiedTextIsItsOwnAndReleasingItHandsItOn) {
+TEST(OwnedRecords, ACopiedTextIsItsOwnAndAMoveHandsItOn) {
     char source[] = "slime";
     OwnedText t = OwnedText::CopyOf(source);
     source[0] = 'X';
     EXPECT_STREQ(t.Get(), "slime");
     EXPECT_FALSE(OwnedText::CopyOf(nullptr));
-    char* taken = t.Release();
+    OwnedText taken = std::move(t);
     EXPECT_FALSE(t);
-    EXPECT_STREQ(taken, "slime");
-    delete[] taken;
+    EXPECT_STREQ(taken.Get(), "slime");
 }
 
 } // namespace

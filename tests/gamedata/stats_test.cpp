@@ -19,14 +19,14 @@ TEST(ActorRecords, ResetFreesOwnedArraysAndClearsTheRecord) {
     EnemyActor blank{};
     ResetEnemyActor(&blank);
     EXPECT_EQ(blank.presence, 0);
-    EXPECT_EQ(blank.name, nullptr);
+    EXPECT_FALSE(blank.name);
 
     EnemyActor e{};
-    e.name = new char[4]{'b', 'a', 't', 0};
-    e.abilities = new AbilityEntry[2]{{1, 2}, {3, 4}};
+    e.name = OwnedText::CopyOf("bat");
+    e.abilities = OwnedArray<AbilityEntry>::Of({{1, 2}, {3, 4}});
     e.abilityCount = 2;
-    e.motionTable = new u8[3]{6, 7, 8};
-    e.dropRates = new u8[1]{50};
+    e.motionTable = OwnedArray<u8>::Of({6, 7, 8});
+    e.dropRates = OwnedArray<u8>::Of({50});
     e.dropCount = 1;
     e.presence = 25;
     e.hp = 10;
@@ -34,15 +34,16 @@ TEST(ActorRecords, ResetFreesOwnedArraysAndClearsTheRecord) {
     ResetEnemyActor(&e);
     EXPECT_EQ(e.hp, 0u);
     EXPECT_EQ(e.presence, 0);
-    EXPECT_EQ(e.dropRates, nullptr);
+    EXPECT_TRUE(e.dropRates.Empty());
+    EXPECT_TRUE(e.abilities.Empty());
     EXPECT_EQ(e.aiWork.wanderTimer, 0);
 
     PartyMember m{};
-    m.name = new char[1]{0};
+    m.name = OwnedText::CopyOf("");
     m.level = 7;
     m.hp = 5;
     ResetActor(&m);
-    EXPECT_EQ(m.name, nullptr);
+    EXPECT_FALSE(m.name);
     EXPECT_EQ(m.hp, 0u);
     EXPECT_EQ(m.level, 7); // only the head is cleared
 }
@@ -119,7 +120,7 @@ TEST_F(PartyTest, BaseStatsFollowTheLevelWithTheirCaps) {
         EXPECT_EQ(m.baseSpeed, c.speed) << int(c.level);
         EXPECT_EQ(m.baseEvasion, c.evasion) << int(c.level);
         EXPECT_EQ(m.baseWeight, 50);
-        EXPECT_STREQ(m.name, "member p_2");
+        EXPECT_STREQ(m.name.Get(), "member p_2");
     }
 }
 
@@ -184,7 +185,7 @@ TEST_F(DerivedStatsTest, EquipmentTurnsBaseStatsIntoBattleValues) {
     EXPECT_EQ(m.slot, 1);
     ASSERT_EQ(m.abilityCount, 1);
     EXPECT_EQ(m.abilities[0].id, 0);
-    EXPECT_EQ(m.motionTable, nullptr);
+    EXPECT_TRUE(m.motionTable.Empty());
 }
 
 TEST_F(DerivedStatsTest, AbilitiesAreThoseLearntUpToTheLevel) {
@@ -277,7 +278,7 @@ TEST_F(PartyTest, MissingOrShortCharacterFilesFailWithoutReadingPastThem) {
         m.equipment[0] = m.equipment[1] = m.equipment[2] = m.equipment[3] = 255;
     EXPECT_FALSE(InitPartyStats());
     EXPECT_EQ(partyBlock.members[0].maxHp, 0u);
-    EXPECT_EQ(partyBlock.members[0].name, nullptr);
+    EXPECT_FALSE(partyBlock.members[0].name);
     EXPECT_EQ(partyBlock.members[0].abilityCount, 0);
 
     WriteCharacters();
@@ -347,8 +348,8 @@ TEST(Enemies, BuiltFromMonsterDataAtALevel) {
     EXPECT_EQ(e.accuracy, 13);
     EXPECT_EQ(e.evasion, 60600);
     EXPECT_EQ(e.weight, 80);
-    EXPECT_STREQ(e.name, "golem");
-    EXPECT_NE(e.name, monster.names[0].Get()); // a copy of its own
+    EXPECT_STREQ(e.name.Get(), "golem");
+    EXPECT_NE(e.name.Get(), monster.names[0].Get()); // a copy of its own
     EXPECT_EQ(e.attackAttributes[8], 80);
     EXPECT_EQ(e.resistances[8], -8);
     EXPECT_EQ(e.ammoKind, 0xC1);
@@ -364,7 +365,6 @@ TEST(Enemies, BuiltFromMonsterDataAtALevel) {
     ASSERT_EQ(e.abilityCount, 1); // the 5th-level triple is not learnt; the cut one is never read
     EXPECT_EQ(e.abilities[0].id, 40);
     EXPECT_EQ(e.abilities[0].motionIndex, 6);
-    ASSERT_NE(e.motionTable, nullptr);
     EXPECT_EQ(e.motionTableLength, 4);
     EXPECT_EQ(e.motionTable[2], 12);
     ASSERT_EQ(e.dropCount, 2);
@@ -385,12 +385,36 @@ TEST(Enemies, AnEmptyMonsterRecordBuildsAnEmptyEnemyWithoutReadingPastIt) {
     EXPECT_FALSE(IsUsableMonster(empty));
     EnemyActor e = BuildEnemyActor(&empty, 10);
     EXPECT_EQ(e.maxHp, 0u);
-    EXPECT_EQ(e.name, nullptr);
-    EXPECT_EQ(e.abilities, nullptr);
-    EXPECT_EQ(e.motionTable, nullptr);
+    EXPECT_FALSE(e.name);
+    EXPECT_TRUE(e.abilities.Empty());
+    EXPECT_TRUE(e.motionTable.Empty());
     EXPECT_EQ(e.motionTableLength, 0);
     EXPECT_EQ(e.dropCount, 0);
     ResetEnemyActor(&e);
+}
+
+// An actor moved into its slot hands its name and lists over: the source is
+// left with none, so the two are never freed twice.
+TEST(ActorRecords, AMoveHandsTheNameAndListsOverAndLeavesTheSourceEmpty) {
+    MonsterFileRecord monster = datakit::MakeMonsterRecord(EnemyDesc());
+    EnemyActor from = BuildEnemyActor(&monster, 3);
+    const char* name = from.name.Get();
+    const AbilityEntry* abilities = from.abilities.Data();
+    const u8* motions = from.motionTable.Data();
+    const u8* drops = from.dropRates.Data();
+    ASSERT_TRUE(name && abilities && motions && drops);
+
+    EnemyActor to{};
+    to = std::move(from);
+    EXPECT_EQ(to.name.Get(), name);
+    EXPECT_EQ(to.abilities.Data(), abilities);
+    EXPECT_EQ(to.motionTable.Data(), motions);
+    EXPECT_EQ(to.dropRates.Data(), drops);
+    EXPECT_FALSE(from.name);
+    EXPECT_TRUE(from.abilities.Empty());
+    EXPECT_TRUE(from.motionTable.Empty());
+    EXPECT_TRUE(from.dropRates.Empty());
+    EXPECT_EQ(to.abilities[0].id, 40);
 }
 
 // ---- Gauges and ailments -----------------------------------------------------------------

@@ -786,7 +786,7 @@ TEST_F(BattleTest, TheDemoBattlesStartOnTheDemoData) {
                 EXPECT_GE(e.x, ARENA_MIN + e.halfWidth);
                 EXPECT_LE(e.x, ARENA_MAX - e.halfWidth);
                 EXPECT_GT(e.walkSpeed, 0);
-                EXPECT_NE(e.name, nullptr);
+                EXPECT_TRUE(e.name);
             }
             ReleaseBattle();
         }

@@ -50,7 +50,7 @@ class MonsterSheet {
         std::vector<AnimationStep> steps;
         if (2u * motion + facing >= data.animationCount) return steps;
         const SpriteAnimation& a = data.animations[2 * motion + facing];
-        steps.assign(a.steps, a.steps + a.stepCount);
+        steps.assign(a.steps.begin(), a.steps.end());
         return steps;
     }
 

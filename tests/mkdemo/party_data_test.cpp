@@ -50,7 +50,7 @@ std::vector<MemberSeen> SeeParty() {
     for (u8 i = 0; i < PARTY_SIZE; ++i) {
         const PartyMember& m = partyBlock.members[i];
         MemberSeen& s = seen[i];
-        s.name = m.name ? m.name : "";
+        s.name = m.name ? m.name.Get() : "";
         s.hp = m.hp;
         s.maxHp = m.maxHp;
         s.ap = m.ap;
@@ -271,7 +271,8 @@ TEST_F(DemoPartyFiles, EveryPartyTechniqueIsLearntByLevelTwelveAffordedAndUsable
                     if (!IsAbilityForWeaponKind(&m, &status) || !CanUseAbilityNow(&m, &status)) continue;
                     found = true;
                     std::printf("ability %2u (%4u AP): %s at level %u (AP %u), with %s\n", id, status.apCost,
-                                m.name ? m.name : "?", level, m.maxAp, item.name ? item.name.Get() : "?");
+                                m.name ? m.name.Get() : "?", level, m.maxAp,
+                                item.name ? item.name.Get() : "?");
                     break;
                 }
             }

@@ -68,8 +68,7 @@ TEST(AbilityGoldens, OneEffectOfEachFamilyIsDrawnMidwayAsItsGolden) {
         Actor* caster = party ? static_cast<Actor*>(&m) : &e;
         caster->target = party ? e.slot : m.slot;
         if (!party) {
-            delete[] e.abilities;
-            e.abilities = new AbilityEntry[1]{{c.id, 0}};
+            e.abilities = OwnedArray<AbilityEntry>::Of({{c.id, 0}});
             e.abilityCount = 1;
             e.abilitySlot = 0;
             e.reach[0] = 5;

@@ -85,7 +85,7 @@ TEST(EnemyScreenAttackReplay, EachOfTheSixPlaysItsTurnAndThePartyTakesItsSums) {
         if (scene && battleState.screenAttackTurn >= FIRST_ENEMY_SLOT &&
             battleState.screenAttackTurn < COMBATANT_SLOTS) {
             const EnemyActor& e = battleState.enemies[battleState.screenAttackTurn - FIRST_ENEMY_SLOT];
-            u8 id = e.abilities ? e.abilities[0].id : 0;
+            u8 id = e.abilities.Empty() ? 0 : e.abilities[0].id;
             if (std::find(played.begin(), played.end(), id) == played.end() && e.actionPhase >= 2)
                 played.push_back(id);
         }

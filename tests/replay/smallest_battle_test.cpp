@@ -175,8 +175,7 @@ TEST(SmallestBattle, TheCommandMenuIsDrawnOverTheStandingBattle) {
     ResetActor(&m);
     InitPartyStats();
     AdjustGauges(&m, GAUGE_HP | GAUGE_AP, GAUGE_FILL, GAUGE_FILL);
-    delete[] m.abilities;
-    m.abilities = new AbilityEntry[3]{{0, 0}, {1, 0}, {2, 0}};
+    m.abilities = OwnedArray<AbilityEntry>::Of({{0, 0}, {1, 0}, {2, 0}});
     m.abilityCount = 3;
     m.shortcuts = 0xFF1F; // slot 1 holds the second ability
     platform::SeedRandom(2024);

@@ -181,7 +181,7 @@ TEST_F(EquipScreen, NavigationByKeyWithItsSounds) {
     EXPECT_EQ(gameGlobals.sceneFlag, CAMP_FADE_BACK);
     EXPECT_EQ(RunUntilState(CAMP_MAIN_MENU), 14u);
     EXPECT_TRUE(campState.equippedRecords[0].name.Get() == nullptr);
-    EXPECT_EQ(campState.preview.abilities, nullptr);
+    EXPECT_TRUE(campState.preview.abilities.Empty());
     EXPECT_EQ(campState.mainCursor, CAMP_ENTRY_EQUIPMENT);
 }
 

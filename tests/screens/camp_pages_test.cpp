@@ -45,8 +45,7 @@ constexpr f32 CELL_CENTRE = 48.0f;
 
 // n abilities with ids 0, 1, ...: the party's, each with its name.
 void Learn(PartyMember& m, u8 n) {
-    delete[] m.abilities;
-    m.abilities = n ? new AbilityEntry[n] : nullptr;
+    m.abilities = OwnedArray<AbilityEntry>(n);
     for (u8 i = 0; i < n; ++i)
         m.abilities[i] = {static_cast<u8>(i % 35), 0};
     m.abilityCount = n;

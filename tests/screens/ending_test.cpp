@@ -102,7 +102,7 @@ class Ending : public test_support::CampScreenTest {
         ResetParty();
         for (u8 i = 0; i < PARTY_SIZE; ++i) {
             PartyMember& m = partyBlock.members[i];
-            m.name = StringUtil::CopyText(NAMES[i]);
+            m.name = OwnedText::CopyOf(NAMES[i]);
             m.level = 1;
             m.maxHp = m.hp = 100;
             partyBlock.mapName[i] = OwnedText::CopyOf("s_map");
@@ -267,18 +267,19 @@ TEST(StaffRollWalker, WalksInStandsAndWalksOut) {
 // A sheet the roll cannot draw a walker from is left out: no read past its
 // records, no division by a texture size of 0.
 TEST(StaffRollWalker, ASheetLackingWhatTheWalkerShowsIsLeftOut) {
-    SpriteFrame frames[2] = {{0, 0, 16, 32}, {16, 0, 16, 32}};
-    AnimationStep steps[2] = {{0, 1}, {1, 1}};
-    AnimationStep farStep[1] = {{9, 1}};
-    SpriteAnimation animations[8] = {};
-    animations[7] = {0, 2, steps};
-    animations[6] = {0, 1, farStep};
-    auto Sheet = [&]() {
+    auto Sheet = []() {
         SpriteSheet s{};
         s.flags = SHEET_LOADED;
         s.textureWidth = 63.99936f;
         s.textureHeight = 31.99968f;
-        s.data = {16, 32, 2, frames, 8, animations};
+        s.data.cellWidth = 16;
+        s.data.cellHeight = 32;
+        s.data.frameCount = 2;
+        s.data.frames = OwnedArray<SpriteFrame>::Of({{0, 0, 16, 32}, {16, 0, 16, 32}});
+        s.data.animationCount = 8;
+        s.data.animations = OwnedArray<SpriteAnimation>(8);
+        s.data.animations[7] = {0, 2, OwnedArray<AnimationStep>::Of({{0, 1}, {1, 1}})};
+        s.data.animations[6] = {0, 1, OwnedArray<AnimationStep>::Of({{9, 1}})};
         return s;
     };
     SpriteFrame found{};
@@ -294,11 +295,11 @@ TEST(StaffRollWalker, ASheetLackingWhatTheWalkerShowsIsLeftOut) {
         {"no sheet", [](SpriteSheet& s) { s = SpriteSheet{}; }, 7, 0},
         {"not loaded", [](SpriteSheet& s) { s.flags = 0; }, 7, 0},
         {"animation past the table", [](SpriteSheet&) {}, 9, 0},
-        {"no animation table", [](SpriteSheet& s) { s.data.animations = nullptr; }, 7, 0},
+        {"no animation table", [](SpriteSheet& s) { s.data.animations = {}; }, 7, 0},
         {"an empty animation", [](SpriteSheet&) {}, 5, 0},
         {"step past the animation", [](SpriteSheet&) {}, 7, 3},
         {"frame past the table", [](SpriteSheet&) {}, 6, 0},
-        {"no frame table", [](SpriteSheet& s) { s.data.frames = nullptr; }, 7, 0},
+        {"no frame table", [](SpriteSheet& s) { s.data.frames = {}; }, 7, 0},
         {"no image", [](SpriteSheet& s) { s.textureWidth = s.textureHeight = 0; }, 7, 0},
         {"an image of no height", [](SpriteSheet& s) { s.textureHeight = 0; }, 7, 0},
     };

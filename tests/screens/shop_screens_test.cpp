@@ -148,7 +148,7 @@ class ShopScreens : public test_support::CampScreenTest {
         ResetParty();
         for (u8 i = 0; i < PARTY_SIZE; ++i) {
             PartyMember& m = partyBlock.members[i];
-            m.name = StringUtil::CopyText(NAMES[i]);
+            m.name = OwnedText::CopyOf(NAMES[i]);
             m.level = 1;
             m.maxHp = m.hp = 100;
             m.en = static_cast<u8>(100 + 10 * i);

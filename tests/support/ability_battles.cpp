@@ -148,10 +148,8 @@ void ArmParty(const u8 (&kinds)[PARTY_SIZE], const std::vector<u8> (&abilities)[
         const u8 reaches[4][4] = {{6, 17, 14, 4}, {16, 16, 16, 16}, {17, 20, 0, 0}, {13, 14, 0, 0}};
         for (u8 k = 0; k < 4; ++k)
             m.reach[k] = reaches[kinds[i] & 3][k];
-        delete[] m.abilities;
-        m.abilities = nullptr;
         m.abilityCount = static_cast<u8>(abilities[i].size());
-        if (m.abilityCount) m.abilities = new AbilityEntry[m.abilityCount];
+        m.abilities = OwnedArray<AbilityEntry>(m.abilityCount);
         m.shortcuts = 0xFFFF;
         for (u8 k = 0; k < m.abilityCount; ++k) {
             m.abilities[k] = {abilities[i][k], 0};

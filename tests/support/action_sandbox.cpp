@@ -135,22 +135,8 @@ ActionSandbox::ActionSandbox(u32 seed) {
 ActionSandbox::~ActionSandbox() {
     battleState.objectLayer = nullptr;
     battleState.battleMap = nullptr;
-    // The actors' ability lists and motion tables given here are the
-    // sandbox's own.
-    for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot) {
-        Actor* a = CombatantOfSlot(slot);
-        if (a->abilities == &entries[slot]) {
-            a->abilities = nullptr;
-            a->abilityCount = 0;
-        }
-        if (!motionBytes[slot].empty() && a->motionTable == motionBytes[slot].data()) {
-            a->motionTable = nullptr;
-            a->motionTableLength = 0;
-        }
-        // An enemy brought in by a routine owns its records.
-        if (slot >= FIRST_ENEMY_SLOT && !(placed & (1u << slot)))
-            ResetEnemyActor(&battleState.enemies[slot - FIRST_ENEMY_SLOT]);
-    }
+    // The actors' lists, those given here and those of an enemy a routine
+    // brought in, go with the battle record and the party block.
     layer.FreeAllObjects();
     layer.FreeAllSheets();
     ClearBattleState();
@@ -220,13 +206,11 @@ void ActionSandbox::GiveAbility(Actor* actor, u8 id, std::initializer_list<u8> b
 void ActionSandbox::GiveAbility(Actor* actor, u8 id, const std::vector<u8>& bytes, u8 motionIndex) {
     u8 slot = actor->slot;
     if (slot >= COMBATANT_SLOTS) return;
-    entries[slot] = {id, motionIndex};
-    motionBytes[slot] = bytes;
-    actor->abilities = &entries[slot];
+    actor->abilities = OwnedArray<AbilityEntry>::Of({{id, motionIndex}});
     actor->abilityCount = 1;
     actor->abilitySlot = 0;
-    actor->motionTable = motionBytes[slot].empty() ? nullptr : motionBytes[slot].data();
-    actor->motionTableLength = static_cast<u8>(motionBytes[slot].size());
+    actor->motionTable = OwnedArray<u8>::CopyOf(bytes.data(), static_cast<u32>(bytes.size()));
+    actor->motionTableLength = static_cast<u8>(bytes.size());
 }
 
 u8 ActionSandbox::Perform(Actor* actor, u8 action) {

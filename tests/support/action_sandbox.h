@@ -43,15 +43,14 @@ class ActionSandbox {
 
     // Gives the actor one ability entry, id, running as its abilitySlot,
     // with motion bytes from the entry's motion index 0 on (an enemy's
-    // casting motion + 5, its launch height, ...). The sandbox keeps the
-    // arrays.
+    // casting motion + 5, its launch height, ...), both the actor's own.
     void GiveAbility(Actor* actor, u8 id, std::initializer_list<u8> motionBytes);
     // The same with a monster's whole list of motion bytes, the entry's own
     // starting at motionIndex.
     void GiveAbility(Actor* actor, u8 id, const std::vector<u8>& motionBytes, u8 motionIndex);
 
     // An enemy that a routine brings into the battle takes part in the
-    // frames as a placed one does; the sandbox frees its records.
+    // frames as a placed one does; its records go with the battle record.
 
     // The battle's PerformAction.
     u8 Perform(Actor* actor, u8 action);
@@ -90,8 +89,6 @@ class ActionSandbox {
     std::vector<AnimationStep> motions[COMBATANT_SLOTS][SANDBOX_MOTIONS];
     u8 loops[COMBATANT_SLOTS][SANDBOX_MOTIONS] = {};
     std::vector<u16> sounds;
-    AbilityEntry entries[COMBATANT_SLOTS] = {};
-    std::vector<u8> motionBytes[COMBATANT_SLOTS];
 };
 
 } // namespace test_support

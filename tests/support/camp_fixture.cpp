@@ -65,7 +65,7 @@ void MakeCampParty(const char* map, f32 x, f32 z, bool united) {
     ResetParty();
     for (u8 i = 0; i < PARTY_SIZE; ++i) {
         PartyMember& m = partyBlock.members[i];
-        m.name = StringUtil::CopyText(NAMES[i]);
+        m.name = OwnedText::CopyOf(NAMES[i]);
         m.level = static_cast<u8>(3 + i);
         m.maxHp = 120;
         m.hp = 120 - 35u * i;

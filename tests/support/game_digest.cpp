@@ -118,8 +118,8 @@ void Party(std::ostream& out) {
 
 void Member(std::ostream& out, u8 i) {
     const PartyMember& m = partyBlock.members[i];
-    out << Text(m.name) << " level " << int(m.level) << " hp " << m.hp << "/" << m.maxHp << " ap " << m.ap
-        << "/" << m.maxAp << " exp " << m.experience << " equip " << int(m.equipment[0]) << " "
+    out << Text(m.name.Get()) << " level " << int(m.level) << " hp " << m.hp << "/" << m.maxHp << " ap "
+        << m.ap << "/" << m.maxAp << " exp " << m.experience << " equip " << int(m.equipment[0]) << " "
         << int(m.equipment[1]) << " " << int(m.equipment[2]) << " " << int(m.equipment[3]) << " ailments "
         << int(m.ailments) << " map " << Text(partyBlock.mapName[i].Get()) << " at "
         << Float(partyBlock.mapX[i]) << " " << Float(partyBlock.mapZ[i]) << " floor "
