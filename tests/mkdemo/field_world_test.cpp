@@ -597,15 +597,17 @@ TEST_F(DemoMaps, EveryExitIsTwoCellsWideAndNothingTallStandsInFrontOfIt) {
 }
 
 // A way out is drawn as one, and what is drawn as one at a map's edge takes
-// the player through: every exit cell is drawn as a path or as stairs, and
+// the player through: every exit cell is drawn as a path or as stairs (up,
+// or down into the cellar), and
 // every floor cell drawn so that looks out past the map's edge (nothing but
 // solid cells or the map's end beyond it, or it lies at the end of a plain,
 // which wraps) runs an exit. A player sees the whole patch as the door.
 TEST_F(DemoMaps, EveryCellDrawnAsAWayOutAtAMapsEdgeTakesThePlayerThrough) {
-    constexpr u8 PATH_TEXTURE = 4, STAIRS_TEXTURE = 12;
+    constexpr u8 PATH_TEXTURE = 4, STAIRS_TEXTURE = 12, STEPS_DOWN_TEXTURE = 14;
     auto drawnAsWayOut = [](const MapCell& c) {
         return c.LayerCount() > 0 &&
-               (c.layerTextures[0] == PATH_TEXTURE || c.layerTextures[0] == STAIRS_TEXTURE);
+               (c.layerTextures[0] == PATH_TEXTURE || c.layerTextures[0] == STAIRS_TEXTURE ||
+                c.layerTextures[0] == STEPS_DOWN_TEXTURE);
     };
     for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
         SCOPED_TRACE(d.name);
@@ -634,6 +636,139 @@ TEST_F(DemoMaps, EveryCellDrawnAsAWayOutAtAMapsEdgeTakesThePlayerThrough) {
                     << "(" << x << ", " << z << ") is drawn as a way out at the map's edge and leads nowhere";
             }
     }
+}
+
+// The way down into the cellar is seen from the meadow's path as a flight
+// of steps, as wide as the path that leads up to it, and every cell of it
+// takes the player down: nowhere need one stand on one exact spot.
+TEST_F(DemoMaps, TheCellarsWayInIsAFlightOfStepsAtThePathsEndAndAllOfItLeadsDown) {
+    constexpr u8 PATH_TEXTURE = 4, STEPS_DOWN_TEXTURE = 14;
+    MapRecord map = Load("dm_01_0");
+    auto exits = ExitsOf(map, "dm_01_0");
+    const std::vector<std::pair<u32, u32>>& way = exits["dm_15"];
+    ASSERT_FALSE(way.empty()) << "the meadow has a way into the cellar";
+    const std::set<std::pair<u32, u32>> wayCells(way.begin(), way.end());
+    std::set<u32> columns, rows;
+    for (auto [x, z] : way) {
+        columns.insert(x);
+        rows.insert(z);
+        EXPECT_EQ(map.cells[x][z].layerTextures[0], STEPS_DOWN_TEXTURE)
+            << "(" << x << ", " << z << ") of the way in is not drawn as steps";
+    }
+    EXPECT_GE(columns.size(), 2u);
+    EXPECT_GE(rows.size(), 2u) << "the way in is deeper than one row";
+    for (u32 x = 0; x < map.sizeX; ++x)
+        for (u32 z = 0; z < map.sizeZ; ++z)
+            if (map.cells[x][z].shapes.Count() && map.cells[x][z].layerTextures[0] == STEPS_DOWN_TEXTURE) {
+                EXPECT_TRUE(wayCells.count({x, z})) << "a step at (" << x << ", " << z << ") leads nowhere";
+            }
+    // Below its nearest row, across its whole width, the path it ends.
+    const u32 front = *rows.rbegin();
+    for (u32 x : columns) {
+        ASSERT_LT(front + 1, map.sizeZ);
+        EXPECT_EQ(map.cells[x][front + 1].layerTextures[0], PATH_TEXTURE)
+            << "no path leads up to the steps at column " << x;
+    }
+}
+
+// Nothing solid stands between the town's camera and a figure anywhere in
+// the town: nobody (the elder's listener walking off round his house, whoever
+// looks for him) is hidden behind a house, feet or head.
+TEST_F(DemoMaps, NoHouseHidesAFigureStandingAnywhereInTheTown) {
+    MapRecord map = Load("dm_10_7");
+    for (u32 x = 0; x < map.sizeX; ++x)
+        for (u32 z = 0; z < map.sizeZ; ++z) {
+            if (map.cells[x][z].shapes.Count() == 0) continue;
+            const f32 px = static_cast<f32>(x * 32 + 16), pz = static_cast<f32>(z * 32 + 16);
+            const FieldCameraPlacement view = PlaceFieldCamera(map, px, 16.0f, pz, 0, 0);
+            for (f32 height : {2.0f, 24.0f})
+                EXPECT_FALSE(HiddenFromEye(map, view.eye.x, view.eye.y, view.eye.z, px, height, pz))
+                    << "a figure on (" << x << ", " << z << ") is hidden at height " << height;
+        }
+}
+
+// The shrine's two doors each fill their wall from the pillar on one side
+// to the one on the other: walking straight at the wall from anywhere
+// between the pillars goes out, with no lining up, step by step, with a
+// door narrower than the way to it.
+TEST_F(DemoMaps, TheShrinesDoorsFillTheirWallsFromPillarToPillar) {
+    constexpr u8 PILLAR_MODEL = 4;
+    MapRecord map = Load("dm_21");
+    auto exits = ExitsOf(map, "dm_21");
+    const struct {
+        const char* to;
+        u32 wallX;
+    } doors[] = {{"dm_01_0", 0}, {mkdemo::PLAIN, static_cast<u32>(map.sizeX - 1)}};
+    for (const auto& door : doors) {
+        SCOPED_TRACE(door.to);
+        // The pillars nearest the wall.
+        std::vector<u32> pillarRows;
+        u32 best = map.sizeX;
+        for (u32 x = 0; x < map.sizeX; ++x)
+            for (u32 z = 0; z < map.sizeZ; ++z) {
+                const MapCell& c = map.cells[x][z];
+                bool pillar = false;
+                for (u32 l = 0; l < c.LayerCount(); ++l)
+                    pillar = pillar || c.layerMeshes[l] == PILLAR_MODEL;
+                if (!pillar) continue;
+                const u32 d = std::abs(static_cast<i32>(x) - static_cast<i32>(door.wallX));
+                if (d < best) pillarRows.clear();
+                if (d <= best) {
+                    best = d;
+                    pillarRows.push_back(z);
+                }
+            }
+        ASSERT_EQ(pillarRows.size(), 2u) << "a pillar on each side of the door";
+        std::set<std::pair<u32, u32>> cells(exits[door.to].begin(), exits[door.to].end());
+        const u32 from = std::min(pillarRows[0], pillarRows[1]), to = std::max(pillarRows[0], pillarRows[1]);
+        for (u32 z = from + 1; z < to; ++z)
+            EXPECT_TRUE(cells.count({door.wallX, z}))
+                << "walking at the wall along row " << z << " misses the door";
+    }
+}
+
+// The shrine's priest (met again in the garden behind it) stands at her
+// place and wears a figure of her own: nobody else in the demo wears her
+// sheet, and its frames are not the elder's or anyone else's.
+TEST(DemoWorld, ThePriestStandsAtHerPlaceInAFigureOfHerOwn) {
+    std::map<std::string, std::set<std::string>> wearers; // sheet, by map:person
+    std::string priestSheet;
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        const datakit::MapDesc& m = d.map;
+        for (size_t n = 0; n < m.npcs.size(); ++n) {
+            const datakit::NpcDesc& npc = m.npcs[n];
+            if (npc.event >= m.events.size()) continue;
+            for (const datakit::PageDesc& page : m.events[npc.event]) {
+                if (page.sheet == 0 || page.sheet > m.sheets.size()) continue;
+                const std::string sheet = m.sheets[page.sheet - 1];
+                wearers[sheet].insert(d.name + ":" + std::to_string(n));
+            }
+        }
+        if (d.name == "dm_21" || d.name == "dm_27_1") {
+            SCOPED_TRACE(d.name);
+            // The priest is the one whose talk rests the party or speaks of
+            // the journey laid down: the first person of both maps.
+            ASSERT_FALSE(m.npcs.empty());
+            EXPECT_EQ(m.npcs[0].moveMode, 0) << "the priest wanders";
+            const u8 sheet = m.events[m.npcs[0].event][0].sheet;
+            ASSERT_GT(sheet, 0);
+            if (priestSheet.empty()) priestSheet = m.sheets[sheet - 1];
+            EXPECT_EQ(m.sheets[sheet - 1], priestSheet) << "the priest looks the same in the garden";
+            // No script walks him off his place.
+            for (const datakit::ScriptDesc& s : d.scripts)
+                for (const datakit::CommandDesc& c : s.commands) {
+                    if (c.code >> 8 != EVCMD_WALK) continue;
+                    EventCommandRecord r;
+                    EventInterpreter::ParseCommandParams(&r, c.block.data(),
+                                                         static_cast<u32>(c.block.size()));
+                    for (u32 e = 0; e + 1 < r.bytes.Count(); e += 4)
+                        EXPECT_FALSE(r.bytes[e] != 0 && r.bytes[e + 1] == 0) << "a script walks the priest";
+                }
+        }
+    }
+    ASSERT_FALSE(priestSheet.empty());
+    EXPECT_EQ(wearers[priestSheet], (std::set<std::string>{"dm_21:0", "dm_27_1:0"}))
+        << "someone else wears the priest's figure";
 }
 
 // In the town, walking straight up the street from the square or from where
@@ -1105,6 +1240,159 @@ TEST_F(StoryGates, TheOpenPlainTellsOfTheCampsTravelOnTheFirstArrivalAlone) {
     ASSERT_NE(start, 255) << "the next arrival apart has its start too";
     EXPECT_EQ(Run(start), 1u) << "the next arrival goes straight on";
     EXPECT_TRUE(fieldObjectLayer.encounterOverride.enabled) << "and is quiet still";
+}
+
+// ---- The cellar's people, played in the headless game ----------------------------
+
+// The headless game on the demo's maps and field art, the four standing at
+// (x, z) of the cellar, apart (Rowan alone, in control) or united with the
+// four met, facing as given.
+class CellarPeople : public ::testing::Test {
+  protected:
+    void Enter(bool united, f32 x, f32 z, f32 facingX, f32 facingZ) {
+        game = std::make_unique<test_support::GameFixture>();
+        const std::string root = game->dir.path();
+        for (const char* sub : {"map", "event", "music", "item", "grp", "chara", "polygon"})
+            ASSERT_TRUE(game->dir.Write(std::string(sub) + "/.keep", ""));
+        ASSERT_TRUE(mkdemo::WriteFieldWorld(root));
+        ASSERT_TRUE(mkdemo::WriteFieldArt(root));
+        platform::SetInputInjection(true);
+        game->Start();
+        ASSERT_FALSE(game->shell.Ended());
+        game->Tick(1);
+        platform::SeedRandom(29);
+        eventInterpreter.ClearFlagsAndVariables();
+        if (united) eventInterpreter.SetFlagRange(mkdemo::FLAG_PARTY_MET, mkdemo::FLAG_PARTY_MET, true);
+        test_support::MakeCampParty("dm_15", x, z, united);
+        ASSERT_TRUE(test_support::EnterCampField(*game));
+        fieldObjectLayer.SetFacing(facingX, facingZ, 0);
+        fieldState.playerFacingX = facingX;
+        fieldState.playerFacingZ = facingZ;
+        game->Tick(1);
+    }
+    void TearDown() override {
+        eventInterpreter.SetHandler(battle, EVCMD_BATTLE);
+        game.reset();
+        ResetParty();
+        eventInterpreter.ClearFlagsAndVariables();
+    }
+    static bool Shown(u8 person) {
+        return fieldObjectLayer.objects[FIELD_MAP_OBJECTS + person].flags & OBJECT_IN_USE;
+    }
+    static std::pair<i32, i32> CellOfPerson(u8 person) {
+        f32 x = 0, y = 0, z = 0;
+        fieldObjectLayer.GetPosition(&x, &y, &z, static_cast<u16>(FIELD_MAP_OBJECTS + person));
+        return {static_cast<i32>(x) / 32, static_cast<i32>(z) / 32};
+    }
+    // Reads every message and takes every first answer until the field is
+    // the player's again; calls each after every frame.
+    void PlayScriptThrough(const std::function<void()>& each) {
+        for (u32 tick = 0; tick < 2000 && gameLoop.currentScene != &FieldFrame; ++tick) {
+            if (tick % 8 == 0)
+                game->TapKey(platform::DIK_SPACE);
+            else
+                game->Tick(1);
+            each();
+        }
+        EXPECT_EQ(gameLoop.currentScene, &FieldFrame) << "the script ends";
+    }
+
+    PulledSound sound;
+    std::unique_ptr<test_support::GameFixture> game;
+    EventCommandHandler battle = eventInterpreter.GetHandler(EVCMD_BATTLE);
+};
+
+constexpr u8 LOST_MAN = 0, WARDEN = 1;
+
+// The man lost in the cellar, found, hands over his lantern and walks off
+// along the foot of the cellar to its stairs, and is gone: he follows
+// nobody and stands in nobody's way, then or on coming back. Before he is
+// found, he stands where the cellar can still be crossed round him.
+TEST_F(CellarPeople, TheLostManFoundGoesUpTheStairsAndIsGoneForGood) {
+    // Just below him (south, at larger z), facing him.
+    Enter(false, mkdemo::At(6), mkdemo::At(10) - 8, 0.0f, -1.0f);
+    ASSERT_TRUE(Shown(LOST_MAN));
+    const std::pair<i32, i32> place = CellOfPerson(LOST_MAN);
+    // Every floor cell is reached from the stairs without passing him.
+    {
+        std::set<std::pair<i32, i32>> seen = {{2, 10}};
+        std::vector<std::pair<i32, i32>> todo = {{2, 10}};
+        while (!todo.empty()) {
+            auto [x, z] = todo.back();
+            todo.pop_back();
+            for (auto [dx, dz] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                std::pair<i32, i32> n{x + dx, z + dz};
+                if (n.first < 0 || n.second < 0 || n.first >= fieldMap.sizeX || n.second >= fieldMap.sizeZ)
+                    continue;
+                if (n == place || seen.count(n) || fieldMap.cells[n.first][n.second].shapes.Count() == 0)
+                    continue;
+                seen.insert(n);
+                todo.push_back(n);
+            }
+        }
+        for (i32 x = 0; x < fieldMap.sizeX; ++x)
+            for (i32 z = 0; z < fieldMap.sizeZ; ++z)
+                if (fieldMap.cells[x][z].shapes.Count() && std::pair{x, z} != place) {
+                    EXPECT_TRUE(seen.count({x, z}))
+                        << "he stands in the only way to (" << x << ", " << z << ")";
+                }
+    }
+
+    game->TapKey(platform::DIK_SPACE);
+    ASSERT_EQ(gameLoop.currentScene, &FieldEventFrame) << "he is spoken to";
+    std::pair<i32, i32> last = place;
+    PlayScriptThrough([&] {
+        if (Shown(LOST_MAN)) last = CellOfPerson(LOST_MAN);
+    });
+    EXPECT_FALSE(Shown(LOST_MAN)) << "found, he is gone";
+    EXPECT_TRUE(eventInterpreter.TestFlag(mkdemo::FLAG_LOST_MAN_GONE));
+    EXPECT_TRUE(fieldMap.cells[last.first][last.second].EventEntryCount() > 0 && last.second == 11)
+        << "he was last seen at (" << last.first << ", " << last.second << "), not on the stairs out";
+    // A few steps about: he does not come back after the player.
+    for (u32 tick = 0; tick < 20; ++tick) {
+        game->HoldKey(platform::DIK_RIGHT, true);
+        game->Tick(1);
+    }
+    game->HoldKey(platform::DIK_RIGHT, false);
+    EXPECT_FALSE(Shown(LOST_MAN));
+    // Nor is he there on coming back.
+    ASSERT_TRUE(test_support::EnterCampField(*game));
+    EXPECT_FALSE(Shown(LOST_MAN)) << "he is back in the cellar";
+}
+
+// A stand-in for the warden's fight, won at once: the script goes on with
+// its next command, as the return to the field from a won fight does.
+bool wardenFought = false;
+u8 WinAtOnce(const u8*) {
+    wardenFought = true;
+    return EVENT_RESULT_CONTINUE;
+}
+
+// Beaten, the warden is gone from its corner from the first frame of the
+// field after the fight, not once its last word has been read.
+TEST_F(CellarPeople, TheBeatenWardenIsGoneTheMomentTheFightIsOver) {
+    // United, the four met, beside the corner's near cell.
+    Enter(true, mkdemo::At(13), mkdemo::At(2), 1.0f, 0.0f);
+    ASSERT_TRUE(Shown(WARDEN));
+    wardenFought = false;
+    eventInterpreter.SetHandler(WinAtOnce, EVCMD_BATTLE);
+    for (u32 tick = 0; tick < 40 && gameLoop.currentScene == &FieldFrame; ++tick) {
+        game->HoldKey(platform::DIK_RIGHT, true);
+        game->Tick(1);
+    }
+    game->HoldKey(platform::DIK_RIGHT, false);
+    ASSERT_EQ(gameLoop.currentScene, &FieldEventFrame) << "the corner asks";
+    u32 shownAfter = 0, framesAfter = 0;
+    PlayScriptThrough([&] {
+        if (!wardenFought) return;
+        ++framesAfter;
+        if (Shown(WARDEN)) ++shownAfter;
+    });
+    ASSERT_TRUE(wardenFought) << "the warden was faced";
+    EXPECT_TRUE(eventInterpreter.TestFlag(mkdemo::FLAG_WARDEN_BEATEN));
+    EXPECT_GT(framesAfter, 1u) << "its last word is read after the fight";
+    EXPECT_EQ(shownAfter, 0u) << "the warden stood on for " << shownAfter << " of the " << framesAfter
+                              << " frames after the fight";
 }
 
 // The priest's blessing played in the headless game on the demo's shrine:

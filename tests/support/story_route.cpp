@@ -93,7 +93,7 @@ const std::vector<RouteStep> WHOLE_PATH = {
     {.act = A::Walk, .map = SHRINE, .x = 3, .z = 5},
     {.act = A::Save},
     {.act = A::Touch, .map = SHRINE, .x = 0, .z = 5},
-    {.act = A::Touch, .map = MEADOW, .x = 3, .z = 1},
+    {.act = A::Touch, .map = MEADOW, .x = 3, .z = 2},
     // The warden in the cellar's far corner, fought until beaten.
     {.act = A::Touch, .map = CELLAR, .x = 2, .z = 6, .flag = FLAG_CELLAR_AMBUSH},
     {.act = A::Touch, .map = CELLAR, .x = 14, .z = 2, .flag = FLAG_WARDEN_BEATEN, .chapter = "boss"},

@@ -252,18 +252,11 @@ datakit::SpritePicture Pixels(const Canvas& c) {
     return p;
 }
 
-Canvas CharacterFrame(const Outfit& o, SpriteView view, u32 pose) {
-    Canvas c(FRAME_W, FRAME_H);
-    // Steps move the legs and arms in turn.
-    f32 swing = pose == 0 ? 0.0f : (pose == 1 ? 1.5f : -1.5f);
-    Colour skin = Rgb(o.skin), hair = Rgb(o.hair), tunic = Rgb(o.tunic), trim = Rgb(o.trim),
-           legs = Rgb(o.legs), boots = Rgb(o.boots), outline = Rgb(0x201810);
+// Legs, a tunic with its belt, and arms.
+template <class Fill> void PlainClothes(Canvas& c, const Outfit& o, SpriteView view, f32 swing, Fill& fill) {
+    Colour tunic = Rgb(o.tunic), trim = Rgb(o.trim), legs = Rgb(o.legs), boots = Rgb(o.boots);
     bool side = view == LEFT || view == RIGHT;
     f32 dir = view == LEFT ? -1.0f : 1.0f;
-    auto fill = [&](const Shape& s, const Colour& colour) {
-        FillShape(c, Grow(s, 0.7f), Solid(Scale(outline, 1.0f)));
-        FillShape(c, s, Solid(colour));
-    };
     // Legs.
     if (side) {
         fill(Rect(6.5f + swing, 24, 8.5f + swing, 30.5f), legs);
@@ -284,6 +277,59 @@ Canvas CharacterFrame(const Outfit& o, SpriteView view, u32 pose) {
     } else {
         fill(RoundedRect(2.2f, 15.5f + swing * 0.5f, 4.4f, 22.0f + swing * 0.5f, 1.1f), Scale(tunic, 0.9f));
         fill(RoundedRect(11.6f, 15.5f - swing * 0.5f, 13.8f, 22.0f - swing * 0.5f, 1.1f), Scale(tunic, 0.9f));
+    }
+}
+
+// A robe falling from the shoulders to the ground, flaring at its hem, the
+// feet showing under it only in a step; a stole of the trim colour hangs
+// from the neck down its front, a cord of the legs' colour girds it, and the
+// sleeves widen to the cuff.
+template <class Fill> void RobeFrame(Canvas& c, const Outfit& o, SpriteView view, f32 swing, Fill& fill) {
+    Colour robe = Rgb(o.tunic), stole = Rgb(o.trim), cord = Rgb(o.legs), boots = Rgb(o.boots);
+    bool side = view == LEFT || view == RIGHT;
+    f32 dir = view == LEFT ? -1.0f : 1.0f;
+    if (swing != 0.0f) {
+        f32 step = side ? swing * dir : swing;
+        fill(Rect(6.0f + step, 29.5f, 8.5f + step, 31.0f), boots);
+    }
+    const f32 left = side ? 5.0f : 4.0f, right = side ? 11.0f : 12.0f, flare = side ? 1.2f : 1.6f;
+    fill(Polygon({{left, 14.5f}, {right, 14.5f}, {right + flare, 30.5f}, {left - flare, 30.5f}}), robe);
+    // The hem's shadow, where the robe folds over the feet.
+    FillShape(c, Rect(left - flare + 0.5f, 29.3f, right + flare - 0.5f, 30.5f), Solid(Scale(robe, 0.8f)));
+    if (view == FRONT) {
+        FillShape(c, Rect(5.6f, 14.5f, 6.9f, 28.0f), Solid(stole));
+        FillShape(c, Rect(9.1f, 14.5f, 10.4f, 28.0f), Solid(stole));
+    } else if (side) {
+        FillShape(c, Rect(8.0f + dir * 1.2f - 0.65f, 14.5f, 8.0f + dir * 1.2f + 0.65f, 27.0f), Solid(stole));
+    }
+    FillShape(c, Rect(left + 0.2f, 20.6f, right - 0.2f, 21.6f), Solid(cord));
+    if (side) {
+        fill(Polygon({{7.0f - swing * 0.6f, 15.5f},
+                      {9.5f - swing * 0.6f, 15.5f},
+                      {10.5f - swing * 0.8f, 22.5f},
+                      {6.5f - swing * 0.8f, 22.5f}}),
+             Scale(robe, 0.88f));
+    } else {
+        fill(Polygon({{2.4f, 15.5f}, {4.4f, 15.5f}, {4.6f, 22.5f}, {1.6f, 22.5f}}), Scale(robe, 0.9f));
+        fill(Polygon({{11.6f, 15.5f}, {13.6f, 15.5f}, {14.4f, 22.5f}, {11.4f, 22.5f}}), Scale(robe, 0.9f));
+    }
+}
+
+Canvas CharacterFrame(const Outfit& o, SpriteView view, u32 pose) {
+    Canvas c(FRAME_W, FRAME_H);
+    // Steps move the legs and arms in turn.
+    f32 swing = pose == 0 ? 0.0f : (pose == 1 ? 1.5f : -1.5f);
+    Colour skin = Rgb(o.skin), hair = Rgb(o.hair), trim = Rgb(o.trim), outline = Rgb(0x201810);
+    bool side = view == LEFT || view == RIGHT;
+    f32 dir = view == LEFT ? -1.0f : 1.0f;
+    auto fill = [&](const Shape& s, const Colour& colour) {
+        FillShape(c, Grow(s, 0.7f), Solid(Scale(outline, 1.0f)));
+        FillShape(c, s, Solid(colour));
+    };
+    if (o.robe) {
+        RobeFrame(c, o, view, swing, fill);
+    } else {
+        PlainClothes(c, o, view, swing, fill);
     }
     // Head.
     fill(Circle(8.0f, 9.0f, 5.0f), skin);
@@ -409,6 +455,9 @@ const NamedOutfit OUTFITS[] = {
     {"npc_00", {0xF0C8A0, 0x7A4A20, 0x9A7A50, 0x5A4A30, 0x4A4030, 0x3A2A18, false}},
     {"npc_01", {0xE8C0A0, 0xD8D8D8, 0x707888, 0x3A3A6A, 0x505060, 0x303030, true}},
     {"npc_02", {0xF8D4B4, 0xE0A030, 0xE0C040, 0xC05050, 0x4A6A9A, 0x6A3A1A, false}},
+    // The priest of the shrine: bareheaded and greying, in a white robe with
+    // a crimson stole and a golden cord.
+    {"npc_03", {0xE8C4A0, 0x8A8078, 0xECE6D6, 0xA82830, 0xC8A040, 0x5A4030, false, true}},
 };
 
 struct NamedCanvas {
@@ -474,6 +523,27 @@ Canvas Tex12() {
             if (Grain(x, y, 24) > 0.85f) c.Set(x, y, Rgb(0xF4FCFF));
     return c;
 }
+// The meadow's steps down into the cellar: the cellar's stone steps going
+// away from the eye (north, up the tile), darker the deeper they go; the
+// lower flight goes on from the upper one's darkest into the dark.
+Canvas StepsDown(f32 lightAtNear, f32 lightAtFar) {
+    return Tile([=](f32 x, f32 y) {
+        const u32 step = static_cast<u32>(y / 16.0f);
+        const f32 ly = std::fmod(y, 16.0f);
+        const f32 depth = lightAtFar + (lightAtNear - lightAtFar) * (y / 64.0f);
+        f32 shade =
+            0.9f + 0.06f * Grain(static_cast<u32>(x), static_cast<u32>(y), 25) + 0.04f * Grain(step, 0, 26);
+        if (ly < 2.0f) return Scale(Rgb(0xE8DCC4), depth);
+        if (ly > 13.0f) return Scale(Rgb(0x3A2E22), shade * depth);
+        return Scale(Rgb(0xC8B490), shade * (0.8f + ly / 40.0f) * depth);
+    });
+}
+Canvas Tex13() {
+    return StepsDown(1.0f, 0.55f);
+}
+Canvas Tex14() {
+    return StepsDown(0.5f, 0.05f);
+}
 Canvas Gnd00() {
     return SkyBox(0x3A70C8, 0xB8D8F0, 0x4A7A5A, false);
 }
@@ -483,14 +553,15 @@ Canvas Gnd01() {
 
 // Map textures: town floor and walls, grass, path, dungeon floor and walls,
 // planks, roof, foliage, bark, tall grass, the cellar's stairs and frosted
-// flags; the two sky boxes; the interface
+// flags, the meadow's steps down into the cellar; the two sky boxes; the interface
 // pictures.
 const NamedCanvas PICTURES[] = {
-    {"tex_00", Tex00},     {"tex_01", Tex01},      {"tex_02", Tex02},        {"tex_03", Tex03},
-    {"tex_04", Tex04},     {"tex_05", Tex05},      {"tex_06", Tex06},        {"tex_07", Tex07},
-    {"tex_08", Tex08},     {"tex_09", Tex09},      {"tex_10", Tex10},        {"tex_11", Tex11},
-    {"tex_12", Tex12},     {"gnd_00", Gnd00},      {"gnd_01", Gnd01},        {"mt_00", Shadow},
-    {"mt_01", WindowSkin}, {"mt_03", CameraBadge}, {"mt_04", MessageCursor},
+    {"tex_00", Tex00},        {"tex_01", Tex01}, {"tex_02", Tex02},     {"tex_03", Tex03},
+    {"tex_04", Tex04},        {"tex_05", Tex05}, {"tex_06", Tex06},     {"tex_07", Tex07},
+    {"tex_08", Tex08},        {"tex_09", Tex09}, {"tex_10", Tex10},     {"tex_11", Tex11},
+    {"tex_12", Tex12},        {"tex_13", Tex13}, {"tex_14", Tex14},     {"gnd_00", Gnd00},
+    {"gnd_01", Gnd01},        {"mt_00", Shadow}, {"mt_01", WindowSkin}, {"mt_03", CameraBadge},
+    {"mt_04", MessageCursor},
 };
 
 bool WriteModels(const std::string& dir) {

@@ -14,6 +14,9 @@ namespace mkdemo {
 struct Outfit {
     u32 skin, hair, tunic, trim, legs, boots;
     bool hood; // hair covered by a hood of the trim colour
+    // A long robe of the tunic colour in place of tunic and legs, with a
+    // stole of the trim colour and a cord of the legs' colour.
+    bool robe = false;
 };
 
 // A sheet of 16 x 32 frames: four views (front, back, left, right), each

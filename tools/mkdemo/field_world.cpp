@@ -116,6 +116,12 @@ CommandDesc PlaceParty(const std::vector<u8>& entries) {
 CommandDesc ShowPerson(u8 person, u8 sheet, u8 facing) {
     return {Code(EVCMD_ACTOR, 0), EventBlock({}, {0, 0, 0, 0, person, sheet, facing})};
 }
+// Takes a person off the field at once: shown again with a sheet the map
+// does not have, nothing is placed. (The page its flags choose is shown
+// only once the script has ended, after its last word.)
+CommandDesc HidePerson(u8 person) {
+    return ShowPerson(person, 255, 8);
+}
 CommandDesc HandOverTo(u8 person, u8 page) {
     return {Code(EVCMD_ACTOR, 1), EventBlock({}, {1, 0, 0, 0, person, page})};
 }
@@ -226,11 +232,12 @@ std::vector<CommandDesc> DuskFalls() {
 // Every map lists the same textures and models, so a cell kind means the
 // same everywhere. Textures (1-based): cobbles, light brick, grass, path,
 // cellar floor, cellar wall, planks, roof, foliage, bark, tall grass, the
-// cellar's stairs and its frosted flags.
+// cellar's stairs and its frosted flags, and the meadow's steps down into
+// the cellar, the upper flight and the lower one going on into the dark.
 // Models: tile, wall, house, pillar, low wall, a tree's trunk and its crown.
 const std::vector<std::string> TEXTURES = {"tex_00", "tex_01", "tex_02", "tex_03", "tex_04",
                                            "tex_05", "tex_06", "tex_07", "tex_08", "tex_09",
-                                           "tex_10", "tex_11", "tex_12"};
+                                           "tex_10", "tex_11", "tex_12", "tex_13", "tex_14"};
 const std::vector<std::string> MODELS = {"mdl_00", "mdl_01", "mdl_02", "mdl_03",
                                          "mdl_04", "mdl_08", "mdl_09"};
 
@@ -306,6 +313,13 @@ CellDesc CellOf(char kind) {
         return Solid({{1, 0, 2, 0}});
     case 't':
         return Solid({{1, 0, 9, 0}});
+    // The low stone kerb round the meadow's steps down into the cellar, and
+    // the steps going on down past its way in, into the dark under the
+    // trees.
+    case 'r':
+        return Solid({{5, 0, 1, 0}});
+    case 'o':
+        return Solid({{1, 0, 15, 0}});
     case 'w':
         return Solid({{1, 0, 6, 0}});
     case 'P':
@@ -542,10 +556,12 @@ DemoMap Town() {
     DemoMap d;
     d.name = "dm_10_7";
     d.map = BaseMap("01", "gnd_00");
+    // Behind each house (north of it, where the camera would see a player
+    // only through its roof) lies a bed of shrubs nobody walks in.
     // clang-format off
     LayCells(&d.map, {
         "######4444######",
-        "#,,,..........,#",
+        "#,ttt.....ttt.,#",
         "#,HHH.....HHH.,#",
         "#,HHH.....HHH..#",
         "#.............,#",
@@ -553,7 +569,7 @@ DemoMap Town() {
         "#.....,,,,.....#",
         "#.....,..,.....#",
         "#.....,,,,.....#",
-        "#..............#",
+        "#.ttt......ttt.#",
         "#.HHH......HHH.#",
         "#.HHH..........#",
         "#..............#",
@@ -735,11 +751,11 @@ DemoMap Meadow() {
     // is seen in the middle of the view, not lying at its bottom edge.
     // clang-format off
     LayCells(&d.map, {
-        "TTTTTTTTTTTTTTTTTTTTT",
-        "T;;66;;;;;;;;;;;;;;;T",
-        "T;;=;;;;;TT;;;;;;;;;T",
-        "T;;=;;;;;TT;;;;;TT;;T",
-        "T;;=;;;;;;;;;;;;TT;;T",
+        "TTrooTTTTTTTTTTTTTTTT",
+        "T;r66r;;;;;;;;;;;;;;T",
+        "T;r66r;;;TT;;;;;;;;;T",
+        "T;;==;;;;TT;;;;;TT;;T",
+        "T;;==;;;;;;;;;;;TT;;T",
         "T;;=====;;;;;;;;;;;;T",
         "TT;;;;;=;;;;TT;;;;;;T",
         "TT;;;;;=;;;;TT;;;;;;T",
@@ -765,6 +781,11 @@ DemoMap Meadow() {
         "vvvvvvvvvqqqqvvvvvvvv",
     }, '=');
     // clang-format on
+    // The way down into the cellar: the path leads up to a flight of steps
+    // between low kerbs, all of it a way in, that goes on down into the
+    // dark under the trees.
+    for (datakit::CellDesc& c : d.map.cells)
+        if (!c.eventEntries.empty() && c.eventEntries[0][0] == 6) c.layers[0][2] = 14;
     d.map.sheets = {"npc_00"};
     d.map.encounterGroups = {"p_000", "p_001", "p_002", "p_003", "p_004"};
     d.map.groundVariants = {"bg_00"};
@@ -784,7 +805,7 @@ DemoMap Meadow() {
     };
     // A traveller wandering the crossing of the paths.
     d.map.npcs = {{At(12), 0, At(10), 3, {0x1E, 288, 256, 256, 160}, 0}};
-    d.entrances = {{18, 19}, {10, 23}, {3, 2}, {19, 11}};
+    d.entrances = {{18, 19}, {10, 23}, {3, 3}, {19, 11}};
     // Across the whole meadow, a few steps north of the town's gate: once
     // the elder has spoken, whoever comes up from the south meets its
     // grass's worst once, on the way.
@@ -794,10 +815,14 @@ DemoMap Meadow() {
     return d;
 }
 
+// The cellar's people, in the order of its map's list: the man lost down
+// here, and the warden standing in its corner.
+constexpr u8 LOST_MAN = 0, WARDEN = 1;
+
 // The far corner of the cellar: the warden and its wisps, too strong for a
 // character alone; once the four have met they may face it, once beaten it
-// is gone for good; a lost fight wakes the party at the foot of the stairs,
-// whole.
+// is gone for good, from the moment the fight is over; a lost fight wakes
+// the party at the foot of the stairs, whole.
 ScriptDesc CellarWarden() {
     return Labelled([](ScriptBuilder& s) {
         s.Add(IfFlag(FLAG_WARDEN_BEATEN, END, s.At("stirs")));
@@ -813,6 +838,7 @@ ScriptDesc CellarWarden() {
         s.Label("fight");
         s.Add(Battle(5, 60, s.At("lost")));
         s.Add(SetFlag(FLAG_WARDEN_BEATEN));
+        s.Add(HidePerson(WARDEN));
         s.Add(Encounters(255, 255, 0));
         SayAndEnd(s, "s\"The cold drains out of the cellar. It is quiet again.\"");
         // Woken as the priest's rest leaves the party: HP and AP full, cured.
@@ -879,16 +905,22 @@ DemoMap Cellar() {
     // battle down here is fought in the cellar's own arena.
     for (datakit::CellDesc& c : d.map.cells)
         if (c.background == 0) c.background = 2;
+    // Found, the lost man hands over his lantern and goes: along the foot
+    // of the cellar to its stairs and up them, out of everyone's way.
     d.scripts = {
         {0,
          {Say("s\"I came down for the old lantern and lost my way.\"rs\"Is the way out behind you?\""),
           SetCamera(2, {0, 144, 88, 0, 0, 88}),
-          Say("s\"Let me hold the light closer. There, now we can see.\""),
-          Say("s\"The cold comes from the far corner. I would not\"rs\"go there alone.\"")}},
-        {0, {Travel("dm_01_0", At(3), At(2), FACE_DOWN)}},
+          Say("s\"Here, take the lantern and hold it close.\"rs\"There, now you can see.\""),
+          Say("s\"The cold comes from the far corner. I would not\"rs\"go there alone. I am going home.\""),
+          Walk({{1, LOST_MAN, 0x04, At(5), At(10)}}), Walk({{1, LOST_MAN, 0x04, At(2), At(10)}}),
+          Walk({{1, LOST_MAN, 0x04, At(2), At(11)}}), HidePerson(LOST_MAN), SetFlag(FLAG_LOST_MAN_GONE)}},
+        {0, {Travel("dm_01_0", At(3), At(3), FACE_DOWN)}},
         CellarWarden(),
     };
     d.map.npcs = {{At(6), 0, At(9), 0, {}, 0}};
+    EventCondition gone{CONDITION_FLAGS_SET, {FLAG_LOST_MAN_GONE, FLAG_LOST_MAN_GONE, 0, 0}};
+    d.map.events[0].push_back({0, 0, 0, {gone}});
     // No random battles down here until the four have met, nor once the
     // warden is beaten: the cold has drained out of the cellar.
     QuietUntilThePartyMeets(&d, 1);
@@ -911,16 +943,19 @@ DemoMap Shrine() {
     DemoMap d;
     d.name = "dm_21";
     d.map = BaseMap("01", "gnd_00");
+    // Each door (west to the meadow, east to the plain) fills its wall from
+    // one pillar to the other: the field moves by whole steps of the walk,
+    // and walking straight at the wall anywhere between them goes out.
     // clang-format off
     LayCells(&d.map, {
         "##############",
         "#pppppppppppp#",
         "#pPppppppppPp#",
-        "#pppppppppppp#",
         "9pppppppppppp8",
         "9pppppppppppp8",
-        "nppppppppppppn",
-        "#pPppppppppPp#",
+        "9pppppppppppp8",
+        "9pppppppppppp8",
+        "npPppppppppPpn",
         "#pppppppppppp#",
         "nnnnnnnnnnnnnn",
         "vvvvvvvvvvvvvv",
@@ -928,7 +963,7 @@ DemoMap Shrine() {
         "vvvvvvvvvvvvvv",
     }, '=');
     // clang-format on
-    d.map.sheets = {"npc_01", "glow_00"};
+    d.map.sheets = {"npc_03", "glow_00"};
     d.map.events = {Person(1, 1), {}, {}, {}, {}, {}, {}, {}, Touch(3), Touch(2)};
     d.scripts = {
         Labelled([](ScriptBuilder& s) {
@@ -1011,7 +1046,7 @@ DemoMap EndingGarden() {
         "vvvvvvvvvvvv",
     }, '=');
     // clang-format on
-    d.map.sheets = {"npc_01"};
+    d.map.sheets = {"npc_03"};
     d.map.events = {Touch(1), Person(2, 1)};
     d.scripts = {
         {0, {Travel("dm_01_0", At(19), At(11), FACE_LEFT)}},

@@ -74,6 +74,8 @@ constexpr u8 FLAG_MEADOW_AMBUSH = 25, FLAG_PLAIN_AMBUSH = 26, FLAG_CELLAR_AMBUSH
 // Set while the shrine was last entered by its east door, from the open
 // plain: the priest's light takes the party back to the door it came in by.
 constexpr u8 FLAG_SHRINE_FROM_PLAIN = 28;
+// Set once the man lost in the cellar has been found and gone home.
+constexpr u8 FLAG_LOST_MAN_GONE = 29;
 
 // A band of cells (each (x, z)) across the way the story goes, where the
 // group of placement p_<placement> lies in wait at the level given, fought on
