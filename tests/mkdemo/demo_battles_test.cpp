@@ -2,10 +2,12 @@
 // zone of the demo can send, fought by the party the story gives on that
 // map, at the levels it has reached there, headless, by a player who only
 // presses Space (the basic attack walks up to the marked enemy by itself)
-// and never heals, guards or runs. Most of them must be won, and none lost
-// in a moment. The cellar's warden is fought by the party at the levels it
+// and never heals, guards or runs. Most of them must be won (a member
+// alone, whose loss ends the game, wins every one), and none lost in a
+// moment. The cellar's warden is fought by the party at the levels it
 // meets the warden with, and by a newcomer alone. Every placement also
-// starts on each arena backdrop of the demo data.
+// starts on each arena backdrop of the demo data, with its enemies in the
+// view the battle opens on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
