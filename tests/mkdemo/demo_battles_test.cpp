@@ -2,10 +2,12 @@
 // zone of the demo can send, fought by the party the story gives on that
 // map, at the levels it has reached there, headless, by a player who only
 // presses Space (the basic attack walks up to the marked enemy by itself)
-// and never heals, guards or runs. Most of them must be won, and none lost
-// in a moment. The cellar's warden is fought by the party at the levels it
+// and never heals, guards or runs. Most of them must be won (a member
+// alone, whose loss ends the game, wins every one), and none lost in a
+// moment. The cellar's warden is fought by the party at the levels it
 // meets the warden with, and by a newcomer alone. Every placement also
-// starts on each arena backdrop of the demo data.
+// starts on each arena backdrop of the demo data, with its enemies in the
+// view the battle opens on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -87,7 +89,14 @@ const StoryParty BEFORE_THE_WARDEN{"the four at 6, 5, 5, 5", {6, 5, 5, 5}, false
 
 const StoryStage STORY[] = {
     {"dm_10_7", {ALDEN_NEW, ALDEN_SEASONED}},
-    {"dm_01_0", {ALDEN_NEW, ALDEN_SEASONED, {"Sera alone at level 1", {0, 1, 0, 0}}}},
+    // The README sends Alden alone through the meadow first: he is level 1
+    // to 3 there.
+    {"dm_01_0",
+     {ALDEN_NEW,
+      {"Alden alone at level 2", {2, 0, 0, 0}},
+      {"Alden alone at level 3", {3, 0, 0, 0}},
+      ALDEN_SEASONED,
+      {"Sera alone at level 1", {0, 1, 0, 0}}}},
     {"dm_15", {JUST_MET, REUNITED, BEFORE_THE_WARDEN}},
     {"fm_1", {JUST_MET, REUNITED, BEFORE_THE_WARDEN}},
     {"fm_01",
@@ -111,6 +120,14 @@ void Assemble(const StoryParty& p) {
         }
     partyBlock.partyUnited = present > 1 ? 1 : 0;
     partyBlock.currentMember = present > 1 ? 0 : alone;
+    // Where the four stand in battle once they have met, as their meeting
+    // sets it; a new game's member alone stands where the new game puts it.
+    static const f32 MET_FORMATION[PARTY_SIZE][2] = {{60, 64}, {60, 192}, {190, 60}, {120, 128}};
+    if (present > 1)
+        for (u8 i = 0; i < PARTY_SIZE; ++i) {
+            partyBlock.members[i].formationX = MET_FORMATION[i][0];
+            partyBlock.members[i].formationZ = MET_FORMATION[i][1];
+        }
     for (u8 i = 0; i < PARTY_SIZE; ++i) {
         PartyMember& m = partyBlock.members[i];
         m.level = std::max<u8>(p.levels[i], 1);
@@ -210,10 +227,15 @@ void PlayNewGame(u32 seed, u32 ticks, const std::function<bool()>& step) {
     EXPECT_TRUE(done) << "still going after " << ticks << " ticks";
 }
 
+// Called after each frame of the running battle with its number from 0;
+// true ends the game there, the battle undecided.
+using BattleWatch = std::function<bool(u32 mainFrame)>;
+
 // The encounter set off on the new game's first field frame, once prepare
 // has readied the party, and the battle fought by the player: pressing every
 // eight frames of the battle, or never.
-Outcome Fight(const Encounter& e, u32 seed, bool presses, const std::function<void()>& prepare) {
+Outcome Fight(const Encounter& e, u32 seed, bool presses, const std::function<void()>& prepare,
+              const BattleWatch& watch = nullptr) {
     Outcome out;
     u32 mainFrames = 0;
     bool transition = false;
@@ -252,6 +274,10 @@ Outcome Fight(const Encounter& e, u32 seed, bool presses, const std::function<vo
             out.seconds += static_cast<f32>(gameLoop.frameInterval) / 1000.0f;
             acting += static_cast<f32>(gameLoop.frameInterval) / 1000.0f;
             PlayerPress(presses && mainFrames % 8 == 0);
+            if (watch && watch(mainFrames)) {
+                PlayerPress(false);
+                return true;
+            }
             ++mainFrames;
         }
         out.won = scene == BattleVictoryFrame;
@@ -279,6 +305,7 @@ struct Tally {
     u32 fights = 0, won = 0, screenAttacks = 0;
     f32 shortest = 1e9f, longest = 0, total = 0, hpShare = 0, shortestLost = 1e9f;
     f32 leastBetweenEnemyScenes = 1e9f;
+    f32 leastHpLeft = 1; // the share of HP the hardest won battle left
 
     void Add(const Outcome& o) {
         ++fights;
@@ -287,7 +314,11 @@ struct Tally {
         shortest = std::min(shortest, o.seconds);
         longest = std::max(longest, o.seconds);
         total += o.seconds;
-        if (o.won) hpShare += static_cast<f32>(o.hpLeft) / static_cast<f32>(o.maxHp);
+        if (o.won) {
+            const f32 share = static_cast<f32>(o.hpLeft) / static_cast<f32>(o.maxHp);
+            hpShare += share;
+            leastHpLeft = std::min(leastHpLeft, share);
+        }
         if (o.lost) shortestLost = std::min(shortestLost, o.seconds);
         leastBetweenEnemyScenes = std::min(leastBetweenEnemyScenes, o.leastBetweenEnemyScenes);
     }
@@ -297,7 +328,7 @@ struct Tally {
     void Print(const std::string& what) const {
         std::printf("%s: won %u of %u, %.1f to %.1f s (mean %.1f), %u screen-wide attacks", what.c_str(), won,
                     fights, shortest, longest, MeanSeconds(), screenAttacks);
-        if (won) std::printf(", HP left %.0f%%", 100 * MeanHpLeft());
+        if (won) std::printf(", HP left %.0f%% (at least %.0f%%)", 100 * MeanHpLeft(), 100 * leastHpLeft);
         if (won < fights) std::printf(", the shortest lost %.1f s", shortestLost);
         if (leastBetweenEnemyScenes < 1e9f)
             std::printf(", at least %.1f s between the enemies' scenes", leastBetweenEnemyScenes);
@@ -344,6 +375,9 @@ const Player PLAYERS[] = {
     {"stands still", false, 0.0f, 15.0f, 1e9f},
 };
 
+// The share of HP each battle of the grass leaves a member alone at least.
+constexpr f32 LEAST_HP_LEFT_ALONE = 0.2f;
+
 // The scenes of screen-wide attacks a battle stops for, on average, at
 // most: a party whose members use their techniques by their strategies
 // does not stop every battle again and again.
@@ -386,9 +420,19 @@ TEST_P(StoryMap, EveryGroupIsMostlyWonByThePartyTheStoryBringsAndNoneIsLostInAMo
                 std::string what = e.map + " " + e.group + " levels " + std::to_string(e.minLevel) + "-" +
                                    std::to_string(e.maxLevel) + ", " + party.name + ", " + player.name;
                 SCOPED_TRACE(what);
-                Tally t = FightOver(e, party, SEEDS, player.presses);
+                // A member alone who loses ends the game: pressing Space,
+                // every battle of twenty is won, and none leaves the member
+                // at death's door.
+                const bool alone =
+                    std::count_if(party.levels.begin(), party.levels.end(), [](u8 l) { return l > 0; }) == 1;
+                const bool mustWin = alone && player.presses;
+                Tally t = FightOver(e, party, mustWin ? MORE_SEEDS : SEEDS, player.presses);
                 t.Print(what);
                 EXPECT_GE(t.WonShare(), player.leastWon);
+                if (mustWin) {
+                    EXPECT_EQ(t.won, t.fights) << "a lost battle ends the game of a member alone";
+                    EXPECT_GE(t.leastHpLeft, LEAST_HP_LEFT_ALONE) << "won by a hair";
+                }
                 EXPECT_LE(t.MeanSeconds(), player.mostMeanSeconds) << "the battles drag on";
                 EXPECT_LE(static_cast<f32>(t.screenAttacks), MOST_SCREEN_ATTACKS_PER_BATTLE * t.fights)
                     << "the screen-wide attacks stop the battle again and again";
@@ -398,8 +442,7 @@ TEST_P(StoryMap, EveryGroupIsMostlyWonByThePartyTheStoryBringsAndNoneIsLostInAMo
                 // Nobody fights for a member alone who stands still: a win
                 // would be a monster falling by itself. (The four may win
                 // idle, by the strategies of the members not steered.)
-                if (!player.presses && std::count_if(party.levels.begin(), party.levels.end(),
-                                                     [](u8 l) { return l > 0; }) == 1) {
+                if (!player.presses && alone) {
                     EXPECT_EQ(t.won, 0u) << "a battle nobody fights ends by itself";
                 }
             }
@@ -747,6 +790,95 @@ TEST(DemoBattles, EveryMembersBasicAttackWithEachWeaponTheyWieldStartsAgainstEve
             }
         });
     EXPECT_GT(tried, 0u);
+}
+
+// The screen's rectangle a battle's combatants are seen in: the member
+// panel covers its top 96 rows.
+constexpr f32 PANEL_BOTTOM = 96, SCREEN_WIDTH = 640, SCREEN_HEIGHT = 480;
+
+// Where an enemy's sprite, standing at x, z, lies on the screen as the
+// last frame drawn saw it: a billboard as wide as its cell, on its feet.
+struct ScreenBox {
+    f32 left, top, right, bottom;
+};
+ScreenBox OnScreen(const EnemyActor& e, f32 x, f32 z) {
+    f32 lx = x - e.halfWidth, ty = static_cast<f32>(e.height), rx = x + e.halfWidth, by = 0;
+    graphicsDevice.ProjectToScreen(&lx, &ty, -z);
+    graphicsDevice.ProjectToScreen(&rx, &by, -z);
+    return {lx, ty, rx, by};
+}
+
+// Every band the demo sends, as the party the story brings meets it (the
+// groups of the grass, the bands lying in wait on the README's way, the
+// warden): from the first frame of the running battle, the camera's sweep
+// over, until the camera has come down on the controlled member, every
+// enemy where it stands as the battle begins is seen wholly on the screen,
+// below the member panel. Nobody presses anything, so the view is the one
+// the battle opens on.
+TEST(DemoBattles, EveryEnemyOfEveryBandIsOnScreenBelowThePanelAsTheBattleOpens) {
+    if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
+    std::vector<std::pair<Encounter, StoryParty>> bands;
+    for (const Encounter& e : DemoEncounters())
+        for (const StoryParty& party : StageOf(e.map)->parties)
+            bands.push_back({e, party});
+    for (const Ambush& a : AmbushesOnTheRoute())
+        bands.push_back({a.battle, a.four ? JUST_MET : ALDEN_NEW});
+    bands.push_back({WARDEN, {"the four at 3", {3, 3, 3, 3}}});
+    std::vector<std::string> seen;
+    for (const auto& [e, party] : bands) {
+        // A party's levels move nobody: each band once alone and once for
+        // the four is enough.
+        const bool four =
+            std::count_if(party.levels.begin(), party.levels.end(), [](u8 l) { return l > 0; }) > 1;
+        const std::string key = e.group + (four ? " for the four" : " alone");
+        if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+        seen.push_back(key);
+        SCOPED_TRACE(e.map + " " + key);
+        bool settled = false, off = false;
+        // Where each enemy stood as the running battle began (one that joins
+        // later comes wherever there is room).
+        std::array<std::array<f32, 2>, ENEMY_SLOTS> spots{};
+        std::array<bool, ENEMY_SLOTS> began{};
+        // Without the techniques on their shortcuts, whose own views would
+        // take the camera elsewhere.
+        StoryParty plain = party;
+        plain.techniques = false;
+        Fight(
+            e, 11, false, [&] { Assemble(plain); },
+            [&](u32 frame) {
+                // The frame that hands over from the sweep still shows the
+                // sweep's last view.
+                if (frame == 0) {
+                    for (u8 i = 0; i < ENEMY_SLOTS; ++i) {
+                        spots[i] = {battleState.enemies[i].x, battleState.enemies[i].z};
+                        began[i] = battleState.enemies[i].presence != 0;
+                    }
+                    return false;
+                }
+                for (u8 i = 0; i < ENEMY_SLOTS; ++i) {
+                    const EnemyActor& enemy = battleState.enemies[i];
+                    if (!began[i]) continue;
+                    ScreenBox b = OnScreen(enemy, spots[i][0], spots[i][1]);
+                    if (b.left >= 0 && b.right <= SCREEN_WIDTH && b.top >= PANEL_BOTTOM &&
+                        b.bottom <= SCREEN_HEIGHT)
+                        continue;
+                    off = true;
+                    ADD_FAILURE() << "enemy " << int(i) << " standing at (" << spots[i][0] << ", "
+                                  << spots[i][1] << ") is seen at x " << b.left << " to " << b.right << ", y "
+                                  << b.top << " to " << b.bottom << " in frame " << frame
+                                  << " of the running battle";
+                }
+                const PartyMember& c = partyBlock.members[battleState.controlledMember & 3];
+                const f32 wanted[3] = {c.x, c.y + 16, c.z};
+                settled = std::equal(wanted, wanted + 3, battleState.cameraTarget) &&
+                          static_cast<i16>(battleState.battleMap->cameraValues[1]) == 70 &&
+                          static_cast<i16>(battleState.battleMap->cameraValues[2]) == 130;
+                return settled || off || frame > 100;
+            });
+        if (!off) {
+            EXPECT_TRUE(settled) << "the camera never came down on the controlled member";
+        }
+    }
 }
 
 } // namespace

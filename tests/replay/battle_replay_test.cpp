@@ -44,15 +44,15 @@ TEST(BattleReplay, AMeadowBattleIsFoughtFromTheMenuWithTheKeyboardToVictory) {
     EXPECT_EQ(Scene(r, 711), "BattleMainFrame") << "the member selection came and went";
     // The salve, used from the menu on the hurt member.
     EXPECT_EQ(Scene(r, 1021), "BattleCommandMenuFrame");
-    EXPECT_NE(DigestLine(r.DigestAt(1021), "member0").find("hp 118/164"), std::string::npos);
-    EXPECT_NE(DigestLine(r.DigestAt(1051), "member0").find("hp 164/164"), std::string::npos);
+    EXPECT_NE(DigestLine(r.DigestAt(1021), "member0").find("hp 114/164"), std::string::npos);
+    EXPECT_NE(DigestLine(r.DigestAt(1051), "member0").find("hp 163/164"), std::string::npos);
     EXPECT_NE(DigestLine(r.DigestAt(1051), "purse0").find("3:0x3"), std::string::npos);
     EXPECT_EQ(Scene(r, 1305), "BattleVictoryFrame");
     // Back on the meadow with the rewards (the battle's experience makes a
     // new member's second level, its gauges grown; a salve found in place of
     // the one used) and the meadow's music.
     EXPECT_EQ(Scene(r, 1400), "FieldFrame");
-    EXPECT_NE(DigestLine(r.DigestAt(1400), "member0").find("level 2 hp 149/178 ap 30/60 exp 60"),
+    EXPECT_NE(DigestLine(r.DigestAt(1400), "member0").find("level 2 hp 163/178 ap 30/60 exp 60"),
               std::string::npos);
     EXPECT_EQ(DigestLine(r.DigestAt(1400), "purse0").substr(0, 8), "money 50");
     EXPECT_EQ(DigestLine(r.DigestAt(1400), "purse0"), "money 50 items 3:0x4 3:8x4");
@@ -102,8 +102,8 @@ TEST(BattleReplay, ABattleLostWithoutAnEventGoesToTheTitle) {
     ReplayResult r = Play("demo_defeat");
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "demo_defeat", r, &message)) << message;
-    EXPECT_EQ(Scene(r, 1417), "BattleMainFrame");
-    EXPECT_EQ(Scene(r, 1427), "BattleDefeatFrame");
+    EXPECT_EQ(Scene(r, 1386), "BattleMainFrame");
+    EXPECT_EQ(Scene(r, 1396), "BattleDefeatFrame");
     EXPECT_EQ(Scene(r, 1480), "TitleFrame");
     EXPECT_EQ(DigestLine(r.DigestAt(1480), "music").substr(0, 11), "current 255")
         << "no field music on the way out";

@@ -325,9 +325,11 @@ const MonsterLook LOOKS[] = {
     {28, 24, 0x9A9AA4, 0x4E4E5A, 0xFFE060, 3},
     {24, 24, 0x60A8E0, 0x2A4E8A, 0x101010, 0},
     // The cellar's frost wisp and its warden, a tall frost-grey figure that
-    // stands over the party.
+    // stands over the party: no taller, so that where it stands, near enough
+    // to the party for the view close on the leader, it is seen whole below
+    // the member panel.
     {28, 24, 0xB8E0F8, 0x5A88B0, 0x2040FF, 1},
-    {32, 52, 0x8AA0B8, 0x2A3448, 0x80E0FF, 4},
+    {32, 40, 0x8AA0B8, 0x2A3448, 0x80E0FF, 4},
 };
 
 constexpr u32 WARDEN_LOOK = 6;
@@ -889,17 +891,18 @@ struct FiledMonster {
 
 // The cellar's warden and its two frost wisps, met once in the cellar's far
 // corner at level 60 (their stats do not grow). The warden alone calls down
-// the screen-wide attacks, one at a time: it reaches for any of its six
+// the screen-wide attacks, one at a time: it reaches for any of its five
 // whenever it is free to act, and each holds it for a while after it
 // strikes, so however the draws fall the party fights between two of them;
-// its AP pay for two or three, and its HP make it a long fight. Its own
-// blows are moderate, so a member alone, just starting out, falls to its
-// attacks in a few seconds rather than to one blow; the wisps, frail, harry
-// the party with ice fangs. The four as the README's route brings them (all
+// its AP pay for four or five, and its HP make it a long fight. It stands
+// close to the party and is on it in a second, so its own blows are light
+// and none of its attacks fells a member just starting out from whole HP:
+// a member alone falls to them in a few seconds rather than at once. The
+// wisps, frail, harry the party with ice fangs. The four as the README's route brings them (all
 // at level 3) win most fights, worn down by the end.
 std::vector<FiledMonster> CellarMonsters() {
     std::vector<FiledMonster> out;
-    MonsterStats wisp{"Frost Wisp", 5, 400, 0, 9, 0, 14, 16000, 40, 30, 30, 1, 3, {ITEM_USABLE, SALVE, 50}};
+    MonsterStats wisp{"Frost Wisp", 5, 400, 0, 14, 0, 14, 16000, 40, 30, 30, 1, 3, {ITEM_USABLE, SALVE, 50}};
     wisp.abilities = {39, 0, 0};
     // The fang leaves from 12 up.
     wisp.motions = {5 + 5, 12};
@@ -907,10 +910,10 @@ std::vector<FiledMonster> CellarMonsters() {
     wisp.psychic = 9;
     out.push_back({"m_05", wisp});
     MonsterStats warden{
-        "Cellar Warden", 6, 2600, 0, 20, 0, 30, 8000, 60, 25, 90, 5, 8, {ITEM_USABLE, STRONG_SALVE, 100}};
-    warden.abilities = {79, 0, 0, 70, 0, 0, 71, 0, 0, 52, 0, 0, 62, 0, 0, 68, 0, 0};
+        "Cellar Warden", 6, 3200, 0, 10, 0, 30, 8000, 60, 25, 90, 5, 8, {ITEM_USABLE, STRONG_SALVE, 100}};
+    warden.abilities = {79, 0, 0, 70, 0, 0, 71, 0, 0, 62, 0, 0, 68, 0, 0};
     warden.motions = {5 + 5};
-    warden.ap = 700;
+    warden.ap = 1400;
     warden.psychic = 11;
     warden.behaviour = 2;
     out.push_back({"m_06", warden});
@@ -954,12 +957,12 @@ const ArtRow ART_ROWS[] = {
     {"m_12", {"Storm Ram",      0,  750, 140, 13, 2, 32, 16000, 40, 30, 50, 16, 12, {ITEM_USABLE, SALVE, 25}}, {{42, 0}, {59, 0}},           20, 0},
     {"m_13", {"Hill Brawler",   0,  750, 120,  9, 2, 30, 13000, 45, 25, 45, 20, 20, {ITEM_USABLE, STRONG_SALVE, 20}}, {{55, 0}, {56, 0}},           60, 0},
     // The far plain: a slow engine of missiles and a machine gun, which
-    // seldom acts (as the meadow's monsters do), and whose beams and
-    // gathering light, met from level 8, fell whoever they strike or stays
-    // in it; a drake of storms, whose wings also beat out a wave of force;
+    // seldom acts (as the meadow's monsters do), and whose beams, gathering
+    // light and holy sun, met from level 8, fell whoever they strike or
+    // stays in it; a drake of storms, whose wings also beat out a wave of force;
     // a knight of the dark, quick to act, which would call that light down
     // on a party in the first seconds of a battle; a seraph of light.
-    {"m_14", {"Iron Sentinel",  0, 1700, 200, 16, 3, 54,  8000, 50, 10, 90, 27, 40, {ITEM_USABLE, STRONG_SALVE, 40}}, {{66, 0}, {45, 0}, {47, 8}, {48, 8}, {80, 8}}, 200, 0, 0},
+    {"m_14", {"Iron Sentinel",  0, 1700, 200, 16, 3, 54,  8000, 50, 10, 90, 27, 40, {ITEM_USABLE, STRONG_SALVE, 40}}, {{66, 0}, {45, 0}, {47, 8}, {48, 8}, {80, 8}, {52, 8}}, 460, 0, 0},
     {"m_15", {"Gale Drake",     0,  800, 100, 18, 3, 42, 16000, 50, 40, 70, 27, 35, {ITEM_USABLE, STRONG_SALVE, 30}}, {{49, 0}, {51, 0}, {65, 0}, {44, 0}}, 280, 8},
     {"m_16", {"Shade Knight",   0,  850, 110, 20, 3, 44, 15000, 55, 35, 50, 22, 40, {ITEM_USABLE, STRONG_SALVE, 30}}, {{61, 0}, {78, 0}, {75, 0}}, 150, 9},
     {"m_17", {"Sun Seraph",     0,  800, 110, 12, 2, 28, 18000, 50, 45, 20, 16, 30, {ITEM_USABLE, SALVE, 40}}, {{74, 0}, {77, 0}, {73, 0}, {72, 6}}, 160, 6},
@@ -984,7 +987,8 @@ std::vector<FiledMonster> ArtMonsters() {
 }
 
 // The groups of those monsters, the party in cell (2, 1) and the monsters
-// to its left: two or three, of the monsters above by file.
+// up the screen and to its left: two or three, of the monsters above by
+// file.
 struct ArtGroup {
     const char* placement;
     std::vector<std::string> monsters;
@@ -1004,9 +1008,10 @@ datakit::PlacementDesc ArtPlacement(const ArtGroup& g) {
     p.partyCellZ = 1;
     p.partyCellX = 2;
     p.monsterNames = g.monsters;
-    // The first stands before the party, the others behind it on either
-    // side.
-    const PlacementEntry spots[3] = {{0, 1, 0, 96, 0, 128}, {0, 0, 1, 0, 0, 64}, {0, 2, 1, 0, 0, 192}};
+    // The first stands before the leader of the four (at (828, 576)), the
+    // others further up the screen, where the view close on the leader still
+    // shows them whole below the member panel.
+    const PlacementEntry spots[3] = {{0, 1, 1, 196, 0, 4}, {0, 0, 1, 166, 0, 210}, {0, 0, 1, 221, 0, 190}};
     for (size_t k = 0; k < g.kinds.size() && k < 3; ++k) {
         PlacementEntry e = spots[k];
         e.kind = g.kinds[k];
@@ -1022,7 +1027,8 @@ datakit::PlacementDesc CellarWardenPlacement() {
     p.partyCellZ = 1;
     p.partyCellX = 2;
     p.monsterNames = {"m_06", "m_05"};
-    p.entries = {{0, 1, 0, 96, 0, 128}, {1, 0, 0, 64, 0, 96}, {1, 2, 0, 64, 0, 160}};
+    // The warden before the leader of the four, the wisps further up.
+    p.entries = {{0, 0, 1, 186, 0, 240}, {1, 0, 1, 131, 0, 170}, {1, 0, 1, 231, 0, 150}};
     return p;
 }
 
@@ -1033,7 +1039,9 @@ const std::vector<u8> WIDE_BITE = {5 + 5, 10, 8, 12, 4};
 
 std::vector<DemoMonster> BuildDemoMonsters() {
     // A new member (defence 28, evasion 31) takes about 13 from a slime's
-    // blow, 15 from a bat's and 22 from the beetle's, and a sure aim would
+    // blow, about as much from a bat's and the most from the beetle's, all
+    // of them close by from the start (the grass's worst band, a beetle and
+    // two bats, still leaves him a fifth of his HP), and a sure aim would
     // make every other blow a double one: 164 HP last a dozen blows. The
     // member's sword fells a slime in one or two strokes, a bat in two and
     // the beetle in three or four. Once in a battle the bat may bite, half as
@@ -1043,8 +1051,8 @@ std::vector<DemoMonster> BuildDemoMonsters() {
     // clang-format off
     MonsterStats stats[3] = {
         {"Moss Slime", 0, 150, 30, 5, 1, 14, 12000, 25, 20, 40, 14, 8, {ITEM_USABLE, SALVE, 30}},
-        {"Dusk Bat", 1, 110, 20, 6, 1, 10, 22000, 35, 60, 20, 18, 12, {ITEM_USABLE, SALVE, 20, ITEM_USABLE, STRONG_SALVE, 5}},
-        {"Stone Beetle", 2, 240, 40, 8, 2, 24, 9000, 30, 15, 60, 28, 20, {ITEM_USABLE, STRONG_SALVE, 15}},
+        {"Dusk Bat", 1, 110, 20, 5, 1, 10, 22000, 35, 60, 20, 18, 12, {ITEM_USABLE, SALVE, 20, ITEM_USABLE, STRONG_SALVE, 5}},
+        {"Stone Beetle", 2, 240, 40, 7, 2, 24, 9000, 30, 15, 60, 28, 20, {ITEM_USABLE, STRONG_SALVE, 15}},
     };
     // clang-format on
     // Each enemy ability plays motion 5; the monsters' motion bytes give it,
@@ -1072,10 +1080,14 @@ std::vector<DemoMonster> BuildDemoMonsters() {
     wolf.abilities = {37, 0, 0};
     wolf.ap = 37;
     wolf.behaviour = 3;
-    MonsterStats twin{"Twin Slime", 4, 80, 12, 1, 1, 8, 10000, 10, 15, 40, 10, 5, {ITEM_USABLE, SALVE, 25}};
+    MonsterStats twin{"Twin Slime", 4, 80, 12, 1, 0, 8, 6000, 5, 5, 40, 10, 5, {ITEM_USABLE, SALVE, 25}};
     // It splits on motion 6 and bites on motion 5: the split first, as it
     // tries its first ability first; its AP pay for the split alone, and it
-    // fights on with its plain blow.
+    // fights on with its plain blow. Each copy comes whole and may split in
+    // turn, and a member hurt or struck from behind is always hit, so a
+    // member alone can be ringed by them: they are slow, seldom land a blow
+    // of their own and strike softly, and a member alone just starting out
+    // wins however many he meets.
     twin.abilities = {69, 0, 5, 43, 0, 0};
     twin.motions = WIDE_BITE;
     twin.motions.push_back(6 + 5);
@@ -1090,29 +1102,38 @@ std::vector<DemoMonster> BuildDemoMonsters() {
     return out;
 }
 
+// Where the meadow's and the town's monsters stand: up the screen and to
+// the left of a member alone (who stands at (896, 640)), where the view the
+// battle settles on, close on the member, shows them whole below the
+// member panel.
+constexpr PlacementEntry SPOT_NEAR{0, 1, 1, 244, 0, 28}, SPOT_FAR{0, 0, 1, 209, 0, 214},
+    SPOT_BEHIND{0, 0, 1, 249, 0, 194};
+
 std::vector<DemoPlacement> BuildDemoPlacements() {
     std::vector<DemoPlacement> out;
-    // The meadow's groups: two slimes; a slime and a bat; a beetle between
-    // two bats. The party stands in cell (2, 1), the enemies to its left.
+    // The meadow's groups: two slimes; a slime and a bat; a beetle and two
+    // bats. The party stands in cell (2, 1), the enemies up and to its left.
     datakit::PlacementDesc p;
     p.partyCellZ = 1;
     p.partyCellX = 2;
     p.monsterNames = {"m_00"};
-    p.entries = {{0, 0, 0, 128, 0, 160}, {0, 2, 0, 96, 0, 64}};
+    p.entries = {SPOT_NEAR, SPOT_FAR};
     out.push_back({"p_000", p});
     p.monsterNames = {"m_00", "m_01"};
-    p.entries = {{0, 1, 0, 64, 0, 128}, {1, 0, 1, 32, 0, 96}};
+    p.entries = {SPOT_NEAR, SPOT_FAR};
+    p.entries[1].kind = 1;
     out.push_back({"p_001", p});
     p.monsterNames = {"m_02", "m_01"};
-    p.entries = {{0, 1, 0, 96, 0, 128}, {1, 0, 1, 0, 0, 64}, {1, 2, 1, 0, 0, 192}};
+    p.entries = {SPOT_NEAR, SPOT_FAR, SPOT_BEHIND};
+    p.entries[1].kind = p.entries[2].kind = 1;
     out.push_back({"p_002", p});
     // A grey wolf that may howl up another, and a twin slime that may
     // split.
     p.monsterNames = {"m_03"};
-    p.entries = {{0, 1, 0, 64, 0, 96}};
+    p.entries = {SPOT_FAR};
     out.push_back({"p_003", p});
     p.monsterNames = {"m_04"};
-    p.entries = {{0, 1, 0, 96, 0, 128}};
+    p.entries = {SPOT_FAR};
     out.push_back({"p_004", p});
     out.push_back({"p_005", CellarWardenPlacement()});
     for (const ArtGroup& g : ART_GROUPS)
