@@ -26,6 +26,7 @@
 #include "gamedata/actor.h"
 #include "gamedata/game_data_loader.h"
 #include "graphics/graphics_device.h"
+#include "graphics/screen_files.h"
 #include "input/controller.h"
 #include "input/pad_buttons.h"
 #include "mkdemo/field_art.h"
@@ -34,6 +35,7 @@
 #include "platform/crt.h"
 #include "platform/input.h"
 #include "platform/math.h"
+#include "platform/mesh.h"
 #include "screens/new_game.h"
 #include "shell/game_loop.h"
 #include "support/camp_fixture.h"
@@ -1154,3 +1156,57 @@ TEST(ShrineBlessing, TheCameraStaysAboveTheWallsAndEndsInTheShrinesOwnView) {
 }
 
 } // namespace
+
+// Everything a plain's walker is stopped by is seen to stand across its
+// cell: a cell is entered whole or not at all, so a thin stone or trunk in
+// the middle of a cell otherwise drawn as the lawn round it is an
+// invisible wall a third of a cell either side of it. The widest upright
+// model of every cell nobody walks into spans most of the cell both ways.
+TEST_F(DemoMaps, OnThePlainsWhatStopsAWalkerStandsAcrossItsWholeCell) {
+    constexpr f32 UPRIGHT = 8.0f, COVERED = 0.8f;
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        MapRecord map = Load(d.name);
+        if (map.cellShift == 0) continue;
+        SCOPED_TRACE(d.name);
+        // The width and depth of each of the map's models (1-based) that
+        // stands up from its layer; 0 for a flat or missing one.
+        std::vector<std::pair<f32, f32>> upright(map.models.Count() + 1u);
+        for (u32 m = 0; m < map.models.Count(); ++m) {
+            const std::string file = std::string(map.models[m].Get()) + ".kpf";
+            std::vector<u8> bytes = ReadFolderFile(dir.File("polygon").c_str(), file.c_str());
+            if (bytes.empty()) continue;
+            std::vector<platform::MeshMaterial> materials;
+            platform::Mesh* mesh =
+                platform::LoadMeshFromX(bytes.data(), static_cast<u32>(bytes.size()), &materials);
+            if (!mesh || mesh->vertices.empty()) {
+                platform::ReleaseMesh(mesh);
+                continue;
+            }
+            platform::Vec3 low = mesh->vertices[0].position, high = low;
+            for (const platform::MeshVertex& v : mesh->vertices) {
+                low = {std::min(low.x, v.position.x), std::min(low.y, v.position.y),
+                       std::min(low.z, v.position.z)};
+                high = {std::max(high.x, v.position.x), std::max(high.y, v.position.y),
+                        std::max(high.z, v.position.z)};
+            }
+            platform::ReleaseMesh(mesh);
+            if (high.y - low.y >= UPRIGHT) upright[m + 1] = {high.x - low.x, high.z - low.z};
+        }
+        const f32 cell = static_cast<f32>(32u << map.cellShift);
+        for (u32 x = 0; x < map.sizeX; ++x)
+            for (u32 z = 0; z < map.sizeZ; ++z) {
+                const MapCell& c = map.cells[x][z];
+                if (c.shapes.Count() != 0) continue;
+                f32 width = 0, depth = 0;
+                for (u32 l = 0; l < c.LayerCount(); ++l)
+                    if (c.layerMeshes[l] < upright.size()) {
+                        width = std::max(width, upright[c.layerMeshes[l]].first);
+                        depth = std::max(depth, upright[c.layerMeshes[l]].second);
+                    }
+                EXPECT_TRUE(width >= COVERED * cell && depth >= COVERED * cell)
+                    << "(" << x << ", " << z << ") stops a walker at its edges, " << cell
+                    << " across, and stands " << width << " by " << depth;
+            }
+        map = {};
+    }
+}
