@@ -1210,3 +1210,72 @@ TEST_F(DemoMaps, OnThePlainsWhatStopsAWalkerStandsAcrossItsWholeCell) {
         map = {};
     }
 }
+
+// A way out takes whoever walks at it from anywhere across its mouth: from
+// every place beside an exit's cell where a walker can stand (the whole
+// footprint on open floor), walking straight at the exit reaches its touch.
+// A wall or tree beside the mouth stops the footprint's corner on it, a
+// step short of the touch, if the mouth ends where its path does.
+TEST_F(DemoMaps, WalkingStraightAtAnExitFromAnywhereBesideItReachesIt) {
+    constexpr f32 HALF = 8.0f, WALK = 2.0f; // the figures' half width, about a frame's walk
+    // The ways out walked at, by the map and the map they lead to.
+    const std::set<std::pair<std::string, std::string>> checked = {
+        {"dm_01_0", "dm_21"}, {"fm_1", "dm_21"}, {"fm_01", "fm_1"}};
+    u32 exitsSeen = 0;
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        SCOPED_TRACE(d.name);
+        MapRecord map = Load(d.name);
+        FieldObjectLayer layer;
+        layer.SetMap(&map);
+        layer.AllocSheets(1);
+        layer.AllocObjects(1);
+        layer.sheets[0].flags = SHEET_LOADED;
+        layer.sheets[0].data.cellWidth = static_cast<u8>(2 * HALF);
+        layer.sheets[0].data.cellHeight = 32;
+        layer.PlaceObject(0, 0);
+        const f32 cell = static_cast<f32>(32u << map.cellShift);
+        auto open = [&](f32 x, f32 z) {
+            const MapCell* c = layer.FindCell(x, z, nullptr, nullptr);
+            return c && c->shapes.Count() != 0;
+        };
+        std::set<std::pair<u32, u32>> exitCells;
+        for (const auto& [to, cells] : ExitsOf(map, d.name))
+            if (checked.count({d.name, to})) exitCells.insert(cells.begin(), cells.end());
+        exitsSeen += static_cast<u32>(exitCells.size());
+        auto atExit = [&](f32 x, f32 z) {
+            return exitCells.count({static_cast<u32>(x / cell), static_cast<u32>(z / cell)}) != 0;
+        };
+        const i32 steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        u32 failures = 0;
+        for (auto [ex, ez] : exitCells)
+            for (const auto& s : steps) {
+                // Beside the exit, on the side it is walked at from.
+                const i32 bx = static_cast<i32>(ex) - s[0], bz = static_cast<i32>(ez) - s[1];
+                if (bx < 0 || bz < 0 || bx >= map.sizeX || bz >= map.sizeZ) continue;
+                if (map.cells[bx][bz].shapes.Count() == 0 || exitCells.count({bx, bz})) continue;
+                for (f32 across = 1.0f; across < cell; across += 1.0f) {
+                    const f32 x = s[0] ? cell * bx + cell / 2 : cell * bx + across;
+                    const f32 z = s[1] ? cell * bz + cell / 2 : cell * bz + across;
+                    if (!open(x - HALF, z - HALF) || !open(x + HALF, z - HALF) || !open(x - HALF, z + HALF) ||
+                        !open(x + HALF, z + HALF))
+                        continue; // nobody stands there
+                    layer.SetPositionOnFloor(x, z, 0, 0);
+                    const f32 step[3] = {WALK * s[0], 0, WALK * s[1]};
+                    // As far as the touch, which takes the walker away.
+                    f32 px = x, py = 0, pz = z;
+                    for (u32 frame = 0; frame * WALK < cell && !atExit(px, pz); ++frame) {
+                        f32 out[3] = {};
+                        layer.MoveObject(out, step, 0, 0);
+                        layer.GetPosition(&px, &py, &pz, 0);
+                    }
+                    if (!atExit(px, pz) && failures++ < 40)
+                        ADD_FAILURE() << "walking at the exit (" << ex << ", " << ez << ") from (" << x
+                                      << ", " << z << ") stops at (" << px << ", " << pz << ")";
+                }
+            }
+        layer.FreeAllSheets();
+        layer.FreeAllObjects();
+        map = {};
+    }
+    EXPECT_GE(exitsSeen, 7u);
+}
