@@ -110,7 +110,8 @@ DemoMap OpenPlain() {
     d.scripts = {
         {0, {SetFlag(FLAG_SHRINE_FROM_PLAIN), Travel("dm_21", At(12), At(4), FACE_LEFT)}},
         {0,
-         {Say("s\"A ring of old stones, where the four roads meet.\"rs\"Your companions come down the roads.\""),
+         {Say("s\"A ring of old stones, where the four roads meet.\"rs\"Your companions come down the "
+              "roads.\""),
           ReuniteParty(), SetFlag(FLAG_PARTY_MET), ShowWholeParty(),
           // The three come in round the ring's stones to the one who
           // walked here, none of them on its near side, which the message
