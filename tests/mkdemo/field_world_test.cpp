@@ -26,6 +26,7 @@
 #include "gamedata/actor.h"
 #include "gamedata/game_data_loader.h"
 #include "graphics/graphics_device.h"
+#include "graphics/screen_files.h"
 #include "input/controller.h"
 #include "input/pad_buttons.h"
 #include "mkdemo/field_art.h"
@@ -34,6 +35,7 @@
 #include "platform/crt.h"
 #include "platform/input.h"
 #include "platform/math.h"
+#include "platform/mesh.h"
 #include "screens/new_game.h"
 #include "shell/game_loop.h"
 #include "support/camp_fixture.h"
@@ -1442,3 +1444,126 @@ TEST(ShrineBlessing, TheCameraStaysAboveTheWallsAndEndsInTheShrinesOwnView) {
 }
 
 } // namespace
+
+// Everything a plain's walker is stopped by is seen to stand across its
+// cell: a cell is entered whole or not at all, so a thin stone or trunk in
+// the middle of a cell otherwise drawn as the lawn round it is an
+// invisible wall a third of a cell either side of it. The widest upright
+// model of every cell nobody walks into spans most of the cell both ways.
+TEST_F(DemoMaps, OnThePlainsWhatStopsAWalkerStandsAcrossItsWholeCell) {
+    constexpr f32 UPRIGHT = 8.0f, COVERED = 0.8f;
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        MapRecord map = Load(d.name);
+        if (map.cellShift == 0) continue;
+        SCOPED_TRACE(d.name);
+        // The width and depth of each of the map's models (1-based) that
+        // stands up from its layer; 0 for a flat or missing one.
+        std::vector<std::pair<f32, f32>> upright(map.models.Count() + 1u);
+        for (u32 m = 0; m < map.models.Count(); ++m) {
+            const std::string file = std::string(map.models[m].Get()) + ".kpf";
+            std::vector<u8> bytes = ReadFolderFile(dir.File("polygon").c_str(), file.c_str());
+            if (bytes.empty()) continue;
+            std::vector<platform::MeshMaterial> materials;
+            platform::Mesh* mesh =
+                platform::LoadMeshFromX(bytes.data(), static_cast<u32>(bytes.size()), &materials);
+            if (!mesh || mesh->vertices.empty()) {
+                platform::ReleaseMesh(mesh);
+                continue;
+            }
+            platform::Vec3 low = mesh->vertices[0].position, high = low;
+            for (const platform::MeshVertex& v : mesh->vertices) {
+                low = {std::min(low.x, v.position.x), std::min(low.y, v.position.y),
+                       std::min(low.z, v.position.z)};
+                high = {std::max(high.x, v.position.x), std::max(high.y, v.position.y),
+                        std::max(high.z, v.position.z)};
+            }
+            platform::ReleaseMesh(mesh);
+            if (high.y - low.y >= UPRIGHT) upright[m + 1] = {high.x - low.x, high.z - low.z};
+        }
+        const f32 cell = static_cast<f32>(32u << map.cellShift);
+        for (u32 x = 0; x < map.sizeX; ++x)
+            for (u32 z = 0; z < map.sizeZ; ++z) {
+                const MapCell& c = map.cells[x][z];
+                if (c.shapes.Count() != 0) continue;
+                f32 width = 0, depth = 0;
+                for (u32 l = 0; l < c.LayerCount(); ++l)
+                    if (c.layerMeshes[l] < upright.size()) {
+                        width = std::max(width, upright[c.layerMeshes[l]].first);
+                        depth = std::max(depth, upright[c.layerMeshes[l]].second);
+                    }
+                EXPECT_TRUE(width >= COVERED * cell && depth >= COVERED * cell)
+                    << "(" << x << ", " << z << ") stops a walker at its edges, " << cell
+                    << " across, and stands " << width << " by " << depth;
+            }
+        map = {};
+    }
+}
+
+// A way out takes whoever walks at it from anywhere across its mouth: from
+// every place beside an exit's cell where a walker can stand (the whole
+// footprint on open floor), walking straight at the exit reaches its touch.
+// A wall or tree beside the mouth stops the footprint's corner on it, a
+// step short of the touch, if the mouth ends where its path does.
+TEST_F(DemoMaps, WalkingStraightAtAnExitFromAnywhereBesideItReachesIt) {
+    constexpr f32 HALF = 8.0f, WALK = 2.0f; // the figures' half width, about a frame's walk
+    // The ways out walked at, by the map and the map they lead to.
+    const std::set<std::pair<std::string, std::string>> checked = {
+        {"dm_01_0", "dm_21"}, {"fm_1", "dm_21"}, {"fm_01", "fm_1"}};
+    u32 exitsSeen = 0;
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        SCOPED_TRACE(d.name);
+        MapRecord map = Load(d.name);
+        FieldObjectLayer layer;
+        layer.SetMap(&map);
+        layer.AllocSheets(1);
+        layer.AllocObjects(1);
+        layer.sheets[0].flags = SHEET_LOADED;
+        layer.sheets[0].data.cellWidth = static_cast<u8>(2 * HALF);
+        layer.sheets[0].data.cellHeight = 32;
+        layer.PlaceObject(0, 0);
+        const f32 cell = static_cast<f32>(32u << map.cellShift);
+        auto open = [&](f32 x, f32 z) {
+            const MapCell* c = layer.FindCell(x, z, nullptr, nullptr);
+            return c && c->shapes.Count() != 0;
+        };
+        std::set<std::pair<u32, u32>> exitCells;
+        for (const auto& [to, cells] : ExitsOf(map, d.name))
+            if (checked.count({d.name, to})) exitCells.insert(cells.begin(), cells.end());
+        exitsSeen += static_cast<u32>(exitCells.size());
+        auto atExit = [&](f32 x, f32 z) {
+            return exitCells.count({static_cast<u32>(x / cell), static_cast<u32>(z / cell)}) != 0;
+        };
+        const i32 steps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+        u32 failures = 0;
+        for (auto [ex, ez] : exitCells)
+            for (const auto& s : steps) {
+                // Beside the exit, on the side it is walked at from.
+                const i32 bx = static_cast<i32>(ex) - s[0], bz = static_cast<i32>(ez) - s[1];
+                if (bx < 0 || bz < 0 || bx >= map.sizeX || bz >= map.sizeZ) continue;
+                if (map.cells[bx][bz].shapes.Count() == 0 || exitCells.count({bx, bz})) continue;
+                for (f32 across = 1.0f; across < cell; across += 1.0f) {
+                    const f32 x = s[0] ? cell * bx + cell / 2 : cell * bx + across;
+                    const f32 z = s[1] ? cell * bz + cell / 2 : cell * bz + across;
+                    if (!open(x - HALF, z - HALF) || !open(x + HALF, z - HALF) || !open(x - HALF, z + HALF) ||
+                        !open(x + HALF, z + HALF))
+                        continue; // nobody stands there
+                    layer.SetPositionOnFloor(x, z, 0, 0);
+                    const f32 step[3] = {WALK * s[0], 0, WALK * s[1]};
+                    // As far as the touch, which takes the walker away.
+                    f32 px = x, py = 0, pz = z;
+                    for (u32 frame = 0; frame * WALK < cell && !atExit(px, pz); ++frame) {
+                        f32 out[3] = {};
+                        layer.MoveObject(out, step, 0, 0);
+                        layer.GetPosition(&px, &py, &pz, 0);
+                    }
+                    if (!atExit(px, pz) && failures++ < 40)
+                        ADD_FAILURE() << "walking at the exit (" << ex << ", " << ez << ") from (" << x
+                                      << ", " << z << ") stops at (" << px << ", " << pz << ")";
+                }
+            }
+        layer.FreeAllSheets();
+        layer.FreeAllObjects();
+        map = {};
+    }
+    EXPECT_GE(exitsSeen, 7u);
+}

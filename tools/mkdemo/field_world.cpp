@@ -748,7 +748,10 @@ DemoMap Meadow() {
     d.map = BaseMap("02", "gnd_00");
     // From the grass where Sera waits (cell (18, 19)) the meadow runs five
     // rows on south to the town's gate, more than the camera's margin: she
-    // is seen in the middle of the view, not lying at its bottom edge.
+    // is seen in the middle of the view, not lying at its bottom edge. The
+    // east path's way out has grass either side, not a tree or a hedge: a
+    // walker along the path's edge has a corner past it, and would stop
+    // there a step short of the way out.
     // clang-format off
     LayCells(&d.map, {
         "TTrooTTTTTTTTTTTTTTTT",
@@ -761,10 +764,10 @@ DemoMap Meadow() {
         "TT;;;;;=;;;;TT;;;;;;T",
         "T;;;;;;=;;;;;;;;;;;;T",
         "TTT;;;;=;;;;;;;;;;;;T",
-        "TTT;;;;=;;;;;;;;;;;;T",
+        "TTT;;;;=;;;;;;;;;;;;;",
         "T;;;;;;=============7",
         "T;;;;;;=============7",
-        "T;;;;;;;;;==;;;;;;;;t",
+        "T;;;;;;;;;==;;;;;;;;;",
         "T;;;;;;;;;==;;;;TT;;T",
         "T;;;;;;;;;==;;;;TT;;T",
         "T;;;TT;;;;==;;;;;;;;T",

@@ -26,7 +26,9 @@ constexpr u8 PLAIN_CELL_SHIFT = 1;
 
 // The plains' own models after the world's seven (1-based 8 to 11): a tile
 // the size of a plain's cell, a tree's trunk, a standing stone and the
-// tree's crown, the tree as large as the cell.
+// tree's crown, the tree and the stone as large as the cell: a cell is
+// walked into whole or not at all, and a thin stone in the middle of one
+// would stop a walker a third of a cell short of it, on open lawn.
 constexpr const char* PLAIN_TILE = "mdl_05";
 constexpr const char* PLAIN_TRUNK = "mdl_06";
 constexpr const char* PLAIN_STONE = "mdl_07";
@@ -108,7 +110,8 @@ DemoMap OpenPlain() {
     d.scripts = {
         {0, {SetFlag(FLAG_SHRINE_FROM_PLAIN), Travel("dm_21", At(12), At(4), FACE_LEFT)}},
         {0,
-         {Say("s\"A ring of old stones, where the four roads meet.\"rs\"Your companions come down the roads.\""),
+         {Say("s\"A ring of old stones, where the four roads meet.\"rs\"Your companions come down the "
+              "roads.\""),
           ReuniteParty(), SetFlag(FLAG_PARTY_MET), ShowWholeParty(),
           // The three come in round the ring's stones to the one who
           // walked here, none of them on its near side, which the message
@@ -188,7 +191,7 @@ bool WriteTravelModels(const std::string& gameDir) {
            datakit::WriteModel(gameDir + "polygon/" + PLAIN_CROWN + ".kpf",
                                TreeCrownModel(cell * 0.42f, 30.0f, 100.0f)) &&
            datakit::WriteModel(gameDir + "polygon/" + PLAIN_STONE + ".kpf",
-                               datakit::BlockModel(cell * 0.3f, 56.0f, cell * 0.3f, white));
+                               datakit::BlockModel(cell * 0.9f, 56.0f, cell * 0.9f, white));
 }
 
 u16 PlainAt(u32 cell) {
