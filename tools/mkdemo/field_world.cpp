@@ -504,9 +504,11 @@ void AddEndingAltar(DemoMap* d, u8 x, u8 z) {
         SayAndEnd(s,
                   "s\"The old altar is cold and dark.\"rs\"Below the old cellar its warden still wakes.\"");
         s.Label("glows");
-        // The three come to stand round the one on the altar's step.
+        // The three come to stand beside the one on the altar's step, all
+        // four in a row along the wall: one in front would stand over the
+        // one behind, as the eye looks down from the south.
         s.Add(ShowWholeParty());
-        s.Add(Walk({{0, 1, 0, At(x - 1), At(z)}, {0, 2, 0, At(x + 1), At(z)}, {0, 3, 0, At(x), At(z + 1)}}));
+        s.Add(Walk({{0, 1, 0, At(x - 1), At(z)}, {0, 2, 0, At(x + 1), At(z)}, {0, 3, 0, At(x + 2), At(z)}}));
         s.Add(Say("s\"The old altar glows; the four stand together.\"rs\"Alden: The road parted us, "
                   "and brought us back.\"rs\"Here the road of this tale comes to its end.\""));
         s.Add(Ask("End the journey\nNot yet", {s.At("end"), s.At("later")}));
@@ -833,10 +835,9 @@ ScriptDesc CellarWarden() {
         s.Add(IfFlag(FLAG_PARTY_MET, s.At("four"), s.At("alone")));
         s.Label("alone");
         SayAndEnd(s,
-                  "s\"Frost bites at you here. The cold behind the wall\"rs\"is too strong to face alone.\"");
+                  "s\"Frost bites at you here. The warden's cold\"rs\"is too strong to face alone.\"");
         s.Label("four");
-        s.Add(Say("s\"Frost creeps over the stones here, and something\"rs\"old and cold stirs behind the "
-                  "wall.\""));
+        s.Add(Say("s\"Frost creeps over the stones. The warden of the\"rs\"cellar turns its cold eyes on you.\""));
         s.Add(Ask("Face it\nStep back", {s.At("fight"), END}));
         s.Label("fight");
         s.Add(Battle(5, 60, s.At("lost")));
