@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <map>
 #include <mutex>
 #include <string>
@@ -81,10 +82,24 @@ const char* Sjis(const char* utf8Literal) {
     static std::mutex lock;
     static std::map<const char*, std::string> cache;
     if (!utf8Literal) return "";
+    // A screen asks for the same few dozen literals every frame: each
+    // thread keeps the latest answers by the literal's address, and takes
+    // the lock only for one it has not met in its slot. The answers live
+    // in the map, which never lets one go.
+    struct Recent {
+        const char* literal = nullptr;
+        const char* cp932 = nullptr;
+    };
+    constexpr size_t RECENT = 256;
+    thread_local Recent recent[RECENT];
+    const auto address = reinterpret_cast<uintptr_t>(utf8Literal);
+    Recent& slot = recent[(address ^ (address >> 8)) % RECENT];
+    if (slot.literal == utf8Literal) return slot.cp932;
     std::lock_guard<std::mutex> guard(lock);
     auto it = cache.find(utf8Literal);
     if (it == cache.end()) it = cache.emplace(utf8Literal, Utf8ToCp932(utf8Literal)).first;
-    return it->second.c_str();
+    slot = {utf8Literal, it->second.c_str()};
+    return slot.cp932;
 }
 
 u32 SjisFittingLength(const char* text, u32 n) {

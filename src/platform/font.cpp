@@ -107,6 +107,11 @@ struct Font {
     FT_Face face = nullptr;
     i32 cellWidth = 0, cellHeight = 0, baseline = 0;
     std::unordered_map<u16, Glyph> glyphs;
+    // The single-byte characters' glyphs, straight by their byte: a menu's
+    // text is mostly these, a few hundred a frame, and a lookup in the map
+    // for each was a good part of its drawing. Nodes of the map stay where
+    // they are, so these stay valid as it grows.
+    const Glyph* singleByte[256] = {};
     std::vector<AtlasPage> pages;
     u32 glyphCount = 0;
     std::string file;
@@ -291,9 +296,11 @@ bool PlaceInAtlas(Font* font, u32 width, u32 height, u16* page, u16* x, u16* y) 
 }
 
 const Glyph& GlyphOf(Font* font, u16 code, const char* bytes, u32 count) {
+    if (count == 1 && font->singleByte[code]) return *font->singleByte[code];
     auto it = font->glyphs.find(code);
     if (it != font->glyphs.end()) return it->second;
     Glyph& glyph = font->glyphs[code];
+    if (count == 1) font->singleByte[code] = &glyph;
     std::u32string text = Cp932ToUtf32(std::string_view(bytes, count));
     if (text.size() != 1 || text[0] < 0x20) return glyph;
     FT_Face face = font->face;

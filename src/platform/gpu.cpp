@@ -148,12 +148,19 @@ struct Box {
     }
 };
 
+// A linked program and its uniforms' locations (-1: not in it).
+struct Program {
+    GLuint id = 0;
+    GLint uMode, uWorld, uView, uProjection, uNormalMatrix, uViewport, uLighting, uVertexColor, uLightDir,
+        uLightDiffuse, uAmbient, uMatDiffuse, uMatAmbient, uMatEmissive, uFog, uFogRange, uFogColor,
+        uAlphaRef, uTexture, uTexture1, uTexture2, uTexture3;
+};
+
 struct Device {
     bool logicOnly = false;
     SDL_Window* window = nullptr;
     u32 windowId = 0;
     SDL_GLContext context = nullptr;
-    GLuint program = 0;
     StreamBuffer stream[STREAM_BUFFERS];
     u32 streamAt = 0;
     u32 streamOffset = 0;
@@ -220,10 +227,9 @@ struct Device {
     bool planesKnown = false;
     Vec4 planes[6];
 
-    // Uniform locations.
-    GLint uMode, uWorld, uView, uProjection, uNormalMatrix, uViewport, uLighting, uVertexColor, uLightDir,
-        uLightDiffuse, uAmbient, uMatDiffuse, uMatAmbient, uMatEmissive, uFog, uFogRange, uFogColor,
-        uAlphaRef, uTexture, uTexture1, uTexture2, uTexture3;
+    // The world's program and the screen's (MODE_WORLD, MODE_SCREEN).
+    Program programs[2];
+    int programInUse = -1;
 };
 
 Device* dev = nullptr;
@@ -301,7 +307,14 @@ bool Live() {
            SDL_GL_GetCurrentContext() == dev->context;
 }
 
-const char* VERTEX_SHADER = R"(#version 330 core
+// Screen draws (menus, text, every 2D frame) run a program of their own,
+// the same source with the screen's part alone: the software renderer
+// runs both parts of a branch for every vertex, and the world's matrices,
+// light and fog were most of what a menu's vertices cost the game thread.
+// What the screen's part computes is the same either way.
+const char* SHADER_VERSION = "#version 330 core\n";
+const char* SCREEN_ONLY = "#define SCREEN_ONLY 1\n";
+const char* VERTEX_SHADER = R"(
 layout(location = 0) in vec4 aPosition;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec4 aDiffuse;
@@ -332,7 +345,11 @@ void main() {
     vUv = aUv;
     vUnit = int(aUnit + 0.5);
     vFog = 1.0;
+#ifdef SCREEN_ONLY
+    {
+#else
     if (uMode == 0) {
+#endif
         // Pixel centres sit on integer coordinates.
         float w = aPosition.w != 0.0 ? 1.0 / aPosition.w : 1.0;
         vec2 p = (aPosition.xy + 0.5 - uViewport.xy) / uViewport.zw * 2.0 - 1.0;
@@ -340,6 +357,7 @@ void main() {
         vDiffuse = diffuse;
         return;
     }
+#ifndef SCREEN_ONLY
     vec4 world = uWorld * vec4(aPosition.xyz, 1.0);
     vec4 eye = uView * world;
     vec4 clip = uProjection * eye;
@@ -357,10 +375,11 @@ void main() {
         float span = uFogRange.y - uFogRange.x;
         vFog = span != 0.0 ? clamp((uFogRange.y - eye.z) / span, 0.0, 1.0) : (eye.z >= uFogRange.y ? 0.0 : 1.0);
     }
+#endif
 }
 )";
 
-const char* FRAGMENT_SHADER = R"(#version 330 core
+const char* FRAGMENT_SHADER = R"(
 in vec4 vDiffuse;
 in vec2 vUv;
 in float vFog;
@@ -385,9 +404,10 @@ void main() {
 }
 )";
 
-GLuint CompileShader(GLenum kind, const char* source) {
+GLuint CompileShader(GLenum kind, const char* source, bool screenOnly = false) {
     GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
+    const char* parts[3] = {SHADER_VERSION, screenOnly ? SCREEN_ONLY : "", source};
+    glShaderSource(shader, 3, parts, nullptr);
     glCompileShader(shader);
     GLint ok = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
@@ -399,6 +419,30 @@ GLuint CompileShader(GLenum kind, const char* source) {
         return 0;
     }
     return shader;
+}
+
+// 0 when a shader does not compile or the program does not link.
+GLuint LinkProgram(bool screenOnly) {
+    GLuint vs = CompileShader(GL_VERTEX_SHADER, VERTEX_SHADER, screenOnly);
+    GLuint fs = CompileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
+    if (!vs || !fs) {
+        if (vs) glDeleteShader(vs);
+        if (fs) glDeleteShader(fs);
+        return 0;
+    }
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vs);
+    glAttachShader(program, fs);
+    glLinkProgram(program);
+    glDeleteShader(vs);
+    glDeleteShader(fs);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
 }
 
 void ColorOf(u32 argb, f32 out[4]) {
@@ -521,7 +565,6 @@ enum UniformSlot : int {
 struct UniformCache {
     f32 values[U_COUNT][16] = {};
     bool known[U_COUNT] = {};
-    int capabilities[3] = {-1, -1, -1}; // depth test, blend, cull
 
     bool Changed(int slot, const f32* v, int n) {
         if (known[slot] && std::memcmp(values[slot], v, sizeof(f32) * static_cast<size_t>(n)) == 0)
@@ -532,12 +575,15 @@ struct UniformCache {
     }
 };
 
-UniformCache uniformCache;
+// One for each program, as each holds its own uniforms' values.
+UniformCache uniformCaches[2];
+UniformCache* uniformCache = &uniformCaches[0];
+int capabilities[3] = {-1, -1, -1}; // depth test, blend, cull
 
 void SetCapability(int index, GLenum capability, bool on) {
     int want = on ? 1 : 0;
-    if (uniformCache.capabilities[index] == want) return;
-    uniformCache.capabilities[index] = want;
+    if (capabilities[index] == want) return;
+    capabilities[index] = want;
     if (on)
         glEnable(capability);
     else
@@ -546,11 +592,11 @@ void SetCapability(int index, GLenum capability, bool on) {
 
 void UniformInt(int slot, GLint location, int value) {
     f32 v = static_cast<f32>(value);
-    if (uniformCache.Changed(slot, &v, 1)) glUniform1i(location, value);
+    if (uniformCache->Changed(slot, &v, 1)) glUniform1i(location, value);
 }
 
 void UniformFloats(int slot, GLint location, const f32* v, int n) {
-    if (!uniformCache.Changed(slot, v, n)) return;
+    if (!uniformCache->Changed(slot, v, n)) return;
     switch (n) {
     case 1:
         glUniform1fv(location, 1, v);
@@ -582,25 +628,32 @@ void ApplyState(const Command& command, const Matrix& world) {
     const int mode = command.mode;
     const bool meshDraw = command.meshDraw;
     BindTarget(command.target, command.depthTarget, s.viewport);
+    const int use = mode == MODE_WORLD ? 0 : 1;
+    const Program& program = dev->programs[use];
+    if (dev->programInUse != use) {
+        glUseProgram(program.id);
+        dev->programInUse = use;
+        uniformCache = &uniformCaches[use];
+    }
     SetCapability(0, GL_DEPTH_TEST, s.depth && command.depthTarget);
     SetCapability(1, GL_BLEND, s.blend);
     SetCapability(2, GL_CULL_FACE, s.cull == CullMode::CounterClockwise);
     bool threeD = mode == MODE_WORLD;
-    UniformInt(U_MODE, dev->uMode, mode);
+    UniformInt(U_MODE, program.uMode, mode);
     f32 alphaRef = s.alphaTest ? static_cast<f32>(s.alphaRef) : 0.0f;
-    UniformFloats(U_ALPHA_REF, dev->uAlphaRef, &alphaRef, 1);
+    UniformFloats(U_ALPHA_REF, program.uAlphaRef, &alphaRef, 1);
     const Viewport& vp = s.viewport;
     const f32 viewport[4] = {static_cast<f32>(vp.x), static_cast<f32>(vp.y), static_cast<f32>(vp.width),
                              static_cast<f32>(vp.height)};
-    UniformFloats(U_VIEWPORT, dev->uViewport, viewport, 4);
+    UniformFloats(U_VIEWPORT, program.uViewport, viewport, 4);
     f32 c[4];
     if (threeD) {
-        UniformFloats(U_WORLD, dev->uWorld, &world.m[0][0], 16);
-        UniformFloats(U_VIEW, dev->uView, &s.view.m[0][0], 16);
-        UniformFloats(U_PROJECTION, dev->uProjection, &s.projection.m[0][0], 16);
+        UniformFloats(U_WORLD, program.uWorld, &world.m[0][0], 16);
+        UniformFloats(U_VIEW, program.uView, &s.view.m[0][0], 16);
+        UniformFloats(U_PROJECTION, program.uProjection, &s.projection.m[0][0], 16);
         bool lit = s.lighting;
-        UniformInt(U_LIGHTING, dev->uLighting, lit ? 1 : 0);
-        UniformInt(U_VERTEX_COLOR, dev->uVertexColor, meshDraw ? 0 : 1);
+        UniformInt(U_LIGHTING, program.uLighting, lit ? 1 : 0);
+        UniformInt(U_VERTEX_COLOR, program.uVertexColor, meshDraw ? 0 : 1);
         if (lit) {
             Matrix inverse;
             MatrixInverse(world, &inverse);
@@ -611,29 +664,29 @@ void ApplyState(const Command& command, const Matrix& world) {
             for (int row = 0; row < 3; ++row)
                 for (int col = 0; col < 3; ++col)
                     nm[row * 3 + col] = inverse.m[row][col];
-            UniformFloats(U_NORMAL_MATRIX, dev->uNormalMatrix, nm, 9);
+            UniformFloats(U_NORMAL_MATRIX, program.uNormalMatrix, nm, 9);
             const f32 toLight[3] = {-s.light.direction.x, -s.light.direction.y, -s.light.direction.z};
             bool on = s.lightEnable && s.light.type != 0;
-            UniformFloats(U_LIGHT_DIR, dev->uLightDir, toLight, 3);
+            UniformFloats(U_LIGHT_DIR, program.uLightDir, toLight, 3);
             const f32 diffuse[4] = {on ? s.light.diffuse.r : 0.0f, on ? s.light.diffuse.g : 0.0f,
                                     on ? s.light.diffuse.b : 0.0f, 0.0f};
-            UniformFloats(U_LIGHT_DIFFUSE, dev->uLightDiffuse, diffuse, 4);
+            UniformFloats(U_LIGHT_DIFFUSE, program.uLightDiffuse, diffuse, 4);
             ColorOf(s.ambient, c);
-            UniformFloats(U_AMBIENT, dev->uAmbient, c, 4);
+            UniformFloats(U_AMBIENT, program.uAmbient, c, 4);
             const Material& m = s.material;
-            UniformFloats(U_MAT_DIFFUSE, dev->uMatDiffuse, &m.diffuse.r, 4);
-            UniformFloats(U_MAT_AMBIENT, dev->uMatAmbient, &m.ambient.r, 4);
-            UniformFloats(U_MAT_EMISSIVE, dev->uMatEmissive, &m.emissive.r, 4);
+            UniformFloats(U_MAT_DIFFUSE, program.uMatDiffuse, &m.diffuse.r, 4);
+            UniformFloats(U_MAT_AMBIENT, program.uMatAmbient, &m.ambient.r, 4);
+            UniformFloats(U_MAT_EMISSIVE, program.uMatEmissive, &m.emissive.r, 4);
         }
-        UniformInt(U_FOG, dev->uFog, s.fog ? 1 : 0);
+        UniformInt(U_FOG, program.uFog, s.fog ? 1 : 0);
         const f32 range[2] = {s.fogStart, s.fogEnd};
-        UniformFloats(U_FOG_RANGE, dev->uFogRange, range, 2);
+        UniformFloats(U_FOG_RANGE, program.uFogRange, range, 2);
         ColorOf(s.fogColor, c);
-        UniformFloats(U_FOG_COLOR, dev->uFogColor, c, 4);
+        UniformFloats(U_FOG_COLOR, program.uFogColor, c, 4);
     } else {
-        UniformInt(U_FOG, dev->uFog, 0);
+        UniformInt(U_FOG, program.uFog, 0);
         const f32 none[4] = {0, 0, 0, 0};
-        UniformFloats(U_FOG_COLOR, dev->uFogColor, none, 4);
+        UniformFloats(U_FOG_COLOR, program.uFogColor, none, 4);
     }
     if (command.textureCount == 0) {
         BindTexture(s.texture, s.linear);
@@ -1110,22 +1163,12 @@ bool CreateDevice(HWND window) {
     }
     KeepLibrariesLoadedForTheLeakChecker();
 
-    GLuint vs = CompileShader(GL_VERTEX_SHADER, VERTEX_SHADER);
-    GLuint fs = CompileShader(GL_FRAGMENT_SHADER, FRAGMENT_SHADER);
-    if (!vs || !fs) {
-        SDL_GL_DeleteContext(context);
-        return false;
-    }
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vs);
-    glAttachShader(program, fs);
-    glLinkProgram(program);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(program);
+    Program programs[2];
+    for (int i = 0; i < 2; ++i) {
+        programs[i].id = LinkProgram(i == 1);
+        if (programs[i].id) continue;
+        for (const Program& made : programs)
+            if (made.id) glDeleteProgram(made.id);
         SDL_GL_DeleteContext(context);
         return false;
     }
@@ -1135,37 +1178,44 @@ bool CreateDevice(HWND window) {
     dev->window = sdl;
     dev->windowId = SDL_GetWindowID(sdl);
     dev->context = context;
-    dev->program = program;
-#define UNIFORM(name) dev->name = glGetUniformLocation(program, #name)
-    UNIFORM(uMode);
-    UNIFORM(uWorld);
-    UNIFORM(uView);
-    UNIFORM(uProjection);
-    UNIFORM(uNormalMatrix);
-    UNIFORM(uViewport);
-    UNIFORM(uLighting);
-    UNIFORM(uVertexColor);
-    UNIFORM(uLightDir);
-    UNIFORM(uLightDiffuse);
-    UNIFORM(uAmbient);
-    UNIFORM(uMatDiffuse);
-    UNIFORM(uMatAmbient);
-    UNIFORM(uMatEmissive);
-    UNIFORM(uFog);
-    UNIFORM(uFogRange);
-    UNIFORM(uFogColor);
-    UNIFORM(uAlphaRef);
-    UNIFORM(uTexture);
-    UNIFORM(uTexture1);
-    UNIFORM(uTexture2);
-    UNIFORM(uTexture3);
+    for (int i = 0; i < 2; ++i) {
+        Program& p = dev->programs[i];
+        p = programs[i];
+#define UNIFORM(name) p.name = glGetUniformLocation(p.id, #name)
+        UNIFORM(uMode);
+        UNIFORM(uWorld);
+        UNIFORM(uView);
+        UNIFORM(uProjection);
+        UNIFORM(uNormalMatrix);
+        UNIFORM(uViewport);
+        UNIFORM(uLighting);
+        UNIFORM(uVertexColor);
+        UNIFORM(uLightDir);
+        UNIFORM(uLightDiffuse);
+        UNIFORM(uAmbient);
+        UNIFORM(uMatDiffuse);
+        UNIFORM(uMatAmbient);
+        UNIFORM(uMatEmissive);
+        UNIFORM(uFog);
+        UNIFORM(uFogRange);
+        UNIFORM(uFogColor);
+        UNIFORM(uAlphaRef);
+        UNIFORM(uTexture);
+        UNIFORM(uTexture1);
+        UNIFORM(uTexture2);
+        UNIFORM(uTexture3);
 #undef UNIFORM
-    glUseProgram(program);
-    glUniform1i(dev->uTexture, 0);
-    glUniform1i(dev->uTexture1, 1);
-    glUniform1i(dev->uTexture2, 2);
-    glUniform1i(dev->uTexture3, 3);
-    uniformCache = UniformCache();
+        glUseProgram(p.id);
+        glUniform1i(p.uTexture, 0);
+        glUniform1i(p.uTexture1, 1);
+        glUniform1i(p.uTexture2, 2);
+        glUniform1i(p.uTexture3, 3);
+        uniformCaches[i] = UniformCache();
+    }
+    dev->programInUse = 1;
+    uniformCache = &uniformCaches[1];
+    for (int& c : capabilities)
+        c = -1;
 
     for (StreamBuffer& buffer : dev->stream) {
         glGenVertexArrays(1, &buffer.vao);
@@ -1248,7 +1298,8 @@ void DestroyDevice() {
         glDeleteBuffers(1, &buffer.vbo);
         glDeleteVertexArrays(1, &buffer.vao);
     }
-    glDeleteProgram(dev->program);
+    for (const Program& p : dev->programs)
+        glDeleteProgram(p.id);
     SDL_GL_MakeCurrent(nullptr, nullptr);
     SDL_GL_DeleteContext(dev->context);
     delete dev;
