@@ -210,6 +210,10 @@ template <class Build> ScriptDesc Labelled(Build&& build) {
 
 // Set while the lamplighter's lamps burn.
 constexpr u8 DUSK = 22;
+// The town's four lamp posts (its people 4 to 7) and their sheets, as the
+// event commands count them from 0: lamp_00 dark, lamp_01 lit.
+constexpr u8 TOWN_LAMPS[] = {4, 5, 6, 7};
+constexpr u8 LAMP_DARK = 3, LAMP_LIT = 4;
 
 // The town at dusk: a half veil of evening blue over a warm lamplight, light
 // enough that the lit lamps and the houses they light still stand out. The
@@ -226,11 +230,11 @@ std::vector<CommandDesc> DuskFalls() {
 // Every map lists the same textures and models, so a cell kind means the
 // same everywhere. Textures (1-based): cobbles, light brick, grass, path,
 // cellar floor, cellar wall, planks, roof, foliage, bark, tall grass, the
-// cellar's stairs and its frosted flags.
+// cellar's stairs and its frosted flags, the waystones' carved slab.
 // Models: tile, wall, house, pillar, low wall, a tree's trunk and its crown.
 const std::vector<std::string> TEXTURES = {"tex_00", "tex_01", "tex_02", "tex_03", "tex_04",
                                            "tex_05", "tex_06", "tex_07", "tex_08", "tex_09",
-                                           "tex_10", "tex_11", "tex_12"};
+                                           "tex_10", "tex_11", "tex_12", "tex_13"};
 const std::vector<std::string> MODELS = {"mdl_00", "mdl_01", "mdl_02", "mdl_03",
                                          "mdl_04", "mdl_08", "mdl_09"};
 
@@ -320,6 +324,9 @@ CellDesc CellOf(char kind) {
         return Solid({{1, 0, 4, 0}});
     case 'x':
         return Solid({{1, 0, 5, 0}});
+    // A field of tall grass beyond a wall, seen and never walked.
+    case 'y':
+        return Solid({{1, 0, 11, 0}});
     // The cellar's stairs going on up past its way out.
     case 's':
         return Solid({{1, 0, 12, 0}});
@@ -355,6 +362,22 @@ bool LayCells(datakit::MapDesc* m, const std::vector<std::string>& rows, char ex
             }
         }
     }
+    return true;
+}
+
+// Ground beyond a walled map's east wall, seen and never walked: the
+// camera follows a player along the wall and shows as far again past it,
+// where the sky box's wall would stand, all sky. Columns laid east of the
+// map's last one, each row as LayCells reads it.
+bool LayCellsBeyondTheEast(datakit::MapDesc* m, const std::vector<std::string>& rows) {
+    if (rows.size() != m->sizeZ || rows.empty()) return false;
+    const size_t columns = rows[0].size();
+    for (const std::string& r : rows)
+        if (r.size() != columns) return false;
+    for (size_t x = 0; x < columns; ++x)
+        for (u32 z = 0; z < m->sizeZ; ++z)
+            m->cells.push_back(CellOf(rows[z][x]));
+    m->sizeX = static_cast<u8>(m->sizeX + columns);
     return true;
 }
 
@@ -418,11 +441,15 @@ namespace {
 // The flag the waystones raise on the first visit to any of them.
 constexpr u8 FLAG_WAYSTONE_SEEN = 30;
 
-// A waystone: a save point at cell (x, z), a floor of its own texture. Its
+// The waystones' floor: a round carved slab with a glowing rune, unlike
+// any door, mat or floor of the maps.
+constexpr u8 WAYSTONE_SLAB = 14;
+
+// A waystone: a save point at cell (x, z), the carved slab's floor. Its
 // touch says, the first time only, that the camp can save the game here.
-void AddWaystone(DemoMap* d, u8 x, u8 z, u8 texture) {
+void AddWaystone(DemoMap* d, u8 x, u8 z) {
     datakit::CellDesc& cell = d->map.cells[x * d->map.sizeZ + z];
-    cell = Floor(texture);
+    cell = Floor(WAYSTONE_SLAB);
     u8 event = static_cast<u8>(d->map.events.size());
     cell.eventEntries = {{event, 0, 255}};
     u8 first = static_cast<u8>(d->scripts.size() + 1);
@@ -564,6 +591,28 @@ DemoMap Town() {
         "vvvvvvvvvvvvvvvv",
         "vvvvvvvvvvvvvvvv",
     }, '=');
+    // Fields, trees and the roofs of farms beyond the east wall.
+    LayCellsBeyondTheEast(&d.map, {
+        "vTTvyyyyTT",
+        "vTTvyyyyTT",
+        "vvvvyyyyvT",
+        "vHHvvvvvvT",
+        "vHHvTTvHHv",
+        "vvvvTTvHHv",
+        "vyyyvvvvvT",
+        "vyyyvTTvTT",
+        "vyyyvTTvTT",
+        "vvvvvvvvvv",
+        "vTTvHHvyyy",
+        "vTTvHHvyyy",
+        "vvvvvvvyyy",
+        "vyyyvTTvvv",
+        "vyyyvTTvHH",
+        "vyyyvvvvHH",
+        "vvvvvTTvvv",
+        "vTTvvTTvyy",
+        "vTTvvvvvyy",
+    });
     // clang-format on
     d.map.sheets = {"npc_00", "npc_01", "npc_02", "lamp_00", "lamp_01"};
     // The ground boxes the scenery switches between, then the arena's
@@ -674,7 +723,11 @@ DemoMap Town() {
             s.Add(SetFlag(DUSK));
             for (const CommandDesc& c : DuskFalls())
                 s.Add(c);
-            SayAndEnd(s, "s\"There. The lamps are lit.\"rs\"Now the houses glow all night.\"");
+            // The lamps' lit page is only chosen once the talk ends: shown
+            // lit now, they burn while he says so.
+            for (u8 lamp : TOWN_LAMPS)
+                s.Add(ShowPerson(lamp, LAMP_LIT, FACE_DOWN));
+            SayAndEnd(s, "s\"There. The lamps are lit.\"rs\"They will burn all night.\"");
             s.Label("no");
             SayAndEnd(s, "s\"As you like. Come back when the sun is low.\"");
             s.Label("lit");
@@ -685,6 +738,8 @@ DemoMap Town() {
             s.Add(Tint(0, 16, 12, 48));
             s.Add(Light({48, 48, 48, 255, 255, 255, 1, 0xFF, 1}));
             s.Add(Ground(1));
+            for (u8 lamp : TOWN_LAMPS)
+                s.Add(ShowPerson(lamp, LAMP_DARK, FACE_DOWN));
             SayAndEnd(s, "s\"Out they go. Good morning!\"");
             s.Label("keep");
             s.Add(Say("s\"They will burn till you say so.\""));
@@ -720,7 +775,7 @@ DemoMap Town() {
     d.entrances = {{9, 4}, {7, 1}};
     // In the south-east of the town, off the ways to the square and the
     // gate.
-    AddWaystone(&d, 12, 11, 7);
+    AddWaystone(&d, 12, 11);
     AddShops(&d);
     NameScripts(&d, "e_town");
     return d;
@@ -973,7 +1028,7 @@ DemoMap Shrine() {
     d.map.npcs = {{At(7), 0, At(1), 0, {}, 0}};
     d.entrances = {{11, 5}, {1, 4}, {12, 4}};
     // Beside the priest, before the road back.
-    AddWaystone(&d, 3, 5, 5);
+    AddWaystone(&d, 3, 5);
     AddEndingAltar(&d, 4, 1);
     // Once the warden is beaten, a glow rises from the altar's stone.
     EventCondition beaten{CONDITION_FLAGS_SET, {FLAG_WARDEN_BEATEN, FLAG_WARDEN_BEATEN, 0, 0}};
