@@ -210,6 +210,10 @@ template <class Build> ScriptDesc Labelled(Build&& build) {
 
 // Set while the lamplighter's lamps burn.
 constexpr u8 DUSK = 22;
+// Wenna's way to the store and the supply station.
+const char* const STALLS_WORDS = "s\"The store's stall, under the red awning, is\"rs\"west of the square; the "
+                                 "quartermaster's,\"rs\"under the green one, east of it.\"";
+
 // The town's four lamp posts (its people 4 to 7) and their sheets, as the
 // event commands count them from 0: lamp_00 dark, lamp_01 lit.
 constexpr u8 TOWN_LAMPS[] = {4, 5, 6, 7};
@@ -230,11 +234,12 @@ std::vector<CommandDesc> DuskFalls() {
 // Every map lists the same textures and models, so a cell kind means the
 // same everywhere. Textures (1-based): cobbles, light brick, grass, path,
 // cellar floor, cellar wall, planks, roof, foliage, bark, tall grass, the
-// cellar's stairs and its frosted flags, the waystones' carved slab.
+// cellar's stairs and its frosted flags, the waystones' carved slab, the
+// store's and the quartermaster's awnings.
 // Models: tile, wall, house, pillar, low wall, a tree's trunk and its crown.
 const std::vector<std::string> TEXTURES = {"tex_00", "tex_01", "tex_02", "tex_03", "tex_04",
                                            "tex_05", "tex_06", "tex_07", "tex_08", "tex_09",
-                                           "tex_10", "tex_11", "tex_12", "tex_13"};
+                                           "tex_10", "tex_11", "tex_12", "tex_13", "tex_14", "tex_15"};
 const std::vector<std::string> MODELS = {"mdl_00", "mdl_01", "mdl_02", "mdl_03",
                                          "mdl_04", "mdl_08", "mdl_09"};
 
@@ -324,6 +329,13 @@ CellDesc CellOf(char kind) {
         return Solid({{1, 0, 4, 0}});
     case 'x':
         return Solid({{1, 0, 5, 0}});
+    // The store's and the quartermaster's stalls in the town's street: a
+    // plank counter under a striped awning, each in its own colours, lower
+    // than a house.
+    case 'C':
+        return Solid({{5, 0, 7, 0}, {1, 36, 15, 0}});
+    case 'Q':
+        return Solid({{5, 0, 7, 0}, {1, 36, 16, 0}});
     // A field of tall grass beyond a wall, seen and never walked.
     case 'y':
         return Solid({{1, 0, 11, 0}});
@@ -532,10 +544,10 @@ void AddEndingAltar(DemoMap* d, u8 x, u8 z) {
     }));
 }
 
-// The town's store, whose keeper stands below the north-west house, and
-// the supply station by the lamp south-east of the elder, who stands below
-// the north-east house: coming up from the square, the elder is met
-// first. Each opens when spoken to. The store sells something of every kind and has
+// The town's store and its supply station: their keepers stand at their
+// stalls in the street, west and east of the square, in front of the
+// counter and under the awning that mark them (the elder stands below the
+// north-east house, north of the square). Each opens when spoken to. The store sells something of every kind and has
 // its word for a visit that bought nothing.
 void AddShops(DemoMap* d) {
     u8 event = static_cast<u8>(d->map.events.size());
@@ -561,8 +573,8 @@ void AddShops(DemoMap* d) {
                                "many will you take?\""),
                            {Code(EVCMD_SHOP, 2), EventBlock({}, {0})},
                            Say("s\"Safe travels. Come back when you run low.\"")}});
-    d->map.npcs.push_back({At(2), 0, At(4), 0, {}, event});
-    d->map.npcs.push_back({At(12), 0, At(5), 0, {}, static_cast<u8>(event + 1)});
+    d->map.npcs.push_back({At(3), 0, At(7), 0, {}, event});
+    d->map.npcs.push_back({At(12), 0, At(7), 0, {}, static_cast<u8>(event + 1)});
 }
 
 DemoMap Town() {
@@ -577,7 +589,7 @@ DemoMap Town() {
         "#,HHH.....HHH..#",
         "#.............,#",
         "#..,,......,,..#",
-        "#.....,,,,.....#",
+        "#.CC..,,,,..QQ.#",
         "#.....,..,.....#",
         "#.....,,,,.....#",
         "#..............#",
@@ -650,6 +662,7 @@ DemoMap Town() {
             s.Label("new");
             s.Add(Say("s\"Good morning! I'm Wenna, of Aldermere.\"rs\"Elder Hale is by the north-east "
                       "house.\""));
+            s.Add(Say(STALLS_WORDS));
             s.Add(SetFlag(20));
             s.Add(Goto(END));
             s.Label("met");
@@ -751,6 +764,7 @@ DemoMap Town() {
             s.Label("new");
             s.Add(Say("s\"Good evening! I'm Wenna, of Aldermere.\"rs\"Elder Hale is by the north-east "
                       "house.\""));
+            s.Add(Say(STALLS_WORDS));
             s.Add(SetFlag(20));
             s.Add(Goto(END));
             s.Label("met");
