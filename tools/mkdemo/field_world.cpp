@@ -218,6 +218,8 @@ const char* const STALLS_WORDS = "s\"The store's stall, under the red awning, is
 // event commands count them from 0: lamp_00 dark, lamp_01 lit.
 constexpr u8 TOWN_LAMPS[] = {4, 5, 6, 7};
 constexpr u8 LAMP_DARK = 3, LAMP_LIT = 4;
+// A facing past the actor table: the one shown keeps its own.
+constexpr u8 KEEP_FACING = 8;
 
 // The town at dusk: a half veil of evening blue over a warm lamplight, light
 // enough that the lit lamps and the houses they light still stand out. The
@@ -605,25 +607,25 @@ DemoMap Town() {
     }, '=');
     // Fields, trees and the roofs of farms beyond the east wall.
     LayCellsBeyondTheEast(&d.map, {
-        "vTTvyyyyTT",
-        "vTTvyyyyTT",
-        "vvvvyyyyvT",
-        "vHHvvvvvvT",
-        "vHHvTTvHHv",
-        "vvvvTTvHHv",
-        "vyyyvvvvvT",
-        "vyyyvTTvTT",
-        "vyyyvTTvTT",
-        "vvvvvvvvvv",
-        "vTTvHHvyyy",
-        "vTTvHHvyyy",
-        "vvvvvvvyyy",
-        "vyyyvTTvvv",
-        "vyyyvTTvHH",
-        "vyyyvvvvHH",
-        "vvvvvTTvvv",
-        "vTTvvTTvyy",
-        "vTTvvvvvyy",
+        "vTTvyyyyTTT",
+        "vTTvyyyyTTT",
+        "vvvvyyyyvTT",
+        "vHHvvvvvvTT",
+        "vHHvTTvHHvv",
+        "vvvvTTvHHvv",
+        "vyyyvvvvvTT",
+        "vyyyvTTvTTT",
+        "vyyyvTTvTTT",
+        "vvvvvvvvvvv",
+        "vTTvHHvyyyy",
+        "vTTvHHvyyyy",
+        "vvvvvvvyyyy",
+        "vyyyvTTvvvv",
+        "vyyyvTTvHHv",
+        "vyyyvvvvHHv",
+        "vvvvvTTvvvv",
+        "vTTvvTTvyyy",
+        "vTTvvvvvyyy",
     });
     // clang-format on
     d.map.sheets = {"npc_00", "npc_01", "npc_02", "lamp_00", "lamp_01"};
@@ -739,7 +741,7 @@ DemoMap Town() {
             // The lamps' lit page is only chosen once the talk ends: shown
             // lit now, they burn while he says so.
             for (u8 lamp : TOWN_LAMPS)
-                s.Add(ShowPerson(lamp, LAMP_LIT, FACE_DOWN));
+                s.Add(ShowPerson(lamp, LAMP_LIT, KEEP_FACING));
             SayAndEnd(s, "s\"There. The lamps are lit.\"rs\"They will burn all night.\"");
             s.Label("no");
             SayAndEnd(s, "s\"As you like. Come back when the sun is low.\"");
@@ -752,7 +754,7 @@ DemoMap Town() {
             s.Add(Light({48, 48, 48, 255, 255, 255, 1, 0xFF, 1}));
             s.Add(Ground(1));
             for (u8 lamp : TOWN_LAMPS)
-                s.Add(ShowPerson(lamp, LAMP_DARK, FACE_DOWN));
+                s.Add(ShowPerson(lamp, LAMP_DARK, KEEP_FACING));
             SayAndEnd(s, "s\"Out they go. Good morning!\"");
             s.Label("keep");
             s.Add(Say("s\"They will burn till you say so.\""));
