@@ -684,8 +684,9 @@ TEST_F(DemoMaps, TheViewFromEveryFloorOfTheTownMeetsItsGroundPastItsEastWall) {
                                            f.z + r.z * sx * tanH + u.z * sy * tanV};
                     ASSERT_LT(d.y, 0.0f) << "a corner of the view looks up into the sky";
                     const f32 groundX = p.eye.x - p.eye.y / d.y * d.x;
-                    EXPECT_LE(groundX, width) << "from cell (" << x << ", " << z << ") the view meets the ground at x "
-                                              << groundX << ", past the map's east edge";
+                    EXPECT_LE(groundX, width)
+                        << "from cell (" << x << ", " << z << ") the view meets the ground at x " << groundX
+                        << ", past the map's east edge";
                 }
             }
         }
@@ -716,9 +717,11 @@ TEST_F(DemoMaps, TheLampsShowLitOrDarkAsTheLamplighterSpeaksOfThem) {
     auto says = [&](const EventScript& s, u32 c, const std::string& words) {
         const u8* b = s.blocks[c].Data();
         return (s.codes[c] >> 8) == EVCMD_MESSAGE &&
-               std::string(reinterpret_cast<const char*>(b), s.blockLengths[c]).find(words) != std::string::npos;
+               std::string(reinterpret_cast<const char*>(b), s.blockLengths[c]).find(words) !=
+                   std::string::npos;
     };
-    for (auto [words, wanted] : {std::pair<std::string, u8>{"There. The lamps are lit.", lit}, {"Out they go.", dark}}) {
+    for (auto [words, wanted] :
+         {std::pair<std::string, u8>{"There. The lamps are lit.", lit}, {"Out they go.", dark}}) {
         SCOPED_TRACE(words);
         bool found = false;
         for (u32 s = 0; s < map.scripts.Count(); ++s) {

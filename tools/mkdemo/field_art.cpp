@@ -487,8 +487,9 @@ Canvas Tex13() {
         if (r > 22.0f && r < 24.5f) return Mix(Rgb(0x3A8AC8), Rgb(0x9AE8FF), Clamp01((24.5f - r) / 2.5f));
         // The rune: a star of three strokes in a small circle.
         const f32 ax = std::fabs(dx), ay = std::fabs(dy);
-        const bool stroke = (ax < 1.8f && ay < 15.0f) || (std::fabs(0.866f * dx - 0.5f * dy) < 1.8f && r < 15.0f) ||
-                            (std::fabs(0.866f * dx + 0.5f * dy) < 1.8f && r < 15.0f) || (r > 8.0f && r < 10.0f);
+        const bool stroke =
+            (ax < 1.8f && ay < 15.0f) || (std::fabs(0.866f * dx - 0.5f * dy) < 1.8f && r < 15.0f) ||
+            (std::fabs(0.866f * dx + 0.5f * dy) < 1.8f && r < 15.0f) || (r > 8.0f && r < 10.0f);
         if (stroke) return Mix(Rgb(0xE8FCFF), Rgb(0x60C8F0), Clamp01(r / 15.0f));
         // The slab's face, brighter towards its glowing heart.
         const Colour face = Mix(Rgb(0x9AA8B8), Rgb(0x6A7484), Clamp01(r / 27.0f));
@@ -525,15 +526,15 @@ Canvas Gnd01() {
 
 // Map textures: town floor and walls, grass, path, dungeon floor and walls,
 // planks, roof, foliage, bark, tall grass, the cellar's stairs and frosted
-// flags, the waystones' slab, the stalls' awnings; the two sky boxes; the interface
-// pictures.
+// flags, the waystones' slab, the stalls' awnings; the two sky boxes; the
+// interface pictures.
 const NamedCanvas PICTURES[] = {
-    {"tex_00", Tex00},     {"tex_01", Tex01},      {"tex_02", Tex02},        {"tex_03", Tex03},
-    {"tex_04", Tex04},     {"tex_05", Tex05},      {"tex_06", Tex06},        {"tex_07", Tex07},
-    {"tex_08", Tex08},     {"tex_09", Tex09},      {"tex_10", Tex10},        {"tex_11", Tex11},
-    {"tex_12", Tex12},     {"tex_13", Tex13},      {"tex_14", Tex14},        {"tex_15", Tex15},
-    {"gnd_00", Gnd00},      {"gnd_01", Gnd01},        {"mt_00", Shadow},
-    {"mt_01", WindowSkin}, {"mt_03", CameraBadge}, {"mt_04", MessageCursor},
+    {"tex_00", Tex00},      {"tex_01", Tex01},        {"tex_02", Tex02}, {"tex_03", Tex03},
+    {"tex_04", Tex04},      {"tex_05", Tex05},        {"tex_06", Tex06}, {"tex_07", Tex07},
+    {"tex_08", Tex08},      {"tex_09", Tex09},        {"tex_10", Tex10}, {"tex_11", Tex11},
+    {"tex_12", Tex12},      {"tex_13", Tex13},        {"tex_14", Tex14}, {"tex_15", Tex15},
+    {"gnd_00", Gnd00},      {"gnd_01", Gnd01},        {"mt_00", Shadow}, {"mt_01", WindowSkin},
+    {"mt_03", CameraBadge}, {"mt_04", MessageCursor},
 };
 
 bool WriteModels(const std::string& dir) {

@@ -211,8 +211,9 @@ template <class Build> ScriptDesc Labelled(Build&& build) {
 // Set while the lamplighter's lamps burn.
 constexpr u8 DUSK = 22;
 // Wenna's way to the store and the supply station.
-const char* const STALLS_WORDS = "s\"The store's stall, under the red awning, is\"rs\"west of the square; the "
-                                 "quartermaster's,\"rs\"under the green one, east of it.\"";
+const char* const STALLS_WORDS =
+    "s\"The store's stall, under the red awning, is\"rs\"west of the square; the "
+    "quartermaster's,\"rs\"under the green one, east of it.\"";
 
 // The town's four lamp posts (its people 4 to 7) and their sheets, as the
 // event commands count them from 0: lamp_00 dark, lamp_01 lit.
@@ -239,9 +240,9 @@ std::vector<CommandDesc> DuskFalls() {
 // cellar's stairs and its frosted flags, the waystones' carved slab, the
 // store's and the quartermaster's awnings.
 // Models: tile, wall, house, pillar, low wall, a tree's trunk and its crown.
-const std::vector<std::string> TEXTURES = {"tex_00", "tex_01", "tex_02", "tex_03", "tex_04",
-                                           "tex_05", "tex_06", "tex_07", "tex_08", "tex_09",
-                                           "tex_10", "tex_11", "tex_12", "tex_13", "tex_14", "tex_15"};
+const std::vector<std::string> TEXTURES = {"tex_00", "tex_01", "tex_02", "tex_03", "tex_04", "tex_05",
+                                           "tex_06", "tex_07", "tex_08", "tex_09", "tex_10", "tex_11",
+                                           "tex_12", "tex_13", "tex_14", "tex_15"};
 const std::vector<std::string> MODELS = {"mdl_00", "mdl_01", "mdl_02", "mdl_03",
                                          "mdl_04", "mdl_08", "mdl_09"};
 
@@ -549,8 +550,9 @@ void AddEndingAltar(DemoMap* d, u8 x, u8 z) {
 // The town's store and its supply station: their keepers stand at their
 // stalls in the street, west and east of the square, in front of the
 // counter and under the awning that mark them (the elder stands below the
-// north-east house, north of the square). Each opens when spoken to. The store sells something of every kind and has
-// its word for a visit that bought nothing.
+// north-east house, north of the square). Each opens when spoken to. The
+// store sells something of every kind and has its word for a visit that
+// bought nothing.
 void AddShops(DemoMap* d) {
     u8 event = static_cast<u8>(d->map.events.size());
     u8 script = static_cast<u8>(d->scripts.size() + 1);
