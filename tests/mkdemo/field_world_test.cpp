@@ -795,6 +795,160 @@ TEST_F(DemoMaps, TheTownGateSpansTheStreetAndTheElderStandsBelowTheNorthEastHous
     EXPECT_FALSE(underHouse(QUARTERMASTER));
 }
 
+// Walking the town's east street, the camera shows the town's own ground
+// past its east wall as far as the view reaches (fields, trees, farms that
+// nobody walks), never the sky box's wall, all sky at that height: every
+// corner of the view meets the ground inside the map.
+TEST_F(DemoMaps, TheViewFromEveryFloorOfTheTownMeetsItsGroundPastItsEastWall) {
+    MapRecord map = Load("dm_10_7");
+    const f32 width = static_cast<f32>(map.sizeX * 32);
+    const f32 tanV = std::tan(3.14159265f / 6.0f), tanH = tanV * 1.333f;
+    for (u32 x = 0; x < map.sizeX; ++x) {
+        for (u32 z = 0; z < map.sizeZ; ++z) {
+            if (map.cells[x][z].shapes.Count() == 0) continue;
+            FieldCameraPlacement p = PlaceFieldCamera(map, x * 32.0f + 16, 16.0f, z * 32.0f + 16, 0, 0);
+            platform::Vec3 f{p.lookAt.x - p.eye.x, p.lookAt.y - p.eye.y, p.lookAt.z - p.eye.z};
+            const f32 fl = std::sqrt(f.x * f.x + f.y * f.y + f.z * f.z);
+            f = {f.x / fl, f.y / fl, f.z / fl};
+            const f32 rl = std::sqrt(f.x * f.x + f.z * f.z);
+            const platform::Vec3 r{f.z / rl, 0, -f.x / rl};
+            platform::Vec3 u{r.y * f.z - r.z * f.y, r.z * f.x - r.x * f.z, r.x * f.y - r.y * f.x};
+            if (u.y < 0) u = {-u.x, -u.y, -u.z};
+            for (f32 sx : {-1.0f, 1.0f}) {
+                for (f32 sy : {-1.0f, 1.0f}) {
+                    const platform::Vec3 d{f.x + r.x * sx * tanH + u.x * sy * tanV,
+                                           f.y + r.y * sx * tanH + u.y * sy * tanV,
+                                           f.z + r.z * sx * tanH + u.z * sy * tanV};
+                    ASSERT_LT(d.y, 0.0f) << "a corner of the view looks up into the sky";
+                    const f32 groundX = p.eye.x - p.eye.y / d.y * d.x;
+                    EXPECT_LE(groundX, width)
+                        << "from cell (" << x << ", " << z << ") the view meets the ground at x " << groundX
+                        << ", past the map's east edge";
+                }
+            }
+        }
+    }
+}
+
+// The lamplighter's lamps are seen lit while he says they are, and dark
+// while he says they go out: the lamps' lit page is only chosen once the
+// talk is over, so his script shows each lamp post's sheet before he
+// speaks.
+TEST_F(DemoMaps, TheLampsShowLitOrDarkAsTheLamplighterSpeaksOfThem) {
+    MapRecord map = Load("dm_10_7");
+    mkdemo::DemoMap town;
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld())
+        if (d.name == "dm_10_7") town = d;
+    auto sheet = [&](const char* name) {
+        auto it = std::find(town.map.sheets.begin(), town.map.sheets.end(), name);
+        return static_cast<u8>(it - town.map.sheets.begin());
+    };
+    const u8 dark = sheet("lamp_00"), lit = sheet("lamp_01");
+    ASSERT_LT(lit, town.map.sheets.size());
+    // The lamp posts: the people whose pages show a lamp's sheet.
+    std::set<u8> lamps;
+    for (u32 n = 0; n < town.map.npcs.size(); ++n)
+        for (const datakit::PageDesc& page : town.map.events[town.map.npcs[n].event])
+            if (page.sheet == dark + 1u || page.sheet == lit + 1u) lamps.insert(static_cast<u8>(n));
+    ASSERT_EQ(lamps.size(), 4u);
+    auto says = [&](const EventScript& s, u32 c, const std::string& words) {
+        const u8* b = s.blocks[c].Data();
+        return (s.codes[c] >> 8) == EVCMD_MESSAGE &&
+               std::string(reinterpret_cast<const char*>(b), s.blockLengths[c]).find(words) !=
+                   std::string::npos;
+    };
+    for (auto [words, wanted] :
+         {std::pair<std::string, u8>{"There. The lamps are lit.", lit}, {"Out they go.", dark}}) {
+        SCOPED_TRACE(words);
+        bool found = false;
+        for (u32 s = 0; s < map.scripts.Count(); ++s) {
+            const EventScript& script = map.scripts[s];
+            for (u32 c = 0; c < script.CommandCount(); ++c) {
+                if (!says(script, c, words)) continue;
+                found = true;
+                std::set<u8> shown;
+                for (u32 b = 0; b < c; ++b) {
+                    if (script.codes[b] != (EVCMD_ACTOR << 8)) continue;
+                    EventCommandRecord r;
+                    EventInterpreter::ParseCommandParams(&r, script.blocks[b].Data(), script.blockLengths[b]);
+                    if (r.bytes.Count() >= 7 && r.bytes[5] == wanted) shown.insert(r.bytes[4]);
+                }
+                EXPECT_EQ(shown, lamps) << "script " << s;
+            }
+        }
+        EXPECT_TRUE(found);
+    }
+}
+
+// The two waystones (the town's, the shrine's) look alike and like nothing
+// else of the demo's maps: a carved slab of their own, not the planks of a
+// door or a stall, nor a floor of the map.
+TEST(DemoWorld, TheWaystonesShowASlabOfTheirOwnThatNoOtherCellShows) {
+    const std::map<std::string, std::pair<u32, u32>> waystones = {{"dm_10_7", {12, 11}}, {"dm_21", {3, 5}}};
+    const std::vector<mkdemo::DemoMap> world = mkdemo::BuildDemoWorld();
+    std::set<std::string> slabs;
+    for (const mkdemo::DemoMap& d : world) {
+        auto it = waystones.find(d.name);
+        if (it == waystones.end()) continue;
+        const datakit::CellDesc& cell = d.map.cells[it->second.first * d.map.sizeZ + it->second.second];
+        ASSERT_FALSE(cell.layers.empty());
+        slabs.insert(d.map.textures[cell.layers.back()[2] - 1u]);
+    }
+    ASSERT_EQ(slabs.size(), 1u) << "the waystones look unlike each other";
+    for (const mkdemo::DemoMap& d : world) {
+        for (u32 x = 0; x < d.map.sizeX; ++x) {
+            for (u32 z = 0; z < d.map.sizeZ; ++z) {
+                auto it = waystones.find(d.name);
+                if (it != waystones.end() && it->second == std::pair<u32, u32>{x, z}) continue;
+                for (const auto& layer : d.map.cells[x * d.map.sizeZ + z].layers) {
+                    if (layer[2] == 0) continue;
+                    EXPECT_FALSE(slabs.count(d.map.textures[layer[2] - 1u]))
+                        << d.name << " cell (" << x << ", " << z << ") is drawn like a waystone";
+                }
+            }
+        }
+    }
+}
+
+// The storekeeper and the quartermaster are found walking the town's
+// street: each stands on the open street close to the square, in front of
+// a stall (the cell behind, north of them) under an awning of its own that
+// no other cell of the demo shows, lower than a house so the elder is still
+// the one met below a house.
+TEST(DemoWorld, TheStoreAndTheQuartermasterStandAtStallsOfTheirOwnByTheSquare) {
+    constexpr u32 STORE_KEEPER = 8, QUARTERMASTER = 9;
+    const std::vector<mkdemo::DemoMap> world = mkdemo::BuildDemoWorld();
+    const mkdemo::DemoMap& town = world[0];
+    ASSERT_EQ(town.name, "dm_10_7");
+    std::map<std::string, u32> drawn; // texture name: cells showing it, all maps
+    for (const mkdemo::DemoMap& d : world)
+        for (const datakit::CellDesc& cell : d.map.cells)
+            for (const auto& layer : cell.layers)
+                if (layer[2] != 0) ++drawn[d.map.textures[layer[2] - 1u]];
+    std::set<std::string> awnings;
+    for (u32 n : {STORE_KEEPER, QUARTERMASTER}) {
+        SCOPED_TRACE(n);
+        ASSERT_GT(town.map.npcs.size(), n);
+        const u32 x = town.map.npcs[n].x / 32, z = town.map.npcs[n].z / 32;
+        ASSERT_GT(z, 0u);
+        EXPECT_FALSE(town.map.cells[x * town.map.sizeZ + z].shapes.empty()) << "stands on open floor";
+        const datakit::CellDesc& stall = town.map.cells[x * town.map.sizeZ + z - 1];
+        EXPECT_TRUE(stall.shapes.empty()) << "a counter stands behind";
+        ASSERT_GE(stall.layers.size(), 2u);
+        const auto& awning = stall.layers.back();
+        EXPECT_LT(awning[1], 40) << "the awning is lower than a house";
+        const std::string texture = town.map.textures[awning[2] - 1u];
+        awnings.insert(texture);
+        // The stall's awning spans its counter (at most two cells) and
+        // nothing else.
+        EXPECT_LE(drawn[texture], 2u) << texture;
+        // Within a few steps of the fountain's square (cells 6 to 9, 6 to 8).
+        EXPECT_LE(std::abs(static_cast<i32>(x) - 7), 5);
+        EXPECT_LE(std::abs(static_cast<i32>(z) - 7), 2);
+    }
+    EXPECT_EQ(awnings.size(), 2u) << "the two stalls look alike";
+}
+
 // A map entered through a door starts beside the door back; the priest's
 // light takes the party beside the door it names. A way with no door back
 // (the garden's road, the far plain's) is left out.

@@ -544,6 +544,49 @@ Canvas Tex13() {
 Canvas Tex14() {
     return StepsDown(0.5f, 0.05f);
 }
+// A waystone: a round slab of blue-grey stone set in dark flags, a ring
+// carved round its rim and a rune at its heart that glows, so it reads as a
+// stone to step on, never as a door or a mat.
+Canvas Tex15() {
+    return Tile([](f32 x, f32 y) {
+        const f32 dx = x - 31.5f, dy = y - 31.5f, r = std::sqrt(dx * dx + dy * dy);
+        const f32 grain = 0.92f + 0.08f * Grain(static_cast<u32>(x), static_cast<u32>(y), 25);
+        if (r > 29.0f) return Scale(Rgb(0x2E2C34), grain);
+        if (r > 27.5f) return Rgb(0x18161C);
+        // The carved ring, lit a little from within.
+        if (r > 22.0f && r < 24.5f) return Mix(Rgb(0x3A8AC8), Rgb(0x9AE8FF), Clamp01((24.5f - r) / 2.5f));
+        // The rune: a star of three strokes in a small circle.
+        const f32 ax = std::fabs(dx), ay = std::fabs(dy);
+        const bool stroke =
+            (ax < 1.8f && ay < 15.0f) || (std::fabs(0.866f * dx - 0.5f * dy) < 1.8f && r < 15.0f) ||
+            (std::fabs(0.866f * dx + 0.5f * dy) < 1.8f && r < 15.0f) || (r > 8.0f && r < 10.0f);
+        if (stroke) return Mix(Rgb(0xE8FCFF), Rgb(0x60C8F0), Clamp01(r / 15.0f));
+        // The slab's face, brighter towards its glowing heart.
+        const Colour face = Mix(Rgb(0x9AA8B8), Rgb(0x6A7484), Clamp01(r / 27.0f));
+        return Mix(Scale(face, grain), Rgb(0x70C8F0), Clamp01(0.35f - r / 60.0f));
+    });
+}
+// A stall's awning: broad stripes of a colour and cream, a scalloped
+// fringe along one edge, so each stall is known by its colour from across
+// the street.
+Canvas Awning(u32 colour, u32 seed) {
+    return Tile([colour, seed](f32 x, f32 y) {
+        const f32 grain = 0.9f + 0.1f * Grain(static_cast<u32>(x), static_cast<u32>(y), seed);
+        const bool stripe = static_cast<u32>(x / 8.0f) % 2 == 0;
+        Colour c = stripe ? Rgb(colour) : Rgb(0xF0E6C8);
+        const f32 scallop = 58.0f + 3.0f * std::cos(std::fmod(x, 8.0f) / 8.0f * 6.2832f);
+        if (y > scallop) c = Scale(c, 0.6f);
+        if (y < 2.0f) c = Scale(c, 0.75f);
+        return Scale(c, grain);
+    });
+}
+// The store's awning red, the quartermaster's green.
+Canvas Tex16() {
+    return Awning(0xC03A2E, 26);
+}
+Canvas Tex17() {
+    return Awning(0x3A8A3E, 27);
+}
 Canvas Gnd00() {
     return SkyBox(0x3A70C8, 0xB8D8F0, 0x4A7A5A, false);
 }
@@ -553,15 +596,15 @@ Canvas Gnd01() {
 
 // Map textures: town floor and walls, grass, path, dungeon floor and walls,
 // planks, roof, foliage, bark, tall grass, the cellar's stairs and frosted
-// flags, the meadow's steps down into the cellar; the two sky boxes; the interface
-// pictures.
+// flags, the meadow's steps down into the cellar, the waystones' slab, the
+// stalls' awnings; the two sky boxes; the interface pictures.
 const NamedCanvas PICTURES[] = {
-    {"tex_00", Tex00},        {"tex_01", Tex01}, {"tex_02", Tex02},     {"tex_03", Tex03},
-    {"tex_04", Tex04},        {"tex_05", Tex05}, {"tex_06", Tex06},     {"tex_07", Tex07},
-    {"tex_08", Tex08},        {"tex_09", Tex09}, {"tex_10", Tex10},     {"tex_11", Tex11},
-    {"tex_12", Tex12},        {"tex_13", Tex13}, {"tex_14", Tex14},     {"gnd_00", Gnd00},
-    {"gnd_01", Gnd01},        {"mt_00", Shadow}, {"mt_01", WindowSkin}, {"mt_03", CameraBadge},
-    {"mt_04", MessageCursor},
+    {"tex_00", Tex00}, {"tex_01", Tex01},     {"tex_02", Tex02},      {"tex_03", Tex03},
+    {"tex_04", Tex04}, {"tex_05", Tex05},     {"tex_06", Tex06},      {"tex_07", Tex07},
+    {"tex_08", Tex08}, {"tex_09", Tex09},     {"tex_10", Tex10},      {"tex_11", Tex11},
+    {"tex_12", Tex12}, {"tex_13", Tex13},     {"tex_14", Tex14},      {"tex_15", Tex15},
+    {"tex_16", Tex16}, {"tex_17", Tex17},     {"gnd_00", Gnd00},      {"gnd_01", Gnd01},
+    {"mt_00", Shadow}, {"mt_01", WindowSkin}, {"mt_03", CameraBadge}, {"mt_04", MessageCursor},
 };
 
 bool WriteModels(const std::string& dir) {

@@ -216,6 +216,17 @@ template <class Build> ScriptDesc Labelled(Build&& build) {
 
 // Set while the lamplighter's lamps burn.
 constexpr u8 DUSK = 22;
+// Wenna's way to the store and the supply station.
+const char* const STALLS_WORDS =
+    "s\"The store's stall, under the red awning, is\"rs\"west of the square; the "
+    "quartermaster's,\"rs\"under the green one, east of it.\"";
+
+// The town's four lamp posts (its people 4 to 7) and their sheets, as the
+// event commands count them from 0: lamp_00 dark, lamp_01 lit.
+constexpr u8 TOWN_LAMPS[] = {4, 5, 6, 7};
+constexpr u8 LAMP_DARK = 3, LAMP_LIT = 4;
+// A facing past the actor table: the one shown keeps its own.
+constexpr u8 KEEP_FACING = 8;
 
 // The town at dusk: a half veil of evening blue over a warm lamplight, light
 // enough that the lit lamps and the houses they light still stand out. The
@@ -232,12 +243,13 @@ std::vector<CommandDesc> DuskFalls() {
 // Every map lists the same textures and models, so a cell kind means the
 // same everywhere. Textures (1-based): cobbles, light brick, grass, path,
 // cellar floor, cellar wall, planks, roof, foliage, bark, tall grass, the
-// cellar's stairs and its frosted flags, and the meadow's steps down into
-// the cellar, the upper flight and the lower one going on into the dark.
+// cellar's stairs and its frosted flags, the meadow's steps down into the
+// cellar (the upper flight and the lower one going on into the dark), the
+// waystones' carved slab, the store's and the quartermaster's awnings.
 // Models: tile, wall, house, pillar, low wall, a tree's trunk and its crown.
-const std::vector<std::string> TEXTURES = {"tex_00", "tex_01", "tex_02", "tex_03", "tex_04",
-                                           "tex_05", "tex_06", "tex_07", "tex_08", "tex_09",
-                                           "tex_10", "tex_11", "tex_12", "tex_13", "tex_14"};
+const std::vector<std::string> TEXTURES = {"tex_00", "tex_01", "tex_02", "tex_03", "tex_04", "tex_05",
+                                           "tex_06", "tex_07", "tex_08", "tex_09", "tex_10", "tex_11",
+                                           "tex_12", "tex_13", "tex_14", "tex_15", "tex_16", "tex_17"};
 const std::vector<std::string> MODELS = {"mdl_00", "mdl_01", "mdl_02", "mdl_03",
                                          "mdl_04", "mdl_08", "mdl_09"};
 
@@ -334,6 +346,16 @@ CellDesc CellOf(char kind) {
         return Solid({{1, 0, 4, 0}});
     case 'x':
         return Solid({{1, 0, 5, 0}});
+    // The store's and the quartermaster's stalls in the town's street: a
+    // plank counter under a striped awning, each in its own colours, lower
+    // than a house.
+    case 'C':
+        return Solid({{5, 0, 7, 0}, {1, 36, 17, 0}});
+    case 'Q':
+        return Solid({{5, 0, 7, 0}, {1, 36, 18, 0}});
+    // A field of tall grass beyond a wall, seen and never walked.
+    case 'y':
+        return Solid({{1, 0, 11, 0}});
     // The cellar's stairs going on up past its way out.
     case 's':
         return Solid({{1, 0, 12, 0}});
@@ -369,6 +391,22 @@ bool LayCells(datakit::MapDesc* m, const std::vector<std::string>& rows, char ex
             }
         }
     }
+    return true;
+}
+
+// Ground beyond a walled map's east wall, seen and never walked: the
+// camera follows a player along the wall and shows as far again past it,
+// where the sky box's wall would stand, all sky. Columns laid east of the
+// map's last one, each row as LayCells reads it.
+bool LayCellsBeyondTheEast(datakit::MapDesc* m, const std::vector<std::string>& rows) {
+    if (rows.size() != m->sizeZ || rows.empty()) return false;
+    const size_t columns = rows[0].size();
+    for (const std::string& r : rows)
+        if (r.size() != columns) return false;
+    for (size_t x = 0; x < columns; ++x)
+        for (u32 z = 0; z < m->sizeZ; ++z)
+            m->cells.push_back(CellOf(rows[z][x]));
+    m->sizeX = static_cast<u8>(m->sizeX + columns);
     return true;
 }
 
@@ -432,11 +470,15 @@ namespace {
 // The flag the waystones raise on the first visit to any of them.
 constexpr u8 FLAG_WAYSTONE_SEEN = 30;
 
-// A waystone: a save point at cell (x, z), a floor of its own texture. Its
+// The waystones' floor: a round carved slab with a glowing rune, unlike
+// any door, mat or floor of the maps.
+constexpr u8 WAYSTONE_SLAB = 16;
+
+// A waystone: a save point at cell (x, z), the carved slab's floor. Its
 // touch says, the first time only, that the camp can save the game here.
-void AddWaystone(DemoMap* d, u8 x, u8 z, u8 texture) {
+void AddWaystone(DemoMap* d, u8 x, u8 z) {
     datakit::CellDesc& cell = d->map.cells[x * d->map.sizeZ + z];
-    cell = Floor(texture);
+    cell = Floor(WAYSTONE_SLAB);
     u8 event = static_cast<u8>(d->map.events.size());
     cell.eventEntries = {{event, 0, 255}};
     u8 first = static_cast<u8>(d->scripts.size() + 1);
@@ -521,11 +563,12 @@ void AddEndingAltar(DemoMap* d, u8 x, u8 z) {
     }));
 }
 
-// The town's store, whose keeper stands below the north-west house, and
-// the supply station by the lamp south-east of the elder, who stands below
-// the north-east house: coming up from the square, the elder is met
-// first. Each opens when spoken to. The store sells something of every kind and has
-// its word for a visit that bought nothing.
+// The town's store and its supply station: their keepers stand at their
+// stalls in the street, west and east of the square, in front of the
+// counter and under the awning that mark them (the elder stands below the
+// north-east house, north of the square). Each opens when spoken to. The
+// store sells something of every kind and has its word for a visit that
+// bought nothing.
 void AddShops(DemoMap* d) {
     u8 event = static_cast<u8>(d->map.events.size());
     u8 script = static_cast<u8>(d->scripts.size() + 1);
@@ -550,16 +593,16 @@ void AddShops(DemoMap* d) {
                                "many will you take?\""),
                            {Code(EVCMD_SHOP, 2), EventBlock({}, {0})},
                            Say("s\"Safe travels. Come back when you run low.\"")}});
-    d->map.npcs.push_back({At(2), 0, At(4), 0, {}, event});
-    d->map.npcs.push_back({At(12), 0, At(5), 0, {}, static_cast<u8>(event + 1)});
+    d->map.npcs.push_back({At(3), 0, At(7), 0, {}, event});
+    d->map.npcs.push_back({At(12), 0, At(7), 0, {}, static_cast<u8>(event + 1)});
 }
 
 DemoMap Town() {
     DemoMap d;
     d.name = "dm_10_7";
     d.map = BaseMap("01", "gnd_00");
-    // Behind each house (north of it, where the camera would see a player
-    // only through its roof) lies a bed of shrubs nobody walks in.
+    // Behind each house and stall (north of it, where the camera would see
+    // a player only through its roof) lies a bed of shrubs nobody walks in.
     // clang-format off
     LayCells(&d.map, {
         "######4444######",
@@ -567,8 +610,8 @@ DemoMap Town() {
         "#,HHH.....HHH.,#",
         "#,HHH.....HHH..#",
         "#.............,#",
-        "#..,,......,,..#",
-        "#.....,,,,.....#",
+        "#.tt,......,tt.#",
+        "#.CC..,,,,..QQ.#",
         "#.....,..,.....#",
         "#.....,,,,.....#",
         "#.ttt......ttt.#",
@@ -582,6 +625,28 @@ DemoMap Town() {
         "vvvvvvvvvvvvvvvv",
         "vvvvvvvvvvvvvvvv",
     }, '=');
+    // Fields, trees and the roofs of farms beyond the east wall.
+    LayCellsBeyondTheEast(&d.map, {
+        "vTTvyyyyTTT",
+        "vTTvyyyyTTT",
+        "vvvvyyyyvTT",
+        "vHHvvvvvvTT",
+        "vHHvTTvHHvv",
+        "vvvvTTvHHvv",
+        "vyyyvvvvvTT",
+        "vyyyvTTvTTT",
+        "vyyyvTTvTTT",
+        "vvvvvvvvvvv",
+        "vTTvHHvyyyy",
+        "vTTvHHvyyyy",
+        "vvvvvvvyyyy",
+        "vyyyvTTvvvv",
+        "vyyyvTTvHHv",
+        "vyyyvvvvHHv",
+        "vvvvvTTvvvv",
+        "vTTvvTTvyyy",
+        "vTTvvvvvyyy",
+    });
     // clang-format on
     d.map.sheets = {"npc_00", "npc_01", "npc_02", "lamp_00", "lamp_01"};
     // The ground boxes the scenery switches between, then the arena's
@@ -619,6 +684,7 @@ DemoMap Town() {
             s.Label("new");
             s.Add(Say("s\"Good morning! I'm Wenna, of Aldermere.\"rs\"Elder Hale is by the north-east "
                       "house.\""));
+            s.Add(Say(STALLS_WORDS));
             s.Add(SetFlag(20));
             s.Add(Goto(END));
             s.Label("met");
@@ -692,7 +758,11 @@ DemoMap Town() {
             s.Add(SetFlag(DUSK));
             for (const CommandDesc& c : DuskFalls())
                 s.Add(c);
-            SayAndEnd(s, "s\"There. The lamps are lit.\"rs\"Now the houses glow all night.\"");
+            // The lamps' lit page is only chosen once the talk ends: shown
+            // lit now, they burn while he says so.
+            for (u8 lamp : TOWN_LAMPS)
+                s.Add(ShowPerson(lamp, LAMP_LIT, KEEP_FACING));
+            SayAndEnd(s, "s\"There. The lamps are lit.\"rs\"They will burn all night.\"");
             s.Label("no");
             SayAndEnd(s, "s\"As you like. Come back when the sun is low.\"");
             s.Label("lit");
@@ -703,6 +773,8 @@ DemoMap Town() {
             s.Add(Tint(0, 16, 12, 48));
             s.Add(Light({48, 48, 48, 255, 255, 255, 1, 0xFF, 1}));
             s.Add(Ground(1));
+            for (u8 lamp : TOWN_LAMPS)
+                s.Add(ShowPerson(lamp, LAMP_DARK, KEEP_FACING));
             SayAndEnd(s, "s\"Out they go. Good morning!\"");
             s.Label("keep");
             s.Add(Say("s\"They will burn till you say so.\""));
@@ -714,6 +786,7 @@ DemoMap Town() {
             s.Label("new");
             s.Add(Say("s\"Good evening! I'm Wenna, of Aldermere.\"rs\"Elder Hale is by the north-east "
                       "house.\""));
+            s.Add(Say(STALLS_WORDS));
             s.Add(SetFlag(20));
             s.Add(Goto(END));
             s.Label("met");
@@ -738,7 +811,7 @@ DemoMap Town() {
     d.entrances = {{9, 4}, {7, 1}};
     // In the south-east of the town, off the ways to the square and the
     // gate.
-    AddWaystone(&d, 12, 11, 7);
+    AddWaystone(&d, 12, 11);
     AddShops(&d);
     NameScripts(&d, "e_town");
     return d;
@@ -834,10 +907,10 @@ ScriptDesc CellarWarden() {
         s.Label("stirs");
         s.Add(IfFlag(FLAG_PARTY_MET, s.At("four"), s.At("alone")));
         s.Label("alone");
-        SayAndEnd(s,
-                  "s\"Frost bites at you here. The warden's cold\"rs\"is too strong to face alone.\"");
+        SayAndEnd(s, "s\"Frost bites at you here. The warden's cold\"rs\"is too strong to face alone.\"");
         s.Label("four");
-        s.Add(Say("s\"Frost creeps over the stones. The warden of the\"rs\"cellar turns its cold eyes on you.\""));
+        s.Add(Say(
+            "s\"Frost creeps over the stones. The warden of the\"rs\"cellar turns its cold eyes on you.\""));
         s.Add(Ask("Face it\nStep back", {s.At("fight"), END}));
         s.Label("fight");
         s.Add(Battle(5, 60, s.At("lost")));
@@ -1017,7 +1090,7 @@ DemoMap Shrine() {
     d.map.npcs = {{At(7), 0, At(1), 0, {}, 0}};
     d.entrances = {{11, 5}, {1, 4}, {12, 4}};
     // Beside the priest, before the road back.
-    AddWaystone(&d, 3, 5, 5);
+    AddWaystone(&d, 3, 5);
     AddEndingAltar(&d, 4, 1);
     // Once the warden is beaten, a glow rises from the altar's stone.
     EventCondition beaten{CONDITION_FLAGS_SET, {FLAG_WARDEN_BEATEN, FLAG_WARDEN_BEATEN, 0, 0}};
