@@ -48,6 +48,7 @@
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
 #include "support/battle_files.h"
+#include "support/game_digest.h"
 #include "support/replay.h"
 
 namespace {
@@ -215,16 +216,24 @@ void PlayNewGame(u32 seed, u32 ticks, const std::function<bool()>& step) {
     std::snprintf(text, sizeof text, "seed %u\ndata demo\n10 Space\n+1\n40 Space\n+1\nend %u\n", seed, ticks);
     ASSERT_TRUE(test_support::ParseReplayScript(text, &script, &error)) << error;
     bool started = false, done = false;
+    u32 startTick = 0;
+    std::string lastScene;
     test_support::ReplayOptions options;
-    options.afterTick = [&](u32) {
-        started = started || gameLoop.currentScene == FieldFrame;
+    options.afterTick = [&](u32 tick) {
+        lastScene = test_support::CurrentSceneName();
+        if (!started && gameLoop.currentScene == FieldFrame) {
+            started = true;
+            startTick = tick;
+        }
         if (!started || done) return;
         done = step();
         if (done) platform::PostMessage(mainWindow, platform::WM_KEYDOWN, platform::VK_ESCAPE, 1);
     };
     test_support::ReplayResult r = test_support::PlayReplay(script, options);
     ASSERT_TRUE(r.ok) << r.error;
-    EXPECT_TRUE(done) << "still going after " << ticks << " ticks";
+    EXPECT_TRUE(done) << "still going after " << ticks << " ticks, in " << lastScene
+                      << (started ? ", the field first seen at tick " + std::to_string(startTick)
+                                  : ", the field never reached");
 }
 
 // Called after each frame of the running battle with its number from 0;

@@ -910,45 +910,6 @@ TEST(DemoWorld, TheWaystonesShowASlabOfTheirOwnThatNoOtherCellShows) {
     }
 }
 
-// The storekeeper and the quartermaster are found walking the town's
-// street: each stands on the open street close to the square, in front of
-// a stall (the cell behind, north of them) under an awning of its own that
-// no other cell of the demo shows, lower than a house so the elder is still
-// the one met below a house.
-TEST(DemoWorld, TheStoreAndTheQuartermasterStandAtStallsOfTheirOwnByTheSquare) {
-    constexpr u32 STORE_KEEPER = 8, QUARTERMASTER = 9;
-    const std::vector<mkdemo::DemoMap> world = mkdemo::BuildDemoWorld();
-    const mkdemo::DemoMap& town = world[0];
-    ASSERT_EQ(town.name, "dm_10_7");
-    std::map<std::string, u32> drawn; // texture name: cells showing it, all maps
-    for (const mkdemo::DemoMap& d : world)
-        for (const datakit::CellDesc& cell : d.map.cells)
-            for (const auto& layer : cell.layers)
-                if (layer[2] != 0) ++drawn[d.map.textures[layer[2] - 1u]];
-    std::set<std::string> awnings;
-    for (u32 n : {STORE_KEEPER, QUARTERMASTER}) {
-        SCOPED_TRACE(n);
-        ASSERT_GT(town.map.npcs.size(), n);
-        const u32 x = town.map.npcs[n].x / 32, z = town.map.npcs[n].z / 32;
-        ASSERT_GT(z, 0u);
-        EXPECT_FALSE(town.map.cells[x * town.map.sizeZ + z].shapes.empty()) << "stands on open floor";
-        const datakit::CellDesc& stall = town.map.cells[x * town.map.sizeZ + z - 1];
-        EXPECT_TRUE(stall.shapes.empty()) << "a counter stands behind";
-        ASSERT_GE(stall.layers.size(), 2u);
-        const auto& awning = stall.layers.back();
-        EXPECT_LT(awning[1], 40) << "the awning is lower than a house";
-        const std::string texture = town.map.textures[awning[2] - 1u];
-        awnings.insert(texture);
-        // The stall's awning spans its counter (at most two cells) and
-        // nothing else.
-        EXPECT_LE(drawn[texture], 2u) << texture;
-        // Within a few steps of the fountain's square (cells 6 to 9, 6 to 8).
-        EXPECT_LE(std::abs(static_cast<i32>(x) - 7), 5);
-        EXPECT_LE(std::abs(static_cast<i32>(z) - 7), 2);
-    }
-    EXPECT_EQ(awnings.size(), 2u) << "the two stalls look alike";
-}
-
 // A map entered through a door starts beside the door back; the priest's
 // light takes the party beside the door it names. A way with no door back
 // (the garden's road, the far plain's) is left out.

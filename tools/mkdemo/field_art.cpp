@@ -566,27 +566,6 @@ Canvas Tex15() {
         return Mix(Scale(face, grain), Rgb(0x70C8F0), Clamp01(0.35f - r / 60.0f));
     });
 }
-// A stall's awning: broad stripes of a colour and cream, a scalloped
-// fringe along one edge, so each stall is known by its colour from across
-// the street.
-Canvas Awning(u32 colour, u32 seed) {
-    return Tile([colour, seed](f32 x, f32 y) {
-        const f32 grain = 0.9f + 0.1f * Grain(static_cast<u32>(x), static_cast<u32>(y), seed);
-        const bool stripe = static_cast<u32>(x / 8.0f) % 2 == 0;
-        Colour c = stripe ? Rgb(colour) : Rgb(0xF0E6C8);
-        const f32 scallop = 58.0f + 3.0f * std::cos(std::fmod(x, 8.0f) / 8.0f * 6.2832f);
-        if (y > scallop) c = Scale(c, 0.6f);
-        if (y < 2.0f) c = Scale(c, 0.75f);
-        return Scale(c, grain);
-    });
-}
-// The store's awning red, the quartermaster's green.
-Canvas Tex16() {
-    return Awning(0xC03A2E, 26);
-}
-Canvas Tex17() {
-    return Awning(0x3A8A3E, 27);
-}
 Canvas Gnd00() {
     return SkyBox(0x3A70C8, 0xB8D8F0, 0x4A7A5A, false);
 }
@@ -596,15 +575,15 @@ Canvas Gnd01() {
 
 // Map textures: town floor and walls, grass, path, dungeon floor and walls,
 // planks, roof, foliage, bark, tall grass, the cellar's stairs and frosted
-// flags, the meadow's steps down into the cellar, the waystones' slab, the
-// stalls' awnings; the two sky boxes; the interface pictures.
+// flags, the meadow's steps down into the cellar, the waystones' slab; the two sky boxes; the interface
+// pictures.
 const NamedCanvas PICTURES[] = {
-    {"tex_00", Tex00}, {"tex_01", Tex01},     {"tex_02", Tex02},      {"tex_03", Tex03},
-    {"tex_04", Tex04}, {"tex_05", Tex05},     {"tex_06", Tex06},      {"tex_07", Tex07},
-    {"tex_08", Tex08}, {"tex_09", Tex09},     {"tex_10", Tex10},      {"tex_11", Tex11},
-    {"tex_12", Tex12}, {"tex_13", Tex13},     {"tex_14", Tex14},      {"tex_15", Tex15},
-    {"tex_16", Tex16}, {"tex_17", Tex17},     {"gnd_00", Gnd00},      {"gnd_01", Gnd01},
-    {"mt_00", Shadow}, {"mt_01", WindowSkin}, {"mt_03", CameraBadge}, {"mt_04", MessageCursor},
+    {"tex_00", Tex00},      {"tex_01", Tex01},        {"tex_02", Tex02}, {"tex_03", Tex03},
+    {"tex_04", Tex04},      {"tex_05", Tex05},        {"tex_06", Tex06}, {"tex_07", Tex07},
+    {"tex_08", Tex08},      {"tex_09", Tex09},        {"tex_10", Tex10}, {"tex_11", Tex11},
+    {"tex_12", Tex12},      {"tex_13", Tex13},        {"tex_14", Tex14}, {"tex_15", Tex15},
+    {"gnd_00", Gnd00},      {"gnd_01", Gnd01},        {"mt_00", Shadow}, {"mt_01", WindowSkin},
+    {"mt_03", CameraBadge}, {"mt_04", MessageCursor},
 };
 
 bool WriteModels(const std::string& dir) {

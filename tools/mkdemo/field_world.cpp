@@ -216,11 +216,6 @@ template <class Build> ScriptDesc Labelled(Build&& build) {
 
 // Set while the lamplighter's lamps burn.
 constexpr u8 DUSK = 22;
-// Wenna's way to the store and the supply station.
-const char* const STALLS_WORDS =
-    "s\"The store's stall, under the red awning, is\"rs\"west of the square; the "
-    "quartermaster's,\"rs\"under the green one, east of it.\"";
-
 // The town's four lamp posts (its people 4 to 7) and their sheets, as the
 // event commands count them from 0: lamp_00 dark, lamp_01 lit.
 constexpr u8 TOWN_LAMPS[] = {4, 5, 6, 7};
@@ -245,11 +240,11 @@ std::vector<CommandDesc> DuskFalls() {
 // cellar floor, cellar wall, planks, roof, foliage, bark, tall grass, the
 // cellar's stairs and its frosted flags, the meadow's steps down into the
 // cellar (the upper flight and the lower one going on into the dark), the
-// waystones' carved slab, the store's and the quartermaster's awnings.
+// waystones' carved slab.
 // Models: tile, wall, house, pillar, low wall, a tree's trunk and its crown.
 const std::vector<std::string> TEXTURES = {"tex_00", "tex_01", "tex_02", "tex_03", "tex_04", "tex_05",
                                            "tex_06", "tex_07", "tex_08", "tex_09", "tex_10", "tex_11",
-                                           "tex_12", "tex_13", "tex_14", "tex_15", "tex_16", "tex_17"};
+                                           "tex_12", "tex_13", "tex_14", "tex_15"};
 const std::vector<std::string> MODELS = {"mdl_00", "mdl_01", "mdl_02", "mdl_03",
                                          "mdl_04", "mdl_08", "mdl_09"};
 
@@ -346,13 +341,6 @@ CellDesc CellOf(char kind) {
         return Solid({{1, 0, 4, 0}});
     case 'x':
         return Solid({{1, 0, 5, 0}});
-    // The store's and the quartermaster's stalls in the town's street: a
-    // plank counter under a striped awning, each in its own colours, lower
-    // than a house.
-    case 'C':
-        return Solid({{5, 0, 7, 0}, {1, 36, 17, 0}});
-    case 'Q':
-        return Solid({{5, 0, 7, 0}, {1, 36, 18, 0}});
     // A field of tall grass beyond a wall, seen and never walked.
     case 'y':
         return Solid({{1, 0, 11, 0}});
@@ -563,10 +551,10 @@ void AddEndingAltar(DemoMap* d, u8 x, u8 z) {
     }));
 }
 
-// The town's store and its supply station: their keepers stand at their
-// stalls in the street, west and east of the square, in front of the
-// counter and under the awning that mark them (the elder stands below the
-// north-east house, north of the square). Each opens when spoken to. The
+// The town's store and its supply station: their keepers stand in the
+// street, the storekeeper below the north-west house and the quartermaster
+// by the square's north-east corner (the elder stands below the north-east
+// house). Each opens when spoken to. The
 // store sells something of every kind and has its word for a visit that
 // bought nothing.
 void AddShops(DemoMap* d) {
@@ -593,16 +581,16 @@ void AddShops(DemoMap* d) {
                                "many will you take?\""),
                            {Code(EVCMD_SHOP, 2), EventBlock({}, {0})},
                            Say("s\"Safe travels. Come back when you run low.\"")}});
-    d->map.npcs.push_back({At(3), 0, At(7), 0, {}, event});
-    d->map.npcs.push_back({At(12), 0, At(7), 0, {}, static_cast<u8>(event + 1)});
+    d->map.npcs.push_back({At(2), 0, At(4), 0, {}, event});
+    d->map.npcs.push_back({At(12), 0, At(5), 0, {}, static_cast<u8>(event + 1)});
 }
 
 DemoMap Town() {
     DemoMap d;
     d.name = "dm_10_7";
     d.map = BaseMap("01", "gnd_00");
-    // Behind each house and stall (north of it, where the camera would see
-    // a player only through its roof) lies a bed of shrubs nobody walks in.
+    // Behind each house (north of it, where the camera would see a player
+    // only through its roof) lies a bed of shrubs nobody walks in.
     // clang-format off
     LayCells(&d.map, {
         "######4444######",
@@ -610,8 +598,8 @@ DemoMap Town() {
         "#,HHH.....HHH.,#",
         "#,HHH.....HHH..#",
         "#.............,#",
-        "#.tt,......,tt.#",
-        "#.CC..,,,,..QQ.#",
+        "#..,,......,,..#",
+        "#.....,,,,.....#",
         "#.....,..,.....#",
         "#.....,,,,.....#",
         "#.ttt......ttt.#",
@@ -684,7 +672,6 @@ DemoMap Town() {
             s.Label("new");
             s.Add(Say("s\"Good morning! I'm Wenna, of Aldermere.\"rs\"Elder Hale is by the north-east "
                       "house.\""));
-            s.Add(Say(STALLS_WORDS));
             s.Add(SetFlag(20));
             s.Add(Goto(END));
             s.Label("met");
@@ -786,7 +773,6 @@ DemoMap Town() {
             s.Label("new");
             s.Add(Say("s\"Good evening! I'm Wenna, of Aldermere.\"rs\"Elder Hale is by the north-east "
                       "house.\""));
-            s.Add(Say(STALLS_WORDS));
             s.Add(SetFlag(20));
             s.Add(Goto(END));
             s.Label("met");
