@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "base/file_stream.h"
 #include "field/field_object_layer.h"
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     layer.AllocSheets(1);
     layer.AllocObjects(1);
     layer.sheets[0].flags = SHEET_LOADED;
-    layer.sheets[0].data = sheet;
+    layer.sheets[0].data = std::move(sheet);
     layer.PlaceObject(0, 0);
     for (u32 a = 0; a < 26; ++a) {
         layer.objects[0].animation = static_cast<u8>(a);
@@ -49,8 +50,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // The staff roll's walker over the sheet, with and without an image:
     // every animation and step it may ask for.
+    SpriteSheet walker{SHEET_LOADED, 0, 0, std::move(layer.sheets[0].data)};
     for (f32 size : {0.0f, 63.99936f}) {
-        SpriteSheet walker{SHEET_LOADED, size, size, sheet};
+        walker.textureWidth = walker.textureHeight = size;
         for (u32 a = 0; a < 12; ++a)
             for (u32 s = 0; s < 6; ++s) {
                 SpriteFrame frame{};
