@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -1361,22 +1362,30 @@ TEST_F(StoryGates, TheOpenPlainTellsOfTheCampsTravelOnTheFirstArrivalAlone) {
 
 // ---- The cellar's people, played in the headless game ----------------------------
 
+// The headless game started on the demo's maps and field art alone, past
+// its first tick; left empty when it cannot start.
+void StartOnTheDemoField(std::unique_ptr<test_support::GameFixture>* out) {
+    auto game = std::make_unique<test_support::GameFixture>();
+    const std::string root = game->dir.path();
+    for (const char* sub : {"map", "event", "music", "item", "grp", "chara", "polygon"})
+        ASSERT_TRUE(game->dir.Write(std::string(sub) + "/.keep", ""));
+    ASSERT_TRUE(mkdemo::WriteFieldWorld(root));
+    ASSERT_TRUE(mkdemo::WriteFieldArt(root));
+    platform::SetInputInjection(true);
+    game->Start();
+    ASSERT_FALSE(game->shell.Ended());
+    game->Tick(1);
+    *out = std::move(game);
+}
+
 // The headless game on the demo's maps and field art, the four standing at
 // (x, z) of the cellar, apart (Rowan alone, in control) or united with the
 // four met, facing as given.
 class CellarPeople : public ::testing::Test {
   protected:
     void Enter(bool united, f32 x, f32 z, f32 facingX, f32 facingZ) {
-        game = std::make_unique<test_support::GameFixture>();
-        const std::string root = game->dir.path();
-        for (const char* sub : {"map", "event", "music", "item", "grp", "chara", "polygon"})
-            ASSERT_TRUE(game->dir.Write(std::string(sub) + "/.keep", ""));
-        ASSERT_TRUE(mkdemo::WriteFieldWorld(root));
-        ASSERT_TRUE(mkdemo::WriteFieldArt(root));
-        platform::SetInputInjection(true);
-        game->Start();
-        ASSERT_FALSE(game->shell.Ended());
-        game->Tick(1);
+        StartOnTheDemoField(&game);
+        ASSERT_TRUE(game);
         platform::SeedRandom(29);
         eventInterpreter.ClearFlagsAndVariables();
         if (united) eventInterpreter.SetFlagRange(mkdemo::FLAG_PARTY_MET, mkdemo::FLAG_PARTY_MET, true);
@@ -1519,16 +1528,9 @@ TEST_F(CellarPeople, TheBeatenWardenIsGoneTheMomentTheFightIsOver) {
 // view is the shrine's own.
 TEST(ShrineBlessing, TheCameraStaysAboveTheWallsAndEndsInTheShrinesOwnView) {
     PulledSound sound;
-    auto game = std::make_unique<test_support::GameFixture>();
-    const std::string root = game->dir.path();
-    for (const char* sub : {"map", "event", "music", "item", "grp", "chara", "polygon"})
-        ASSERT_TRUE(game->dir.Write(std::string(sub) + "/.keep", ""));
-    ASSERT_TRUE(mkdemo::WriteFieldWorld(root));
-    ASSERT_TRUE(mkdemo::WriteFieldArt(root));
-    platform::SetInputInjection(true);
-    game->Start();
-    ASSERT_FALSE(game->shell.Ended());
-    game->Tick(1);
+    std::unique_ptr<test_support::GameFixture> game;
+    StartOnTheDemoField(&game);
+    ASSERT_TRUE(game);
     platform::SeedRandom(21);
     eventInterpreter.ClearFlagsAndVariables();
     // Just below the priest (south, at larger z), facing it.
