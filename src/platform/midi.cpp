@@ -1,9 +1,13 @@
 #include "platform/midi.h"
 
+#include <fcntl.h>
 #include <fluidsynth.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <iterator>
@@ -203,6 +207,91 @@ std::unique_ptr<Sequence> Parse(const u8* data, u32 size) {
     return seq;
 }
 
+// ------------------------------------------------------------ the SoundFont
+
+// The SoundFont's file stays open while its synthesiser lives. With samples
+// read in on demand the synthesiser's loader reads an instrument's samples
+// whenever a piece selects it, and opened the file afresh each time: three
+// times before the title's first note, and again at every change of piece.
+struct FontFile {
+    int fd = -1;
+    std::string path;
+    i64 size = 0;
+};
+
+struct FontHandle {
+    int fd;
+    i64 size;
+    i64 position;
+};
+
+// Opened and closed by the game thread while it loads the SoundFont; the
+// sound thread's reads of a selected instrument find it open.
+FontFile fontFile;
+std::atomic<u32> fontFileOpens{0};
+
+void CloseFontFile() {
+    if (fontFile.fd >= 0) close(fontFile.fd);
+    fontFile = FontFile{};
+}
+
+void* OpenFontFile(const char* path) {
+    if (fontFile.fd < 0 || fontFile.path != path) {
+        CloseFontFile();
+        int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return nullptr;
+        struct stat status{};
+        if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+            close(fd);
+            return nullptr;
+        }
+        fontFile = FontFile{fd, path, static_cast<i64>(status.st_size)};
+        fontFileOpens.fetch_add(1, std::memory_order_relaxed);
+    }
+    return new FontHandle{fontFile.fd, fontFile.size, 0};
+}
+
+int ReadFontFile(void* buffer, fluid_long_long_t count, void* handle) {
+    auto* h = static_cast<FontHandle*>(handle);
+    if (count < 0 || count > h->size - h->position) return FLUID_FAILED;
+    auto* out = static_cast<char*>(buffer);
+    for (fluid_long_long_t done = 0; done < count;) {
+        ssize_t n = pread(h->fd, out + done, static_cast<size_t>(count - done), h->position + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return FLUID_FAILED;
+        done += n;
+    }
+    h->position += count;
+    return FLUID_OK;
+}
+
+int SeekFontFile(void* handle, fluid_long_long_t offset, int origin) {
+    auto* h = static_cast<FontHandle*>(handle);
+    i64 base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? h->position : origin == SEEK_END ? h->size : -1;
+    if (base < 0 || offset < -base || offset > h->size - base) return FLUID_FAILED;
+    h->position = base + offset;
+    return FLUID_OK;
+}
+
+fluid_long_long_t TellFontFile(void* handle) {
+    return static_cast<FontHandle*>(handle)->position;
+}
+
+int CloseFontHandle(void* handle) {
+    delete static_cast<FontHandle*>(handle);
+    return FLUID_OK;
+}
+
+// The synthesiser's own SoundFont loader, reading through the file kept open.
+void UseKeptFontFile(fluid_synth_t* synth, fluid_settings_t* settings) {
+    fluid_sfloader_t* loader = new_fluid_defsfloader(settings);
+    if (!loader) return;
+    fluid_sfloader_set_callbacks(loader, OpenFontFile, ReadFontFile, SeekFontFile, TellFontFile,
+                                 CloseFontHandle);
+    // Tried before the loaders the synthesiser has of its own.
+    fluid_synth_add_sfloader(synth, loader);
+}
+
 // ---------------------------------------------------------------- playing
 
 // Never destroyed, like the mixer it plugs into.
@@ -368,6 +457,7 @@ bool Init() {
         synth = new_fluid_synth(settings);
     }
     if (synth) {
+        UseKeptFontFile(synth, settings);
         std::vector<const char*> candidates;
         const char* pinned = std::getenv("VOSTRELANE_SOUNDFONT");
         if (pinned && *pinned) candidates.push_back(pinned);
@@ -380,6 +470,7 @@ bool Init() {
                 break;
             }
         }
+        if (soundFont.empty()) CloseFontFile();
     }
     {
         std::lock_guard<std::mutex> guard(audio::MixerLock());
@@ -413,6 +504,7 @@ void Shutdown() {
     }
     if (synth) delete_fluid_synth(synth);
     if (settings) delete_fluid_settings(settings);
+    CloseFontFile();
     audio::Close();
 }
 
@@ -423,6 +515,10 @@ bool IsInitialized() {
 
 const char* SoundFontPath() {
     return State().soundFont.c_str();
+}
+
+u32 SoundFontFileOpens() {
+    return fontFileOpens.load(std::memory_order_relaxed);
 }
 
 bool Load(const u8* data, u32 size) {

@@ -25,6 +25,9 @@ void Shutdown();
 bool IsInitialized();
 // The SoundFont in use, "" when none was found.
 const char* SoundFontPath();
+// How many times this process has opened a SoundFont's file. The file stays
+// open while the synthesiser lives, however many instruments it reads.
+u32 SoundFontFileOpens();
 
 // Parses and installs a sequence; the one loaded before is dropped. False
 // (and nothing loaded) for data that is not a well-formed type 0 or 1 file
