@@ -240,7 +240,7 @@ void* OpenFontFile(const char* path) {
         CloseFontFile();
         int fd = open(path, O_RDONLY | O_CLOEXEC);
         if (fd < 0) return nullptr;
-        struct stat status{};
+        struct stat status {};
         if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
             close(fd);
             return nullptr;
@@ -300,6 +300,7 @@ struct Player {
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     std::string soundFont;
+    bool effects = true; // reverb and chorus, kept for a synthesiser made later
 
     std::unique_ptr<Sequence> seq;
     bool playing = false;
@@ -435,6 +436,51 @@ void SilenceLocked(Player& p) {
     ReleaseIdleChannels(p, 0);
 }
 
+// The synthesiser and its SoundFont are made with the first piece loaded, as
+// a piece brings its instruments: a start shows its first pages before it
+// reads any of them. Silent output hears nothing and makes none.
+void MakeSynth(Player& p) {
+    if (p.synth || !p.initialized || audio::IsSilentMode()) return;
+    fluid_settings_t* settings = new_fluid_settings();
+    if (!settings) return;
+    fluid_settings_setnum(settings, "synth.sample-rate", audio::OUTPUT_RATE);
+    // Every call is made under the mixer lock already.
+    fluid_settings_setint(settings, "synth.threadsafe-api", 0);
+    // Only the samples of the instruments a piece selects are read in,
+    // not the whole SoundFont (the full General MIDI one holds 141 MB).
+    fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
+    fluid_synth_t* synth = new_fluid_synth(settings);
+    if (!synth) {
+        delete_fluid_settings(settings);
+        return;
+    }
+    UseKeptFontFile(synth, settings);
+    std::vector<const char*> candidates;
+    const char* pinned = std::getenv("VOSTRELANE_SOUNDFONT");
+    if (pinned && *pinned) candidates.push_back(pinned);
+    candidates.insert(candidates.end(), std::begin(SOUNDFONT_SEARCH_LIST), std::end(SOUNDFONT_SEARCH_LIST));
+    std::string soundFont;
+    for (const char* path : candidates) {
+        if (access(path, R_OK) != 0) continue;
+        // No instrument is selected here: each channel's is let go below
+        // at once, and reading their samples would be wasted.
+        if (fluid_synth_sfload(synth, path, 0) != FLUID_FAILED) {
+            soundFont = path;
+            break;
+        }
+    }
+    if (soundFont.empty()) CloseFontFile();
+    if (!p.effects) {
+        fluid_synth_reverb_on(synth, -1, 0);
+        fluid_synth_chorus_on(synth, -1, 0);
+    }
+    std::lock_guard<std::mutex> guard(audio::MixerLock());
+    p.settings = settings;
+    p.synth = synth;
+    p.soundFont = soundFont;
+    ReleaseIdleChannels(p, 0);
+}
+
 } // namespace
 
 bool Init() {
@@ -443,42 +489,9 @@ bool Init() {
     if (!audio::Open()) return false;
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
         fluid_set_log_function(level, nullptr, nullptr);
-    // Silent output hears nothing: no synthesiser, no SoundFont to load.
-    fluid_settings_t* settings = audio::IsSilentMode() ? nullptr : new_fluid_settings();
-    fluid_synth_t* synth = nullptr;
-    std::string soundFont;
-    if (settings) {
-        fluid_settings_setnum(settings, "synth.sample-rate", audio::OUTPUT_RATE);
-        // Every call is made under the mixer lock already.
-        fluid_settings_setint(settings, "synth.threadsafe-api", 0);
-        // Only the samples of the instruments a piece selects are read in,
-        // not the whole SoundFont (the full General MIDI one holds 141 MB).
-        fluid_settings_setint(settings, "synth.dynamic-sample-loading", 1);
-        synth = new_fluid_synth(settings);
-    }
-    if (synth) {
-        UseKeptFontFile(synth, settings);
-        std::vector<const char*> candidates;
-        const char* pinned = std::getenv("VOSTRELANE_SOUNDFONT");
-        if (pinned && *pinned) candidates.push_back(pinned);
-        candidates.insert(candidates.end(), std::begin(SOUNDFONT_SEARCH_LIST),
-                          std::end(SOUNDFONT_SEARCH_LIST));
-        for (const char* path : candidates) {
-            if (access(path, R_OK) != 0) continue;
-            if (fluid_synth_sfload(synth, path, 1) != FLUID_FAILED) {
-                soundFont = path;
-                break;
-            }
-        }
-        if (soundFont.empty()) CloseFontFile();
-    }
     {
         std::lock_guard<std::mutex> guard(audio::MixerLock());
-        p.settings = settings;
-        p.synth = synth;
-        p.soundFont = soundFont;
         p.initialized = true;
-        ReleaseIdleChannels(p, 0);
     }
     audio::SetMusicRenderer(RenderMusic);
     return true;
@@ -501,6 +514,7 @@ void Shutdown() {
         p.playing = false;
         p.initialized = false;
         p.soundFont.clear();
+        p.effects = true;
     }
     if (synth) delete_fluid_synth(synth);
     if (settings) delete_fluid_settings(settings);
@@ -514,6 +528,7 @@ bool IsInitialized() {
 }
 
 const char* SoundFontPath() {
+    MakeSynth(State());
     return State().soundFont.c_str();
 }
 
@@ -523,9 +538,10 @@ u32 SoundFontFileOpens() {
 
 bool Load(const u8* data, u32 size) {
     std::unique_ptr<Sequence> seq = Parse(data, size);
+    Player& p = State();
+    if (seq) MakeSynth(p);
     std::unique_ptr<Sequence> old;
     std::lock_guard<std::mutex> guard(audio::MixerLock());
-    Player& p = State();
     SilenceLocked(p);
     old = std::move(p.seq); // freed once the lock is let go
     p.seq = std::move(seq);
@@ -625,6 +641,7 @@ i32 GetMasterVolume() {
 void SetEffects(bool on) {
     std::lock_guard<std::mutex> guard(audio::MixerLock());
     Player& p = State();
+    p.effects = on;
     if (!p.synth) return;
     fluid_synth_reverb_on(p.synth, -1, on ? 1 : 0);
     fluid_synth_chorus_on(p.synth, -1, on ? 1 : 0);

@@ -16,14 +16,16 @@ namespace platform::midi {
 
 constexpr u32 MUSIC_TIME_PER_QUARTER = 768;
 
-// Starts the synthesiser with the first SoundFont of a fixed list and hooks
-// the sequencer into the sound output (which it opens). Without a SoundFont
-// the sequencer still runs and the music is silent. False when there is no
-// sound output at all.
+// Hooks the sequencer into the sound output (which it opens). The
+// synthesiser and the first SoundFont of a fixed list come with the first
+// piece loaded, so a start reads none of it before it shows a picture.
+// Without a SoundFont the sequencer still runs and the music is silent.
+// False when there is no sound output at all.
 bool Init();
 void Shutdown();
 bool IsInitialized();
-// The SoundFont in use, "" when none was found.
+// The SoundFont in use, "" when none was found; looked for now if no piece
+// has been loaded yet.
 const char* SoundFontPath();
 // How many times this process has opened a SoundFont's file. The file stays
 // open while the synthesiser lives, however many instruments it reads.

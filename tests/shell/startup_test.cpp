@@ -2,13 +2,18 @@
 // write nothing; a normal run keeps the system file.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "audio/music_player.h"
 #include "base/controller_config.h"
 #include "base/game_globals.h"
 #include "base/instance_guard.h"
+#include "datakit/sound_writer.h"
 #include "platform/files.h"
+#include "platform/gpu.h"
 #include "platform/input.h"
+#include "platform/midi.h"
 #include "platform/window.h"
 #include "shell/message_loop.h"
 #include "shell/startup.h"
@@ -112,6 +117,47 @@ TEST(Startup, SavedControllerAndItsAssignmentAreKeptOnlyWhileItIsAttached) {
         ASSERT_TRUE(game.shell.Ended());
         EXPECT_EQ(game.dir.Read("Vostrelane_sys.vls"), c.written);
     }
+}
+
+// The SoundFont comes with the first piece of music, the title's: the first
+// opening page is shown before it is read, and however many instruments the
+// music then selects, its file is opened once.
+TEST(Startup, SoundFontWaitsForTheTitleMusicAndIsOpenedOnce) {
+    test_support::GameFixture game;
+    game.WriteTitleImages();
+    // Instruments on three channels and the drums, so that several are read
+    // in as the piece starts.
+    datakit::MidiBuilder midi;
+    for (u8 channel : {0, 1, 2, 9}) {
+        if (channel != 9) midi.Program(0, 0, channel, static_cast<u8>(40 + 16 * channel));
+        midi.Note(0, 0, 768, channel, static_cast<u8>(channel == 9 ? 36 : 60 + channel), 100);
+    }
+    midi.EndAt(0, 1536);
+    std::filesystem::create_directories(game.dir.File("music"));
+    ASSERT_TRUE(datakit::WriteKmpFile(game.dir.File("music/00.kmp"), midi.Build(), "Title"));
+
+    // The music as a fresh process has it: started, nothing played yet.
+    const bool hadMusic = platform::midi::IsInitialized();
+    platform::midi::Shutdown();
+    const u32 opensBefore = platform::midi::SoundFontFileOpens();
+    ASSERT_TRUE(platform::midi::Init());
+    const u64 shownBefore = platform::GpuCounters().framesShown;
+    platform::SetInputInjection(true);
+    game.Start();
+    ASSERT_FALSE(game.shell.Ended());
+    game.Tick(2); // the title's set-up, then the first opening page
+    EXPECT_GT(platform::GpuCounters().framesShown, shownBefore);
+    EXPECT_EQ(platform::midi::SoundFontFileOpens(), opensBefore) << "read before the first page was shown";
+
+    game.TapKey(platform::DIK_SPACE); // on to the menu, whose music starts
+    EXPECT_TRUE(musicPlayer.IsPlaying());
+    const bool haveSoundFont = platform::midi::SoundFontPath()[0] != 0;
+    if (haveSoundFont) {
+        EXPECT_EQ(platform::midi::SoundFontFileOpens(), opensBefore + 1);
+    }
+    game.Stop();
+    if (!hadMusic) platform::midi::Shutdown();
+    if (!haveSoundFont) GTEST_SKIP() << "no SoundFont installed";
 }
 
 TEST(Startup, PlayTimeStopsAtItsLimit) {
