@@ -226,16 +226,22 @@ struct FontHandle {
 };
 
 // Opened and closed by the game thread while it loads the SoundFont; the
-// sound thread's reads of a selected instrument find it open.
-FontFile fontFile;
+// sound thread's reads of a selected instrument find it open. Never
+// destroyed, as the player it serves is closed down from a destructor.
+FontFile& KeptFontFile() {
+    static FontFile* file = new FontFile;
+    return *file;
+}
 std::atomic<u32> fontFileOpens{0};
 
 void CloseFontFile() {
+    FontFile& fontFile = KeptFontFile();
     if (fontFile.fd >= 0) close(fontFile.fd);
     fontFile = FontFile{};
 }
 
 void* OpenFontFile(const char* path) {
+    FontFile& fontFile = KeptFontFile();
     if (fontFile.fd < 0 || fontFile.path != path) {
         CloseFontFile();
         int fd = open(path, O_RDONLY | O_CLOEXEC);
