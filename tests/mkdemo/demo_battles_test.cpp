@@ -45,6 +45,8 @@
 #include "platform/files.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "screens/new_game.h"
+#include "screens/title.h"
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
 #include "support/battle_files.h"
@@ -208,29 +210,43 @@ void PlayerPress(bool press) {
 
 // The new game's first field frame, from the title: the opening skipped and
 // new game chosen. The game closes itself once done says so; until then
-// step runs after every tick.
+// step runs after every tick. A new game that falls back to the title (its
+// first map could not be entered) ends the run at once, failed with the
+// game's own lines on the terminal.
 void PlayNewGame(u32 seed, u32 ticks, const std::function<bool()>& step) {
     test_support::ReplayScript script;
     std::string error;
     char text[96];
     std::snprintf(text, sizeof text, "seed %u\ndata demo\n10 Space\n+1\n40 Space\n+1\nend %u\n", seed, ticks);
     ASSERT_TRUE(test_support::ParseReplayScript(text, &script, &error)) << error;
-    bool started = false, done = false;
-    u32 startTick = 0;
+    bool chosen = false, started = false, done = false;
+    u32 startTick = 0, fellBack = 0;
     std::string lastScene;
     test_support::ReplayOptions options;
     options.afterTick = [&](u32 tick) {
         lastScene = test_support::CurrentSceneName();
+        chosen = chosen || gameLoop.currentScene == StartNewGame;
         if (!started && gameLoop.currentScene == FieldFrame) {
             started = true;
             startTick = tick;
+        }
+        if (chosen && !started && !fellBack &&
+            (gameLoop.currentScene == SetupTitleScene || gameLoop.currentScene == TitleFrame)) {
+            fellBack = tick;
+            platform::PostMessage(mainWindow, platform::WM_KEYDOWN, platform::VK_ESCAPE, 1);
         }
         if (!started || done) return;
         done = step();
         if (done) platform::PostMessage(mainWindow, platform::WM_KEYDOWN, platform::VK_ESCAPE, 1);
     };
+    // The game says on the terminal why it went back; kept to name it, and
+    // passed on as it was.
+    testing::internal::CaptureStderr();
     test_support::ReplayResult r = test_support::PlayReplay(script, options);
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::fputs(said.c_str(), stderr);
     ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_EQ(fellBack, 0u) << "the new game went back to the title at tick " << fellBack << ":\n" << said;
     EXPECT_TRUE(done) << "still going after " << ticks << " ticks, in " << lastScene
                       << (started ? ", the field first seen at tick " + std::to_string(startTick)
                                   : ", the field never reached");

@@ -4,13 +4,17 @@
 
 #include <algorithm>
 #include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -680,6 +684,58 @@ TEST(MkdemoProgram, WritesTheGameFolderItIsGivenAndFailsLoudly) {
     EXPECT_NE(RunTool("'" + tool + "'"), 0);
     ASSERT_TRUE(dir.Write("plain", "x"));
     EXPECT_NE(RunTool("'" + tool + "' '" + dir.path() + "plain/game'"), 0);
+}
+
+// A build with nothing changed touches no file of the data set, and a file
+// that did change is moved in whole over the old one: a game that has the
+// old one open reads it to its end, never a file cut short.
+TEST(MkdemoProgram, ARebuildReplacesOnlyTheFilesThatChangedEachWhole) {
+    namespace fs = std::filesystem;
+    std::string tool = ToolPath();
+    ASSERT_TRUE(fs::exists(tool)) << "mkdemo is built beside the tests: " << tool;
+    TempDir dir("mkdemo-rebuild");
+    std::string game = dir.path() + "game";
+    std::string run = "'" + tool + "' '" + game + "'";
+    ASSERT_EQ(RunTool(run), 0);
+    // Every file dated far back, so that a rewrite shows whatever the
+    // file system's resolution of times.
+    const fs::file_time_type old =
+        fs::last_write_time(game + "/Vostrelane.vls") - std::chrono::hours(24 * 365);
+    std::map<std::string, ino_t> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(game)) {
+        if (!entry.is_regular_file()) continue;
+        fs::last_write_time(entry.path(), old);
+        struct stat info {};
+        ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
+        files[fs::relative(entry.path(), game).string()] = info.st_ino;
+    }
+    ASSERT_GT(files.size(), 200u);
+    const std::string changed = "game/grp/bg_01.kgf";
+    const std::string made = dir.Read(changed);
+    ASSERT_FALSE(made.empty());
+    const std::string stale(made.size() / 2, 'x');
+    ASSERT_TRUE(dir.Write(changed, stale));
+    std::ifstream open(dir.File(changed), std::ios::binary);
+
+    ASSERT_EQ(RunTool(run), 0);
+    std::string held((std::istreambuf_iterator<char>(open)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(held, stale) << "the file open while the data was rebuilt was written over in place";
+    EXPECT_EQ(dir.Read(changed), made);
+    u32 count = 0;
+    std::vector<std::string> rewritten;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(game)) {
+        std::string name = fs::relative(entry.path(), game).string();
+        EXPECT_EQ(name.find(mkdemo::STAGING_FOLDER_NAME), std::string::npos) << name << " was left behind";
+        if (!entry.is_regular_file()) continue;
+        ++count;
+        if ("game/" + name == changed) continue;
+        struct stat info {};
+        ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
+        if (entry.last_write_time() != old || files[name] != info.st_ino) rewritten.push_back(name);
+    }
+    EXPECT_EQ(count, files.size());
+    EXPECT_TRUE(rewritten.empty()) << rewritten.size() << " unchanged files written again, the first "
+                                   << rewritten.front();
 }
 
 } // namespace

@@ -29,6 +29,7 @@
 namespace {
 
 using test_support::BattleDigest;
+using test_support::BattleGameDigest;
 using test_support::GameDigest;
 
 // A weak monster: HP 40, the first enemy blow, the given behaviour, sheet
@@ -116,20 +117,20 @@ TEST(BossReplay, TheFirstFormFallsBurstsAndItsNextFormIsBeatenForItsOwnDrop) {
             ++transformFrames;
             if (!sawTransform) {
                 sawTransform = true;
-                result.digests.push_back({tick, GameDigest() + "battle: " + BattleDigest() + "\n"});
+                result.digests.push_back({tick, BattleGameDigest()});
                 EXPECT_EQ(battleState.enemies[0].hp, 1u);
             }
         }
         if (sawTransform && !sawNextForm && gameLoop.currentScene == BattleMainFrame) {
             sawNextForm = true;
-            result.digests.push_back({tick, GameDigest() + "battle: " + BattleDigest() + "\n"});
+            result.digests.push_back({tick, BattleGameDigest()});
             EXPECT_EQ(battleState.enemies[0].level, 75);
             EXPECT_EQ(battleState.enemies[0].presence, 25);
             EXPECT_EQ(battleState.enemies[0].behaviourType, 0);
         }
         if (gameLoop.currentScene == BattleVictoryFrame && !sawVictory) {
             sawVictory = true;
-            result.digests.push_back({tick, GameDigest() + "battle: " + BattleDigest() + "\n"});
+            result.digests.push_back({tick, BattleGameDigest()});
         }
         if (sawVictory && gameLoop.currentScene == FieldFrame) break;
     }

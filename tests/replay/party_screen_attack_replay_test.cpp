@@ -31,6 +31,7 @@
 namespace {
 
 using test_support::BattleDigest;
+using test_support::BattleGameDigest;
 using test_support::GameDigest;
 
 constexpr u8 TOGETHER[PARTY_SIZE] = {19, 22, 23, 33};
@@ -78,7 +79,7 @@ TEST(PartyScreenAttackReplay, FourAttacksShareOneSceneInSlotOrderAndLandTogether
         if (scene && plays && (turns.back().empty() || turns.back().back() != turn))
             turns.back().push_back(turn);
         if (inScene && !scene) {
-            result.digests.push_back({tick, GameDigest() + "battle: " + BattleDigest() + "\n"});
+            result.digests.push_back({tick, BattleGameDigest()});
             if (result.digests.size() == 1) {
                 EXPECT_LT(battleState.enemies[0].hp, hpBefore) << "the sums landed";
             }

@@ -150,6 +150,33 @@ TEST(ReplayTraceFormat, StillPicturesTakeOneLineAndDamagedTracesAreRefused) {
         EXPECT_FALSE(test_support::ParseTrace(t, &back)) << t;
 }
 
+// A stored digest that differs names its first differing line, then every
+// other record of that digest that differs (a hash's values beside it, a
+// record only one side has), and nothing of the digests after it.
+TEST(DigestFormat, ADifferenceListsTheDifferingValuesOfItsDigestFirstDifferenceFirst) {
+    const std::string expected =
+        "@ tick 10\nmember0: hp 90/132\nbattle: combatants 1111\n"
+        "@ tick 20\nmember0: hp 80/132\nmember1: hp 132/132\nbattle: combatants 2222\n"
+        "combatant0: hp 80/132 at 403.000\ncombatant4: hp 150/190 at 420.000\n"
+        "@ end 30\nmember0: hp 70/132\n";
+    const std::string actual = "@ tick 10\nmember0: hp 90/132\nbattle: combatants 1111\n"
+                               "@ tick 20\nmember0: hp 76/132\nmember1: hp 132/132\nbattle: combatants 3333\n"
+                               "combatant0: hp 76/132 at 403.000\ncombatant4: hp 140/190 at 420.000\n"
+                               "shop: level 1\n@ end 30\nmember0: hp 60/132\n";
+    EXPECT_EQ(test_support::FirstDifference(expected, actual),
+              "line 5 (@ tick 20):\n"
+              "  expected member0: hp 80/132\n  actual   member0: hp 76/132\n"
+              " and further in the same digest:\n"
+              "  expected battle: combatants 2222\n  actual   battle: combatants 3333\n"
+              "  expected combatant0: hp 80/132 at 403.000\n  actual   combatant0: hp 76/132 at 403.000\n"
+              "  expected combatant4: hp 150/190 at 420.000\n  actual   combatant4: hp 140/190 at 420.000\n"
+              "  expected (nothing)\n  actual   shop: level 1");
+    EXPECT_EQ(test_support::FirstDifference(expected, expected), "");
+    // One digest ending early: the missing line is the difference.
+    EXPECT_EQ(test_support::FirstDifference("a: 1\n", "a: 1\nb: 2\n"),
+              "line 2:\n  expected (nothing)\n  actual   b: 2");
+}
+
 // A recorded stick value goes back in as raw travel: through the devices'
 // dead zone and saturation it must read as the very value recorded.
 TEST(ReplayStick, EveryValueReadsBackThroughTheDevices) {

@@ -41,6 +41,7 @@ void WriteDown(const char* text, i32 length, const platform::TextRect&, void* co
 }
 
 using test_support::BattleDigest;
+using test_support::BattleGameDigest;
 using test_support::GameDigest;
 
 TEST(SmallestBattle, AnEncounterIsWonOnTheConfirmButtonAndTheFieldComesBack) {
@@ -120,11 +121,11 @@ TEST(SmallestBattle, AnEncounterIsWonOnTheConfirmButtonAndTheFieldComesBack) {
         if (fighting) ++mainFrames;
         if (gameLoop.currentScene == BattleMainFrame && !sawMain) {
             sawMain = true;
-            result.digests.push_back({tick, GameDigest() + "battle: " + BattleDigest() + "\n"});
+            result.digests.push_back({tick, BattleGameDigest()});
         }
         if (gameLoop.currentScene == BattleVictoryFrame && !sawVictory) {
             sawVictory = true;
-            result.digests.push_back({tick, GameDigest() + "battle: " + BattleDigest() + "\n"});
+            result.digests.push_back({tick, BattleGameDigest()});
         }
         if (sawVictory && gameLoop.currentScene == FieldFrame) break;
     }

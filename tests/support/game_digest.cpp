@@ -1,14 +1,18 @@
 #include "support/game_digest.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 #include "audio/music_player.h"
 #include "base/game_globals.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_menu.h"
 #include "battle/battle_results.h"
+#include "battle/battle_state.h"
 #include "battle/screen_attack.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
@@ -32,6 +36,7 @@
 #include "screens/supply_station.h"
 #include "screens/title.h"
 #include "shell/game_loop.h"
+#include "support/battle_files.h"
 
 namespace test_support {
 
@@ -258,6 +263,18 @@ void Ending(std::ostream& out) {
         << " volume " << platform::midi::GetMasterVolume();
 }
 
+// One combatant slot of a running battle: what the battle line's hash is
+// made of (place, HP, motion, ailments, action flags, an enemy's presence),
+// and the gauges beside it.
+void Combatant(std::ostream& out, u8 slot) {
+    const Actor* a = CombatantOfSlot(slot);
+    out << Text(a->name.Get()) << " hp " << a->hp << "/" << a->maxHp << " ap " << a->ap << "/" << a->maxAp
+        << " at " << Float(a->x) << " " << Float(a->y) << " " << Float(a->z) << " motion " << int(a->motion)
+        << " ailments " << int(a->ailments) << " flags " << int(a->actionFlags);
+    if (slot >= FIRST_ENEMY_SLOT)
+        out << " presence " << int(battleState.enemies[slot - FIRST_ENEMY_SLOT].presence);
+}
+
 struct Record {
     const char* name;
     void (*write)(std::ostream& out);
@@ -332,19 +349,80 @@ std::string GameDigest() {
     return out.str();
 }
 
-std::string FirstDifference(const std::string& expected, const std::string& actual) {
-    std::istringstream a(expected), b(actual);
-    std::string la, lb;
-    u32 line = 0;
-    for (;;) {
-        ++line;
-        bool ha = static_cast<bool>(std::getline(a, la));
-        bool hb = static_cast<bool>(std::getline(b, lb));
-        if (!ha && !hb) return "";
-        if (!ha) la = "(nothing)";
-        if (!hb) lb = "(nothing)";
-        if (la != lb) return "line " + std::to_string(line) + ":\n  expected " + la + "\n  actual   " + lb;
+std::string BattleGameDigest() {
+    std::ostringstream out;
+    out << GameDigest() << "battle: " << BattleDigest() << "\n";
+    if (!battleState.objectLayer) return out.str();
+    for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot) {
+        out << "combatant" << int(slot) << ": ";
+        Combatant(out, slot);
+        out << "\n";
     }
+    return out.str();
+}
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool StartsDigest(const std::string& line) {
+    return line.rfind("@ ", 0) == 0;
+}
+
+// The records of one digest, from line `from` to the next "@ " line, by
+// record name (the text before ": ").
+std::vector<std::pair<std::string, std::string>> DigestRecords(const std::vector<std::string>& lines,
+                                                               size_t from) {
+    std::vector<std::pair<std::string, std::string>> records;
+    for (size_t i = from; i < lines.size() && !StartsDigest(lines[i]); ++i)
+        records.push_back({lines[i].substr(0, lines[i].find(": ")), lines[i]});
+    return records;
+}
+
+// The records after the first difference at line `from` that differ too, in
+// the expected order, then those only the actual digest has.
+std::string OtherDifferences(const std::vector<std::string>& a, const std::vector<std::string>& b,
+                             size_t from) {
+    if (from >= a.size() || from >= b.size() || StartsDigest(a[from]) || StartsDigest(b[from])) return "";
+    auto expected = DigestRecords(a, from + 1), actual = DigestRecords(b, from + 1);
+    auto find = [](const std::vector<std::pair<std::string, std::string>>& records, const std::string& name) {
+        for (const auto& r : records)
+            if (r.first == name) return r.second;
+        return std::string("(nothing)");
+    };
+    std::string out;
+    for (const auto& [name, line] : expected) {
+        std::string other = find(actual, name);
+        if (other != line) out += "\n  expected " + line + "\n  actual   " + other;
+    }
+    for (const auto& [name, line] : actual)
+        if (find(expected, name) == "(nothing)") out += "\n  expected (nothing)\n  actual   " + line;
+    return out.empty() ? "" : "\n and further in the same digest:" + out;
+}
+
+} // namespace
+
+std::string FirstDifference(const std::string& expected, const std::string& actual) {
+    const std::vector<std::string> a = Lines(expected), b = Lines(actual);
+    const std::string nothing = "(nothing)";
+    std::string digest; // the "@ " line of the digest the lines are in
+    for (size_t i = 0; i < std::max(a.size(), b.size()); ++i) {
+        const std::string& la = i < a.size() ? a[i] : nothing;
+        const std::string& lb = i < b.size() ? b[i] : nothing;
+        if (la == lb) {
+            if (StartsDigest(la)) digest = la;
+            continue;
+        }
+        return "line " + std::to_string(i + 1) + (digest.empty() ? "" : " (" + digest + ")") +
+               ":\n  expected " + la + "\n  actual   " + lb + OtherDifferences(a, b, i);
+    }
+    return "";
 }
 
 std::string DigestLine(const std::string& digest, const std::string& record) {

@@ -19,12 +19,19 @@ namespace test_support {
 // Every record, one "name: values" line each, ending with a newline.
 std::string GameDigest();
 
+// GameDigest() and then the battle's records: its line (BattleDigest, with
+// the hash of every combatant) and, for each combatant slot, the values that
+// hash is made of and the AP, so a battle's digest that differs says whose HP
+// or place moved.
+std::string BattleGameDigest();
+
 // The scene routine's name ("none" for null, "unknown" for one the table
 // does not list yet).
 const char* CurrentSceneName();
 
-// The first line where two digests differ, for failure messages; "" when
-// they are equal.
+// The first line where two digests differ, then the other records that
+// differ in the same digest (the lines up to the next "@ " line, matched by
+// record name), for failure messages; "" when they are equal.
 std::string FirstDifference(const std::string& expected, const std::string& actual);
 
 // The values of one record of a digest, "" when it has none of that name.

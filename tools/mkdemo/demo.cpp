@@ -27,6 +27,7 @@ const char* const DATA_FOLDERS[10] = {"grp",     "polygon", "chara", "item",  "m
                                       "mon_pos", "map",     "event", "sound", "music"};
 const char* const IDENTITY_FILE_NAME = "Vostrelane.vls";
 const char* const IDENTITY_FILE_TEXT = "ID=\"Vostrelane\"";
+const char* const STAGING_FOLDER_NAME = ".mkdemo-staging";
 
 namespace {
 
@@ -53,11 +54,8 @@ bool WriteIdentityFile(const std::string& dir) {
     return false;
 }
 
-} // namespace
-
-bool WriteDemoData(const std::string& gameDir) {
-    std::string dir = WithSlash(gameDir);
-    if (dir.empty() || !MakeFolder(dir)) return false;
+// Every file of the data set, written into dir (which ends with '/').
+bool WriteDemoFiles(const std::string& dir) {
     for (const char* folder : DATA_FOLDERS) {
         if (!MakeFolder(dir + folder)) return false;
     }
@@ -103,6 +101,69 @@ bool WriteDemoData(const std::string& gameDir) {
         std::fprintf(stderr, "mkdemo: the party's character or item files could not be written\n");
         ok = false;
     }
+    return ok;
+}
+
+bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(b, ec)) return false;
+    if (std::filesystem::file_size(a, ec) != std::filesystem::file_size(b, ec) || ec) return false;
+    std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+    char ba[65536], bb[65536];
+    while (fa && fb) {
+        fa.read(ba, sizeof ba);
+        fb.read(bb, sizeof bb);
+        if (fa.gcount() != fb.gcount() || std::memcmp(ba, bb, static_cast<size_t>(fa.gcount())) != 0)
+            return false;
+    }
+    return fa.eof() && fb.eof();
+}
+
+// Moves each staged file whose bytes differ from the one in dir over it, in
+// one rename: a game reading from dir meanwhile opens either the whole old
+// file or the whole new one, and a file that did not change is not touched
+// (its time stays). Files dir holds that the staging folder has not are left
+// as they are, as every build before left them.
+bool MoveChangedFiles(const std::string& staging, const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    bool ok = true;
+    for (fs::recursive_directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
+        fs::path target = fs::path(dir) / fs::relative(it->path(), staging);
+        if (it->is_directory(ec)) {
+            ok = MakeFolder(target.string()) && ok;
+        } else if (!SameBytes(it->path(), target)) {
+            std::error_code moved;
+            fs::rename(it->path(), target, moved);
+            if (moved) {
+                std::fprintf(stderr, "mkdemo: cannot move %s into place\n", target.string().c_str());
+                ok = false;
+            }
+        }
+    }
+    if (ec) {
+        std::fprintf(stderr, "mkdemo: cannot read the staging folder %s\n", staging.c_str());
+        ok = false;
+    }
+    return ok;
+}
+
+} // namespace
+
+bool WriteDemoData(const std::string& gameDir) {
+    std::string dir = WithSlash(gameDir);
+    if (dir.empty() || !MakeFolder(dir)) return false;
+    // Staged inside the game folder, so that moving a file into place is a
+    // rename on the same file system; left over only by a run that died, and
+    // cleared by the next.
+    std::string staging = dir + STAGING_FOLDER_NAME + "/";
+    std::error_code ec;
+    std::filesystem::remove_all(staging, ec);
+    if (!MakeFolder(staging)) return false;
+    // A set that could not be written whole is not moved in at all: the
+    // game keeps the one it has.
+    bool ok = WriteDemoFiles(staging) && MoveChangedFiles(staging, dir);
+    std::filesystem::remove_all(staging, ec);
     return ok;
 }
 

@@ -10,9 +10,15 @@ extern const char* const DATA_FOLDERS[10];
 // The identity file's name and its exact content (no line end).
 extern const char* const IDENTITY_FILE_NAME;
 extern const char* const IDENTITY_FILE_TEXT;
+// The folder inside the game's folder the data set is written into before
+// the files that changed are moved into place.
+extern const char* const STAGING_FOLDER_NAME;
 
-// Writes everything into gameDir (created when missing). False, with the
-// reason on stderr, when anything could not be written.
+// Writes everything into gameDir (created when missing): the whole set into
+// a staging folder first, then each file whose bytes changed moved over the
+// old one, so an unchanged file is never touched and a game running from
+// gameDir never reads a file half written. False, with the reason on
+// stderr, when anything could not be written (and then nothing is moved).
 bool WriteDemoData(const std::string& gameDir);
 // PNG copies of the pictures, to look at them.
 bool WritePreviews(const std::string& folder);
