@@ -22,12 +22,15 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 4)}
 # then, as a program that drew ends under the load of the parallel run, the
 # leak checker's own tracer crashes ("Tracer caught signal 11") after every
 # test passed, a different program each time: such a part runs once more,
-# and fails only if it fails again.
+# and fails only if it fails again. Each part has a bound of its own, about
+# six times the longest part measured in that build on a loaded machine
+# (134 s for ci, 453 s under the sanitizers): a part that runs past it is
+# ended and named, with the test it was in.
 suppressions="$PWD/tests/lsan.supp"
 seed=${VOSTRELANE_TEST_SEED:-$(($(date +%s) % 99991 + 1))}
 shards=4
 shuffled() {
-  echo "test programs in $shards shuffled parts each, with --gtest_random_seed=$seed ($1)"
+  echo "test programs in $shards shuffled parts each, with --gtest_random_seed=$seed ($1, $2 s a part)"
   find "$PWD/build/$1/bin" -maxdepth 1 -name 'test_*' -type f -perm -u+x | sort |
     while read -r program; do
       for ((part = 0; part < shards; ++part)); do echo "$program $part"; done
@@ -35,19 +38,29 @@ shuffled() {
     (cd "build/$1/tests" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=1 \
       LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
       VOSTRELANE_SOUNDFONT=/usr/share/sounds/sf2/TimGM6mb.sf2 SEED="$seed" GTEST_TOTAL_SHARDS="$shards" \
-      xargs -P "$jobs" -n 2 sh -c 'run() { GTEST_SHARD_INDEX="$2" "$1" --gtest_shuffle \
-        --gtest_random_seed="$SEED" >"$1.shuffled.$2.log" 2>&1; }
-        run "$@" || { grep -q "^Tracer caught signal" "$1.shuffled.$2.log" &&
-          ! grep -q "^\[  FAILED  \]" "$1.shuffled.$2.log" && run "$@"; } ||
-        { tail -n 60 "$1.shuffled.$2.log"; echo "$1 failed with" \
-        "GTEST_TOTAL_SHARDS=$GTEST_TOTAL_SHARDS GTEST_SHARD_INDEX=$2 --gtest_shuffle --gtest_random_seed=$SEED"; exit 1; }' sh)
+      BOUND="$2" xargs -P "$jobs" -n 2 sh -c 'log="$1.shuffled.$2.log"
+        rerun="GTEST_TOTAL_SHARDS=$GTEST_TOTAL_SHARDS GTEST_SHARD_INDEX=$2 --gtest_shuffle --gtest_random_seed=$SEED"
+        run() { GTEST_SHARD_INDEX="$2" timeout -k 10 "$BOUND" "$1" --gtest_shuffle \
+          --gtest_random_seed="$SEED" >"$log" 2>&1; }
+        run "$@"; status=$?
+        if [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && [ "$status" -ne 137 ] && grep -q "^Tracer caught signal" "$log" &&
+          ! grep -q "^\[  FAILED  \]" "$log"; then run "$@"; status=$?; fi
+        [ "$status" -eq 0 ] && exit 0
+        tail -n 60 "$log"
+        if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
+          echo "$1 part $2 ran past its bound of $BOUND s and was ended, in" \
+            "$(grep "^\[ RUN      \]" "$log" | tail -n 1 | cut -c 14-) ($rerun)"
+        else
+          echo "$1 failed with $rerun"
+        fi
+        exit 1' sh)
 }
 
 cmake --preset ci
 cmake --build --preset ci -j "$jobs"
 scripts/check-style.sh "$jobs"
 ctest --preset ci -j "$jobs"
-shuffled ci
+shuffled ci 900
 
 # Under the sanitizers every test runs once, in the shuffled parts with the
 # leak checker on: each test alone in a process of its own is already the
@@ -55,7 +68,7 @@ shuffled ci
 # longest stage of the run for no fault the first does not catch.
 cmake --preset debug
 cmake --build --preset debug -j "$jobs"
-shuffled debug
+shuffled debug 3000
 
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   cmake --preset fuzz

@@ -937,34 +937,109 @@ u64 TextureSig(Texture* t) {
     return t->surface->sig;
 }
 
-// What of a draw's state its pixels depend on, as ApplyState sends it.
+// What of a draw's state its pixels depend on, as ApplyState sends it: the
+// words the hash mixes in, each named, in one list that the hash and the
+// tests that change each word alone both go through. A word mixed in
+// elsewhere would let a frame changed only in it pass for the last one.
+struct StateWord {
+    const char* name;
+    void (*mix)(StreamHash& h, const Command& c);
+};
+
+bool WorldDraw(const Command& c) {
+    return c.mode == MODE_WORLD;
+}
+bool LitDraw(const Command& c) {
+    return c.mode == MODE_WORLD && c.state.lighting;
+}
+bool LightOn(const DeviceState& s) {
+    return s.lightEnable && s.light.type != 0;
+}
+
+const StateWord STATE_WORDS[] = {
+    {"depth", [](StreamHash& h, const Command& c) { h.Word(c.state.depth && c.depthTarget); }},
+    {"blend", [](StreamHash& h, const Command& c) { h.Word(c.state.blend); }},
+    {"cull", [](StreamHash& h, const Command& c) { h.Word(c.state.cull == CullMode::CounterClockwise); }},
+    {"linear filter", [](StreamHash& h, const Command& c) { h.Word(c.state.linear); }},
+    {"alpha test", [](StreamHash& h, const Command& c) { h.Word(c.state.alphaTest ? c.state.alphaRef : 0); }},
+    {"viewport position",
+     [](StreamHash& h, const Command& c) {
+         h.Word(static_cast<u64>(c.state.viewport.x) | static_cast<u64>(c.state.viewport.y) << 32);
+     }},
+    {"viewport size",
+     [](StreamHash& h, const Command& c) {
+         h.Word(static_cast<u64>(c.state.viewport.width) | static_cast<u64>(c.state.viewport.height) << 32);
+     }},
+    // A world draw's own triangles are moved into place as they are
+    // recorded; only a mesh keeps its world matrix to the draw.
+    {"world",
+     [](StreamHash& h, const Command& c) {
+         if (WorldDraw(c) && c.op == Op::Mesh) h.Floats(&c.state.world.m[0][0], 16);
+     }},
+    {"view",
+     [](StreamHash& h, const Command& c) {
+         if (WorldDraw(c)) h.Floats(&c.state.view.m[0][0], 16);
+     }},
+    {"projection",
+     [](StreamHash& h, const Command& c) {
+         if (WorldDraw(c)) h.Floats(&c.state.projection.m[0][0], 16);
+     }},
+    {"lighting",
+     [](StreamHash& h, const Command& c) {
+         if (WorldDraw(c)) h.Word(c.state.lighting);
+     }},
+    {"light on",
+     [](StreamHash& h, const Command& c) {
+         if (LitDraw(c)) h.Word(LightOn(c.state));
+     }},
+    {"light direction",
+     [](StreamHash& h, const Command& c) {
+         if (LitDraw(c)) h.Floats(&c.state.light.direction.x, 3);
+     }},
+    {"light colour",
+     [](StreamHash& h, const Command& c) {
+         if (LitDraw(c) && LightOn(c.state)) h.Floats(&c.state.light.diffuse.r, 3);
+     }},
+    {"ambient",
+     [](StreamHash& h, const Command& c) {
+         if (LitDraw(c)) h.Word(c.state.ambient);
+     }},
+    {"material diffuse",
+     [](StreamHash& h, const Command& c) {
+         if (LitDraw(c)) h.Floats(&c.state.material.diffuse.r, 4);
+     }},
+    {"material ambient",
+     [](StreamHash& h, const Command& c) {
+         if (LitDraw(c)) h.Floats(&c.state.material.ambient.r, 4);
+     }},
+    {"material emissive",
+     [](StreamHash& h, const Command& c) {
+         if (LitDraw(c)) h.Floats(&c.state.material.emissive.r, 4);
+     }},
+    {"fog",
+     [](StreamHash& h, const Command& c) {
+         if (WorldDraw(c)) h.Word(c.state.fog);
+     }},
+    {"fog start",
+     [](StreamHash& h, const Command& c) {
+         if (WorldDraw(c)) h.Float(c.state.fogStart);
+     }},
+    {"fog end",
+     [](StreamHash& h, const Command& c) {
+         if (WorldDraw(c)) h.Float(c.state.fogEnd);
+     }},
+    {"fog colour",
+     [](StreamHash& h, const Command& c) {
+         if (WorldDraw(c)) h.Word(c.state.fogColor);
+     }},
+};
+
+// The kind of draw first (not state a caller sets: it follows from the
+// call and the vertex layout), then the state's words.
 void HashState(StreamHash& h, const Command& c) {
-    const DeviceState& s = c.state;
-    const bool depth = s.depth && c.depthTarget;
-    h.Word(static_cast<u64>(c.op) | static_cast<u64>(c.mode) << 8 | static_cast<u64>(c.meshDraw) << 16 |
-           static_cast<u64>(depth) << 17 | static_cast<u64>(s.blend) << 18 |
-           static_cast<u64>(s.cull == CullMode::CounterClockwise) << 19 | static_cast<u64>(s.linear) << 20 |
-           static_cast<u64>(s.alphaTest ? s.alphaRef : 0) << 24);
-    h.Word(static_cast<u64>(s.viewport.x) | static_cast<u64>(s.viewport.y) << 32);
-    h.Word(static_cast<u64>(s.viewport.width) | static_cast<u64>(s.viewport.height) << 32);
-    if (c.mode != MODE_WORLD) return;
-    if (c.op == Op::Mesh) h.Floats(&s.world.m[0][0], 16);
-    h.Floats(&s.view.m[0][0], 16);
-    h.Floats(&s.projection.m[0][0], 16);
-    h.Word(static_cast<u64>(s.lighting) | static_cast<u64>(s.fog) << 1);
-    if (s.lighting) {
-        const bool on = s.lightEnable && s.light.type != 0;
-        h.Word(on);
-        h.Floats(&s.light.direction.x, 3);
-        if (on) h.Floats(&s.light.diffuse.r, 3);
-        h.Word(s.ambient);
-        h.Floats(&s.material.diffuse.r, 4);
-        h.Floats(&s.material.ambient.r, 4);
-        h.Floats(&s.material.emissive.r, 4);
-    }
-    h.Float(s.fogStart);
-    h.Float(s.fogEnd);
-    h.Word(s.fogColor);
+    h.Word(static_cast<u64>(c.op) | static_cast<u64>(c.mode) << 8 | static_cast<u64>(c.meshDraw) << 16);
+    for (const StateWord& word : STATE_WORDS)
+        word.mix(h, c);
 }
 
 // Adds a draw to the record: its hash, over its state, what it reads of
@@ -2184,6 +2259,13 @@ bool ReadPresentedFrame(std::vector<u8>* rgba) {
         (*rgba)[i] = 255;
     glBindFramebuffer(GL_FRAMEBUFFER, dev->target->fbo);
     return true;
+}
+
+std::vector<const char*> HashedStateWords() {
+    std::vector<const char*> names;
+    for (const StateWord& word : STATE_WORDS)
+        names.push_back(word.name);
+    return names;
 }
 
 bool ReadFrame(std::vector<u8>* rgba) {

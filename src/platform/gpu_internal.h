@@ -2,6 +2,8 @@
 // vertex, alpha-only textures and the sprite draw.
 #pragma once
 
+#include <vector>
+
 #include "platform/gpu.h"
 
 namespace platform {
@@ -26,6 +28,11 @@ void UpdateCoverageTexture(Texture* texture, u32 x, u32 y, u32 width, u32 height
 void DrawSpriteTriangles(Texture* texture, const GpuVertex* vertices, u32 count);
 
 void ReleaseMeshGpu(MeshGpu* gpu);
+
+// The words of a draw's state that a frame's hash mixes in, by name, as the
+// hash goes through them: a frame changed in one alone is drawn, not taken
+// for the last.
+std::vector<const char*> HashedStateWords();
 
 // As a device comes and goes: fonts kept for reuse are released, and fonts
 // still held stop being shared (their atlases, if any, were made without

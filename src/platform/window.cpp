@@ -492,3 +492,22 @@ HWND PrimaryWindow() {
 }
 
 } // namespace platform
+
+// The window system's headers last, where their names cannot clash with
+// the ones above.
+#include <SDL_syswm.h>
+
+namespace platform {
+
+u64 SystemWindowId(HWND window) {
+    if (!Alive(window) || !window->sdl) return 0;
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window->sdl, &info)) return 0;
+#if defined(SDL_VIDEO_DRIVER_X11)
+    if (info.subsystem == SDL_SYSWM_X11) return static_cast<u64>(info.info.x11.window);
+#endif
+    return 0;
+}
+
+} // namespace platform

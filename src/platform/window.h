@@ -127,6 +127,9 @@ WindowRect GetWindowRect(HWND window);
 void GetDesktopSize(i32* width, i32* height);
 // The size of the drawable area in pixels.
 void GetDrawableSize(HWND window, i32* width, i32* height);
+// The window system's own id of the window (an X11 window), for a tool that
+// takes a picture of that window and no other; 0 where there is none.
+u64 SystemWindowId(HWND window);
 
 LRESULT SendMessage(HWND window, u32 message, WPARAM wParam, LPARAM lParam);
 bool PostMessage(HWND window, u32 message, WPARAM wParam, LPARAM lParam);

@@ -80,14 +80,21 @@ void RunChild(const char* childTest, const std::vector<std::string>& shots,
     test_support::TempDir dir;
     std::string stem = dir.File("window");
     // The child runs its one test whatever part of this program's tests
-    // this process was given.
-    std::string command = "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " + std::string(CHILD_FLAG) + "='" +
-                          stem + "' DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 '" + self +
-                          "' --gtest_filter=" + childTest + " >/dev/null 2>&1";
+    // this process was given, and is ended if it runs past its bound.
+    const int childSeconds = 60;
+    std::string command = "timeout -k 5 " + std::to_string(childSeconds) +
+                          " env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " + std::string(CHILD_FLAG) +
+                          "='" + stem + "' DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 '" + self +
+                          "' --gtest_filter=" + childTest + " >'" + stem + ".log' 2>&1";
     int status = std::system(command.c_str());
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
-    ASSERT_EQ(status, 0) << "the child failed";
+    std::ifstream logFile(stem + ".log");
+    const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 124)
+        << childTest << " ran past " << childSeconds << " s and was ended:\n"
+        << log;
+    ASSERT_EQ(status, 0) << childTest << " failed:\n" << log;
 
     for (const std::string& shot : shots) {
         std::ifstream in(stem + "-" + shot + ".png", std::ios::binary);
@@ -98,11 +105,15 @@ void RunChild(const char* childTest, const std::vector<std::string>& shots,
     }
 }
 
-// In the child: a picture of the window named name, beside the others.
-void Capture(const char* window, const char* name) {
-    std::string capture =
-        std::string("import -window '") + window + "' '" + std::getenv(CHILD_FLAG) + "-" + name + ".png'";
-    ASSERT_EQ(std::system(capture.c_str()), 0);
+// In the child: a picture of the window, named name, beside the others.
+// The window is named to the tool by its own id, never looked for: a
+// window the tool cannot find is an error, not a wait for a click.
+void Capture(platform::HWND window, const char* name) {
+    const u64 id = platform::SystemWindowId(window);
+    ASSERT_NE(id, 0u) << "the window is not on the X server";
+    std::string capture = "timeout 20 import -window " + std::to_string(id) + " '" + std::getenv(CHILD_FLAG) +
+                          "-" + name + ".png'";
+    ASSERT_EQ(std::system(capture.c_str()), 0) << "no picture of window " << id << " (" << name << ")";
 }
 
 void PumpFor(int ticks) {
@@ -132,7 +143,8 @@ TEST(PresentWindow, FullScreenWindowLeftAtItsOldSizeShowsTheWholeCanvas) {
 }
 
 // The window keeps a frame repeated many times; the changed one after them
-// is in it, and so it is again once another window covered it for a moment
+// (a cursor of 80 x 12 changed colour, shown by copying that part alone) is
+// in it, and so it is again once another window covered it for a moment
 // (its pixels lost) while the game went on drawing the same frame.
 TEST(PresentWindow, ChangedFrameAfterRepeatsIsShownAndAnExposedWindowShowsItAgain) {
     if (std::getenv(CHILD_FLAG)) GTEST_SKIP() << "runs in the child only";
@@ -143,11 +155,18 @@ TEST(PresentWindow, ChangedFrameAfterRepeatsIsShownAndAnExposedWindowShowsItAgai
         ASSERT_EQ(image.width, 640u);
         ASSERT_EQ(image.height, 480u);
     }
-    EXPECT_EQ(PixelAt(images[0], 320, 240), 0xFF0000u) << "repeated";
-    EXPECT_EQ(PixelAt(images[1], 320, 240), 0x00FF00u) << "changed";
-    EXPECT_EQ(PixelAt(images[1], 10, 10), 0x000050u) << "changed";
-    EXPECT_EQ(PixelAt(images[2], 320, 240), 0x00FF00u) << "exposed";
-    EXPECT_EQ(PixelAt(images[2], 10, 10), 0x000050u) << "exposed";
+    // The cursor's corners, its middle and the canvas beside it.
+    const u32 cursor[][2] = {{281, 235}, {358, 235}, {281, 244}, {358, 244}, {320, 240}};
+    for (const auto& at : cursor) {
+        EXPECT_EQ(PixelAt(images[0], at[0], at[1]), 0xFF0000u) << "repeated, at " << at[0] << ", " << at[1];
+        EXPECT_EQ(PixelAt(images[1], at[0], at[1]), 0x00FF00u) << "changed, at " << at[0] << ", " << at[1];
+        EXPECT_EQ(PixelAt(images[2], at[0], at[1]), 0x00FF00u) << "exposed, at " << at[0] << ", " << at[1];
+    }
+    for (const platform::Image& image : images) {
+        EXPECT_EQ(PixelAt(image, 10, 10), 0x000050u);
+        EXPECT_EQ(PixelAt(image, 320, 252), 0x000050u);
+        EXPECT_EQ(PixelAt(image, 370, 240), 0x000050u);
+    }
 }
 
 // The child's 640 x 480 window of its own class with a device on it, shown
@@ -174,16 +193,16 @@ TEST(PresentWindowChild, DrawAndCapture) {
     platform::Clear(1, 0xFFFFFFFFu, 1.0f);
     platform::SetViewport(0, 0, platform::CANVAS_WIDTH, platform::CANVAS_HEIGHT);
     ASSERT_TRUE(platform::Present());
-    Capture("present", "full");
+    Capture(window, "full");
     platform::DestroyDevice();
     platform::DestroyWindow(window);
 }
 
-// A dark blue canvas with a square of colour in its middle.
-void DrawSquareFrame(u32 argb) {
+// A dark blue canvas with a cursor of colour, 80 x 12, over its middle.
+void DrawCursorFrame(u32 argb) {
     platform::SetViewport(0, 0, platform::CANVAS_WIDTH, platform::CANVAS_HEIGHT);
     platform::Clear(1, 0xFF000050u, 1.0f);
-    platform::SetViewport(300, 220, 40, 40);
+    platform::SetViewport(280, 234, 80, 12);
     platform::Clear(1, argb, 1.0f);
     platform::SetViewport(0, 0, platform::CANVAS_WIDTH, platform::CANVAS_HEIGHT);
 }
@@ -193,17 +212,17 @@ TEST(PresentWindowChild, RepeatThenChange) {
     platform::HWND window = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenChildWindow("repeat-test", "repeat", false, &window));
     for (int i = 0; i < 8; ++i) {
-        DrawSquareFrame(0xFFFF0000u);
+        DrawCursorFrame(0xFFFF0000u);
         ASSERT_TRUE(platform::Present());
         PumpFor(1);
     }
-    Capture("repeat", "repeated");
+    Capture(window, "repeated");
     for (int i = 0; i < 8; ++i) {
-        DrawSquareFrame(i == 0 ? 0xFFFF0000u : 0xFF00FF00u);
+        DrawCursorFrame(i == 0 ? 0xFFFF0000u : 0xFF00FF00u);
         ASSERT_TRUE(platform::Present());
         PumpFor(1);
     }
-    Capture("repeat", "changed");
+    Capture(window, "changed");
     // Lost by the server, not by a call of the game's: another window over
     // it for a moment.
     const std::string cover = std::string(std::getenv(CHILD_FLAG)) + "-cover.png";
@@ -212,11 +231,72 @@ TEST(PresentWindowChild, RepeatThenChange) {
                                 "' & p=$!; sleep 1; kill $p; wait $p; }; rm -f '" + cover + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     for (int i = 0; i < 20; ++i) {
-        DrawSquareFrame(0xFF00FF00u);
+        DrawCursorFrame(0xFF00FF00u);
         ASSERT_TRUE(platform::Present());
         PumpFor(1);
     }
-    Capture("repeat", "exposed");
+    Capture(window, "exposed");
+    platform::DestroyDevice();
+    platform::DestroyWindow(window);
+}
+
+// The frame shown again at once, before any event of the window system is
+// pumped, when the window's presentation or size changes under a repeated
+// frame: hidden and shown again (its pixels lost, its size the same), grown
+// by the game, shrunk back by another program. The events that
+// follow redraw it too, but only at the next pump, after the game presented.
+TEST(PresentWindow, ARepeatedFrameIsShownAtOnceAfterANewSizeOrShowingWithNoEventsPumped) {
+    if (std::getenv(CHILD_FLAG)) GTEST_SKIP() << "runs in the child only";
+    std::vector<platform::Image> images;
+    RunChild("PresentWindowChild.ChangeUnderARepeatedFrame", {"shown", "grown", "shrunk"}, &images,
+             {"xdotool"});
+    if (images.size() != 3) return;
+    // At 800 x 600 the canvas is scaled by 1.25: the cursor spans 350-450 x
+    // 292-307 and the canvas's corner reaches the window's.
+    ASSERT_EQ(images[1].width, 800u);
+    ASSERT_EQ(images[1].height, 600u);
+    EXPECT_EQ(PixelAt(images[1], 440, 300), 0xFF0000u) << "grown";
+    EXPECT_EQ(PixelAt(images[1], 355, 240), 0x000050u) << "grown";
+    EXPECT_EQ(PixelAt(images[1], 795, 595), 0x000050u) << "grown";
+    for (int i : {0, 2}) {
+        const char* shot = i == 0 ? "shown" : "shrunk";
+        ASSERT_EQ(images[i].width, 640u) << shot;
+        ASSERT_EQ(images[i].height, 480u) << shot;
+        EXPECT_EQ(PixelAt(images[i], 355, 240), 0xFF0000u) << shot;
+        EXPECT_EQ(PixelAt(images[i], 440, 300), 0x000050u) << shot;
+        EXPECT_EQ(PixelAt(images[i], 10, 10), 0x000050u) << shot;
+    }
+}
+
+TEST(PresentWindowChild, ChangeUnderARepeatedFrame) {
+    if (!std::getenv(CHILD_FLAG)) GTEST_SKIP() << "started by PresentWindow only";
+    platform::HWND window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenChildWindow("change-test", "change", false, &window));
+    auto repeat = [](int times) {
+        for (int i = 0; i < times; ++i) {
+            DrawCursorFrame(0xFFFF0000u);
+            ASSERT_TRUE(platform::Present());
+        }
+    };
+    repeat(4);
+    PumpFor(10);
+    repeat(4);
+    platform::ShowWindow(window, platform::SW_HIDE);
+    platform::ShowWindow(window, platform::SW_SHOWNORMAL);
+    repeat(1);
+    Capture(window, "shown");
+    PumpFor(20);
+    repeat(4);
+    platform::MoveWindow(window, 0, 0, 800, 600, true);
+    repeat(1);
+    Capture(window, "grown");
+    PumpFor(20);
+    repeat(4);
+    const std::string shrink =
+        "timeout 20 xdotool windowsize " + std::to_string(platform::SystemWindowId(window)) + " 640 480";
+    ASSERT_EQ(std::system(shrink.c_str()), 0);
+    repeat(1);
+    Capture(window, "shrunk");
     platform::DestroyDevice();
     platform::DestroyWindow(window);
 }

@@ -4,13 +4,16 @@
 // window losing what it showed) still reaches the window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "base/shell_globals.h"
 #include "graphics_fixture.h"
 #include "platform/gpu.h"
 #include "platform/gpu_internal.h"
+#include "platform/mesh.h"
 #include "platform/window.h"
 
 using graphics_test::PixelAt;
@@ -47,20 +50,24 @@ class RepeatedFrame : public ::testing::Test {
         platform::Present();
     }
 
-    // A screen quad of one colour (ARGB) over [x, x + w) x [y, y + h),
-    // textured with the current texture.
-    void DrawQuad(f32 x, f32 y, f32 w, f32 h, u32 argb) {
+    // A screen quad of one colour (ARGB) over [x, x + w) x [y, y + h) at
+    // depth z, textured with the current texture, under the state as it is.
+    void DrawQuadAsSet(f32 x, f32 y, f32 w, f32 h, u32 argb, f32 z = 0) {
         auto* v = static_cast<ScreenVertex*>(platform::LockVertexBuffer(quad, 0, 4 * sizeof(ScreenVertex)));
         ASSERT_NE(v, nullptr);
-        v[0] = {x, y, 0, 1, argb, 0, 0};
-        v[1] = {x + w, y, 0, 1, argb, 1, 0};
-        v[2] = {x, y + h, 0, 1, argb, 0, 1};
-        v[3] = {x + w, y + h, 0, 1, argb, 1, 1};
+        v[0] = {x, y, z, 1, argb, 0, 0};
+        v[1] = {x + w, y, z, 1, argb, 1, 0};
+        v[2] = {x, y + h, z, 1, argb, 0, 1};
+        v[3] = {x + w, y + h, z, 1, argb, 1, 1};
         platform::UnlockVertexBuffer(quad);
         platform::SetVertexFormat(platform::FVF_SCREEN);
+        platform::DrawTriangleStrip(quad, sizeof(ScreenVertex), 0, 2);
+    }
+    // The same with no depth and no culling.
+    void DrawQuad(f32 x, f32 y, f32 w, f32 h, u32 argb) {
         platform::SetDepthEnable(false);
         platform::SetCullMode(platform::CullMode::None);
-        platform::DrawTriangleStrip(quad, sizeof(ScreenVertex), 0, 2);
+        DrawQuadAsSet(x, y, w, h, argb);
     }
 
     // The dark blue every frame of these tests starts from, over the whole
@@ -247,6 +254,152 @@ TEST_F(RepeatedFrame, IsShownAgainOnceTheWindowLostItOrChangedSize) {
     EXPECT_EQ(after.framesShown, before.framesShown + 2);
     EXPECT_EQ(after.drawCalls, before.drawCalls);
     EXPECT_EQ(PixelAt(Shown(), 320, 240), 0xFF0000u);
+}
+
+// A lit, fogged sphere and a translucent textured quad over it: what one
+// frame of the state tests draws, every piece of the device's state set.
+struct Look {
+    platform::Matrix world =
+        platform::MatrixMultiply(platform::MatrixRotationY(0.5f), platform::MatrixRotationX(0.4f));
+    platform::Matrix view = platform::MatrixTranslation(0, 0, 5);
+    platform::Matrix projection = platform::MatrixOrthoLH(4, 3, 0.1f, 10);
+    bool lighting = true, lightOn = true;
+    platform::Vec3 lightDirection = {0.3f, -0.5f, 1};
+    platform::ColorValue lightColour = {0.8f, 0.8f, 0.8f, 1};
+    u32 ambient = 0xFF404040;
+    platform::Material material = {{1, 0.8f, 0.6f, 1}, {0.5f, 0.5f, 0.5f, 1}, {}, {}, 0};
+    bool fog = true;
+    f32 fogStart = 3, fogEnd = 8;
+    u32 fogColour = 0xFF808080;
+    // The quad's.
+    bool depth = false, blend = true, cull = false, linear = false, alphaTest = false;
+    u32 viewportX = 0, viewportWidth = 320;
+};
+
+// Each word of state the frame's hash mixes in, changed alone: the frame
+// must come out as drawn whole, not as the last one left it. A word the
+// hash mixes in without a row here fails the test, so a word added to the
+// hash later brings its row with it.
+TEST_F(RepeatedFrame, AFrameChangedInOneWordOfStateAloneComesOutAsDrawnWhole) {
+    struct Row {
+        const char* word;
+        void (*change)(Look& look);
+    };
+    const Row rows[] = {
+        {"depth", [](Look& l) { l.depth = true; }},
+        {"blend", [](Look& l) { l.blend = false; }},
+        {"cull", [](Look& l) { l.cull = true; }},
+        {"linear filter", [](Look& l) { l.linear = true; }},
+        {"alpha test", [](Look& l) { l.alphaTest = true; }},
+        {"viewport position", [](Look& l) { l.viewportX = 10; }},
+        {"viewport size", [](Look& l) { l.viewportWidth = 330; }},
+        {"world", [](Look& l) { l.world = platform::MatrixRotationY(0.7f); }},
+        {"view", [](Look& l) { l.view = platform::MatrixTranslation(0.3f, 0, 5); }},
+        {"projection", [](Look& l) { l.projection = platform::MatrixOrthoLH(3.5f, 2.6f, 0.1f, 10); }},
+        {"lighting", [](Look& l) { l.lighting = false; }},
+        {"light on", [](Look& l) { l.lightOn = false; }},
+        {"light direction",
+         [](Look& l) {
+             l.lightDirection = {-0.3f, -0.5f, 1};
+         }},
+        {"light colour",
+         [](Look& l) {
+             l.lightColour = {0.8f, 0.4f, 0.8f, 1};
+         }},
+        {"ambient", [](Look& l) { l.ambient = 0xFF406040; }},
+        {"material diffuse",
+         [](Look& l) {
+             l.material.diffuse = {0.6f, 0.8f, 1, 1};
+         }},
+        {"material ambient",
+         [](Look& l) {
+             l.material.ambient = {0.5f, 0.2f, 0.5f, 1};
+         }},
+        {"material emissive",
+         [](Look& l) {
+             l.material.emissive = {0.2f, 0, 0, 0};
+         }},
+        {"fog", [](Look& l) { l.fog = false; }},
+        {"fog start", [](Look& l) { l.fogStart = 4; }},
+        {"fog end", [](Look& l) { l.fogEnd = 7; }},
+        {"fog colour", [](Look& l) { l.fogColour = 0xFF80FF80; }},
+    };
+    const std::vector<const char*> hashed = platform::HashedStateWords();
+    for (const char* word : hashed)
+        EXPECT_TRUE(std::any_of(std::begin(rows), std::end(rows),
+                                [word](const Row& r) { return std::strcmp(r.word, word) == 0; }))
+            << "the frame's hash mixes in \"" << word << "\" and no row here changes it alone";
+    // Large enough to be drawn as a mesh of its own, not moved into a batch.
+    platform::Mesh* sphere = platform::CreateSphereShape(1, 32, 16);
+    ASSERT_NE(sphere, nullptr);
+    const u8 checker[4][4] = {{255, 255, 255, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}};
+    platform::Texture* texture = platform::CreateTextureRgba(2, 2, &checker[0][0]);
+    ASSERT_NE(texture, nullptr);
+    auto draw = [&](const Look& l) {
+        ClearCanvas();
+        platform::SetTexture(0, nullptr);
+        platform::SetDepthEnable(true);
+        platform::SetCullMode(platform::CullMode::CounterClockwise);
+        platform::SetBlendEnable(false);
+        platform::SetAlphaTest(false, 0);
+        platform::SetLinearFilter(false);
+        platform::SetTransform(platform::TransformKind::World, l.world);
+        platform::SetTransform(platform::TransformKind::View, l.view);
+        platform::SetTransform(platform::TransformKind::Projection, l.projection);
+        platform::SetLighting(l.lighting);
+        platform::SetLightEnable(l.lightOn);
+        platform::Light light;
+        light.type = platform::LIGHT_DIRECTIONAL;
+        light.diffuse = l.lightColour;
+        light.direction = l.lightDirection;
+        platform::SetLight(light);
+        platform::SetAmbient(l.ambient);
+        platform::SetMaterial(l.material);
+        platform::SetFogEnable(l.fog);
+        platform::SetFogRange(l.fogStart, l.fogEnd);
+        platform::SetFogColor(l.fogColour);
+        platform::SetVertexFormat(platform::FVF_MESH);
+        platform::DrawMeshSubset(sphere, 0);
+        platform::SetFogEnable(false);
+        platform::SetViewport(l.viewportX, 0, l.viewportWidth, platform::CANVAS_HEIGHT);
+        platform::SetDepthEnable(l.depth);
+        platform::SetCullMode(l.cull ? platform::CullMode::CounterClockwise : platform::CullMode::None);
+        platform::SetBlendEnable(l.blend);
+        platform::SetLinearFilter(l.linear);
+        platform::SetAlphaTest(l.alphaTest, 0xA0);
+        platform::SetTexture(0, texture);
+        // Over the sphere but deeper than it, across the viewport's right
+        // edge, wound as culling takes away.
+        DrawQuadAsSet(340, 200, -60, 80, 0x80FFC040, 0.9f);
+        platform::SetTexture(0, nullptr);
+        platform::EndScene();
+        ASSERT_TRUE(platform::Present());
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.word);
+        EXPECT_TRUE(std::any_of(hashed.begin(), hashed.end(), [&row](const char* word) {
+            return std::strcmp(row.word, word) == 0;
+        })) << "no word of the frame's hash is called so";
+        const Look base;
+        Look changed;
+        row.change(changed);
+        platform::RedrawNextFrame();
+        draw(base);
+        draw(base);
+        const std::vector<u8> before = graphics_test::ReadFrame();
+        draw(changed);
+        const std::vector<u8> after = graphics_test::ReadFrame();
+        EXPECT_TRUE(Shown() == after) << "the changed frame was not shown";
+        // Drawn whole: every draw sent, whatever the frame before it.
+        platform::RedrawNextFrame();
+        draw(changed);
+        const std::vector<u8> whole = graphics_test::ReadFrame();
+        EXPECT_TRUE(whole != before) << "the row's change shows in no pixel";
+        EXPECT_TRUE(after == whole) << "the changed frame came out other than drawn whole";
+    }
+    platform::ReleaseTexture(texture);
+    platform::ReleaseMesh(sphere);
+    graphics_test::ResetDevice();
 }
 
 TEST_F(RepeatedFrame, IsDrawnAgainWhenAsked) {

@@ -128,35 +128,51 @@ TEST_F(SystemDevices, InjectionHidesTheSystemControllers) {
 // The system's own key events, through its event queue: a tap whose press
 // and release both arrive between two ticks (a key sent by a tool, a very
 // short tap while a frame is worked) is seen, on exactly one tick, however
-// often that tick polls; a key press is a fresh press once.
+// often that tick polls, and is let go on the tick after it; the same key
+// tapped again later is a fresh press.
 TEST_F(SystemDevices, AKeyTappedBetweenTwoTicksIsSeenOnExactlyOneTick) {
     Controller pad;
     pad.SetInputDevices(&devices);
+    struct Tick {
+        u16 held = 0, pressed = 0;
+    };
     auto tick = [&](u32 polls) {
         platform::Msg msg;
         while (platform::PeekMessage(&msg, true)) {
         }
         for (u32 i = 0; i < polls; ++i)
             devices.Poll();
-        u16 held = 0, pressed = 0;
-        pad.Update(nullptr, &held);
-        pad.GetPressed(nullptr, &pressed);
+        Tick t;
+        pad.Update(nullptr, &t.held);
+        pad.GetPressed(nullptr, &t.pressed);
         devices.ResetState();
-        return pressed;
+        return t;
     };
-    EXPECT_EQ(tick(1), 0) << "nothing pressed yet";
-    ASSERT_TRUE(PushSystemKeyEvent(DIK_RETURN, true));
-    ASSERT_TRUE(PushSystemKeyEvent(DIK_RETURN, false));
-    EXPECT_EQ(tick(3), PAD_MENU) << "the tap, on the tick after it";
-    EXPECT_EQ(tick(1), 0) << "and never again";
-    EXPECT_EQ(tick(1), 0);
+    auto tap = [](u8 key) {
+        ASSERT_TRUE(PushSystemKeyEvent(key, true));
+        ASSERT_TRUE(PushSystemKeyEvent(key, false));
+    };
+    Tick t = tick(1);
+    EXPECT_EQ(t.held | t.pressed, 0) << "nothing pressed yet";
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "the first tap" : "the same key tapped again");
+        tap(DIK_RETURN);
+        t = tick(3);
+        EXPECT_EQ(t.pressed, PAD_MENU) << "the tap, on the tick after it";
+        EXPECT_EQ(t.held, PAD_MENU);
+        for (int after = 0; after < 2; ++after) {
+            t = tick(1);
+            EXPECT_EQ(t.held, 0) << "let go on the tick after the tap";
+            EXPECT_EQ(t.pressed, 0) << "and never pressed again";
+        }
+    }
     // Two taps of different keys in one pass both count.
-    ASSERT_TRUE(PushSystemKeyEvent(DIK_BACK, true));
-    ASSERT_TRUE(PushSystemKeyEvent(DIK_BACK, false));
-    ASSERT_TRUE(PushSystemKeyEvent(DIK_SPACE, true));
-    ASSERT_TRUE(PushSystemKeyEvent(DIK_SPACE, false));
-    EXPECT_EQ(tick(1), PAD_CANCEL | PAD_CONFIRM);
-    EXPECT_EQ(tick(1), 0);
+    tap(DIK_BACK);
+    tap(DIK_SPACE);
+    t = tick(1);
+    EXPECT_EQ(t.pressed, PAD_CANCEL | PAD_CONFIRM);
+    t = tick(1);
+    EXPECT_EQ(t.held | t.pressed, 0);
 }
 
 } // namespace
