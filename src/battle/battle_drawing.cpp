@@ -242,36 +242,46 @@ void DrawBattleScene(u8 animate, u8 showMemberPanel, u8 showEnemyPanel) {
     if (battleState.escapeCounter > 0 && showMemberPanel) DrawEscapeGauge();
 }
 
+u32 LayOutDamagePopup(const DamagePopup& p, PopupGlyph glyphs[POPUP_GLYPH_MAX]) {
+    f32 cells[POPUP_GLYPH_MAX][2];
+    u32 n = 0;
+    if (p.kind == POPUP_AP) {
+        cells[n][0] = 0.25f, cells[n++][1] = 0.625f;
+        cells[n][0] = 0.375f, cells[n++][1] = 0.625f;
+    } else if (p.kind == POPUP_EN) {
+        cells[n][0] = 0.5f, cells[n++][1] = 0.625f;
+        cells[n][0] = 0.625f, cells[n++][1] = 0.625f;
+    }
+    char digits[16];
+    u32 magnitude = p.value < 0 ? 0u - static_cast<u32>(p.value) : static_cast<u32>(p.value);
+    std::snprintf(digits, sizeof digits, "%u", magnitude);
+    for (const char* c = digits; *c && n < POPUP_GLYPH_MAX; ++c) {
+        u32 d = static_cast<u32>(*c - '0');
+        cells[n][0] = static_cast<f32>(d % 8) * 0.125f;
+        cells[n++][1] = 0.5f + static_cast<f32>(d / 8) * 0.125f;
+    }
+    f32 sx = 0, sy = 0;
+    u8 rise = p.age < 4 ? p.age : 4;
+    Project(p.x, p.y + 8.0f * rise, -p.z, &sx, &sy);
+    f32 x = sx - 8.0f * static_cast<f32>(n - 1);
+    f32 y = sy + POPUP_GLYPH_SIZE * static_cast<f32>(p.row);
+    for (u32 i = 0; i < n; ++i)
+        glyphs[i] = PopupGlyph{x + POPUP_GLYPH_SIZE * static_cast<f32>(i), y, cells[i][0], cells[i][1]};
+    return n;
+}
+
 void DrawDamagePopups(u8 advance) {
     for (DamagePopup& p : battleState.popups) {
         if (p.kind == POPUP_FREE) continue;
-        f32 cells[16][2];
-        u32 n = 0;
-        if (p.kind == POPUP_AP) {
-            cells[n][0] = 0.25f, cells[n++][1] = 0.625f;
-            cells[n][0] = 0.375f, cells[n++][1] = 0.625f;
-        } else if (p.kind == POPUP_EN) {
-            cells[n][0] = 0.5f, cells[n++][1] = 0.625f;
-            cells[n][0] = 0.625f, cells[n++][1] = 0.625f;
-        }
-        char digits[16];
-        u32 magnitude = p.value < 0 ? 0u - static_cast<u32>(p.value) : static_cast<u32>(p.value);
-        std::snprintf(digits, sizeof digits, "%u", magnitude);
-        for (const char* c = digits; *c && n < 16; ++c) {
-            u32 d = static_cast<u32>(*c - '0');
-            cells[n][0] = static_cast<f32>(d % 8) * 0.125f;
-            cells[n++][1] = 0.5f + static_cast<f32>(d / 8) * 0.125f;
-        }
-        f32 sx = 0, sy = 0;
-        u8 rise = p.age < 4 ? p.age : 4;
-        Project(p.x, p.y + 8.0f * rise, -p.z, &sx, &sy);
-        f32 x = sx - 8.0f * static_cast<f32>(n - 1);
+        PopupGlyph glyphs[POPUP_GLYPH_MAX];
+        u32 n = LayOutDamagePopup(p, glyphs);
         if (p.value >= 0)
             graphicsDevice.SetQuadColor(255, 255, 255, 255, BATTLE_QUAD_STATUS);
         else
             graphicsDevice.SetQuadColor(255, 0, 255, 0, BATTLE_QUAD_STATUS);
         for (u32 i = 0; i < n; ++i)
-            StatusCell(x + 16.0f * i, sy, 16, 16, cells[i][0], cells[i][1], 0.125f, 0.125f);
+            StatusCell(glyphs[i].x, glyphs[i].y, POPUP_GLYPH_SIZE, POPUP_GLYPH_SIZE, glyphs[i].u, glyphs[i].v,
+                       0.125f, 0.125f);
         if (advance) {
             if (p.age > 24)
                 p.kind = POPUP_FREE;

@@ -7,11 +7,24 @@
 #include "gamedata/actor.h"
 #include "types.h"
 
+struct DamagePopup;
+
 void DrawBattleScene(u8 animate, u8 showMemberPanel, u8 showEnemyPanel);
 void DrawActorSprite(Actor* actor, u8 animate);
 void DrawActorShadow(const Actor* actor);
 // Ages the popups (and frees the old ones) only when advance is set.
 void DrawDamagePopups(u8 advance);
+
+// A popup's glyph as it is drawn: a square cell of the status atlas (corner
+// u, v) placed by its centre on the screen.
+struct PopupGlyph {
+    f32 x, y, u, v;
+};
+constexpr u32 POPUP_GLYPH_MAX = 16;
+constexpr f32 POPUP_GLYPH_SIZE = 16;
+// Where DrawDamagePopups puts a popup's label and digits, in the camera now
+// set; gives their count.
+u32 LayOutDamagePopup(const DamagePopup& p, PopupGlyph glyphs[POPUP_GLYPH_MAX]);
 void DrawMemberMarker(u8 member);
 // For the action routines' draw pass: the burst model with and without its
 // image.

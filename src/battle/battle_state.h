@@ -44,6 +44,11 @@ struct DamagePopup {
     i32 value;
     f32 x, y, z;
     u8 age;
+    // Popups made on one combatant in one frame start at one point and rise
+    // together: each after the first is drawn a row lower, so two numbers
+    // never read as one.
+    u8 row;
+    const Actor* actor; // whose popup it is; only compared
 };
 
 struct BattleMenuState {

@@ -10,7 +10,9 @@
 constexpr u32 MENU_TEXT_NORMAL = 0xFFFFFFFFu;
 constexpr u32 MENU_TEXT_SELECTED = 0xFF00A0FFu;
 constexpr u32 MENU_TEXT_DISABLED = 0xFF606060u;
-constexpr u32 HIGHLIGHT_BAR_COLOR = 0x60FFFFFFu;
+// Dark and nearly opaque, so the selected row's blue (and white) text reads
+// on the bar whatever window lies under it.
+constexpr u32 HIGHLIGHT_BAR_COLOR = 0xE0102860u;
 // A quad drawn in its texture's own colours.
 constexpr u32 QUAD_PLAIN = 0xFFFFFFFFu;
 

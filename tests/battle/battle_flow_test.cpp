@@ -1,12 +1,19 @@
 // The battle's scenes from the encounter on: the intro's sweep, the order of
 // the hand-overs at the end of a battle frame, control passing on, the dead
 // enemies' countdown with their rewards, and what the drawing decides.
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "audio/music_player.h"
 #include "base/game_globals.h"
 #include "battle/actor_state.h"
 #include "battle/battle_drawing.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_results.h"
+#include "battle/battle_state.h"
+#include "battle/hit_rules.h"
 #include "battle_files_fixture.h"
 #include "field/field_object_layer.h"
 #include "gamedata/data_records.h"
@@ -246,6 +253,110 @@ TEST_F(BattleFlowTest, PopupsAgeOnlyWhileTheBattleRuns) {
     EXPECT_EQ(p.kind, POPUP_AP);
     DrawDamagePopups(1);
     EXPECT_EQ(p.kind, POPUP_FREE) << "drawn for ages 0 to 25";
+}
+
+// Every live popup's glyphs where the drawing puts them.
+std::vector<PopupGlyph> LiveGlyphs() {
+    std::vector<PopupGlyph> all;
+    for (const DamagePopup& p : battleState.popups) {
+        if (p.kind == POPUP_FREE) continue;
+        PopupGlyph glyphs[POPUP_GLYPH_MAX];
+        u32 n = LayOutDamagePopup(p, glyphs);
+        all.insert(all.end(), glyphs, glyphs + n);
+    }
+    return all;
+}
+
+// What a player reads off the screen: the glyphs in rows, a run of glyphs
+// side by side on one row as one word, label and digits decoded from their
+// atlas cells ("AP12", "110").
+std::vector<std::string> ReadPopups() {
+    std::vector<PopupGlyph> all = LiveGlyphs();
+    std::sort(all.begin(), all.end(),
+              [](const PopupGlyph& a, const PopupGlyph& b) { return a.y != b.y ? a.y < b.y : a.x < b.x; });
+    std::vector<std::string> words;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const PopupGlyph& g = all[i];
+        bool joins = i > 0 && all[i - 1].y == g.y && g.x - all[i - 1].x <= POPUP_GLYPH_SIZE + 0.5f;
+        if (!joins) words.emplace_back();
+        u32 cell = static_cast<u32>(g.u / 0.125f + 0.5f) + (g.v > 0.6f ? 8 : 0);
+        const char* labels[] = {"", "", "A", "P", "E", "N"};
+        words.back() += cell < 10 ? std::string(1, static_cast<char>('0' + cell)) : labels[cell - 8];
+    }
+    return words;
+}
+
+// Pairs of glyph squares that overlap: centres closer than a glyph on both
+// axes (a popup's own glyphs sit exactly a glyph apart).
+u32 OverlappingGlyphs() {
+    std::vector<PopupGlyph> all = LiveGlyphs();
+    u32 overlaps = 0;
+    for (size_t i = 0; i < all.size(); ++i)
+        for (size_t j = i + 1; j < all.size(); ++j)
+            if (std::fabs(all[i].x - all[j].x) < POPUP_GLYPH_SIZE &&
+                std::fabs(all[i].y - all[j].y) < POPUP_GLYPH_SIZE)
+                ++overlaps;
+    return overlaps;
+}
+
+TEST_F(BattleFlowTest, PopupsMadeOnOneCombatantInOneFrameReadAsTheirOwnNumbers) {
+    struct Case {
+        const char* what;
+        void (*make)();
+        std::vector<std::string> read;
+    };
+    const Case cases[] = {
+        {"two hits on one enemy",
+         [] {
+             ChangeHp(110, &battleState.enemies[0]);
+             ChangeHp(80, &battleState.enemies[0]);
+         },
+         {"110", "80"}},
+        {"three hits, each a row lower",
+         [] {
+             ChangeHp(110, &battleState.enemies[0]);
+             ChangeHp(80, &battleState.enemies[0]);
+             ChangeHp(5, &battleState.enemies[0]);
+         },
+         {"110", "80", "5"}},
+        {"a member's AP and EN",
+         [] {
+             AddDamagePopup(POPUP_AP, -12, &partyBlock.members[0]);
+             AddDamagePopup(POPUP_EN, -7, &partyBlock.members[0]);
+         },
+         {"AP12", "EN7"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        battleState.enemies[0].hp = battleState.enemies[0].maxHp = 1000;
+        c.make();
+        EXPECT_EQ(ReadPopups(), c.read);
+        EXPECT_EQ(OverlappingGlyphs(), 0u);
+        ReleaseBattle();
+        ResetBattle();
+    }
+}
+
+// The rule is per combatant: popups of two in one frame keep their own first
+// rows, and the hit of the next frame is not pushed down by the last frame's.
+TEST_F(BattleFlowTest, OnlyPopupsOfOneCombatantInOneFrameGoDownARow) {
+    Begin();
+    battleState.enemies[0].hp = battleState.enemies[0].maxHp = 1000;
+    ChangeHp(110, &battleState.enemies[0]);
+    ChangeHp(30, &partyBlock.members[0]);
+    ChangeHp(80, &battleState.enemies[0]);
+    EXPECT_EQ(battleState.popups[0].row, 0);
+    EXPECT_EQ(battleState.popups[1].row, 0) << "another combatant";
+    EXPECT_EQ(battleState.popups[2].row, 1);
+    PopupGlyph first[POPUP_GLYPH_MAX], second[POPUP_GLYPH_MAX];
+    ASSERT_EQ(LayOutDamagePopup(battleState.popups[0], first), 3u);
+    ASSERT_EQ(LayOutDamagePopup(battleState.popups[2], second), 2u);
+    EXPECT_EQ(second[0].y - first[0].y, POPUP_GLYPH_SIZE) << "a glyph's height lower";
+    EXPECT_EQ(second[0].x - first[0].x, 8.0f) << "centred on the same point";
+    DrawDamagePopups(1);
+    ChangeHp(5, &battleState.enemies[0]);
+    EXPECT_EQ(battleState.popups[3].row, 0);
 }
 
 TEST_F(BattleFlowTest, TheTransitionSavesTheMusicAndEndsOnItsThirtySixthCall) {
