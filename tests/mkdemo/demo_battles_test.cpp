@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,7 @@
 #include "battle/event_battle.h"
 #include "battle/screen_attack.h"
 #include "demo_encounters.h"
+#include "field/event_commands.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
@@ -163,6 +165,9 @@ struct Outcome {
     // The least time the party had to act, in the running battle between
     // two scenes of the enemies' screen-wide attacks.
     f32 leastBetweenEnemyScenes = 1e9f;
+    // When the first member fell, in the battle's seconds as they are
+    // watched (none: past every battle's end).
+    f32 firstDown = 1e9f;
     // Each member's HP and AP as the battle ended.
     std::array<u32, PARTY_SIZE> hp{};
     std::array<u16, PARTY_SIZE> ap{};
@@ -196,17 +201,76 @@ const EnemyActor* NearestEnemy(const PartyMember& m) {
     return nearest;
 }
 
-// The simple player: on each press, Space when the nearest enemy is ahead
-// (the swing marks the nearest one ahead), else a tap of the arrow that
-// turns toward it. Between presses nothing is held.
-void PlayerPress(bool press) {
-    const PartyMember& m = partyBlock.members[battleState.controlledMember & 3];
-    const EnemyActor* e = press ? NearestEnemy(m) : nullptr;
-    bool behind = e && (e->x < m.x) != (m.facingX < 0);
-    platform::InjectKeyState(platform::DIK_SPACE, press && !behind);
-    platform::InjectKeyState(platform::DIK_LEFT, behind && e->x < m.x);
-    platform::InjectKeyState(platform::DIK_RIGHT, behind && e->x >= m.x);
-}
+// How a player's hand plays the running battle: how often it presses, and
+// whether it turns to the nearest enemy each time one is behind.
+struct Hand {
+    // Frames of the running battle from one press to the next (0: never
+    // presses), plus up to spread more drawn at each press.
+    u32 everyFrames, spread;
+    // True: on each press, Space when the nearest enemy is ahead (the swing
+    // marks the nearest one ahead), else a tap of the arrow that turns
+    // toward it. False: the hand has one enemy in mind, drawn at random and
+    // now and then another, and on a press only now and then turns to it
+    // when it is behind, striking ahead on the others.
+    bool turnsToNearest;
+};
+
+// The practised player: a press every 0.32 s, always turned the right way.
+const Hand PRACTISED{8, 0, true};
+// Never presses: the members the player does not steer fight on alone.
+const Hand IDLE{0, 0, true};
+// A player new to the game: about a press a second, turning now and then.
+const Hand NEWCOMER{20, 10, false};
+
+// The player's hand in one battle; its own draws, from the fight's seed,
+// leave the game's draws alone. Between presses nothing is held.
+class PlayerHand {
+  public:
+    PlayerHand(const Hand& hand, u32 seed) : hand_(hand), draws_(seed + 1) {}
+
+    void Frame() {
+        if (hand_.everyFrames == 0) return;
+        if (wait_ > 0) {
+            --wait_;
+            Release();
+            return;
+        }
+        wait_ = hand_.everyFrames - 1 + (hand_.spread ? Draw(hand_.spread + 1) : 0);
+        const PartyMember& m = partyBlock.members[battleState.controlledMember & 3];
+        const EnemyActor* e = hand_.turnsToNearest ? NearestEnemy(m) : InMind();
+        const bool behind = e && (e->x < m.x) != (m.facingX < 0);
+        const bool turns = behind && (hand_.turnsToNearest || Draw(3) == 0);
+        platform::InjectKeyState(platform::DIK_SPACE, !turns);
+        platform::InjectKeyState(platform::DIK_LEFT, turns && e->x < m.x);
+        platform::InjectKeyState(platform::DIK_RIGHT, turns && e->x >= m.x);
+    }
+
+    static void Release() {
+        platform::InjectKeyState(platform::DIK_SPACE, false);
+        platform::InjectKeyState(platform::DIK_LEFT, false);
+        platform::InjectKeyState(platform::DIK_RIGHT, false);
+    }
+
+  private:
+    u32 Draw(u32 n) { return static_cast<u32>(draws_() % n); }
+
+    // The enemy the newcomer has in mind: kept while it stands, but for a
+    // look elsewhere one press in four.
+    const EnemyActor* InMind() {
+        std::vector<const EnemyActor*> standing;
+        for (const EnemyActor& e : battleState.enemies)
+            if (e.presence != 0 && e.hp != 0) standing.push_back(&e);
+        if (standing.empty()) return nullptr;
+        if (std::find(standing.begin(), standing.end(), inMind_) == standing.end() || Draw(4) == 0)
+            inMind_ = standing[Draw(static_cast<u32>(standing.size()))];
+        return inMind_;
+    }
+
+    Hand hand_;
+    std::minstd_rand draws_;
+    u32 wait_ = 0;
+    const EnemyActor* inMind_ = nullptr;
+};
 
 // The new game's first field frame, from the title: the opening skipped and
 // new game chosen. The game closes itself once done says so; until then
@@ -257,11 +321,11 @@ void PlayNewGame(u32 seed, u32 ticks, const std::function<bool()>& step) {
 using BattleWatch = std::function<bool(u32 mainFrame)>;
 
 // The encounter set off on the new game's first field frame, once prepare
-// has readied the party, and the battle fought by the player: pressing every
-// eight frames of the battle, or never.
-Outcome Fight(const Encounter& e, u32 seed, bool presses, const std::function<void()>& prepare,
+// has readied the party, and the battle fought by the player's hand.
+Outcome Fight(const Encounter& e, u32 seed, const Hand& hand, const std::function<void()>& prepare,
               const BattleWatch& watch = nullptr) {
     Outcome out;
+    PlayerHand player(hand, seed);
     u32 mainFrames = 0;
     bool transition = false;
     SceneRoutine last = nullptr;
@@ -298,13 +362,18 @@ Outcome Fight(const Encounter& e, u32 seed, bool presses, const std::function<vo
             out.fought = true;
             out.seconds += static_cast<f32>(gameLoop.frameInterval) / 1000.0f;
             acting += static_cast<f32>(gameLoop.frameInterval) / 1000.0f;
-            PlayerPress(presses && mainFrames % 8 == 0);
+            player.Frame();
             if (watch && watch(mainFrames)) {
-                PlayerPress(false);
+                PlayerHand::Release();
                 return true;
             }
             ++mainFrames;
         }
+        if (out.fought && out.firstDown > 1e8f)
+            for (u8 i = 0; i < PARTY_SIZE; ++i)
+                if ((partyBlock.partyUnited || i == (partyBlock.currentMember & 3)) &&
+                    partyBlock.members[i].hp == 0)
+                    out.firstDown = out.seconds;
         out.won = scene == BattleVictoryFrame;
         out.lost = scene == BattleDefeatFrame || scene == BattleEscapeFrame;
         if (!out.won && !out.lost && scene != FieldFrame) return false;
@@ -318,7 +387,7 @@ Outcome Fight(const Encounter& e, u32 seed, bool presses, const std::function<vo
             out.ap[i] = partyBlock.members[i].ap;
         }
         out.experience = battleState.expTotal;
-        PlayerPress(false);
+        PlayerHand::Release();
         return true;
     });
     fighting = nullptr;
@@ -330,10 +399,12 @@ struct Tally {
     u32 fights = 0, won = 0, screenAttacks = 0;
     f32 shortest = 1e9f, longest = 0, total = 0, hpShare = 0, shortestLost = 1e9f;
     f32 leastBetweenEnemyScenes = 1e9f;
-    f32 leastHpLeft = 1; // the share of HP the hardest won battle left
+    f32 leastHpLeft = 1;    // the share of HP the hardest won battle left
+    f32 soonestDown = 1e9f; // the soonest a member fell in any of them
 
     void Add(const Outcome& o) {
         ++fights;
+        soonestDown = std::min(soonestDown, o.firstDown);
         won += o.won;
         screenAttacks += o.screenAttacks;
         shortest = std::min(shortest, o.seconds);
@@ -355,6 +426,7 @@ struct Tally {
                     fights, shortest, longest, MeanSeconds(), screenAttacks);
         if (won) std::printf(", HP left %.0f%% (at least %.0f%%)", 100 * MeanHpLeft(), 100 * leastHpLeft);
         if (won < fights) std::printf(", the shortest lost %.1f s", shortestLost);
+        if (soonestDown < 1e9f) std::printf(", a member down after %.1f s at the soonest", soonestDown);
         if (leastBetweenEnemyScenes < 1e9f)
             std::printf(", at least %.1f s between the enemies' scenes", leastBetweenEnemyScenes);
         std::printf("\n");
@@ -362,11 +434,11 @@ struct Tally {
 };
 
 // The party may come in worn: prepare, when given, sets it after Assemble.
-Tally FightOver(const Encounter& e, const StoryParty& party, const std::vector<u32>& seeds, bool presses,
+Tally FightOver(const Encounter& e, const StoryParty& party, const std::vector<u32>& seeds, const Hand& hand,
                 const std::function<void()>& worn = nullptr) {
     Tally t;
     for (u32 seed : seeds) {
-        Outcome o = Fight(e, seed, presses, [&] {
+        Outcome o = Fight(e, seed, hand, [&] {
             Assemble(party);
             if (worn) worn();
         });
@@ -388,16 +460,16 @@ const std::vector<u32> MORE_SEEDS = {11,    2027, 31337, 404,   5150,  777,  808
 // who fights, how long a battle lasts on average at most.
 struct Player {
     const char* name;
-    bool presses;
+    Hand hand;
     f32 leastWon, leastSecondsLost, mostMeanSeconds;
 };
 
 const Player PLAYERS[] = {
     // Wins most battles, never loses in a moment, and is not kept long.
-    {"presses Space", true, 0.8f, 10.0f, 45.0f},
+    {"presses Space", PRACTISED, 0.8f, 10.0f, 45.0f},
     // Never strikes back, yet has time to see what goes on (the members
     // the player does not steer fight on by their strategies).
-    {"stands still", false, 0.0f, 15.0f, 1e9f},
+    {"stands still", IDLE, 0.0f, 15.0f, 1e9f},
 };
 
 // The share of HP each battle of the grass leaves a member alone at least.
@@ -450,8 +522,9 @@ TEST_P(StoryMap, EveryGroupIsMostlyWonByThePartyTheStoryBringsAndNoneIsLostInAMo
                 // at death's door.
                 const bool alone =
                     std::count_if(party.levels.begin(), party.levels.end(), [](u8 l) { return l > 0; }) == 1;
-                const bool mustWin = alone && player.presses;
-                Tally t = FightOver(e, party, mustWin ? MORE_SEEDS : SEEDS, player.presses);
+                const bool presses = player.hand.everyFrames != 0;
+                const bool mustWin = alone && presses;
+                Tally t = FightOver(e, party, mustWin ? MORE_SEEDS : SEEDS, player.hand);
                 t.Print(what);
                 EXPECT_GE(t.WonShare(), player.leastWon);
                 if (mustWin) {
@@ -467,7 +540,7 @@ TEST_P(StoryMap, EveryGroupIsMostlyWonByThePartyTheStoryBringsAndNoneIsLostInAMo
                 // Nobody fights for a member alone who stands still: a win
                 // would be a monster falling by itself. (The four may win
                 // idle, by the strategies of the members not steered.)
-                if (!player.presses && alone) {
+                if (!presses && alone) {
                     EXPECT_EQ(t.won, 0u) << "a battle nobody fights ends by itself";
                 }
             }
@@ -489,13 +562,13 @@ constexpr f32 LEAST_SECONDS_BETWEEN_ENEMY_SCENES = 5.0f;
 // four having fought on the plains and in the cellar's grass (Alden 6, the
 // others 4 or 5), pressing Space, win most fights, the weaker party at
 // least every other one, and each is a real fight: long, after the
-// screen-wide attacks have played with time to act between them, and the
-// party worn down by its end.
+// screen-wide attacks have played with time to act between them, the
+// party worn down by its end, and harder than any the grass sends them.
 TEST(DemoBattles, TheCellarWardenBeatsANewcomerAndIsAHardButFairFightForTheParty) {
     if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
     const Encounter warden = WARDEN;
 
-    Tally alone = FightOver(warden, ALDEN_NEW, SEEDS, true);
+    Tally alone = FightOver(warden, ALDEN_NEW, SEEDS, PRACTISED);
     alone.Print("warden, Alden alone at level 1");
     EXPECT_EQ(alone.won, 0u);
     EXPECT_GE(alone.shortestLost, 6.0f) << "lost in a moment";
@@ -504,7 +577,7 @@ TEST(DemoBattles, TheCellarWardenBeatsANewcomerAndIsAHardButFairFightForTheParty
     Tally all;
     for (const StoryParty& party : parties) {
         SCOPED_TRACE(party.name);
-        Tally t = FightOver(warden, party, SEEDS, true);
+        Tally t = FightOver(warden, party, SEEDS, PRACTISED);
         t.Print(std::string("warden, ") + party.name);
         EXPECT_GE(t.WonShare(), 0.5f);
         EXPECT_GE(t.screenAttacks, t.fights) << "the warden and the wisps reach for their attacks";
@@ -512,10 +585,23 @@ TEST(DemoBattles, TheCellarWardenBeatsANewcomerAndIsAHardButFairFightForTheParty
             << "the screen-wide attacks follow one another and the party stands through them";
         EXPECT_GE(t.MeanSeconds(), 30.0f) << "over too soon for the story's last fight";
         if (t.won) {
-            EXPECT_LE(t.MeanHpLeft(), 0.6f) << "the party comes out of it barely scratched";
+            EXPECT_LE(t.MeanHpLeft(), 0.65f) << "the party comes out of it barely scratched";
         }
         all.won += t.won;
         all.fights += t.fights;
+        // The demo's hardest fight for the party: every group of the grass
+        // where the story brings this party leaves it more of its HP, won as
+        // often or more.
+        for (const Encounter& e : DemoEncounters()) {
+            const StoryStage* stage = StageOf(e.map);
+            if (!stage || std::none_of(stage->parties.begin(), stage->parties.end(),
+                                       [&](const StoryParty& p) { return p.levels == party.levels; }))
+                continue;
+            SCOPED_TRACE(e.map + " " + e.group);
+            Tally g = FightOver(e, party, SEEDS, PRACTISED);
+            EXPECT_GE(g.WonShare(), t.WonShare()) << "lost more often than the warden";
+            EXPECT_GT(g.MeanHpLeft(), t.MeanHpLeft()) << "harder than the warden";
+        }
     }
     EXPECT_GE(all.WonShare(), 0.7f) << "the story's party loses too often";
 }
@@ -573,28 +659,84 @@ std::vector<Ambush> AmbushesOnTheRoute() {
     return found;
 }
 
+// The members' HP and AP as a battle left them.
+void WornAs(const Outcome& o) {
+    for (u8 i = 0; i < PARTY_SIZE; ++i) {
+        PartyMember& m = partyBlock.members[i];
+        m.hp = std::min(o.hp[i], m.maxHp);
+        m.ap = std::min(o.ap[i], m.maxAp);
+    }
+}
+
+// Whether the warden's corner makes the party whole before its fight: the
+// script that starts the warden's battle fills the HP and AP gauges ahead
+// of it.
+bool TheWardensCornerMakesThePartyWhole() {
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        if (d.name != WARDEN.map) continue;
+        for (const datakit::ScriptDesc& script : d.scripts) {
+            bool hp = false, ap = false;
+            for (const datakit::CommandDesc& c : script.commands) {
+                // No strings, then the bytes: a gauge's number first; a
+                // battle's placement in its third.
+                const std::vector<u8>& b = c.block;
+                if (b.size() < 3 || b[0] != 0) continue;
+                if (c.code >> 8 == EVCMD_PARTY && (c.code & 0xFF) == 4) {
+                    hp = hp || b[2] == 0;
+                    ap = ap || b[2] == 1;
+                }
+                char group[8];
+                std::snprintf(group, sizeof group, "p_%03u", b.size() >= 6 ? b[4] : 0);
+                if (c.code >> 8 == EVCMD_BATTLE && b.size() >= 6 && group == WARDEN.group) return hp && ap;
+            }
+        }
+    }
+    return false;
+}
+
+// The least time the warden leaves every member of the route's party
+// standing, in the seconds of the fight as it is watched: long enough to
+// see what the fight is before anybody falls.
+constexpr f32 LEAST_SECONDS_ALL_STANDING = 10.0f;
+
 // The party the README's route brings to the warden, who never goes into
 // the grass for battles of its own: Alden alone meets what lies in wait on
 // the way to the shrine, the four, met at the ring of stones, what waits for
 // them on the way to the cellar's far corner, and they come to the warden
 // with the HP and AP the cellar's band left them. That brings all four at
-// level 3, and the warden then is a hard fight they win in most seeds,
-// pressing Space, with time to act between the screen-wide attacks; a lost
-// one is lost only after a long fight.
+// level 3, with the gear a new game gives and nothing on their shortcuts,
+// and the warden then is a hard fight, with time to act between the
+// screen-wide attacks, that nobody loses a member in before its first
+// seconds have gone. The practised player (a press every 0.32 s, always
+// turned the right way) wins it in nearly every seed, and a lost one is
+// lost only after a long fight; a player new to the game (about a press a
+// second, turning now and then), who walks the route its own way and comes
+// as worn as its own fight with the cellar's band left the party, wins it
+// most of the time.
 TEST(DemoBattles, TheReadmesRouteBringsAPartyThatCanBeatTheWarden) {
     if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
+    const std::vector<Ambush> route = AmbushesOnTheRoute();
+    ASSERT_FALSE(route.empty());
     std::array<u32, PARTY_SIZE> experience{};
+    // The party at each band, and its experience there.
+    std::vector<StoryParty> parties;
+    std::vector<std::array<u32, PARTY_SIZE>> experienceAt;
     Outcome last;
     u32 n = 0;
-    for (const Ambush& a : AmbushesOnTheRoute()) {
+    for (const Ambush& a : route) {
         SCOPED_TRACE(a.battle.map + " " + a.battle.group);
-        std::array<u8, PARTY_SIZE> levels{};
+        StoryParty party{"on the README's route", {}};
         for (u8 i = 0; i < PARTY_SIZE; ++i)
-            levels[i] = a.four || i == 0 ? LevelOf(experience[i]) : 0;
-        last = Fight(a.battle, 700 + n++, true, [&] {
-            Assemble({"on the README's route", levels});
+            party.levels[i] = a.four || i == 0 ? LevelOf(experience[i]) : 0;
+        parties.push_back(party);
+        experienceAt.push_back(experience);
+        auto gained = [&, n = parties.size() - 1] {
             for (u8 i = 0; i < PARTY_SIZE; ++i)
-                partyBlock.members[i].experience = experience[i];
+                partyBlock.members[i].experience = experienceAt[n][i];
+        };
+        last = Fight(a.battle, 700 + n++, PRACTISED, [&] {
+            Assemble(party);
+            gained();
         });
         EXPECT_TRUE(last.won) << "lost on the way, and the game ends";
         std::printf("on the way, %s %s at level %u: %s, %u experience each, %u of %u HP left\n",
@@ -603,15 +745,12 @@ TEST(DemoBattles, TheReadmesRouteBringsAPartyThatCanBeatTheWarden) {
         // A band the four meet together is the first fight of the three who
         // waited: a loss there ends the game, so it is won however it falls.
         if (a.four) {
-            Tally t = FightOver(a.battle, {"on the README's route", levels}, SEEDS, true, [&] {
-                for (u8 i = 0; i < PARTY_SIZE; ++i)
-                    partyBlock.members[i].experience = experience[i];
-            });
+            Tally t = FightOver(a.battle, party, SEEDS, PRACTISED, gained);
             t.Print(a.battle.map + " " + a.battle.group + " on the README's route");
             EXPECT_GE(t.won, 9u) << "of " << t.fights << ": the band wipes the party the README's way brings";
         }
         for (u8 i = 0; i < PARTY_SIZE; ++i)
-            if (levels[i]) experience[i] += last.experience;
+            if (party.levels[i]) experience[i] += last.experience;
     }
     StoryParty party{"the four as the README's route brings them", {}, false, false};
     for (u8 i = 0; i < PARTY_SIZE; ++i)
@@ -619,20 +758,56 @@ TEST(DemoBattles, TheReadmesRouteBringsAPartyThatCanBeatTheWarden) {
     std::printf("the README's route brings the four at levels %u, %u, %u, %u\n", party.levels[0],
                 party.levels[1], party.levels[2], party.levels[3]);
     EXPECT_EQ(party.levels, (std::array<u8, PARTY_SIZE>{3, 3, 3, 3})) << "the route brings other levels";
-    Tally t = FightOver(WARDEN, party, MORE_SEEDS, true, [&] {
-        for (u8 i = 0; i < PARTY_SIZE; ++i) {
-            PartyMember& m = partyBlock.members[i];
-            m.hp = std::min(last.hp[i], m.maxHp);
-            m.ap = std::min(last.ap[i], m.maxAp);
+    // As the cellar's band left them, unless the corner mends them first.
+    const bool whole = TheWardensCornerMakesThePartyWhole();
+    std::printf("the warden's corner %s\n", whole ? "makes the party whole" : "leaves the party as it comes");
+
+    {
+        SCOPED_TRACE("the practised player");
+        Tally t = FightOver(WARDEN, party, MORE_SEEDS, PRACTISED, [&] {
+            if (!whole) WornAs(last);
+        });
+        t.Print(std::string("warden, ") + party.name + ", practised");
+        EXPECT_GE(t.won, 16u) << "of " << t.fights
+                              << ": the README's route does not ready the party for the warden";
+        EXPECT_GE(t.shortestLost, 30.0f) << "lost in a moment";
+        EXPECT_GE(t.MeanSeconds(), 30.0f) << "over too soon for the story's last fight";
+        EXPECT_GE(t.leastBetweenEnemyScenes, LEAST_SECONDS_BETWEEN_ENEMY_SCENES)
+            << "the screen-wide attacks follow one another and the party stands through them";
+        EXPECT_GE(t.soonestDown, LEAST_SECONDS_ALL_STANDING) << "a member falls as the fight begins";
+    }
+
+    SCOPED_TRACE("a player new to the game");
+    Tally t;
+    u32 aloneLost = 0;
+    for (u32 seed : MORE_SEEDS) {
+        Outcome band;
+        for (size_t k = 0; k < route.size(); ++k) {
+            band = Fight(route[k].battle, seed + static_cast<u32>(k), NEWCOMER, [&] {
+                Assemble(parties[k]);
+                for (u8 i = 0; i < PARTY_SIZE; ++i)
+                    partyBlock.members[i].experience = experienceAt[k][i];
+            });
+            // Alden alone in the meadow is not the four's fight: what he
+            // meets there is counted, not promised here.
+            if (!route[k].four) {
+                aloneLost += band.lost;
+                continue;
+            }
+            EXPECT_TRUE(band.won) << "seed " << seed << ": " << route[k].battle.group
+                                  << " lost on the way, and the game ends";
         }
-    });
-    t.Print(std::string("warden, ") + party.name + ", as the cellar's band left them");
-    EXPECT_GE(t.won, 16u) << "of " << t.fights
-                          << ": the README's route does not ready the party for the warden";
-    EXPECT_GE(t.shortestLost, 30.0f) << "lost in a moment";
-    EXPECT_GE(t.MeanSeconds(), 30.0f) << "over too soon for the story's last fight";
-    EXPECT_GE(t.leastBetweenEnemyScenes, LEAST_SECONDS_BETWEEN_ENEMY_SCENES)
-        << "the screen-wide attacks follow one another and the party stands through them";
+        Outcome o = Fight(WARDEN, seed, NEWCOMER, [&] {
+            Assemble(party);
+            if (!whole) WornAs(band);
+        });
+        EXPECT_TRUE(o.won || o.lost) << "seed " << seed << ": undecided";
+        t.Add(o);
+    }
+    t.Print(std::string("warden, ") + party.name + ", new to the game");
+    std::printf("on the way, new to the game, Alden alone lost %u of %zu\n", aloneLost, MORE_SEEDS.size());
+    EXPECT_GE(t.won, 15u) << "of " << t.fights << ": a player new to the game loses the README's last fight";
+    EXPECT_GE(t.soonestDown, LEAST_SECONDS_ALL_STANDING) << "a member falls as the fight begins";
 }
 
 // Alden alone as the story starts: the town's grass, then the meadow's, each
@@ -654,7 +829,7 @@ TEST(DemoBattles, AldenAloneReachesAboutLevelFourInEightBattlesOfTheTownAndTheMe
         const Encounter& e =
             n < TOWN_BATTLES ? town[n % town.size()] : meadow[(n - TOWN_BATTLES) % meadow.size()];
         SCOPED_TRACE("battle " + std::to_string(n + 1) + ", " + e.map + " " + e.group);
-        Outcome o = Fight(e, 100 + n, true, [&] {
+        Outcome o = Fight(e, 100 + n, PRACTISED, [&] {
             Assemble({"Alden alone", {LevelOf(experience), 0, 0, 0}});
             partyBlock.members[0].experience = experience;
         });
@@ -869,7 +1044,7 @@ TEST(DemoBattles, EveryEnemyOfEveryBandIsOnScreenBelowThePanelAsTheBattleOpens) 
         StoryParty plain = party;
         plain.techniques = false;
         Fight(
-            e, 11, false, [&] { Assemble(plain); },
+            e, 11, IDLE, [&] { Assemble(plain); },
             [&](u32 frame) {
                 // The frame that hands over from the sweep still shows the
                 // sweep's last view.

@@ -891,18 +891,18 @@ struct FiledMonster {
 
 // The cellar's warden and its two frost wisps, met once in the cellar's far
 // corner at level 60 (their stats do not grow). The warden alone calls down
-// the screen-wide attacks, one at a time: it reaches for any of its five
-// whenever it is free to act, and each holds it for a while after it
-// strikes, so however the draws fall the party fights between two of them;
-// its AP pay for four or five, and its HP make it a long fight. It stands
-// close to the party and is on it in a second, so its own blows are light
-// and none of its attacks fells a member just starting out from whole HP:
-// a member alone falls to them in a few seconds rather than at once. The
-// wisps, frail, harry the party with ice fangs. The four as the README's route brings them (all
-// at level 3) win most fights, worn down by the end.
+// the screen-wide attacks, one at a time: it reaches for any of its four
+// whenever it is free to act (not the dead tank, whose roll may knock a
+// member out before the fight has begun; the far plain's sentinel has it), and each holds it for a while
+// after it strikes, so however the draws fall the party fights between two of them; its AP pay for four or
+// five, and its HP make it a long fight. It stands close to the party and is on it in a second, so its own
+// blows are light and none of its attacks fells a member just starting out from whole HP: a member alone
+// falls to them in a few seconds rather than at once. The wisps, frail, harry the party with ice fangs and
+// light blows. The four as the README's route brings them (all at level 3, whole as the corner leaves them),
+// even new to battle, win most fights, worn down by the end, and nobody falls in its first seconds.
 std::vector<FiledMonster> CellarMonsters() {
     std::vector<FiledMonster> out;
-    MonsterStats wisp{"Frost Wisp", 5, 400, 0, 14, 0, 14, 16000, 40, 30, 30, 1, 3, {ITEM_USABLE, SALVE, 50}};
+    MonsterStats wisp{"Frost Wisp", 5, 400, 0, 12, 0, 14, 16000, 40, 30, 30, 1, 3, {ITEM_USABLE, SALVE, 50}};
     wisp.abilities = {39, 0, 0};
     // The fang leaves from 12 up.
     wisp.motions = {5 + 5, 12};
@@ -911,10 +911,10 @@ std::vector<FiledMonster> CellarMonsters() {
     out.push_back({"m_05", wisp});
     MonsterStats warden{
         "Cellar Warden", 6, 3200, 0, 10, 0, 30, 8000, 60, 25, 90, 5, 8, {ITEM_USABLE, STRONG_SALVE, 100}};
-    warden.abilities = {79, 0, 0, 70, 0, 0, 71, 0, 0, 62, 0, 0, 68, 0, 0};
+    warden.abilities = {79, 0, 0, 70, 0, 0, 62, 0, 0, 68, 0, 0};
     warden.motions = {5 + 5};
     warden.ap = 1400;
-    warden.psychic = 11;
+    warden.psychic = 10;
     warden.behaviour = 2;
     out.push_back({"m_06", warden});
     return out;
@@ -959,10 +959,10 @@ const ArtRow ART_ROWS[] = {
     // The far plain: a slow engine of missiles and a machine gun, which
     // seldom acts (as the meadow's monsters do), and whose beams, gathering
     // light and holy sun, met from level 8, fell whoever they strike or
-    // stays in it; a drake of storms, whose wings also beat out a wave of force;
+    // stays in it, as its dead tank may; a drake of storms, whose wings also beat out a wave of force;
     // a knight of the dark, quick to act, which would call that light down
     // on a party in the first seconds of a battle; a seraph of light.
-    {"m_14", {"Iron Sentinel",  0, 1700, 200, 16, 3, 54,  8000, 50, 10, 90, 27, 40, {ITEM_USABLE, STRONG_SALVE, 40}}, {{66, 0}, {45, 0}, {47, 8}, {48, 8}, {80, 8}, {52, 8}}, 460, 0, 0},
+    {"m_14", {"Iron Sentinel",  0, 1700, 200, 16, 3, 54,  8000, 50, 10, 90, 27, 40, {ITEM_USABLE, STRONG_SALVE, 40}}, {{66, 0}, {45, 0}, {47, 8}, {48, 8}, {80, 8}, {52, 8}, {71, 8}}, 460, 0, 0},
     {"m_15", {"Gale Drake",     0,  800, 100, 18, 3, 42, 16000, 50, 40, 70, 27, 35, {ITEM_USABLE, STRONG_SALVE, 30}}, {{49, 0}, {51, 0}, {65, 0}, {44, 0}}, 280, 8},
     {"m_16", {"Shade Knight",   0,  850, 110, 20, 3, 44, 15000, 55, 35, 50, 22, 40, {ITEM_USABLE, STRONG_SALVE, 30}}, {{61, 0}, {78, 0}, {75, 0}}, 150, 9},
     {"m_17", {"Sun Seraph",     0,  800, 110, 12, 2, 28, 18000, 50, 45, 20, 16, 30, {ITEM_USABLE, SALVE, 40}}, {{74, 0}, {77, 0}, {73, 0}, {72, 6}}, 160, 6},

@@ -883,10 +883,20 @@ DemoMap Meadow() {
 // here, and the warden standing in its corner.
 constexpr u8 LOST_MAN = 0, WARDEN = 1;
 
+// HP and AP full, cured: as the priest's rest leaves the party.
+void MakeWhole(ScriptBuilder& s) {
+    s.Add(ChangeGauge(0, 0x7FFFFFFF));
+    s.Add(ChangeGauge(1, 0x7FFFFFFF));
+    s.Add(ChangeGauge(5, 1));
+    s.Add(ChangeGauge(6, 1));
+}
+
 // The far corner of the cellar: the warden and its wisps, too strong for a
 // character alone; once the four have met they may face it, once beaten it
 // is gone for good, from the moment the fight is over; a lost fight wakes
-// the party at the foot of the stairs, whole.
+// the party at the foot of the stairs, whole. The four face it whole, too:
+// the cellar's band lies in wait on the way to this corner, and what it
+// cost a party new to battle would decide the last fight before it began.
 ScriptDesc CellarWarden() {
     return Labelled([](ScriptBuilder& s) {
         s.Add(IfFlag(FLAG_WARDEN_BEATEN, END, s.At("stirs")));
@@ -899,17 +909,16 @@ ScriptDesc CellarWarden() {
             "s\"Frost creeps over the stones. The warden of the\"rs\"cellar turns its cold eyes on you.\""));
         s.Add(Ask("Face it\nStep back", {s.At("fight"), END}));
         s.Label("fight");
+        MakeWhole(s);
+        s.Add(Say("s\"You close ranks against the frost and\"rs\"catch your breath, whole and ready.\""));
         s.Add(Battle(5, 60, s.At("lost")));
         s.Add(SetFlag(FLAG_WARDEN_BEATEN));
         s.Add(HidePerson(WARDEN));
         s.Add(Encounters(255, 255, 0));
         SayAndEnd(s, "s\"The cold drains out of the cellar. It is quiet again.\"");
-        // Woken as the priest's rest leaves the party: HP and AP full, cured.
+        // Woken as the priest's rest leaves the party.
         s.Label("lost");
-        s.Add(ChangeGauge(0, 0x7FFFFFFF));
-        s.Add(ChangeGauge(1, 0x7FFFFFFF));
-        s.Add(ChangeGauge(5, 1));
-        s.Add(ChangeGauge(6, 1));
+        MakeWhole(s);
         // Said before the transfer: the transfer ends the script.
         s.Add(Say(
             "s\"The cold closes over you. You wake at the foot of\"rs\"the stairs, chilled but whole.\""));
@@ -1040,10 +1049,7 @@ DemoMap Shrine() {
             s.Add(ShowWholeParty());
             s.Add(Walk({{0, 1, 0, At(6), At(3)}, {0, 2, 0, At(8), At(3)}, {0, 3, 0, At(7), At(4)}}));
             s.Label("rest");
-            s.Add(ChangeGauge(0, 0x7FFFFFFF));
-            s.Add(ChangeGauge(1, 0x7FFFFFFF));
-            s.Add(ChangeGauge(5, 1));
-            s.Add(ChangeGauge(6, 1));
+            MakeWhole(s);
             // A quiet moment in the shrine's own view: the camera's sweep
             // would pass under the floor and show the party from below.
             s.Add(Wait(90));
