@@ -160,7 +160,7 @@ bool StartBattle(const char* placementName, const char* background, u8 minLevel,
     MapRecord loaded;
     PlacementRecord placement;
     OwnedArray<MonsterFileRecord> monsters;
-    if (!placementName || !gameDataLoader.LoadMapFile("btl_base", &loaded) ||
+    if (!placementName || !gameDataLoader.LoadMapFile(BATTLE_ARENA_MAP, &loaded) ||
         !gameDataLoader.LoadPlacementFile(placementName, &placement, &monsters))
         return false;
     if (minLevel > maxLevel) {

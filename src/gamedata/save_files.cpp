@@ -242,9 +242,12 @@ bool SaveFileCanResume(const SaveFileData& d) {
     for (u8 i = 0; i < d.GroupCount(); ++i) {
         const SaveGroup& g = d.groups[i];
         if (g.mapNameLength == 0) continue;
+        // The arena is entered only by a battle; walked as a field it has no
+        // door out.
+        if (std::strcmp(g.mapName, BATTLE_ARENA_MAP) == 0) return false;
         MapRecord map{};
-        bool readable = gameDataLoader.LoadMapFile(g.mapName, &map);
-        if (!readable) return false;
+        if (!gameDataLoader.LoadMapFile(g.mapName, &map)) return false;
+        if (!IsPlaceOnMap(map, g.mapX, g.mapZ, g.mapFloor)) return false;
     }
     return true;
 }
