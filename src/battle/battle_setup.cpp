@@ -275,7 +275,7 @@ void ReleaseBattle() {
     for (u8 m = 0; m < PARTY_SIZE; ++m) {
         bool acting = partyBlock.partyUnited == 1 || m == (partyBlock.currentMember & 3);
         // Poison and paralysis outlast the battle.
-        if (acting) partyBlock.members[m].ailments &= AILMENT_POISON | AILMENT_PARALYSIS;
+        if (acting) partyBlock.members[m].ailments &= AILMENTS_LASTING;
         ClearActionFields(&partyBlock.members[m]);
     }
     for (EnemyActor& e : battleState.enemies)

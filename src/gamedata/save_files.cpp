@@ -146,6 +146,10 @@ bool ReadMember(FileStream& file, SaveMember* m) {
         !ReadF32(file, &m->formationZ) || !file.ReadVarU32(&m->hp) || !ReadVarAtMost(file, 0xFFFF, &ap) ||
         file.ReadBytes(tail, 4) != 4)
         return false;
+    // A strategy past its points, or a state that ends with the battle, is
+    // no member a save of the game holds. Any gauge of 0..255 is a stock the
+    // supply station sells.
+    if (!IsStrategyInRange(m->strategy) || (tail[0] & ~AILMENTS_LASTING) != 0) return false;
     m->ap = static_cast<u16>(ap);
     m->ailments = tail[0];
     m->gb = tail[1];

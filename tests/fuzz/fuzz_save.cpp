@@ -3,7 +3,8 @@
 // put in place when all is sound. A refused file must leave the running
 // game untouched; an accepted one must leave a party the field can enter
 // (the map it resumes on readable, safe map names, each character on a place
-// of its map, items the inventory could hold, gauges within their maxima).
+// of its map, items the inventory could hold, gauges within their maxima,
+// strategies and ailments a game makes).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -94,7 +95,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             std::abort();
     }
     for (const PartyMember& m : partyBlock.members)
-        if (m.hp > m.maxHp || m.ap > m.maxAp) std::abort();
+        if (m.hp > m.maxHp || m.ap > m.maxAp || !IsStrategyInRange(m.strategy) ||
+            (m.ailments & ~AILMENTS_LASTING) != 0)
+            std::abort();
     for (u8 i = 0; i < PARTY_SIZE; ++i) {
         FreeInventoryList(i);
         ResetActor(&partyBlock.members[i]);

@@ -1165,6 +1165,64 @@ TEST_F(SaveFilesTest, APlaceOffItsMapIsRefused) {
     }
 }
 
+// A member's strategy and ailments as the game makes them: three levels of
+// at most 3 that share 4 points in the low six bits, and poison or
+// paralysis, the two that outlast a battle; a save that holds others is
+// damaged and fails its load. Any GB, RB and EN up to 255 is a stock the
+// supply station sells, and loads as it is.
+TEST_F(SaveFilesTest, StrategiesAndAilmentsNoGameMakesAreRefused) {
+    const struct {
+        const char* what;
+        u8 strategy, ailments, gauges;
+        bool loads;
+    } cases[] = {
+        {"all three at their top", 0x3F, 0, 0, false},
+        {"every bit", 0xFF, 0, 0, false},
+        {"bit 6", 0x40, 0, 0, false},
+        {"bit 7 over a sound byte", 0xB4, 0, 0, false},
+        {"five points", 0x35, 0, 0, false},
+        {"two and three", 0x0E, 0, 0, false},
+        {"bind", 0x34, AILMENT_BIND, 0, false},
+        {"slow", 0x34, AILMENT_SLOW, 0, false},
+        {"hidden", 0x34, AILMENT_HIDDEN, 0, false},
+        {"stun", 0x34, AILMENT_STUN, 0, false},
+        {"bit 6 of the ailments", 0x34, 0x40, 0, false},
+        {"bit 7 of the ailments with poison", 0x34, 0x81, 0, false},
+        {"none", 0x00, 0, 0, true},
+        {"attack 3 and support 1", 0x34, 0, 255, true},
+        {"support 1 and recovery 3", 0x07, AILMENT_POISON | AILMENT_PARALYSIS, 255, true},
+        {"two and two", 0x22, AILMENT_PARALYSIS, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        datakit::SaveFileDesc d;
+        d.united = true;
+        StandOn(d.groups[0], "dm_10_7");
+        datakit::SaveMemberDesc& m = d.members[1];
+        m.strategy = c.strategy;
+        m.ailments = c.ailments;
+        m.gb = m.rb = m.en = c.gauges;
+        ASSERT_TRUE(datakit::WriteSaveFileInto(dir.path(), 0, datakit::FillSaveHeader(d)));
+        PlayOn();
+        gameGlobals.lastSaveSlot = 200;
+        const std::string running = State();
+        if (!c.loads) {
+            EXPECT_EQ(RunSession(true, 0), SAVE_FAILED);
+            EXPECT_EQ(test_support::FirstDifference(running, State()), "");
+            EXPECT_EQ(gameGlobals.lastSaveSlot, 200);
+            continue;
+        }
+        ASSERT_EQ(RunSession(true, 0), SAVE_DONE);
+        const PartyMember& loaded = partyBlock.members[1];
+        EXPECT_EQ(loaded.strategy, c.strategy);
+        EXPECT_LE(GetStrategyPointsLeft(loaded.strategy), STRATEGY_POINTS);
+        EXPECT_EQ(loaded.ailments, c.ailments);
+        EXPECT_EQ(loaded.gb, c.gauges);
+        EXPECT_EQ(loaded.rb, c.gauges);
+        EXPECT_EQ(loaded.en, c.gauges);
+    }
+}
+
 // Gauges read from a save stay within the maxima of the loaded levels and
 // equipment.
 TEST_F(SaveFilesTest, GaugesAboveTheirMaximaAreCutToThem) {
