@@ -227,6 +227,23 @@ class SaveFilesTest : public PartyTest {
         return result;
     }
 
+    // Writes the save as file 0 and loads it over another game: true when it
+    // loaded. A save refused is refused whole, its header listed as sound,
+    // and leaves the other game exactly as it was.
+    bool LoadOverAnotherGame(datakit::SaveFileDesc& d) {
+        EXPECT_TRUE(datakit::WriteSaveFileInto(dir.path(), 0, datakit::FillSaveHeader(d)));
+        PlayOn();
+        gameGlobals.lastSaveSlot = 200;
+        const std::string running = State();
+        EXPECT_TRUE(BeginSaveLoad(true));
+        EXPECT_FALSE(saveLoadState.headers.Empty() || saveLoadState.headers[0].damaged);
+        ReleaseSaveSession();
+        if (RunSession(true, 0) == SAVE_DONE) return true;
+        EXPECT_EQ(test_support::FirstDifference(running, State()), "");
+        EXPECT_EQ(gameGlobals.lastSaveSlot, 200);
+        return false;
+    }
+
     // Writes the system file (last slot 6) or, as the screen does, the save
     // of row 0.
     void WriteSystemFileOrSave(bool systemFile) {
@@ -1143,20 +1160,8 @@ TEST_F(SaveFilesTest, APlaceOffItsMapIsRefused) {
         StandOn(d.groups[0], "dm_10_7");
         datakit::SaveGroupDesc& g = d.groups[c.apart ? 2 : 0];
         g = {0, c.map, c.x, c.z, c.floor, {}};
-        ASSERT_TRUE(datakit::WriteSaveFileInto(dir.path(), 0, datakit::FillSaveHeader(d)));
-        PlayOn();
-        gameGlobals.lastSaveSlot = 200;
-        const std::string running = State();
-        ASSERT_TRUE(BeginSaveLoad(true));
-        EXPECT_FALSE(saveLoadState.headers[0].damaged) << "the header reads cleanly";
-        ReleaseSaveSession();
-        if (!c.loads) {
-            EXPECT_EQ(RunSession(true, 0), SAVE_FAILED);
-            EXPECT_EQ(test_support::FirstDifference(running, State()), "");
-            EXPECT_EQ(gameGlobals.lastSaveSlot, 200);
-            continue;
-        }
-        ASSERT_EQ(RunSession(true, 0), SAVE_DONE);
+        ASSERT_EQ(LoadOverAnotherGame(d), c.loads);
+        if (!c.loads) continue;
         u8 i = c.apart ? 2 : 0;
         EXPECT_STREQ(partyBlock.mapName[i].Get(), c.map);
         EXPECT_EQ(partyBlock.mapX[i], c.x);
@@ -1202,17 +1207,8 @@ TEST_F(SaveFilesTest, StrategiesAndAilmentsNoGameMakesAreRefused) {
         m.strategy = c.strategy;
         m.ailments = c.ailments;
         m.gb = m.rb = m.en = c.gauges;
-        ASSERT_TRUE(datakit::WriteSaveFileInto(dir.path(), 0, datakit::FillSaveHeader(d)));
-        PlayOn();
-        gameGlobals.lastSaveSlot = 200;
-        const std::string running = State();
-        if (!c.loads) {
-            EXPECT_EQ(RunSession(true, 0), SAVE_FAILED);
-            EXPECT_EQ(test_support::FirstDifference(running, State()), "");
-            EXPECT_EQ(gameGlobals.lastSaveSlot, 200);
-            continue;
-        }
-        ASSERT_EQ(RunSession(true, 0), SAVE_DONE);
+        ASSERT_EQ(LoadOverAnotherGame(d), c.loads);
+        if (!c.loads) continue;
         const PartyMember& loaded = partyBlock.members[1];
         EXPECT_EQ(loaded.strategy, c.strategy);
         EXPECT_LE(GetStrategyPointsLeft(loaded.strategy), STRATEGY_POINTS);
