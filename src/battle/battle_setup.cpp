@@ -160,7 +160,7 @@ bool StartBattle(const char* placementName, const char* background, u8 minLevel,
     MapRecord loaded;
     PlacementRecord placement;
     OwnedArray<MonsterFileRecord> monsters;
-    if (!placementName || !gameDataLoader.LoadMapFile("btl_base", &loaded) ||
+    if (!placementName || !gameDataLoader.LoadMapFile(BATTLE_ARENA_MAP, &loaded) ||
         !gameDataLoader.LoadPlacementFile(placementName, &placement, &monsters))
         return false;
     if (minLevel > maxLevel) {
@@ -275,7 +275,7 @@ void ReleaseBattle() {
     for (u8 m = 0; m < PARTY_SIZE; ++m) {
         bool acting = partyBlock.partyUnited == 1 || m == (partyBlock.currentMember & 3);
         // Poison and paralysis outlast the battle.
-        if (acting) partyBlock.members[m].ailments &= AILMENT_POISON | AILMENT_PARALYSIS;
+        if (acting) partyBlock.members[m].ailments &= AILMENTS_LASTING;
         ClearActionFields(&partyBlock.members[m]);
     }
     for (EnemyActor& e : battleState.enemies)

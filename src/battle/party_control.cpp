@@ -437,15 +437,6 @@ bool KeepAwayFromAttackers(Actor* actor) {
     return true;
 }
 
-u8 GetStrategyField(u8 strategy, u8 field) {
-    if (field > STRATEGY_RECOVERY) return 0;
-    return (strategy >> (4 - 2 * field)) & 3;
-}
-
-u8 GetStrategyPointsLeft(u8 strategy) {
-    return static_cast<u8>(STRATEGY_POINTS - (strategy & 3) - ((strategy >> 2) & 3) - (strategy >> 4));
-}
-
 u8 StepStrategyField(u8 strategy, u8 field, u8 up) {
     if (field > STRATEGY_RECOVERY) return strategy;
     u8 level = GetStrategyField(strategy, field);

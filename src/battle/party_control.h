@@ -8,13 +8,6 @@
 #include "gamedata/actor.h"
 #include "types.h"
 
-// Fields of the strategy byte, three 2-bit levels 0..3 that share 4 points.
-constexpr u8 STRATEGY_ATTACK = 0;
-constexpr u8 STRATEGY_SUPPORT = 1;
-constexpr u8 STRATEGY_RECOVERY = 2;
-constexpr u8 STRATEGY_POINTS = 4;
-constexpr u8 STRATEGY_LEVEL_MAX = 3;
-
 // Need flags of the recovery strategy.
 constexpr u8 NEED_LOW_HP = 0x01;
 constexpr u8 NEED_POISON = 0x02;
@@ -55,8 +48,6 @@ bool AttackNearestEnemy(u8 attackLevel, u8 member);
 // enemy hemmed in on every side.
 bool KeepAwayFromAttackers(Actor* actor);
 
-u8 GetStrategyField(u8 strategy, u8 field);
-u8 GetStrategyPointsLeft(u8 strategy);
 // One level up (up not 0, while points are left and the level is below 3)
 // or down (while above 0); otherwise the byte unchanged.
 u8 StepStrategyField(u8 strategy, u8 field, u8 up);

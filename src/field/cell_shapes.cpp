@@ -376,23 +376,6 @@ bool SquareStairsWalk(WalkBox box, const u8* p, const FieldObjectLayer* layer) {
     return BandWalk(a, far, innerFar, st, p, box.y, fs);
 }
 
-// A coordinate as the cell lookup truncates it; -1 for values no cell can
-// hold (NaN included), so they land outside the grid.
-i32 CellCoordinate(f32 v) {
-    if (!(v > -1.0e9f && v < 1.0e9f)) return -1;
-    return static_cast<i32>(v);
-}
-
-// A point on the wrapping map brought into [0, extent).
-f32 WrapInto(f32 v, f32 extent) {
-    if (!(v >= 0.0f && v < extent)) {
-        v -= std::floor(v / extent) * extent;
-        if (v >= extent) v -= extent;
-        if (v < 0.0f) v = 0.0f;
-    }
-    return v;
-}
-
 } // namespace
 
 const ShapeWalkTest SHAPE_WALK_TESTS[CELL_SHAPE_TYPES] = {
@@ -422,26 +405,7 @@ u32 FieldObjectLayer::CellSize() const {
 }
 
 const MapCell* FieldObjectLayer::FindCell(f32 x, f32 z, f32* localX, f32* localZ) const {
-    // Shifts above 2 make cells the shapes cannot measure.
-    if (!map || map->cells.Empty() || map->sizeX == 0 || map->sizeZ == 0 || map->cellShift > 2)
-        return nullptr;
-    u32 shift = map->cellShift + 5u;
-    f32 size = static_cast<f32>(1u << shift);
-    if (map->cellShift != 0) {
-        // The world map repeats: a sample beyond its edge is the cell on the
-        // far side, or walking across the edge would be refused.
-        x = WrapInto(x, static_cast<f32>(map->sizeX) * size);
-        z = WrapInto(z, static_cast<f32>(map->sizeZ) * size);
-    }
-    i32 ix = CellCoordinate(x);
-    i32 iz = CellCoordinate(z);
-    if (ix < 0 || iz < 0) return nullptr;
-    u32 column = static_cast<u32>(ix) >> shift;
-    u32 row = static_cast<u32>(iz) >> shift;
-    if (column >= map->sizeX || row >= map->sizeZ) return nullptr;
-    if (localX) *localX = x - static_cast<f32>(column) * size;
-    if (localZ) *localZ = z - static_cast<f32>(row) * size;
-    return &map->cells[column][row];
+    return map ? FindMapCell(*map, x, z, localX, localZ) : nullptr;
 }
 
 namespace {

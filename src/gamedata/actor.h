@@ -22,6 +22,19 @@ constexpr u8 AILMENT_SLOW = 0x08;
 constexpr u8 AILMENT_HIDDEN = 0x10;
 constexpr u8 AILMENT_STUN = 0x20;
 
+// The ailments that outlast a battle, and so all a member can hold on the
+// field or in a save.
+constexpr u8 AILMENTS_LASTING = AILMENT_POISON | AILMENT_PARALYSIS;
+
+// Fields of PartyMember::strategy, three 2-bit levels 0..3 (attack in bits
+// 4-5, support in 2-3, recovery in 0-1) that share 4 points; bits 6 and 7
+// are never set.
+constexpr u8 STRATEGY_ATTACK = 0;
+constexpr u8 STRATEGY_SUPPORT = 1;
+constexpr u8 STRATEGY_RECOVERY = 2;
+constexpr u8 STRATEGY_POINTS = 4;
+constexpr u8 STRATEGY_LEVEL_MAX = 3;
+
 // Actor::traits
 constexpr u8 TRAIT_DOUBLE_STRIKE = 0x01;
 constexpr u8 TRAIT_GUARD_REPELS = 0x02;
@@ -198,6 +211,12 @@ static_assert(!std::is_copy_constructible_v<PartyMember> && !std::is_copy_constr
               "an actor record owns its lists: it moves, and a copy of one is made field by field");
 
 extern PartyBlock partyBlock;
+
+u8 GetStrategyField(u8 strategy, u8 field);
+u8 GetStrategyPointsLeft(u8 strategy);
+// Whether the byte is one the strategy screens make: the levels within the
+// points and bits 6 and 7 clear (the points left of any other are no count).
+bool IsStrategyInRange(u8 strategy);
 
 // Clears the whole party block with everything the members own.
 void ClearPartyBlock();

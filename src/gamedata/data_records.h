@@ -170,6 +170,9 @@ struct MapRecord {
 // The map of the field.
 extern MapRecord fieldMap;
 
+// The map every battle is fought on; it is no field to walk.
+constexpr const char* BATTLE_ARENA_MAP = "btl_base";
+
 // A name from a record as its users read it: a name stored with length 0 is
 // loaded as null, and is an empty text to everyone who reads it.
 inline const char* DataNameOrEmpty(const char* name) {
@@ -197,3 +200,16 @@ inline const char* ItemDescription(const ItemFileRecord& item) {
 
 // Empties a map record, freeing what it owns.
 void ClearMapRecord(MapRecord* record);
+
+// The cell under a point of the map; null outside the grid (the wrapping
+// world map, any cell shift above 0, repeats itself, so there no point is
+// outside). localX and localZ, when given, get the point's offset from the
+// cell's corner.
+const MapCell* FindMapCell(const MapRecord& map, f32 x, f32 z, f32* localX, f32* localZ);
+// Whether a character put at (x, z) on the floor stands on the map and can
+// walk from there: on a floor the cell has; on an ordinary map inside its
+// cells and off its edge, where the footprint would leave the cells and no
+// step is taken; on the wrapping map within one map's width of it, which its
+// walk brings back onto the map at the first step, as after a push across
+// the edge.
+bool IsPlaceOnMap(const MapRecord& map, f32 x, f32 z, u8 floor);

@@ -1,5 +1,6 @@
 #include "gamedata/game_data_loader.h"
 
+#include <cmath>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -16,6 +17,74 @@ MapRecord fieldMap;
 
 void ClearMapRecord(MapRecord* record) {
     if (record) *record = MapRecord{};
+}
+
+namespace {
+
+// A coordinate as the cell lookup truncates it; -1 for values no cell can
+// hold (NaN included), so they land outside the grid.
+i32 CellCoordinate(f32 v) {
+    if (!(v > -1.0e9f && v < 1.0e9f)) return -1;
+    return static_cast<i32>(v);
+}
+
+// A point on the wrapping map brought into [0, extent).
+f32 WrapInto(f32 v, f32 extent) {
+    if (!(v >= 0.0f && v < extent)) {
+        v -= std::floor(v / extent) * extent;
+        if (v >= extent) v -= extent;
+        if (v < 0.0f) v = 0.0f;
+    }
+    return v;
+}
+
+// Shifts above the limit make cells the shapes cannot measure.
+bool HasCells(const MapRecord& map) {
+    return !map.cells.Empty() && map.sizeX != 0 && map.sizeZ != 0 && map.cellShift <= MAP_CELL_SHIFT_LIMIT;
+}
+
+f32 CellSizeOf(const MapRecord& map) {
+    return static_cast<f32>(1u << (map.cellShift + 5u));
+}
+
+// Inside the ordinary map's extent, off its edges; within one extent of the
+// wrapping map's.
+bool WithinExtent(f32 v, f32 extent, bool wrapping) {
+    return wrapping ? v >= -extent && v <= 2.0f * extent : v > 0.0f && v < extent;
+}
+
+} // namespace
+
+const MapCell* FindMapCell(const MapRecord& map, f32 x, f32 z, f32* localX, f32* localZ) {
+    if (!HasCells(map)) return nullptr;
+    u32 shift = map.cellShift + 5u;
+    f32 size = CellSizeOf(map);
+    if (map.cellShift != 0) {
+        // The world map repeats: a sample beyond its edge is the cell on the
+        // far side, or walking across the edge would be refused.
+        x = WrapInto(x, static_cast<f32>(map.sizeX) * size);
+        z = WrapInto(z, static_cast<f32>(map.sizeZ) * size);
+    }
+    i32 ix = CellCoordinate(x);
+    i32 iz = CellCoordinate(z);
+    if (ix < 0 || iz < 0) return nullptr;
+    u32 column = static_cast<u32>(ix) >> shift;
+    u32 row = static_cast<u32>(iz) >> shift;
+    if (column >= map.sizeX || row >= map.sizeZ) return nullptr;
+    if (localX) *localX = x - static_cast<f32>(column) * size;
+    if (localZ) *localZ = z - static_cast<f32>(row) * size;
+    return &map.cells[column][row];
+}
+
+bool IsPlaceOnMap(const MapRecord& map, f32 x, f32 z, u8 floor) {
+    if (!HasCells(map)) return false;
+    bool wrapping = map.cellShift != 0;
+    f32 size = CellSizeOf(map);
+    if (!WithinExtent(x, static_cast<f32>(map.sizeX) * size, wrapping) ||
+        !WithinExtent(z, static_cast<f32>(map.sizeZ) * size, wrapping))
+        return false;
+    const MapCell* cell = FindMapCell(map, x, z, nullptr, nullptr);
+    return cell && floor < cell->shapes.Count();
 }
 
 namespace {

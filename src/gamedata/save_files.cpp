@@ -146,6 +146,10 @@ bool ReadMember(FileStream& file, SaveMember* m) {
         !ReadF32(file, &m->formationZ) || !file.ReadVarU32(&m->hp) || !ReadVarAtMost(file, 0xFFFF, &ap) ||
         file.ReadBytes(tail, 4) != 4)
         return false;
+    // A strategy past its points, or a state that ends with the battle, is
+    // no member a save of the game holds. Any gauge of 0..255 is a stock the
+    // supply station sells.
+    if (!IsStrategyInRange(m->strategy) || (tail[0] & ~AILMENTS_LASTING) != 0) return false;
     m->ap = static_cast<u16>(ap);
     m->ailments = tail[0];
     m->gb = tail[1];
@@ -242,9 +246,12 @@ bool SaveFileCanResume(const SaveFileData& d) {
     for (u8 i = 0; i < d.GroupCount(); ++i) {
         const SaveGroup& g = d.groups[i];
         if (g.mapNameLength == 0) continue;
+        // The arena is entered only by a battle; walked as a field it has no
+        // door out.
+        if (std::strcmp(g.mapName, BATTLE_ARENA_MAP) == 0) return false;
         MapRecord map{};
-        bool readable = gameDataLoader.LoadMapFile(g.mapName, &map);
-        if (!readable) return false;
+        if (!gameDataLoader.LoadMapFile(g.mapName, &map)) return false;
+        if (!IsPlaceOnMap(map, g.mapX, g.mapZ, g.mapFloor)) return false;
     }
     return true;
 }

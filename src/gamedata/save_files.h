@@ -94,7 +94,8 @@ struct SaveFileData {
 bool WriteSaveBlock(FileStream& file, u8 step, const SaveFileData& data);
 bool ReadSaveBlock(FileStream& file, u8 step, SaveFileData* data);
 // Whether a game loaded from the file can go on: the map the party resumes
-// on is named, and every map a group stands on can be read. A load checks
+// on is named, every map a group stands on is a field map that can be read,
+// and each group stands on a place of its map (IsPlaceOnMap). A load checks
 // this before it touches the running game.
 bool SaveFileCanResume(const SaveFileData& data);
 // The number of save files 0..14 that can be opened for reading.

@@ -118,7 +118,8 @@ FUZZ_CORPUS(save) {
     apart.playFrames = 90061;
     apart.position = {304.0f, 8.0f, 144.0f};
     for (u8 i = 0; i < 4; ++i) {
-        apart.groups[i] = {30u + i, i == 1 ? "" : "dm_10_7", 16.0f * i, 32.0f, i, {{ITEM_USABLE, 0, 4, 0}}};
+        apart.groups[i] = {30u + i, i == 1 ? "" : "dm_10_7", 16.0f * i + 8.0f, 32.0f,
+                           i,       {{ITEM_USABLE, 0, 4, 0}}};
         apart.members[i].experience = 100u * i;
         apart.members[i].hp = 50;
         apart.members[i].ap = 10;

@@ -2,8 +2,9 @@
 // checked as a load checks it (its maps read from a small game folder), and
 // put in place when all is sound. A refused file must leave the running
 // game untouched; an accepted one must leave a party the field can enter
-// (the map it resumes on readable, safe map names, items the inventory
-// could hold, gauges within their maxima).
+// (the map it resumes on readable, safe map names, each character on a place
+// of its map, items the inventory could hold, gauges within their maxima,
+// strategies and ailments a game makes).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,10 +36,17 @@ void RemoveFolder() {
 void MakeFolder() {
     Folder() = platform::MakeTempDirectory("fuzz-save");
     if (Folder().empty() || !datakit::UseGameDataFolder(Folder())) std::abort();
+    // 12 x 12 cells of 32 units with four floors each.
+    datakit::MapDesc field;
+    field.sizeX = field.sizeZ = 12;
+    field.startEvent = 255;
+    datakit::CellDesc cell;
+    cell.shapes = {{0, {0, 0, 0, 0}}, {0, {40, 0, 0, 0}}, {0, {80, 0, 0, 0}}, {0, {120, 0, 0, 0}}};
+    field.cells.assign(12 * 12, cell);
     datakit::MapDesc damaged;
     damaged.cellShift = 27;
-    if (!datakit::WriteMapInto(Folder(), "dm_10_7", datakit::MapDesc{}) ||
-        !datakit::WriteMapInto(Folder(), "dm_21", datakit::MapDesc{}) ||
+    if (!datakit::WriteMapInto(Folder(), "dm_10_7", field) ||
+        !datakit::WriteMapInto(Folder(), "dm_21", field) ||
         !datakit::WriteMapInto(Folder(), "dm_01_0", damaged))
         std::abort();
     std::atexit(RemoveFolder);
@@ -78,8 +86,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (partyBlock.currentMember >= PARTY_SIZE) std::abort();
     const char* resumes = partyBlock.mapName[partyBlock.partyUnited ? 0 : partyBlock.currentMember].Get();
     if (MapRecord map; !resumes || !gameDataLoader.LoadMapFile(resumes, &map)) std::abort();
+    for (u8 i = 0; i < staging.GroupCount(); ++i) {
+        const char* name = partyBlock.mapName[i].Get();
+        if (!name) continue;
+        MapRecord map;
+        if (!gameDataLoader.LoadMapFile(name, &map) ||
+            !IsPlaceOnMap(map, partyBlock.mapX[i], partyBlock.mapZ[i], partyBlock.mapFloor[i]))
+            std::abort();
+    }
     for (const PartyMember& m : partyBlock.members)
-        if (m.hp > m.maxHp || m.ap > m.maxAp) std::abort();
+        if (m.hp > m.maxHp || m.ap > m.maxAp || !IsStrategyInRange(m.strategy) ||
+            (m.ailments & ~AILMENTS_LASTING) != 0)
+            std::abort();
     for (u8 i = 0; i < PARTY_SIZE; ++i) {
         FreeInventoryList(i);
         ResetActor(&partyBlock.members[i]);

@@ -470,6 +470,7 @@ TEST(NewGameStarts, EveryCharacterStandsOnOpenFloorInTheMiddleOfTheView) {
         ASSERT_NE(cell, nullptr);
         EXPECT_GT(cell->shapes.Count(), 0) << "a floor to stand on";
         EXPECT_EQ(cell->EventEntryCount(), 0) << "standing on a touch";
+        EXPECT_TRUE(IsPlaceOnMap(fieldMap, x, z, want.floor)) << "a save made here loads";
         // A frame's walk every way, people pushing as they do.
         const f32 steps[4][3] = {{8, 0, 0}, {-8, 0, 0}, {0, 0, 8}, {0, 0, -8}};
         for (const auto& step : steps) {

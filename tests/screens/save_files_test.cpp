@@ -89,6 +89,30 @@ void WriteBytes(const std::string& path, const std::vector<u8>& bytes) {
     std::fclose(f);
 }
 
+// The field maps the games below stand on: 12 x 12 cells of 32 units, each
+// cell with three floors, one above the other.
+constexpr f32 FIELD_MAP_EXTENT = 12 * 32;
+datakit::MapDesc FieldMap() {
+    datakit::MapDesc m;
+    m.sizeX = 12;
+    m.sizeZ = 12;
+    m.startEvent = 255;
+    datakit::CellDesc c;
+    c.shapes = {{0, {0, 0, 0, 0}}, {0, {40, 0, 0, 0}}, {0, {80, 0, 0, 0}}};
+    m.cells.assign(12 * 12, c);
+    return m;
+}
+
+// A place on the maps above, on no cell's edge.
+constexpr f32 ON_MAP_X = 48.5f, ON_MAP_Z = 80.0f;
+
+datakit::SaveGroupDesc& StandOn(datakit::SaveGroupDesc& g, const char* map) {
+    g.mapName = map;
+    g.x = ON_MAP_X;
+    g.z = ON_MAP_Z;
+    return g;
+}
+
 class SaveFilesTest : public PartyTest {
   protected:
     void SetUp() override {
@@ -107,7 +131,7 @@ class SaveFilesTest : public PartyTest {
             WriteItem(ITEM_USABLE, id, {ITEM_HEAL_HP, 30}, {}, "key " + std::to_string(id));
         // The maps the games below stand on: a load checks they can be read.
         for (const char* map : {"dm_10_7", "dm_01_0", "dm_21"})
-            ASSERT_TRUE(datakit::WriteMapInto(dir.path(), map, datakit::MapDesc{}));
+            ASSERT_TRUE(datakit::WriteMapInto(dir.path(), map, FieldMap()));
     }
     void TearDown() override {
         ReleaseSaveSession();
@@ -127,7 +151,8 @@ class SaveFilesTest : public PartyTest {
             m.equipment[1] = 0;
             m.equipment[2] = i == 1 ? 3 : 255;
             m.equipment[3] = 255;
-            m.strategy = static_cast<u8>(0x30 + i);
+            // Four strategies the tactics screen can make, each its own.
+            m.strategy = std::array<u8, 4>{0x34, 0x13, 0x05, 0x22}[i];
             // Each knows one ability: its shortcut on a slot of its own.
             m.shortcuts = static_cast<u16>(0xFFFFu & ~(0xFu << (4 * i)));
             m.formationX = 100.5f + i;
@@ -200,6 +225,23 @@ class SaveFilesTest : public PartyTest {
         u8 result = saveLoadState.subState;
         ReleaseSaveSession();
         return result;
+    }
+
+    // Writes the save as file 0 and loads it over another game: true when it
+    // loaded. A save refused is refused whole, its header listed as sound,
+    // and leaves the other game exactly as it was.
+    bool LoadOverAnotherGame(datakit::SaveFileDesc& d) {
+        EXPECT_TRUE(datakit::WriteSaveFileInto(dir.path(), 0, datakit::FillSaveHeader(d)));
+        PlayOn();
+        gameGlobals.lastSaveSlot = 200;
+        const std::string running = State();
+        EXPECT_TRUE(BeginSaveLoad(true));
+        EXPECT_FALSE(saveLoadState.headers.Empty() || saveLoadState.headers[0].damaged);
+        ReleaseSaveSession();
+        if (RunSession(true, 0) == SAVE_DONE) return true;
+        EXPECT_EQ(test_support::FirstDifference(running, State()), "");
+        EXPECT_EQ(gameGlobals.lastSaveSlot, 200);
+        return false;
     }
 
     // Writes the system file (last slot 6) or, as the screen does, the save
@@ -332,7 +374,7 @@ TEST_F(SaveFilesTest, TheListComesFromTheFileNames) {
     d.headerMoney = 77;
     d.progressMarks = 5;
     d.portrait = 2;
-    d.groups[0].mapName = "dm_10_7";
+    StandOn(d.groups[0], "dm_10_7");
     for (u8 n : {0, 1, 3, 6, 7, 9}) {
         d.headerNumber = n == 6 ? 1 : n; // file 6 was copied from file 1
         ASSERT_TRUE(datakit::WriteSaveFileInto(dir.path(), n, d));
@@ -477,7 +519,7 @@ TEST_F(SaveFilesTest, ItemsNoGameHoldsAreRefused) {
     for (const Case& c : cases) {
         datakit::SaveFileDesc d;
         d.united = true;
-        d.groups[0] = {0, "dm_10_7", 1, 1, 0, {{ITEM_USABLE, 8, 2, 0}, c.item}};
+        d.groups[0] = {0, "dm_10_7", ON_MAP_X, ON_MAP_Z, 0, {{ITEM_USABLE, 8, 2, 0}, c.item}};
         ASSERT_TRUE(datakit::WriteSaveFileInto(dir.path(), 0, d));
         EXPECT_EQ(RunSession(true, 0), SAVE_FAILED) << c.what;
         EXPECT_EQ(test_support::FirstDifference(running, State()), "") << c.what;
@@ -497,7 +539,7 @@ TEST_F(SaveFilesTest, MoneyPastThePursesLimitLoadsAtTheLimit) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         datakit::SaveFileDesc d;
-        d.groups[0].mapName = "dm_10_7";
+        StandOn(d.groups[0], "dm_10_7");
         for (datakit::SaveGroupDesc& g : d.groups)
             g.money = c.stored;
         d.headerMoney = c.stored;
@@ -517,7 +559,7 @@ TEST_F(SaveFilesTest, MoneyPastThePursesLimitLoadsAtTheLimit) {
 TEST_F(SaveFilesTest, AnItemListedManyTimesLoadsAsOneEntryWithinItsLimit) {
     datakit::SaveFileDesc d;
     d.united = true;
-    d.groups[0].mapName = "dm_10_7";
+    StandOn(d.groups[0], "dm_10_7");
     std::vector<SaveInventoryItem>& items = d.groups[0].items;
     items.push_back({ITEM_USABLE, 8, 2, 1});
     items.push_back({ITEM_USABLE, 0, 3, 0});
@@ -1021,7 +1063,7 @@ TEST_F(SaveFilesTest, SavesWithNoGameToGoOnWithAreRefused) {
         d.united = united;
         d.currentMember = current;
         for (u8 i = 0; i < 4; ++i)
-            d.groups[i].mapName = maps[i];
+            StandOn(d.groups[i], maps[i]);
         datakit::FillSaveHeader(d);
         return d;
     };
@@ -1068,6 +1110,115 @@ TEST_F(SaveFilesTest, SavesWithNoGameToGoOnWithAreRefused) {
     }
 }
 
+// A place a save names must be one on its map where a character can stand
+// and walk on: inside the map's cells, off the edge of an ordinary map, on a
+// floor its cell has, within a map's width of the wrapping map (its walk
+// brings such a point back onto the map), and on a field map, not the
+// battle's arena. A save that names another fails its load as a damaged one
+// does, whichever character stands there.
+TEST_F(SaveFilesTest, APlaceOffItsMapIsRefused) {
+    // The wrapping map: 4 x 4 cells of 64 units.
+    datakit::MapDesc wrapping = FieldMap();
+    wrapping.cellShift = 1;
+    wrapping.sizeX = wrapping.sizeZ = 4;
+    wrapping.cells.resize(16);
+    const f32 wrapExtent = 4 * 64;
+    ASSERT_TRUE(datakit::WriteMapInto(dir.path(), "fm_00", wrapping));
+    ASSERT_TRUE(datakit::WriteMapInto(dir.path(), BATTLE_ARENA_MAP, FieldMap()));
+    const f32 huge = std::numeric_limits<f32>::max();
+    const struct {
+        const char* what;
+        const char* map;
+        f32 x, z;
+        u8 floor;
+        bool apart; // stood on by character 2, character 0 in control
+        bool loads;
+    } cases[] = {
+        {"the largest position", "dm_10_7", huge, huge, 0, false, false},
+        {"the map's corner", "dm_10_7", 0.0f, 0.0f, 0, false, false},
+        {"before the corner", "dm_10_7", -1.0f, -1.0f, 0, false, false},
+        {"far out in empty space", "dm_10_7", 1.0e9f, 1.0e9f, 0, false, false},
+        {"on the east edge", "dm_10_7", FIELD_MAP_EXTENT, ON_MAP_Z, 0, false, false},
+        {"past the south edge", "dm_10_7", ON_MAP_X, FIELD_MAP_EXTENT + 20.0f, 0, false, false},
+        {"a fourth floor of three", "dm_10_7", ON_MAP_X, ON_MAP_Z, 3, false, false},
+        {"floor 255", "dm_10_7", ON_MAP_X, ON_MAP_Z, 255, false, false},
+        {"the battle's arena", BATTLE_ARENA_MAP, ON_MAP_X, ON_MAP_Z, 0, false, false},
+        {"the wrapping map far out", "fm_00", 1.0e9f, ON_MAP_Z, 0, false, false},
+        {"more than its width before it", "fm_00", -wrapExtent - 1.0f, ON_MAP_Z, 0, false, false},
+        {"another character off its map", "dm_21", -1.0f, -1.0f, 0, true, false},
+        {"another character on the arena", BATTLE_ARENA_MAP, ON_MAP_X, ON_MAP_Z, 0, true, false},
+        {"the top floor", "dm_10_7", ON_MAP_X, ON_MAP_Z, 2, false, true},
+        {"by the corner", "dm_10_7", 0.5f, FIELD_MAP_EXTENT - 0.5f, 0, false, true},
+        {"the wrapping map's edge", "fm_00", 0.0f, wrapExtent, 0, false, true},
+        {"just across the wrapping map's edge", "fm_00", -3.0f, wrapExtent + 3.0f, 0, false, true},
+        {"another character on its map", "dm_21", 300.0f, 20.0f, 1, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        datakit::SaveFileDesc d;
+        d.united = !c.apart;
+        StandOn(d.groups[0], "dm_10_7");
+        datakit::SaveGroupDesc& g = d.groups[c.apart ? 2 : 0];
+        g = {0, c.map, c.x, c.z, c.floor, {}};
+        ASSERT_EQ(LoadOverAnotherGame(d), c.loads);
+        if (!c.loads) continue;
+        u8 i = c.apart ? 2 : 0;
+        EXPECT_STREQ(partyBlock.mapName[i].Get(), c.map);
+        EXPECT_EQ(partyBlock.mapX[i], c.x);
+        EXPECT_EQ(partyBlock.mapZ[i], c.z);
+        EXPECT_EQ(partyBlock.mapFloor[i], c.floor);
+    }
+}
+
+// A member's strategy and ailments as the game makes them: three levels of
+// at most 3 that share 4 points in the low six bits, and poison or
+// paralysis, the two that outlast a battle; a save that holds others is
+// damaged and fails its load. Any GB, RB and EN up to 255 is a stock the
+// supply station sells, and loads as it is.
+TEST_F(SaveFilesTest, StrategiesAndAilmentsNoGameMakesAreRefused) {
+    const struct {
+        const char* what;
+        u8 strategy, ailments, gauges;
+        bool loads;
+    } cases[] = {
+        {"all three at their top", 0x3F, 0, 0, false},
+        {"every bit", 0xFF, 0, 0, false},
+        {"bit 6", 0x40, 0, 0, false},
+        {"bit 7 over a sound byte", 0xB4, 0, 0, false},
+        {"five points", 0x35, 0, 0, false},
+        {"two and three", 0x0E, 0, 0, false},
+        {"bind", 0x34, AILMENT_BIND, 0, false},
+        {"slow", 0x34, AILMENT_SLOW, 0, false},
+        {"hidden", 0x34, AILMENT_HIDDEN, 0, false},
+        {"stun", 0x34, AILMENT_STUN, 0, false},
+        {"bit 6 of the ailments", 0x34, 0x40, 0, false},
+        {"bit 7 of the ailments with poison", 0x34, 0x81, 0, false},
+        {"none", 0x00, 0, 0, true},
+        {"attack 3 and support 1", 0x34, 0, 255, true},
+        {"support 1 and recovery 3", 0x07, AILMENT_POISON | AILMENT_PARALYSIS, 255, true},
+        {"two and two", 0x22, AILMENT_PARALYSIS, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        datakit::SaveFileDesc d;
+        d.united = true;
+        StandOn(d.groups[0], "dm_10_7");
+        datakit::SaveMemberDesc& m = d.members[1];
+        m.strategy = c.strategy;
+        m.ailments = c.ailments;
+        m.gb = m.rb = m.en = c.gauges;
+        ASSERT_EQ(LoadOverAnotherGame(d), c.loads);
+        if (!c.loads) continue;
+        const PartyMember& loaded = partyBlock.members[1];
+        EXPECT_EQ(loaded.strategy, c.strategy);
+        EXPECT_LE(GetStrategyPointsLeft(loaded.strategy), STRATEGY_POINTS);
+        EXPECT_EQ(loaded.ailments, c.ailments);
+        EXPECT_EQ(loaded.gb, c.gauges);
+        EXPECT_EQ(loaded.rb, c.gauges);
+        EXPECT_EQ(loaded.en, c.gauges);
+    }
+}
+
 // Gauges read from a save stay within the maxima of the loaded levels and
 // equipment.
 TEST_F(SaveFilesTest, GaugesAboveTheirMaximaAreCutToThem) {
@@ -1086,7 +1237,7 @@ TEST_F(SaveFilesTest, GaugesAboveTheirMaximaAreCutToThem) {
         SCOPED_TRACE(c.what);
         datakit::SaveFileDesc d;
         d.united = true;
-        d.groups[0].mapName = "dm_10_7";
+        StandOn(d.groups[0], "dm_10_7");
         for (datakit::SaveMemberDesc& m : d.members) {
             m.hp = c.hp;
             m.ap = c.ap;
@@ -1105,7 +1256,7 @@ TEST_F(SaveFilesTest, GaugesAboveTheirMaximaAreCutToThem) {
 TEST_F(SaveFilesTest, ShortcutsPastTheMembersAbilitiesLoadEmpty) {
     datakit::SaveFileDesc d;
     d.united = true;
-    d.groups[0].mapName = "dm_10_7";
+    StandOn(d.groups[0], "dm_10_7");
     const u16 stored[4] = {0x0F21, 0xFFFF, 0x0000, 0xE0D1};
     const u16 loaded[4] = {0x0FFF, 0xFFFF, 0x0000, 0xF0FF};
     for (u8 i = 0; i < PARTY_SIZE; ++i)

@@ -28,6 +28,7 @@
 #include "screens/title.h"
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
+#include "support/camp_fixture.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -46,9 +47,9 @@ std::vector<std::string> FilesBeside(const test_support::TempDir& dir, u8 n) {
 class SaveLoadScreen : public ::testing::Test {
   protected:
     void WriteSaves(std::initializer_list<u8> numbers) {
-        // The map the saves stand on, which a load checks it can read.
+        // The map the saves stand on, which a load checks they stand on.
         std::filesystem::create_directories(game->dir.File("map"));
-        ASSERT_TRUE(datakit::WriteMapInto(game->dir.path(), "dm_10_7", datakit::MapDesc{}));
+        ASSERT_TRUE(datakit::WriteMapInto(game->dir.path(), "dm_10_7", test_support::FlatMap(16, 16, 0)));
         for (u8 n : numbers) {
             datakit::SaveFileDesc d;
             d.united = true;
