@@ -24,6 +24,9 @@ constexpr u16 TARGET_SOLID = 2;
 constexpr u8 SELF_TINTING_ABILITY = 55;
 constexpr u16 MESH_BURST = 2;
 constexpr u16 QUAD_BURST_IMAGE = 6;
+// A popup rises for its first frames, then stays until it is freed.
+constexpr u8 POPUP_RISE_FRAMES = 4;
+constexpr u8 POPUP_LAST_AGE = 25;
 
 u8 ShownColumnOf(u8 member) {
     return partyBlock.partyUnited == 1 ? member : 0;
@@ -261,13 +264,62 @@ u32 LayOutDamagePopup(const DamagePopup& p, PopupGlyph glyphs[POPUP_GLYPH_MAX]) 
         cells[n++][1] = 0.5f + static_cast<f32>(d / 8) * 0.125f;
     }
     f32 sx = 0, sy = 0;
-    u8 rise = p.age < 4 ? p.age : 4;
+    u8 rise = p.age < POPUP_RISE_FRAMES ? p.age : POPUP_RISE_FRAMES;
     Project(p.x, p.y + 8.0f * rise, -p.z, &sx, &sy);
     f32 x = sx - 8.0f * static_cast<f32>(n - 1);
     f32 y = sy + POPUP_GLYPH_SIZE * static_cast<f32>(p.row);
     for (u32 i = 0; i < n; ++i)
         glyphs[i] = PopupGlyph{x + POPUP_GLYPH_SIZE * static_cast<f32>(i), y, cells[i][0], cells[i][1]};
     return n;
+}
+
+namespace {
+
+// A popup's glyphs tile one row, so two popups overlap on the screen exactly
+// when these boxes do; a sliver below a sixteenth of a pixel is rounding.
+struct PopupBox {
+    f32 left, right, top, bottom;
+};
+
+PopupBox BoxOfPopup(const DamagePopup& p) {
+    PopupGlyph glyphs[POPUP_GLYPH_MAX];
+    u32 n = LayOutDamagePopup(p, glyphs);
+    constexpr f32 HALF = POPUP_GLYPH_SIZE / 2 - 1.0f / 16;
+    return {glyphs[0].x - HALF, glyphs[n - 1].x + HALF, glyphs[0].y - HALF, glyphs[0].y + HALF};
+}
+
+bool BoxesOverlap(const PopupBox& a, const PopupBox& b) {
+    return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Whether fresh, made now at its row, meets other while it rises: past that
+// both stay where they are.
+bool PopupsMeet(const DamagePopup& fresh, const DamagePopup& other) {
+    DamagePopup a = fresh, b = other;
+    for (u8 t = 0; t <= POPUP_RISE_FRAMES && other.age + t <= POPUP_LAST_AGE; ++t) {
+        a.age = t;
+        b.age = static_cast<u8>(other.age + t);
+        if (BoxesOverlap(BoxOfPopup(a), BoxOfPopup(b))) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+u8 FreePopupRow(const DamagePopup& fresh) {
+    DamagePopup p = fresh;
+    // Each other popup bars a few rows at most; the bound only stops a
+    // camera that puts everything on one point.
+    for (p.row = 0; p.row < DAMAGE_POPUP_COUNT; ++p.row) {
+        bool clear = true;
+        for (const DamagePopup& q : battleState.popups)
+            if (q.kind != POPUP_FREE && q.actor == fresh.actor && &q != &fresh && PopupsMeet(p, q)) {
+                clear = false;
+                break;
+            }
+        if (clear) return p.row;
+    }
+    return 0;
 }
 
 void DrawDamagePopups(u8 advance) {
@@ -283,7 +335,7 @@ void DrawDamagePopups(u8 advance) {
             StatusCell(glyphs[i].x, glyphs[i].y, POPUP_GLYPH_SIZE, POPUP_GLYPH_SIZE, glyphs[i].u, glyphs[i].v,
                        0.125f, 0.125f);
         if (advance) {
-            if (p.age > 24)
+            if (p.age >= POPUP_LAST_AGE)
                 p.kind = POPUP_FREE;
             else
                 ++p.age;

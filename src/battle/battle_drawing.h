@@ -25,6 +25,10 @@ constexpr f32 POPUP_GLYPH_SIZE = 16;
 // Where DrawDamagePopups puts a popup's label and digits, in the camera now
 // set; gives their count.
 u32 LayOutDamagePopup(const DamagePopup& p, PopupGlyph glyphs[POPUP_GLYPH_MAX]);
+// The row a new popup is to take: the lowest at which, from its first frame
+// until it has risen, it is drawn clear of every other live popup of its
+// combatant, in the camera now set.
+u8 FreePopupRow(const DamagePopup& fresh);
 void DrawMemberMarker(u8 member);
 // For the action routines' draw pass: the burst model with and without its
 // image.

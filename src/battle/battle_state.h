@@ -44,9 +44,9 @@ struct DamagePopup {
     i32 value;
     f32 x, y, z;
     u8 age;
-    // Popups made on one combatant in one frame start at one point and rise
-    // together: each after the first is drawn a row lower, so two numbers
-    // never read as one.
+    // A combatant's popups start at one point and rise to one point: a new
+    // one is drawn as many rows lower as keeps it clear of the combatant's
+    // live ones, so two numbers never read as one.
     u8 row;
     const Actor* actor; // whose popup it is; only compared
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "battle/battle_drawing.h"
 #include "battle/battle_scenes.h"
 #include "battle/battle_state.h"
 #include "gamedata/stats.h"
@@ -250,9 +251,6 @@ void TickHitStun(Actor* actor) {
 }
 
 void AddDamagePopup(u8 kind, i32 value, const Actor* actor) {
-    u8 row = 0;
-    for (const DamagePopup& p : battleState.popups)
-        if (p.kind != POPUP_FREE && p.age == 0 && p.actor == actor) ++row;
     for (u8 i = 0; i < DAMAGE_POPUP_COUNT; ++i) {
         u8 index = static_cast<u8>((battleState.popupCursor + i) % DAMAGE_POPUP_COUNT);
         DamagePopup& p = battleState.popups[index];
@@ -264,8 +262,8 @@ void AddDamagePopup(u8 kind, i32 value, const Actor* actor) {
         p.y = actor->y + (actor->height >> 1);
         p.z = actor->z;
         p.age = 0;
-        p.row = row;
         p.actor = actor;
+        p.row = FreePopupRow(p);
         return;
     }
 }

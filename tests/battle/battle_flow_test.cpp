@@ -299,64 +299,100 @@ u32 OverlappingGlyphs() {
     return overlaps;
 }
 
-TEST_F(BattleFlowTest, PopupsMadeOnOneCombatantInOneFrameReadAsTheirOwnNumbers) {
+// What each live popup says, as ReadPopups spells it.
+std::vector<std::string> LivePopupNumbers() {
+    std::vector<std::string> numbers;
+    for (const DamagePopup& p : battleState.popups) {
+        if (p.kind == POPUP_FREE) continue;
+        const char* labels[] = {"", "", "AP", "EN"};
+        numbers.push_back(labels[p.kind] +
+                          std::to_string(p.value < 0 ? -static_cast<i64>(p.value) : p.value));
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+}
+
+// A popup rises for four frames, then stays where it is until its
+// twenty-sixth: one made on a combatant while another of it lives ends at
+// the same point unless a row keeps them apart, and the rows are its own.
+TEST_F(BattleFlowTest, PopupsOnOneCombatantReadAsTheirOwnNumbersWhateverTheirTiming) {
+    struct Popup {
+        u32 frame;
+        u8 onMember; // else on the first enemy
+        u8 kind;
+        i32 value;
+        u8 row; // the row it takes
+    };
     struct Case {
         const char* what;
-        void (*make)();
-        std::vector<std::string> read;
+        std::vector<Popup> popups;
     };
     const Case cases[] = {
-        {"two hits on one enemy",
-         [] {
-             ChangeHp(110, &battleState.enemies[0]);
-             ChangeHp(80, &battleState.enemies[0]);
-         },
-         {"110", "80"}},
-        {"three hits, each a row lower",
-         [] {
-             ChangeHp(110, &battleState.enemies[0]);
-             ChangeHp(80, &battleState.enemies[0]);
-             ChangeHp(5, &battleState.enemies[0]);
-         },
-         {"110", "80", "5"}},
-        {"a member's AP and EN",
-         [] {
-             AddDamagePopup(POPUP_AP, -12, &partyBlock.members[0]);
-             AddDamagePopup(POPUP_EN, -7, &partyBlock.members[0]);
-         },
-         {"AP12", "EN7"}},
+        {"two hits in one frame", {{0, 0, POPUP_HP, 110, 0}, {0, 0, POPUP_HP, 80, 1}}},
+        {"three hits in one frame, each a row lower",
+         {{0, 0, POPUP_HP, 110, 0}, {0, 0, POPUP_HP, 80, 1}, {0, 0, POPUP_HP, 5, 2}}},
+        {"a member's AP and EN in one frame", {{0, 1, POPUP_AP, -12, 0}, {0, 1, POPUP_EN, -7, 1}}},
+        {"a frame apart", {{0, 0, POPUP_HP, 110, 0}, {1, 0, POPUP_HP, 80, 1}}},
+        {"four frames apart, the first just risen", {{0, 0, POPUP_HP, 110, 0}, {4, 0, POPUP_HP, 80, 1}}},
+        {"ten frames apart", {{0, 0, POPUP_HP, 110, 0}, {10, 0, POPUP_HP, 80, 1}}},
+        {"twenty-one frames apart", {{0, 0, POPUP_HP, 110, 0}, {21, 0, POPUP_HP, 80, 1}}},
+        {"the first gone, its row taken again", {{0, 0, POPUP_HP, 110, 0}, {26, 0, POPUP_HP, 80, 0}}},
+        {"three staggered", {{0, 0, POPUP_HP, 110, 0}, {5, 0, POPUP_HP, 80, 1}, {12, 0, POPUP_HP, 5, 2}}},
+        {"the other combatant keeps its own rows",
+         {{0, 0, POPUP_HP, 110, 0},
+          {0, 1, POPUP_HP, 30, 0},
+          {0, 0, POPUP_HP, 80, 1},
+          {3, 1, POPUP_HP, 7, 1},
+          {6, 1, POPUP_HP, 9, 2}}},
+        {"a freed row taken again while a lower one lives",
+         {{0, 0, POPUP_HP, 110, 0},
+          {10, 0, POPUP_HP, 80, 1},
+          {20, 0, POPUP_HP, 5, 2},
+          {36, 0, POPUP_HP, 40, 0}}},
+        {"a freed row passed over while rising into it would cross the live row below",
+         {{0, 0, POPUP_HP, 110, 0},
+          {10, 0, POPUP_HP, 80, 1},
+          {26, 0, POPUP_HP, 5, 2},
+          {36, 0, POPUP_HP, 40, 0}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Begin();
         battleState.enemies[0].hp = battleState.enemies[0].maxHp = 1000;
-        c.make();
-        EXPECT_EQ(ReadPopups(), c.read);
-        EXPECT_EQ(OverlappingGlyphs(), 0u);
+        u32 last = 0;
+        for (const Popup& p : c.popups)
+            last = std::max(last, p.frame);
+        for (u32 frame = 0; frame <= last + 26; ++frame) {
+            for (const Popup& p : c.popups) {
+                if (p.frame != frame) continue;
+                Actor* on =
+                    p.onMember ? static_cast<Actor*>(&partyBlock.members[0]) : &battleState.enemies[0];
+                AddDamagePopup(p.kind, p.value, on);
+                EXPECT_EQ(battleState.popups[battleState.popupCursor].row, p.row) << p.value;
+            }
+            std::vector<std::string> read = ReadPopups();
+            std::sort(read.begin(), read.end());
+            EXPECT_EQ(read, LivePopupNumbers()) << "frame " << frame;
+            EXPECT_EQ(OverlappingGlyphs(), 0u) << "frame " << frame;
+            DrawDamagePopups(1);
+        }
+        EXPECT_TRUE(LivePopupNumbers().empty());
         ReleaseBattle();
         ResetBattle();
     }
 }
 
-// The rule is per combatant: popups of two in one frame keep their own first
-// rows, and the hit of the next frame is not pushed down by the last frame's.
-TEST_F(BattleFlowTest, OnlyPopupsOfOneCombatantInOneFrameGoDownARow) {
+TEST_F(BattleFlowTest, APopupARowLowerIsAGlyphLowerOnTheSamePoint) {
     Begin();
     battleState.enemies[0].hp = battleState.enemies[0].maxHp = 1000;
     ChangeHp(110, &battleState.enemies[0]);
-    ChangeHp(30, &partyBlock.members[0]);
     ChangeHp(80, &battleState.enemies[0]);
-    EXPECT_EQ(battleState.popups[0].row, 0);
-    EXPECT_EQ(battleState.popups[1].row, 0) << "another combatant";
-    EXPECT_EQ(battleState.popups[2].row, 1);
+    ASSERT_EQ(battleState.popups[1].row, 1);
     PopupGlyph first[POPUP_GLYPH_MAX], second[POPUP_GLYPH_MAX];
     ASSERT_EQ(LayOutDamagePopup(battleState.popups[0], first), 3u);
-    ASSERT_EQ(LayOutDamagePopup(battleState.popups[2], second), 2u);
-    EXPECT_EQ(second[0].y - first[0].y, POPUP_GLYPH_SIZE) << "a glyph's height lower";
+    ASSERT_EQ(LayOutDamagePopup(battleState.popups[1], second), 2u);
+    EXPECT_EQ(second[0].y - first[0].y, POPUP_GLYPH_SIZE);
     EXPECT_EQ(second[0].x - first[0].x, 8.0f) << "centred on the same point";
-    DrawDamagePopups(1);
-    ChangeHp(5, &battleState.enemies[0]);
-    EXPECT_EQ(battleState.popups[3].row, 0);
 }
 
 TEST_F(BattleFlowTest, TheTransitionSavesTheMusicAndEndsOnItsThirtySixthCall) {
