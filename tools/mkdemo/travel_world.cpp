@@ -110,7 +110,13 @@ DemoMap OpenPlain() {
     d.scripts = {
         {0, {SetFlag(FLAG_SHRINE_FROM_PLAIN), Travel("dm_21", At(12), At(4), FACE_LEFT)}},
         {0,
-         {Say("s\"A ring of old stones, where the four roads meet.\"rs\"Your companions come down the "
+         {// The one who walked in steps to the ring's middle first: the
+          // three appear where that one stands and walk straight out from
+          // it, and from a spot off the middle, near a stone, a straight
+          // walk to the side would catch on the stone's corner and never
+          // arrive.
+          Walk({{0, 0, 0, PlainAt(5), PlainAt(3)}}),
+          Say("s\"A ring of old stones, where the four roads meet.\"rs\"Your companions come down the "
               "roads.\""),
           ReuniteParty(), SetFlag(FLAG_PARTY_MET), ShowWholeParty(),
           // The three come in round the ring's stones to the one who
