@@ -171,6 +171,9 @@ struct Outcome {
     // The most HP a member lost in one frame of the battle, as a share of
     // its full HP: the hardest single blow it took.
     f32 hardestBlow = 0;
+    // The hardest single hit on a monster, as a share of its full HP (what
+    // its damage number reads, past what the monster had left).
+    f32 hardestHitOnAMonster = 0;
     // Each member's HP and AP as the battle ended.
     std::array<u32, PARTY_SIZE> hp{};
     std::array<u16, PARTY_SIZE> ap{};
@@ -373,6 +376,14 @@ Outcome Fight(const Encounter& e, u32 seed, const Hand& hand, const std::functio
             }
             ++mainFrames;
         }
+        for (const DamagePopup& p : battleState.popups) {
+            // A popup is drawn, and aged, in the frame that made it.
+            if (p.kind != POPUP_HP || p.age > 1 || p.value <= 0) continue;
+            for (const EnemyActor& m : battleState.enemies)
+                if (p.actor == &m && m.maxHp)
+                    out.hardestHitOnAMonster = std::max(
+                        out.hardestHitOnAMonster, static_cast<f32>(p.value) / static_cast<f32>(m.maxHp));
+        }
         if (out.fought)
             for (u8 i = 0; i < PARTY_SIZE; ++i) {
                 const PartyMember& m = partyBlock.members[i];
@@ -417,11 +428,13 @@ struct Tally {
     f32 leastHpLeft = 1;    // the share of HP the hardest won battle left
     f32 soonestDown = 1e9f; // the soonest a member fell in any of them
     f32 hardestBlow = 0;    // the most of a member's HP one blow took
+    f32 hardestHitOnAMonster = 0;
 
     void Add(const Outcome& o) {
         ++fights;
         soonestDown = std::min(soonestDown, o.firstDown);
         hardestBlow = std::max(hardestBlow, o.hardestBlow);
+        hardestHitOnAMonster = std::max(hardestHitOnAMonster, o.hardestHitOnAMonster);
         won += o.won;
         screenAttacks += o.screenAttacks;
         shortest = std::min(shortest, o.seconds);
@@ -444,7 +457,8 @@ struct Tally {
         if (won) std::printf(", HP left %.0f%% (at least %.0f%%)", 100 * MeanHpLeft(), 100 * leastHpLeft);
         if (won < fights) std::printf(", the shortest lost %.1f s", shortestLost);
         if (soonestDown < 1e9f) std::printf(", a member down after %.1f s at the soonest", soonestDown);
-        std::printf(", the hardest blow %.0f%% of a member's HP", 100 * hardestBlow);
+        std::printf(", the hardest blow %.0f%% of a member's HP, the hardest hit %.2f times a monster's",
+                    100 * hardestBlow, hardestHitOnAMonster);
         if (leastBetweenEnemyScenes < 1e9f)
             std::printf(", at least %.1f s between the enemies' scenes", leastBetweenEnemyScenes);
         std::printf("\n");
@@ -495,6 +509,9 @@ constexpr f32 LEAST_HP_LEFT_ALONE = 0.2f;
 // The most of a member's HP one blow takes from a member alone: none fells
 // him at once, whatever he does.
 constexpr f32 HARDEST_BLOW_ALONE = 0.5f;
+// The hardest hit of the party on a monster, in the monster's full HP: an
+// art may fell one at a stroke, not many times over.
+constexpr f32 HARDEST_HIT_ON_A_MONSTER = 2.0f;
 
 // The scenes of screen-wide attacks a battle stops for, on average, at
 // most: a party whose members use their techniques by their strategies
@@ -560,6 +577,12 @@ TEST_P(StoryMap, EveryGroupIsMostlyWonByThePartyTheStoryBringsAndNoneIsLostInAMo
                         << "one blow all but fells a member alone";
                 }
                 EXPECT_LE(t.MeanSeconds(), player.mostMeanSeconds) << "the battles drag on";
+                // (A basic attack may take the town's small monsters' HP
+                // twice over and more; the arts come with the shortcuts.)
+                if (party.techniques) {
+                    EXPECT_LE(t.hardestHitOnAMonster, HARDEST_HIT_ON_A_MONSTER)
+                        << "an art takes a monster's HP many times over";
+                }
                 EXPECT_LE(static_cast<f32>(t.screenAttacks), MOST_SCREEN_ATTACKS_PER_BATTLE * t.fights)
                     << "the screen-wide attacks stop the battle again and again";
                 if (t.won < t.fights) {

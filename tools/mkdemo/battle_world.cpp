@@ -933,8 +933,10 @@ const std::vector<u8> ART_MOTION_BYTES = {5 + 5, 5, 14, 12, 8, 8, 8};
 // AP pay for the dearest once or twice a battle and the cheap ones more
 // often. Against the four at the levels the story brings them there, a
 // battle lasts ten to twenty seconds and leaves them most of their HP; a
-// monster's psychic power stays low, for its arts strike psychic power
-// against psychic power, several times over.
+// monster's psychic power is low, for its arts strike psychic power
+// against psychic power, several times over; yet none is without it, for
+// the party's arts strike the same way, and against none at all an art met
+// at level 12 would take a monster's HP many times over.
 struct ArtRow {
     const char* file;
     MonsterStats stats; // its sheet comes from its place in the table
@@ -947,25 +949,25 @@ struct ArtRow {
 const ArtRow ART_ROWS[] = {
     // The cellar: an imp small enough to land its upper cut and its short
     // bite, a rusty crab of blades and pincers, a ghost of candle fire.
-    {"m_07", {"Cellar Imp",     0,  340,  70,  6, 1, 18, 20000, 45, 50, 15, 12, 10, {ITEM_USABLE, SALVE, 25}}, {{53, 0}, {36, 0}, {54, 0}},  10, 0},
-    {"m_08", {"Rust Crab",      0,  640, 120,  7, 1, 40,  9000, 40, 15, 45, 16, 14, {ITEM_USABLE, STRONG_SALVE, 10}}, {{76, 0}, {35, 0}, {38, 0}},  40, 0},
-    {"m_09", {"Candle Ghost",   0,  470,  85,  6, 1, 20, 14000, 45, 40, 10, 15, 12, {ITEM_USABLE, SALVE, 30}}, {{41, 0}, {67, 0}, {63, 0}},  80, 3},
+    {"m_07", {"Cellar Imp",     0,  340,  70,  6, 1, 18, 20000, 45, 50, 15, 12, 10, {ITEM_USABLE, SALVE, 25}}, {{53, 0}, {36, 0}, {54, 0}},  10, 12},
+    {"m_08", {"Rust Crab",      0,  640, 120,  7, 1, 40,  9000, 40, 15, 45, 16, 14, {ITEM_USABLE, STRONG_SALVE, 10}}, {{76, 0}, {35, 0}, {38, 0}},  40, 12},
+    {"m_09", {"Candle Ghost",   0,  470,  85,  6, 1, 20, 14000, 45, 40, 10, 15, 12, {ITEM_USABLE, SALVE, 30}}, {{41, 0}, {67, 0}, {63, 0}},  80, 12},
     // The open plain: a hawk of the winds, a bandit with a gun and a
     // cannon, a ram that brings the lightning down, a brawler of fists.
-    {"m_10", {"Plains Hawk",    0,  450,  80, 10, 2, 18, 24000, 50, 60, 15, 12, 10, {ITEM_USABLE, SALVE, 20}}, {{57, 0}, {60, 0}, {50, 0}}, 100, 0},
-    {"m_11", {"Bandit Gunner",  0,  550, 100,  9, 2, 26, 14000, 50, 30, 35, 16, 25, {ITEM_USABLE, STRONG_SALVE, 15}}, {{58, 0}, {64, 0}},           24, 0},
-    {"m_12", {"Storm Ram",      0,  750, 140, 13, 2, 32, 16000, 40, 30, 50, 16, 12, {ITEM_USABLE, SALVE, 25}}, {{42, 0}, {59, 0}},           20, 0},
-    {"m_13", {"Hill Brawler",   0,  750, 120,  9, 2, 30, 13000, 45, 25, 45, 20, 20, {ITEM_USABLE, STRONG_SALVE, 20}}, {{55, 0}, {56, 0}},           60, 0},
+    {"m_10", {"Plains Hawk",    0,  450,  80, 10, 2, 18, 24000, 50, 60, 15, 12, 10, {ITEM_USABLE, SALVE, 20}}, {{57, 0}, {60, 0}, {50, 0}}, 100, 12},
+    {"m_11", {"Bandit Gunner",  0,  550, 100,  9, 2, 26, 14000, 50, 30, 35, 16, 25, {ITEM_USABLE, STRONG_SALVE, 15}}, {{58, 0}, {64, 0}},           24, 12},
+    {"m_12", {"Storm Ram",      0,  750, 140, 13, 2, 32, 16000, 40, 30, 50, 16, 12, {ITEM_USABLE, SALVE, 25}}, {{42, 0}, {59, 0}},           20, 12},
+    {"m_13", {"Hill Brawler",   0,  750, 120,  9, 2, 30, 13000, 45, 25, 45, 20, 20, {ITEM_USABLE, STRONG_SALVE, 20}}, {{55, 0}, {56, 0}},           60, 12},
     // The far plain: a slow engine of missiles, a machine gun and, from level 8, a cannon, which
     // seldom acts (as the meadow's monsters do), and whose beams, gathering
     // light and holy sun, met from level 8, fell whoever they strike or
     // stays in it, as its dead tank may; a drake of storms, whose wings also beat out a wave of force;
     // a knight of the dark, quick to act, which would call that light down
     // on a party in the first seconds of a battle; a seraph of light.
-    {"m_14", {"Iron Sentinel",  0, 1700, 200, 16, 3, 54,  8000, 50, 10, 90, 27, 40, {ITEM_USABLE, STRONG_SALVE, 40}}, {{66, 0}, {45, 0}, {46, 8}, {47, 8}, {48, 8}, {80, 8}, {52, 8}, {71, 8}}, 460, 0, 0},
-    {"m_15", {"Gale Drake",     0,  800, 100, 18, 3, 42, 16000, 50, 40, 70, 27, 35, {ITEM_USABLE, STRONG_SALVE, 30}}, {{49, 0}, {51, 0}, {65, 0}, {44, 0}}, 280, 8},
-    {"m_16", {"Shade Knight",   0,  850, 110, 20, 3, 44, 15000, 55, 35, 50, 22, 40, {ITEM_USABLE, STRONG_SALVE, 30}}, {{61, 0}, {78, 0}, {75, 0}}, 150, 9},
-    {"m_17", {"Sun Seraph",     0,  800, 110, 12, 2, 28, 18000, 50, 45, 20, 16, 30, {ITEM_USABLE, SALVE, 40}}, {{74, 0}, {77, 0}, {73, 0}, {72, 6}}, 160, 6},
+    {"m_14", {"Iron Sentinel",  0, 1700, 200, 16, 3, 54,  8000, 50, 10, 90, 27, 40, {ITEM_USABLE, STRONG_SALVE, 40}}, {{66, 0}, {45, 0}, {46, 8}, {47, 8}, {48, 8}, {80, 8}, {52, 8}, {71, 8}}, 460, 16, 0},
+    {"m_15", {"Gale Drake",     0,  800, 100, 18, 3, 42, 16000, 50, 40, 70, 27, 35, {ITEM_USABLE, STRONG_SALVE, 30}}, {{49, 0}, {51, 0}, {65, 0}, {44, 0}}, 280, 16},
+    {"m_16", {"Shade Knight",   0,  850, 110, 20, 3, 44, 15000, 55, 35, 50, 22, 40, {ITEM_USABLE, STRONG_SALVE, 30}}, {{61, 0}, {78, 0}, {75, 0}}, 150, 16},
+    {"m_17", {"Sun Seraph",     0,  800, 110, 12, 2, 28, 18000, 50, 45, 20, 16, 30, {ITEM_USABLE, SALVE, 40}}, {{74, 0}, {77, 0}, {73, 0}, {72, 6}}, 160, 16},
 };
 // clang-format on
 
