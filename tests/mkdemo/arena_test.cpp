@@ -3,7 +3,9 @@
 // round from inside the meadow's.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -210,3 +212,26 @@ TEST(MeadowArena, TheOpeningSweepLooksRoundFromInsideTheBackdrop) {
 }
 
 } // namespace
+
+// Textures are sampled without mipmaps: a fine pattern of sharp steps on the
+// floor, seen at a slant in the foreground, shimmers as the camera moves.
+// The floor's flags, joints and frost change gently from one texel to the
+// next; a joint still reads as a line across it.
+TEST(CellarArena, TheFloorChangesGentlyFromTexelToTexel) {
+    const mkdemo::Canvas sheet = mkdemo::CellarArena();
+    const u32 w = sheet.Width() / 3, top = sheet.Height() / 2;
+    std::vector<f32> steps;
+    for (u32 y = top + 1; y + 2 < sheet.Height(); ++y)
+        for (u32 x = 1; x + 2 < w; ++x) {
+            const f32 here = Luminance(sheet.At(x, y));
+            steps.push_back(std::abs(here - Luminance(sheet.At(x + 1, y))));
+            steps.push_back(std::abs(here - Luminance(sheet.At(x, y + 1))));
+        }
+    std::sort(steps.begin(), steps.end());
+    // The joints' soft edges are the steepest the floor has.
+    const f32 most = steps.back(), rare = steps[steps.size() * 99 / 100];
+    std::printf("the floor's steps between neighbouring texels: at most %.3f, 99%% within %.3f\n", most,
+                rare);
+    EXPECT_LE(most, 0.12f) << "a sharp step between two texels of the floor";
+    EXPECT_LE(rare, 0.08f) << "fine detail of high contrast all over the floor";
+}

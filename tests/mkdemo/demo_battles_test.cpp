@@ -168,6 +168,12 @@ struct Outcome {
     // When the first member fell, in the battle's seconds as they are
     // watched (none: past every battle's end).
     f32 firstDown = 1e9f;
+    // The most HP a member lost in one frame of the battle, as a share of
+    // its full HP: the hardest single blow it took.
+    f32 hardestBlow = 0;
+    // The hardest single hit on a monster, as a share of its full HP (what
+    // its damage number reads, past what the monster had left).
+    f32 hardestHitOnAMonster = 0;
     // Each member's HP and AP as the battle ended.
     std::array<u32, PARTY_SIZE> hp{};
     std::array<u16, PARTY_SIZE> ap{};
@@ -332,6 +338,7 @@ Outcome Fight(const Encounter& e, u32 seed, const Hand& hand, const std::functio
     // The running battle's seconds without the scenes, and where the last
     // scene of the enemies' began on it.
     f32 acting = 0, lastEnemyScene = -1;
+    std::array<u32, PARTY_SIZE> hpBefore{};
     fighting = &e;
     PlayNewGame(seed, 12000, [&] {
         SceneRoutine scene = gameLoop.currentScene;
@@ -369,6 +376,25 @@ Outcome Fight(const Encounter& e, u32 seed, const Hand& hand, const std::functio
             }
             ++mainFrames;
         }
+        for (const DamagePopup& p : battleState.popups) {
+            // A popup is drawn, and aged, in the frame that made it.
+            if (p.kind != POPUP_HP || p.age > 1 || p.value <= 0) continue;
+            for (const EnemyActor& m : battleState.enemies)
+                if (p.actor == &m && m.maxHp)
+                    out.hardestHitOnAMonster = std::max(
+                        out.hardestHitOnAMonster, static_cast<f32>(p.value) / static_cast<f32>(m.maxHp));
+        }
+        if (out.fought)
+            for (u8 i = 0; i < PARTY_SIZE; ++i) {
+                const PartyMember& m = partyBlock.members[i];
+                if (m.hp < hpBefore[i] && m.maxHp)
+                    out.hardestBlow = std::max(out.hardestBlow, static_cast<f32>(hpBefore[i] - m.hp) /
+                                                                    static_cast<f32>(m.maxHp));
+                hpBefore[i] = m.hp;
+            }
+        else
+            for (u8 i = 0; i < PARTY_SIZE; ++i)
+                hpBefore[i] = partyBlock.members[i].hp;
         if (out.fought && out.firstDown > 1e8f)
             for (u8 i = 0; i < PARTY_SIZE; ++i)
                 if ((partyBlock.partyUnited || i == (partyBlock.currentMember & 3)) &&
@@ -401,10 +427,14 @@ struct Tally {
     f32 leastBetweenEnemyScenes = 1e9f;
     f32 leastHpLeft = 1;    // the share of HP the hardest won battle left
     f32 soonestDown = 1e9f; // the soonest a member fell in any of them
+    f32 hardestBlow = 0;    // the most of a member's HP one blow took
+    f32 hardestHitOnAMonster = 0;
 
     void Add(const Outcome& o) {
         ++fights;
         soonestDown = std::min(soonestDown, o.firstDown);
+        hardestBlow = std::max(hardestBlow, o.hardestBlow);
+        hardestHitOnAMonster = std::max(hardestHitOnAMonster, o.hardestHitOnAMonster);
         won += o.won;
         screenAttacks += o.screenAttacks;
         shortest = std::min(shortest, o.seconds);
@@ -427,6 +457,8 @@ struct Tally {
         if (won) std::printf(", HP left %.0f%% (at least %.0f%%)", 100 * MeanHpLeft(), 100 * leastHpLeft);
         if (won < fights) std::printf(", the shortest lost %.1f s", shortestLost);
         if (soonestDown < 1e9f) std::printf(", a member down after %.1f s at the soonest", soonestDown);
+        std::printf(", the hardest blow %.0f%% of a member's HP, the hardest hit %.2f times a monster's",
+                    100 * hardestBlow, hardestHitOnAMonster);
         if (leastBetweenEnemyScenes < 1e9f)
             std::printf(", at least %.1f s between the enemies' scenes", leastBetweenEnemyScenes);
         std::printf("\n");
@@ -474,6 +506,12 @@ const Player PLAYERS[] = {
 
 // The share of HP each battle of the grass leaves a member alone at least.
 constexpr f32 LEAST_HP_LEFT_ALONE = 0.2f;
+// The most of a member's HP one blow takes from a member alone: none fells
+// him at once, whatever he does.
+constexpr f32 HARDEST_BLOW_ALONE = 0.5f;
+// The hardest hit of the party on a monster, in the monster's full HP: an
+// art may fell one at a stroke, not many times over.
+constexpr f32 HARDEST_HIT_ON_A_MONSTER = 2.0f;
 
 // The scenes of screen-wide attacks a battle stops for, on average, at
 // most: a party whose members use their techniques by their strategies
@@ -530,8 +568,21 @@ TEST_P(StoryMap, EveryGroupIsMostlyWonByThePartyTheStoryBringsAndNoneIsLostInAMo
                 if (mustWin) {
                     EXPECT_EQ(t.won, t.fights) << "a lost battle ends the game of a member alone";
                     EXPECT_GE(t.leastHpLeft, LEAST_HP_LEFT_ALONE) << "won by a hair";
+                    // So does a player new to the game, pressing about
+                    // once a second and turning now and then.
+                    Tally n = FightOver(e, party, MORE_SEEDS, NEWCOMER);
+                    n.Print(e.map + " " + e.group + ", " + party.name + ", new to the game");
+                    EXPECT_EQ(n.won, n.fights) << "a lost battle ends the game of a member alone, new to it";
+                    EXPECT_LE(std::max(t.hardestBlow, n.hardestBlow), HARDEST_BLOW_ALONE)
+                        << "one blow all but fells a member alone";
                 }
                 EXPECT_LE(t.MeanSeconds(), player.mostMeanSeconds) << "the battles drag on";
+                // (A basic attack may take the town's small monsters' HP
+                // twice over and more; the arts come with the shortcuts.)
+                if (party.techniques) {
+                    EXPECT_LE(t.hardestHitOnAMonster, HARDEST_HIT_ON_A_MONSTER)
+                        << "an art takes a monster's HP many times over";
+                }
                 EXPECT_LE(static_cast<f32>(t.screenAttacks), MOST_SCREEN_ATTACKS_PER_BATTLE * t.fights)
                     << "the screen-wide attacks stop the battle again and again";
                 if (t.won < t.fights) {
@@ -788,10 +839,14 @@ TEST(DemoBattles, TheReadmesRouteBringsAPartyThatCanBeatTheWarden) {
                 for (u8 i = 0; i < PARTY_SIZE; ++i)
                     partyBlock.members[i].experience = experienceAt[k][i];
             });
-            // Alden alone in the meadow is not the four's fight: what he
-            // meets there is counted, not promised here.
+            // Alden alone in the meadow, new to the game: a loss ends it,
+            // so he wins, and no blow there all but fells him.
             if (!route[k].four) {
                 aloneLost += band.lost;
+                EXPECT_TRUE(band.won)
+                    << "seed " << seed << ": " << route[k].battle.group << " lost alone, and the game ends";
+                EXPECT_LE(band.hardestBlow, HARDEST_BLOW_ALONE)
+                    << "seed " << seed << ": " << route[k].battle.group << ", one blow all but fells him";
                 continue;
             }
             EXPECT_TRUE(band.won) << "seed " << seed << ": " << route[k].battle.group

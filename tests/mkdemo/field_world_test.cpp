@@ -151,6 +151,73 @@ TEST(DemoWorld, TheLitTownIsVeiledLightlyAndWarmlyLit) {
     EXPECT_GE(lights, 1u);
 }
 
+// The share of a face's colour the lit drawing gives it under the light of
+// a light command's nine bytes (ambient, diffuse, direction), as the device
+// lights: a material's ambient is its diffuse, so ambient plus diffuse times
+// the cosine to the light, kept to 1, averaged over red, green and blue.
+f32 FaceBrightness(const EventCommandRecord& light, const platform::Vec3& normal) {
+    const platform::Vec3 toLight =
+        platform::Vec3Normalize({-static_cast<f32>(static_cast<i8>(light.bytes[6])),
+                                 -static_cast<f32>(static_cast<i8>(light.bytes[7])),
+                                 -static_cast<f32>(static_cast<i8>(light.bytes[8]))});
+    const f32 cosine = std::max(0.0f, normal.x * toLight.x + normal.y * toLight.y + normal.z * toLight.z);
+    f32 sum = 0;
+    for (u32 k = 0; k < 3; ++k)
+        sum += std::min(1.0f, (light.bytes[k] + light.bytes[3 + k] * cosine) / 255.0f);
+    return sum / 3;
+}
+
+// Every start of every map sets a light (whatever the story's flags: one
+// page waits on nothing), and every light any script sets shows every face
+// of a wall, east, west, north and south, at least 0.4 of its colour: the
+// field's own daylight leaves a wall turned from the sun 0.19 of it.
+TEST(DemoWorld, EveryMapStartsLitAndEveryLightShowsEveryFaceOfAWall) {
+    test_support::TempDir dir;
+    GameDataLoader loader;
+    ASSERT_TRUE(WriteWorld(dir, loader));
+    const std::pair<const char*, platform::Vec3> FACES[] = {
+        {"east", {1, 0, 0}}, {"west", {-1, 0, 0}}, {"north", {0, 0, 1}}, {"south", {0, 0, -1}}};
+    auto lightOf = [](const EventScript& script, u32 c, EventCommandRecord* r) {
+        if (script.codes[c] != (EVCMD_SCREEN << 8 | 1)) return false;
+        EventInterpreter::ParseCommandParams(r, script.blocks[c].Data(), script.blockLengths[c]);
+        return r->bytes.Count() >= 9;
+    };
+    u32 lights = 0;
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        SCOPED_TRACE(d.name);
+        MapRecord map{};
+        ASSERT_TRUE(loader.LoadMapFile(d.name.c_str(), &map));
+        ASSERT_LT(map.startEvent, map.events.Count()) << "the map has a start";
+        const MapEvent& start = map.events[map.startEvent];
+        bool fallback = false;
+        for (u32 p = 0; p < start.PageCount(); ++p) {
+            fallback = fallback || p >= start.pageConditions.Count() || start.pageConditions[p].Count() == 0;
+            ASSERT_GT(start.pageScripts[p], 0) << "page " << p << " of the start runs nothing";
+            const EventScript& script = map.scripts[start.pageScripts[p] - 1];
+            bool lit = false;
+            for (u32 c = 0; c < script.CommandCount() && !lit; ++c) {
+                EventCommandRecord r;
+                lit = lightOf(script, c, &r);
+            }
+            EXPECT_TRUE(lit) << "page " << p << " of the start sets no light";
+        }
+        EXPECT_TRUE(fallback) << "some flags start the map with no light of its own";
+        for (u32 s = 0; s < map.scripts.Count(); ++s) {
+            const EventScript& script = map.scripts[s];
+            for (u32 c = 0; c < script.CommandCount(); ++c) {
+                EventCommandRecord r;
+                if (!lightOf(script, c, &r)) continue;
+                ++lights;
+                for (const auto& [name, normal] : FACES)
+                    EXPECT_GE(FaceBrightness(r, normal), 0.4f)
+                        << "script " << s << " leaves the " << name << " faces dark";
+            }
+        }
+        map = {};
+    }
+    EXPECT_GE(lights, 7u);
+}
+
 // A person speaks turned to the player, as the talk turned it: no script
 // turns a person to a facing of its own (or shows it anew with one) just
 // before it speaks. A facing past the table keeps the one it has.
@@ -1339,7 +1406,11 @@ TEST_F(StoryGates, TheCellarAndThePlainsStayQuietUntilTheFourMeet) {
         EXPECT_TRUE(leftFor.empty());
 
         SetFlags({mkdemo::FLAG_PARTY_MET});
-        EXPECT_EQ(eventInterpreter.GetStartScript(), 255) << "met, the map's own zones";
+        fieldObjectLayer.ClearEncounterOverride();
+        start = eventInterpreter.GetStartScript();
+        ASSERT_NE(start, 255) << "met, the map is still lit";
+        Run(start);
+        EXPECT_FALSE(fieldObjectLayer.encounterOverride.enabled) << "met, the map's own zones";
         eventInterpreter.SetMap(nullptr);
         map = {};
         loaded = false;

@@ -44,19 +44,20 @@ TEST(BattleReplay, AMeadowBattleIsFoughtFromTheMenuWithTheKeyboardToVictory) {
     EXPECT_EQ(Scene(r, 711), "BattleMainFrame") << "the member selection came and went";
     // The salve, used from the menu on the hurt member.
     EXPECT_EQ(Scene(r, 1021), "BattleCommandMenuFrame");
-    EXPECT_NE(DigestLine(r.DigestAt(1021), "member0").find("hp 114/164"), std::string::npos);
-    EXPECT_NE(DigestLine(r.DigestAt(1051), "member0").find("hp 163/164"), std::string::npos);
+    EXPECT_NE(DigestLine(r.DigestAt(1021), "member0").find("hp 138/164"), std::string::npos);
+    EXPECT_NE(DigestLine(r.DigestAt(1051), "member0").find("hp 164/164"), std::string::npos);
     EXPECT_NE(DigestLine(r.DigestAt(1051), "purse0").find("3:0x3"), std::string::npos);
-    EXPECT_EQ(Scene(r, 1305), "BattleVictoryFrame");
+    EXPECT_EQ(Scene(r, 1305), "BattleMainFrame");
+    EXPECT_EQ(Scene(r, 1400), "BattleVictoryFrame");
     // Back on the meadow with the rewards (the battle's experience makes a
-    // new member's second level, its gauges grown; a salve found in place of
-    // the one used) and the meadow's music.
-    EXPECT_EQ(Scene(r, 1400), "FieldFrame");
-    EXPECT_NE(DigestLine(r.DigestAt(1400), "member0").find("level 2 hp 163/178 ap 30/60 exp 60"),
+    // new member's second level, its gauges grown; the salve used is gone)
+    // and the meadow's music.
+    EXPECT_EQ(Scene(r, 1490), "FieldFrame");
+    EXPECT_NE(DigestLine(r.DigestAt(1490), "member0").find("level 2 hp 164/178 ap 30/60 exp 60"),
               std::string::npos);
-    EXPECT_EQ(DigestLine(r.DigestAt(1400), "purse0").substr(0, 8), "money 50");
-    EXPECT_EQ(DigestLine(r.DigestAt(1400), "purse0"), "money 50 items 3:0x4 3:8x4");
-    EXPECT_EQ(DigestLine(r.DigestAt(1400), "music").substr(0, 9), "current 2");
+    EXPECT_EQ(DigestLine(r.DigestAt(1490), "purse0").substr(0, 8), "money 50");
+    EXPECT_EQ(DigestLine(r.DigestAt(1490), "purse0"), "money 50 items 3:8x4 3:0x3");
+    EXPECT_EQ(DigestLine(r.DigestAt(1490), "music").substr(0, 9), "current 2");
 }
 
 // The system file naming the attached controller, with the default
@@ -87,15 +88,15 @@ TEST(BattleReplay, TheSameBattleIsFoughtWithAGamepad) {
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "demo_pad_battle", pad, &message)) << message;
     ReplayResult keys = Play("demo_menu_battle");
     // Every digest but the title's controller entry and the pad line agree.
-    for (u32 tick : {636u, 646u, 696u, 711u, 1021u, 1051u, 1305u, 1400u}) {
+    for (u32 tick : {636u, 646u, 696u, 711u, 1021u, 1051u, 1305u, 1400u, 1490u}) {
         SCOPED_TRACE(tick);
         for (const char* record : {"scene", "member0", "purse0", "battle", "rand"})
             EXPECT_EQ(DigestLine(pad.DigestAt(tick), record), DigestLine(keys.DigestAt(tick), record))
                 << record;
     }
     EXPECT_EQ(Scene(pad, 646), "BattleCommandMenuFrame");
-    EXPECT_EQ(Scene(pad, 1305), "BattleVictoryFrame");
-    EXPECT_EQ(Scene(pad, 1400), "FieldFrame");
+    EXPECT_EQ(Scene(pad, 1400), "BattleVictoryFrame");
+    EXPECT_EQ(Scene(pad, 1490), "FieldFrame");
 }
 
 TEST(BattleReplay, ABattleLostWithoutAnEventGoesToTheTitle) {

@@ -72,8 +72,9 @@ TEST(CampReplay, TravelFromThePlainTakesTheFirstCharacterWhereItWasLeft) {
     EXPECT_EQ(panels.substr(panels.find("words")), "words 0 0 0 0 0 0 0 0");
     // The first character stands in the town where the game left it, and
     // the fourth's place on the plain is kept for its return.
+    // (The town's start, setting its light, runs as it is entered.)
     const std::string town = r.DigestAt(188);
-    EXPECT_EQ(DigestLine(town, "scene"), "FieldFrame");
+    EXPECT_EQ(DigestLine(town, "scene"), "MapEntryEventFrame");
     EXPECT_EQ(DigestLine(town, "party"), "united 0 current 0 steps 0 poison 0");
     EXPECT_EQ(DigestLine(town, "field").substr(0, 13), "map \"dm_10_7\"");
     EXPECT_NE(DigestLine(town, "field").find("position 304.000"), std::string::npos);

@@ -124,7 +124,8 @@ TEST(FieldReplay, TheLamplighterAsksDimsTheTownToDuskAndTheGateLeadsToTheMeadows
     EXPECT_EQ(gate.substr(gate.size() - 7), "event 5");
     EXPECT_EQ(DigestLine(r.DigestAt(216), "scene"), "FieldEventFrame");
     EXPECT_EQ(DigestLine(r.DigestAt(224), "field").substr(0, 15), "map \"dm_01_0\" s");
-    EXPECT_EQ(DigestLine(r.DigestAt(224), "scene"), "FieldFrame");
+    // Entered, the meadow's start sets its light before the field goes on.
+    EXPECT_EQ(DigestLine(r.DigestAt(224), "scene"), "MapEntryEventFrame");
     EXPECT_EQ(DigestLine(r.finalDigest, "music").substr(0, 9), "current 2");
 }
 

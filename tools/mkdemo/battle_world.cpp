@@ -933,8 +933,10 @@ const std::vector<u8> ART_MOTION_BYTES = {5 + 5, 5, 14, 12, 8, 8, 8};
 // AP pay for the dearest once or twice a battle and the cheap ones more
 // often. Against the four at the levels the story brings them there, a
 // battle lasts ten to twenty seconds and leaves them most of their HP; a
-// monster's psychic power stays low, for its arts strike psychic power
-// against psychic power, several times over.
+// monster's psychic power is low, for its arts strike psychic power
+// against psychic power, several times over; yet none is without it, for
+// the party's arts strike the same way, and against none at all an art met
+// at level 12 would take a monster's HP many times over.
 struct ArtRow {
     const char* file;
     MonsterStats stats; // its sheet comes from its place in the table
@@ -947,25 +949,25 @@ struct ArtRow {
 const ArtRow ART_ROWS[] = {
     // The cellar: an imp small enough to land its upper cut and its short
     // bite, a rusty crab of blades and pincers, a ghost of candle fire.
-    {"m_07", {"Cellar Imp",     0,  340,  70,  6, 1, 18, 20000, 45, 50, 15, 12, 10, {ITEM_USABLE, SALVE, 25}}, {{53, 0}, {36, 0}, {54, 0}},  10, 0},
-    {"m_08", {"Rust Crab",      0,  640, 120,  7, 1, 40,  9000, 40, 15, 45, 16, 14, {ITEM_USABLE, STRONG_SALVE, 10}}, {{76, 0}, {35, 0}, {38, 0}},  40, 0},
-    {"m_09", {"Candle Ghost",   0,  470,  85,  6, 1, 20, 14000, 45, 40, 10, 15, 12, {ITEM_USABLE, SALVE, 30}}, {{41, 0}, {67, 0}, {63, 0}},  80, 3},
+    {"m_07", {"Cellar Imp",     0,  340,  70,  6, 1, 18, 20000, 45, 50, 15, 12, 10, {ITEM_USABLE, SALVE, 25}}, {{53, 0}, {36, 0}, {54, 0}},  10, 12},
+    {"m_08", {"Rust Crab",      0,  640, 120,  7, 1, 40,  9000, 40, 15, 45, 16, 14, {ITEM_USABLE, STRONG_SALVE, 10}}, {{76, 0}, {35, 0}, {38, 0}},  40, 12},
+    {"m_09", {"Candle Ghost",   0,  470,  85,  6, 1, 20, 14000, 45, 40, 10, 15, 12, {ITEM_USABLE, SALVE, 30}}, {{41, 0}, {67, 0}, {63, 0}},  80, 12},
     // The open plain: a hawk of the winds, a bandit with a gun and a
     // cannon, a ram that brings the lightning down, a brawler of fists.
-    {"m_10", {"Plains Hawk",    0,  450,  80, 10, 2, 18, 24000, 50, 60, 15, 12, 10, {ITEM_USABLE, SALVE, 20}}, {{57, 0}, {60, 0}, {50, 0}}, 100, 0},
-    {"m_11", {"Bandit Gunner",  0,  550, 100,  9, 2, 26, 14000, 50, 30, 35, 16, 25, {ITEM_USABLE, STRONG_SALVE, 15}}, {{58, 0}, {64, 0}},           24, 0},
-    {"m_12", {"Storm Ram",      0,  750, 140, 13, 2, 32, 16000, 40, 30, 50, 16, 12, {ITEM_USABLE, SALVE, 25}}, {{42, 0}, {59, 0}},           20, 0},
-    {"m_13", {"Hill Brawler",   0,  750, 120,  9, 2, 30, 13000, 45, 25, 45, 20, 20, {ITEM_USABLE, STRONG_SALVE, 20}}, {{55, 0}, {56, 0}},           60, 0},
-    // The far plain: a slow engine of missiles and a machine gun, which
+    {"m_10", {"Plains Hawk",    0,  450,  80, 10, 2, 18, 24000, 50, 60, 15, 12, 10, {ITEM_USABLE, SALVE, 20}}, {{57, 0}, {60, 0}, {50, 0}}, 100, 12},
+    {"m_11", {"Bandit Gunner",  0,  550, 100,  9, 2, 26, 14000, 50, 30, 35, 16, 25, {ITEM_USABLE, STRONG_SALVE, 15}}, {{58, 0}, {64, 0}},           24, 12},
+    {"m_12", {"Storm Ram",      0,  750, 140, 13, 2, 32, 16000, 40, 30, 50, 16, 12, {ITEM_USABLE, SALVE, 25}}, {{42, 0}, {59, 0}},           20, 12},
+    {"m_13", {"Hill Brawler",   0,  750, 120,  9, 2, 30, 13000, 45, 25, 45, 20, 20, {ITEM_USABLE, STRONG_SALVE, 20}}, {{55, 0}, {56, 0}},           60, 12},
+    // The far plain: a slow engine of missiles, a machine gun and, from level 8, a cannon, which
     // seldom acts (as the meadow's monsters do), and whose beams, gathering
     // light and holy sun, met from level 8, fell whoever they strike or
     // stays in it, as its dead tank may; a drake of storms, whose wings also beat out a wave of force;
     // a knight of the dark, quick to act, which would call that light down
     // on a party in the first seconds of a battle; a seraph of light.
-    {"m_14", {"Iron Sentinel",  0, 1700, 200, 16, 3, 54,  8000, 50, 10, 90, 27, 40, {ITEM_USABLE, STRONG_SALVE, 40}}, {{66, 0}, {45, 0}, {47, 8}, {48, 8}, {80, 8}, {52, 8}, {71, 8}}, 460, 0, 0},
-    {"m_15", {"Gale Drake",     0,  800, 100, 18, 3, 42, 16000, 50, 40, 70, 27, 35, {ITEM_USABLE, STRONG_SALVE, 30}}, {{49, 0}, {51, 0}, {65, 0}, {44, 0}}, 280, 8},
-    {"m_16", {"Shade Knight",   0,  850, 110, 20, 3, 44, 15000, 55, 35, 50, 22, 40, {ITEM_USABLE, STRONG_SALVE, 30}}, {{61, 0}, {78, 0}, {75, 0}}, 150, 9},
-    {"m_17", {"Sun Seraph",     0,  800, 110, 12, 2, 28, 18000, 50, 45, 20, 16, 30, {ITEM_USABLE, SALVE, 40}}, {{74, 0}, {77, 0}, {73, 0}, {72, 6}}, 160, 6},
+    {"m_14", {"Iron Sentinel",  0, 1700, 200, 16, 3, 54,  8000, 50, 10, 90, 27, 40, {ITEM_USABLE, STRONG_SALVE, 40}}, {{66, 0}, {45, 0}, {46, 8}, {47, 8}, {48, 8}, {80, 8}, {52, 8}, {71, 8}}, 460, 8, 0},
+    {"m_15", {"Gale Drake",     0,  800, 100, 18, 3, 42, 16000, 50, 40, 70, 27, 35, {ITEM_USABLE, STRONG_SALVE, 30}}, {{49, 0}, {51, 0}, {65, 0}, {44, 0}}, 280, 12},
+    {"m_16", {"Shade Knight",   0,  850, 110, 20, 3, 44, 15000, 55, 35, 50, 22, 40, {ITEM_USABLE, STRONG_SALVE, 30}}, {{61, 0}, {78, 0}, {75, 0}}, 150, 12},
+    {"m_17", {"Sun Seraph",     0,  800, 110, 12, 2, 28, 18000, 50, 45, 20, 16, 30, {ITEM_USABLE, SALVE, 40}}, {{74, 0}, {77, 0}, {73, 0}, {72, 6}}, 160, 12},
 };
 // clang-format on
 
@@ -1039,9 +1041,10 @@ const std::vector<u8> WIDE_BITE = {5 + 5, 10, 8, 12, 4};
 
 std::vector<DemoMonster> BuildDemoMonsters() {
     // A new member (defence 28, evasion 31) takes about 13 from a slime's
-    // blow, about as much from a bat's and the most from the beetle's, all
-    // of them close by from the start (the grass's worst band, a beetle and
-    // two bats, still leaves him a fifth of his HP), and a sure aim would
+    // blow, about as much from a bat's and a little more from the
+    // beetle's, all of them close by from the start (the grass's worst band,
+    // a beetle and two bats, still leaves him a fifth of his HP, and a player
+    // new to the game, pressing once a second, wins it), and a sure aim would
     // make every other blow a double one: 164 HP last a dozen blows. The
     // member's sword fells a slime in one or two strokes, a bat in two and
     // the beetle in three or four. Once in a battle the bat may bite, half as
@@ -1052,13 +1055,16 @@ std::vector<DemoMonster> BuildDemoMonsters() {
     MonsterStats stats[3] = {
         {"Moss Slime", 0, 150, 30, 5, 1, 14, 12000, 25, 20, 40, 14, 8, {ITEM_USABLE, SALVE, 30}},
         {"Dusk Bat", 1, 110, 20, 5, 1, 10, 22000, 35, 60, 20, 18, 12, {ITEM_USABLE, SALVE, 20, ITEM_USABLE, STRONG_SALVE, 5}},
-        {"Stone Beetle", 2, 240, 40, 7, 2, 24, 9000, 30, 15, 60, 28, 20, {ITEM_USABLE, STRONG_SALVE, 15}},
+        {"Stone Beetle", 2, 240, 40, 5, 2, 24, 9000, 30, 15, 60, 28, 20, {ITEM_USABLE, STRONG_SALVE, 15}},
     };
     // clang-format on
     // Each enemy ability plays motion 5; the monsters' motion bytes give it,
     // the height the fang and the shell leave from, and the reach of the
     // bat's bite. A slime may spit poison twice a battle, a bat bites once
-    // and throws one fang, and the beetle fires its cannon once.
+    // and throws one fang, and the beetle bites once, as wide as the bat.
+    // (The cannon's shell strikes with a fixed power made for the far
+    // plain's numbers: it would fell a member of the meadow's levels at a
+    // blow, so it is the Iron Sentinel's.)
     stats[0].abilities = {40, 0, 0};
     stats[0].motions = {5 + 5};
     stats[0].ap = 16;
@@ -1066,9 +1072,10 @@ std::vector<DemoMonster> BuildDemoMonsters() {
     stats[1].motions = {5 + 5, 12};
     stats[1].motions.insert(stats[1].motions.end(), WIDE_BITE.begin(), WIDE_BITE.end());
     stats[1].ap = 38;
-    stats[2].abilities = {46, 0, 0};
-    stats[2].motions = {5 + 5, 14};
-    stats[2].ap = 25;
+    stats[2].abilities = {43, 0, 1};
+    stats[2].motions = {5 + 5};
+    stats[2].motions.insert(stats[2].motions.end(), WIDE_BITE.begin(), WIDE_BITE.end());
+    stats[2].ap = 5;
     std::vector<DemoMonster> out;
     const char* files[3] = {"m_00", "m_01", "m_02"};
     for (u32 i = 0; i < 3; ++i)
@@ -1080,14 +1087,16 @@ std::vector<DemoMonster> BuildDemoMonsters() {
     wolf.abilities = {37, 0, 0};
     wolf.ap = 37;
     wolf.behaviour = 3;
-    MonsterStats twin{"Twin Slime", 4, 80, 12, 1, 0, 8, 6000, 5, 5, 40, 10, 5, {ITEM_USABLE, SALVE, 25}};
+    MonsterStats twin{"Twin Slime", 4, 80, 12, 1, 0, 8, 2000, 3, 5, 40, 10, 5, {ITEM_USABLE, SALVE, 25}};
     // It splits on motion 6 and bites on motion 5: the split first, as it
     // tries its first ability first; its AP pay for the split alone, and it
     // fights on with its plain blow. Each copy comes whole and may split in
     // turn, and a member hurt or struck from behind is always hit, so a
-    // member alone can be ringed by them: they are slow, seldom land a blow
-    // of their own and strike softly, and a member alone just starting out
-    // wins however many he meets.
+    // member alone can be ringed by them: they are slow (a sixth of a
+    // slime's speed, or a player new to the game, seldom turning, is worn
+    // down by the copies at his back), seldom land a blow of their own and
+    // strike softly, and a member alone just starting out wins however many
+    // he meets.
     twin.abilities = {69, 0, 5, 43, 0, 0};
     twin.motions = WIDE_BITE;
     twin.motions.push_back(6 + 5);

@@ -254,15 +254,20 @@ Colour FloorAt(const FlagRows& rows, f32 x, f32 z, u32 gx, u32 gy) {
     k = std::clamp<size_t>(k, 1, cuts.size() - 1);
     f32 x0 = cuts[k - 1], x1 = cuts[k];
     // Worn flags: each its own shade, smoothed by feet, corners chipped.
+    // The floor is seen at a slant close in front, and textures are
+    // sampled without mipmaps: nothing on it changes sharply from one texel
+    // to the next, or it shimmers as the camera moves. So no grain of its
+    // own, and the joints fade in over several texels.
     f32 shade = 0.78f + 0.24f * Hash(row, static_cast<u32>(k), 13);
     shade *= 0.95f + 0.06f * Mottle(x, z, 14, 0.03f);
-    shade += 0.05f * (Hash(gx, gy, 15) - 0.5f);
     Colour c = Scale(FLAG_STONE, shade);
     f32 dx = std::min(x - x0, x1 - x), dz = std::min(cz, FlagRows::ROW - cz);
     f32 chip = 5.0f - std::hypot(std::max(0.0f, 5.0f - dx), std::max(0.0f, 5.0f - dz));
-    f32 joint = std::max({JointCover(dz, 1.5f, FLOOR_TEXEL_Z), JointCover(dx, 1.5f, TEXEL_X),
-                          JointCover(std::max(0.0f, chip), 0.0f, TEXEL_X)});
-    c = Mix(c, FLAG_JOINT, joint);
+    constexpr f32 JOINT_FADE = 4.0f;
+    f32 joint = std::max({JointCover(dz, 3.0f, JOINT_FADE * FLOOR_TEXEL_Z),
+                          JointCover(dx, 3.0f, JOINT_FADE * TEXEL_X),
+                          JointCover(std::max(0.0f, chip), 0.0f, JOINT_FADE * TEXEL_X)});
+    c = Mix(c, FLAG_JOINT, 0.85f * joint);
     // The light: brightest in the middle of the room, dimming to the walls,
     // warm under each wall's torch.
     f32 mx = x - 0.5f * SIDE, mz = z - 0.5f * SIDE;
@@ -290,8 +295,10 @@ Colour FloorAt(const FlagRows& rows, f32 x, f32 z, u32 gx, u32 gy) {
     // crept furthest.
     rime *= std::clamp(0.65f + 0.6f * Mottle(x, z, 73, 0.02f), 0.0f, 1.0f);
     rime = std::max(rime, 0.5f * SmoothStep(0.45f, 0.75f, Mottle(x, z, 74, 0.006f)));
-    if (rime > 0.0f) c = Rimed(c, rime * (0.7f + 0.3f * joint), 1.0f, gx, gy);
-    c = Mix(c, WALL_FOOT, SmoothStep(12.0f, 2.0f, toWall));
+    // Smooth rime: its crystals' grain and glints would be the fine detail.
+    if (rime > 0.0f) c = Rimed(c, rime * (0.7f + 0.3f * joint), 0.0f, gx, gy);
+    // The shadow at the foot of the walls deepens over many texels.
+    c = Mix(c, WALL_FOOT, SmoothStep(40.0f, 2.0f, toWall));
     return Clamp(c);
 }
 

@@ -228,7 +228,7 @@ constexpr u8 KEEP_FACING = 8;
 // tint fades in by a mix of bits, so only an alpha of leading bits (0x80)
 // deepens without flickering on its way.
 std::vector<CommandDesc> DuskFalls() {
-    return {Tint(128, 16, 12, 48), Light({88, 76, 100, 255, 196, 120, 64, 0x90, 64}), Ground(0)};
+    return {Tint(128, 16, 12, 48), Light({112, 100, 128, 255, 196, 120, 64, 0x90, 64}), Ground(0)};
 }
 
 } // namespace
@@ -441,10 +441,38 @@ void NameScripts(DemoMap* d, const char* prefix) {
 void QuietUntilThePartyMeets(DemoMap* d, u8 event, std::vector<CommandDesc> first) {
     d->map.startEvent = event;
     if (d->map.events.size() <= event) d->map.events.resize(event + 1u);
-    first.insert(first.begin(), Encounters(255, 255, 0));
+    first.insert(first.begin(), {DayLight(), Encounters(255, 255, 0)});
     d->scripts.push_back({0, first});
     EventCondition met{CONDITION_FLAGS_SET, {FLAG_PARTY_MET, FLAG_PARTY_MET, 0, 0}};
     d->map.events[event] = {{static_cast<u8>(d->scripts.size()), 0, 0, {}}, {0, 0, 0, {met}}};
+}
+
+CommandDesc DayLight() {
+    // Ambient 0x80, the sun 0x80 along (1, -3, 2): the wall facing south
+    // (the map's z is the world's -z) takes 0.77 of its colour, west 0.64,
+    // east and north the ambient's 0.5, a floor 0.9.
+    return Light({0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 1, static_cast<u8>(-3), 2});
+}
+
+void LightEveryStart(DemoMap* d) {
+    datakit::MapDesc& m = d->map;
+    auto lightAlone = [&] {
+        d->scripts.push_back({0, {DayLight()}});
+        return static_cast<u8>(d->scripts.size());
+    };
+    if (m.startEvent == 255) {
+        m.startEvent = static_cast<u8>(m.events.size());
+        m.events.push_back({{lightAlone(), 0, 0, {}}});
+        return;
+    }
+    std::vector<PageDesc>& pages = m.events[m.startEvent];
+    u8 alone = 0;
+    for (PageDesc& p : pages)
+        if (p.script == 0) p.script = alone ? alone : (alone = lightAlone());
+    bool fallback = false;
+    for (const PageDesc& p : pages)
+        fallback = fallback || p.conditions.empty();
+    if (!fallback) pages.insert(pages.begin(), {alone ? alone : lightAlone(), 0, 0, {}});
 }
 
 std::vector<std::pair<u8, u8>> TownStoreGoods() {
@@ -666,7 +694,7 @@ DemoMap Town() {
         {{0, 4, FACE_DOWN, {}}, {0, 5, FACE_DOWN, {dusk}}},
     };
     d.scripts = {
-        {0, {SetVariable(0, 1)}},
+        {0, {DayLight(), SetVariable(0, 1)}},
         Labelled([](ScriptBuilder& s) {
             s.Add(IfFlag(21, s.At("met"), s.At("new")));
             s.Label("new");
@@ -758,7 +786,7 @@ DemoMap Town() {
             s.Label("out");
             s.Add(ClearFlag(DUSK));
             s.Add(Tint(0, 16, 12, 48));
-            s.Add(Light({48, 48, 48, 255, 255, 255, 1, 0xFF, 1}));
+            s.Add(DayLight());
             s.Add(Ground(1));
             for (u8 lamp : TOWN_LAMPS)
                 s.Add(ShowPerson(lamp, LAMP_DARK, KEEP_FACING));
@@ -799,6 +827,7 @@ DemoMap Town() {
     // gate.
     AddWaystone(&d, 12, 11);
     AddShops(&d);
+    LightEveryStart(&d);
     NameScripts(&d, "e_town");
     return d;
 }
@@ -875,6 +904,7 @@ DemoMap Meadow() {
     // grass's worst once, on the way.
     AddAmbush(&d, FloorIn(d, 1, 20, 19, 20), 1, 2, 2, 21, FLAG_MEADOW_AMBUSH,
               "s\"Bats burst out of the tall grass,\"rs\"and a beetle scuttles after them!\"");
+    LightEveryStart(&d);
     NameScripts(&d, "e_mead");
     return d;
 }
@@ -1007,6 +1037,7 @@ DemoMap Cellar() {
     // until it is beaten: spoken to, it asks as the corner does.
     d.map.events.push_back({{3, 2, FACE_DOWN, {}}, {0, 0, 0, {beaten}}});
     d.map.npcs.push_back({At(14), 0, At(1), 0, {}, static_cast<u8>(d.map.events.size() - 1)});
+    LightEveryStart(&d);
     NameScripts(&d, "e_cell");
     return d;
 }
@@ -1088,6 +1119,7 @@ DemoMap Shrine() {
     EventCondition beaten{CONDITION_FLAGS_SET, {FLAG_WARDEN_BEATEN, FLAG_WARDEN_BEATEN, 0, 0}};
     d.map.events.push_back({{0, 0, 0, {}}, {0, 2, FACE_DOWN, {beaten}}});
     d.map.npcs.push_back({At(4), 0, At(1), 0, {}, static_cast<u8>(d.map.events.size() - 1)});
+    LightEveryStart(&d);
     NameScripts(&d, "e_shri");
     return d;
 }
@@ -1126,6 +1158,7 @@ DemoMap EndingGarden() {
     };
     d.map.npcs = {{At(6), 0, At(4), 0, {}, 1}};
     d.entrances = {{4, 3}};
+    LightEveryStart(&d);
     NameScripts(&d, "e_end");
     return d;
 }

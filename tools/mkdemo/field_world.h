@@ -89,9 +89,20 @@ std::vector<std::pair<u8, u8>> FloorIn(const DemoMap& d, u8 x0, u8 z0, u8 x1, u8
 
 // Makes event the map's start: while the four are apart it keeps the map
 // free of random battles, then runs the commands given (their jumps count
-// from 1: the quiet is the script's first command); once they have met the
-// map starts with no script and its zones send battles.
+// from 2: the day's light and the quiet are the script's first commands);
+// once they have met the map starts lit alone and its zones send battles.
 void QuietUntilThePartyMeets(DemoMap* d, u8 event, std::vector<datakit::CommandDesc> first = {});
+
+// The light of the demo's days, inside and out. The field's own daylight
+// leaves every wall turned from the sun in its faint ambient alone, all
+// but black; this one comes from high over the south-west and a fuller
+// ambient keeps every face of a wall readable.
+datakit::CommandDesc DayLight();
+// Every start of the map sets its light: a map without a start event gets
+// one, a page of it with no script gets the day's light alone, and so does
+// a start whose pages all wait on a condition (a fallback page first, as
+// the last page that holds is the one taken). Call before NameScripts.
+void LightEveryStart(DemoMap* d);
 
 // The open plain east of the shrine and the far plain beyond it, where the
 // camp travels from (travel_world.cpp).

@@ -137,7 +137,7 @@ DemoMap OpenPlain() {
     // While the four are apart: no random battles, and on the first
     // arrival the word that the camp's travel reaches the others from here.
     QuietUntilThePartyMeets(&d, 0,
-                            {IfFlag(FLAG_PLAIN_HINT, 255, 2),
+                            {IfFlag(FLAG_PLAIN_HINT, 255, 3),
                              Say("s\"The open plain. From here the camp's travel\"rs\"reaches each of your "
                                  "companions where they wait.\""),
                              SetFlag(FLAG_PLAIN_HINT)});
@@ -150,6 +150,7 @@ DemoMap OpenPlain() {
     band.insert(band.end(), east.begin(), east.end());
     AddAmbush(&d, band, 1, 9, 2, FLAG_PARTY_MET, FLAG_PLAIN_AMBUSH,
               "s\"A bandit gunner steps out of the grass,\"rs\"and hawks wheel overhead!\"");
+    LightEveryStart(&d);
     NameScripts(&d, "e_plain");
     return d;
 }
@@ -179,6 +180,7 @@ DemoMap FarPlain() {
     QuietUntilThePartyMeets(&d, 0);
     // Where the camp's trip from the open plain arrives, (1152, 144).
     d.entrances = {{18, 2}};
+    LightEveryStart(&d);
     NameScripts(&d, "e_far");
     return d;
 }
