@@ -16,7 +16,7 @@ eval "$(sed -n '/^suppressions=/p;/^shards=/p;/^shuffled() {/,/^}/p' scripts/tes
 # The runner takes every program in build/<name>/bin: a folder of links to
 # the chosen ones and to the tools beside them, working in the build's own
 # tests folder.
-view="sweep-$build"
+view="sweep-$build-$$" # runs of one build side by side
 rm -rf "build/$view" && mkdir -p "build/$view/bin" && ln -s "../$build/tests" "build/$view/tests"
 programs=("$@")
 [ ${#programs[@]} -gt 0 ] || mapfile -t programs < <(cd "build/$build/bin" && ls test_*)
@@ -32,3 +32,4 @@ for seed in ${SEEDS:?}; do
   failed=$(cd "$logs" && grep -h '^\[  FAILED  \] [^ ]*[.]' ./*.log | sed 's/ (.*//; s/.*\] //' | sort -u | tr '\n' ' ')
   echo "$seed $build ${programs[*]}: ${failed:-passed}" | tee -a build/sweep/results.txt
 done
+rm -rf "build/$view"
