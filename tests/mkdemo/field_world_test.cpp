@@ -32,7 +32,6 @@
 #include "input/pad_buttons.h"
 #include "mkdemo/field_art.h"
 #include "mkdemo/field_world.h"
-#include "platform/audio.h"
 #include "platform/crt.h"
 #include "platform/input.h"
 #include "platform/math.h"
@@ -1100,16 +1099,6 @@ TEST(DemoWorld, EveryChoiceHasOnePlainLineForEachAnswer) {
 
 // ---- The story's gates ------------------------------------------------------
 
-// The game's sound pulled by the test while it lives, never opened on a
-// sound card: a later game of the same program may need it so.
-struct PulledSound {
-    PulledSound() : was(platform::audio::IsPulledMode()) { platform::audio::SetPulledMode(true); }
-    ~PulledSound() { platform::audio::SetPulledMode(was); }
-    PulledSound(const PulledSound&) = delete;
-    PulledSound& operator=(const PulledSound&) = delete;
-    bool was;
-};
-
 // The commands that would take the game elsewhere (a battle, the ending, a
 // transfer): recorded and ending the script instead, so a test sees where
 // the story would go.
@@ -1182,7 +1171,6 @@ class StoryGates : public ::testing::Test {
             eventInterpreter.SetFlagRange(f, f, true);
     }
 
-    PulledSound sound;
     std::unique_ptr<test_support::GameFixture> game;
     test_support::TempDir dir;
     GameDataLoader loader;
@@ -1495,7 +1483,6 @@ class CellarPeople : public ::testing::Test {
         EXPECT_EQ(gameLoop.currentScene, &FieldFrame) << "the script ends";
     }
 
-    PulledSound sound;
     std::unique_ptr<test_support::GameFixture> game;
     EventCommandHandler battle = eventInterpreter.GetHandler(EVCMD_BATTLE);
 };
@@ -1599,7 +1586,6 @@ TEST_F(CellarPeople, TheBeatenWardenIsGoneTheMomentTheFightIsOver) {
 // from under the floor, floating in the sky); when the blessing is over the
 // view is the shrine's own.
 TEST(ShrineBlessing, TheCameraStaysAboveTheWallsAndEndsInTheShrinesOwnView) {
-    PulledSound sound;
     std::unique_ptr<test_support::GameFixture> game;
     StartOnTheDemoField(&game);
     ASSERT_TRUE(game);

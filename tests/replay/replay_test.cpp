@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "input/input_devices.h"
-#include "platform/audio.h"
 #include "platform/gpu.h"
 #include "platform/input.h"
 #include "screens/title.h"
@@ -244,7 +243,6 @@ void StartRecordedDemo(test_support::GameFixture& game, test_support::ReplayReco
 // A run played live with keys tapped and held between ticks, recorded, and
 // played again from its script: the same ticks, the same state.
 TEST(ReplayRecording, ARecordedRunReplaysToTheSameState) {
-    platform::audio::SetPulledMode(true);
     std::string liveDigest;
     u32 liveTicks = 0;
     test_support::ReplayScript recorded;
@@ -298,7 +296,6 @@ TEST(ReplayRecording, ARecordedRunReplaysToTheSameState) {
 // ticks and state. One run stops itself on a state it sees; one ends on
 // the Escape press it gave, kept on its tick.
 TEST(ReplayLiveInput, ARunPlayedLiveIsTheScriptItGivesBack) {
-    platform::audio::SetPulledMode(true);
     for (bool escape : {false, true}) {
         SCOPED_TRACE(escape ? "ended by Escape" : "stopped by the caller");
         ReplayScript start;
@@ -357,7 +354,6 @@ TEST(ReplayLiveInput, ARunPlayedLiveIsTheScriptItGivesBack) {
 // A replay with a controller, then a run without one: the second finds
 // none, whether it is recorded live or played from a script.
 TEST(ReplayRecording, AControllerOfAnEarlierReplayIsGoneFromTheNextGame) {
-    platform::audio::SetPulledMode(true);
     ReplayScript withPad;
     std::string error;
     ASSERT_TRUE(test_support::ParseReplayScript("seed 5\ndata demo\npad Test Pad\n3 B2\n+1\nend 6\n",
@@ -379,7 +375,6 @@ TEST(ReplayRecording, AControllerOfAnEarlierReplayIsGoneFromTheNextGame) {
 // (its data, system file and saves named by the script and stored beside
 // it), gives its stored digests.
 TEST(StoredReplays, EachPlaysFromItsFileAloneAndGivesItsStoredDigests) {
-    platform::audio::SetPulledMode(true);
     const std::filesystem::path folder = std::filesystem::path(VOSTRELANE_TEST_SOURCE_DIR) / "replay/replays";
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder))

@@ -75,10 +75,9 @@ TEST(MusicRoomTracks, FindHeardTrackGoesRoundTheHeardOnes) {
 class MusicRoom : public ::testing::Test {
   protected:
     void SetUp() override {
-        pulled_ = platform::audio::IsPulledMode();
         silent_ = platform::audio::IsSilentMode();
-        // The music moves on only as the test renders the sound.
-        platform::audio::SetPulledMode(true);
+        // The music moves on only as the test renders the sound (the
+        // headless game's sound is pulled).
         platform::audio::SetSilentMode(true);
         ASSERT_TRUE(test_support::WriteScreenFiles(game->dir.path()));
         game->WriteTitleImages();
@@ -90,7 +89,6 @@ class MusicRoom : public ::testing::Test {
     }
     void TearDown() override {
         game.reset();
-        platform::audio::SetPulledMode(pulled_);
         platform::audio::SetSilentMode(silent_);
     }
     void WriteTrack(u8 track) {
@@ -141,7 +139,7 @@ class MusicRoom : public ::testing::Test {
     test_support::ScreenDriver driver{*game};
 
   private:
-    bool pulled_ = false, silent_ = false;
+    bool silent_ = false;
     u32 heard_ = 0;
 };
 

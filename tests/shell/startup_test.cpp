@@ -1,5 +1,7 @@
 // Start-up and shut-down of the whole game: refused starts end quietly and
-// write nothing; a normal run keeps the system file.
+// write nothing; a normal run keeps the system file; a test's game never
+// mixes on a sound card.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +12,7 @@
 #include "base/game_globals.h"
 #include "base/instance_guard.h"
 #include "datakit/sound_writer.h"
+#include "platform/audio.h"
 #include "platform/files.h"
 #include "platform/gpu.h"
 #include "platform/input.h"
@@ -137,8 +140,11 @@ TEST(Startup, SoundFontWaitsForTheTitleMusicAndIsOpenedOnce) {
     ASSERT_TRUE(datakit::WriteKmpFile(game.dir.File("music/00.kmp"), midi.Build(), "Title"));
 
     // The music as a fresh process has it: started, nothing played yet.
+    // Opened again pulled, as every test's game mixes its sound.
     const bool hadMusic = platform::midi::IsInitialized();
+    const bool pulled = platform::audio::IsPulledMode();
     platform::midi::Shutdown();
+    platform::audio::SetPulledMode(true);
     const u32 opensBefore = platform::midi::SoundFontFileOpens();
     ASSERT_TRUE(platform::midi::Init());
     const u64 shownBefore = platform::GpuCounters().framesShown;
@@ -157,7 +163,47 @@ TEST(Startup, SoundFontWaitsForTheTitleMusicAndIsOpenedOnce) {
     }
     game.Stop();
     if (!hadMusic) platform::midi::Shutdown();
+    platform::audio::SetPulledMode(pulled);
     if (!haveSoundFont) GTEST_SKIP() << "no SoundFont installed";
+}
+
+// The game keeps its sound output open for the rest of the process: a test
+// that started it on the card would leave every later game of the program,
+// and every replay, on the card's clock.
+TEST(Startup, ATestsGameMixesItsSoundPulledAndLeavesTheModeAsItWas) {
+    platform::audio::SetPulledMode(false);
+    {
+        test_support::GameFixture game;
+        game.Start();
+        ASSERT_FALSE(game.shell.Ended());
+        EXPECT_EQ(game.Tick(3), 3u);
+        EXPECT_TRUE(platform::audio::IsPulledMode());
+        EXPECT_FALSE(platform::audio::IsOnDevice());
+    }
+    EXPECT_FALSE(platform::audio::IsPulledMode());
+    EXPECT_FALSE(platform::audio::IsOnDevice());
+}
+
+TEST(Startup, AGameIsNotStartedWhileTheSoundIsOnACard) {
+    namespace audio = platform::audio;
+    // An output already open (an earlier game's, pulled) opens no card.
+    if (audio::IsOpen()) GTEST_SKIP() << "an output is already open in this process";
+    const bool pulled = audio::IsPulledMode();
+    audio::SetPulledMode(false);
+    if (!audio::Open()) {
+        audio::SetPulledMode(pulled);
+        GTEST_SKIP() << "no dummy sound driver";
+    }
+    ASSERT_TRUE(audio::IsOnDevice());
+    {
+        test_support::GameFixture game;
+        EXPECT_NONFATAL_FAILURE(game.Start(), "open on a sound card");
+        EXPECT_TRUE(game.shell.Ended());
+        EXPECT_EQ(game.Tick(1), 0u);
+    }
+    audio::Close();
+    audio::SetPulledMode(pulled);
+    EXPECT_FALSE(audio::IsOnDevice());
 }
 
 TEST(Startup, PlayTimeStopsAtItsLimit) {

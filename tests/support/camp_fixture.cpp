@@ -8,7 +8,6 @@
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
 #include "gamedata/actor.h"
-#include "platform/audio.h"
 #include "platform/input.h"
 #include "screens/camp_menu.h"
 #include "shell/game_loop.h"
@@ -39,8 +38,6 @@ std::vector<u8> Bytes(u32 n, std::initializer_list<std::pair<u32, u8>> set) {
 }
 
 void CampScreenTest::SetUp() {
-    pulled = platform::audio::IsPulledMode();
-    platform::audio::SetPulledMode(true);
     root = game->dir.path();
     ASSERT_TRUE(datakit::UseGameDataFolder(root));
     ASSERT_TRUE(WriteScreenFiles(root));
@@ -57,7 +54,6 @@ void CampScreenTest::TearDown() {
     game.reset();
     ResetParty();
     eventInterpreter.ClearFlagsAndVariables();
-    platform::audio::SetPulledMode(pulled);
 }
 
 void MakeCampParty(const char* map, f32 x, f32 z, bool united) {

@@ -55,7 +55,6 @@ class CampScreenTest : public ::testing::Test {
     std::unique_ptr<GameFixture> game = std::make_unique<GameFixture>();
     ScreenDriver keys{*game};
     std::string root;
-    bool pulled = false;
 };
 
 } // namespace test_support

@@ -1,7 +1,10 @@
 #include "support/headless_shell.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 
+#include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -33,9 +36,21 @@ HeadlessShell::~HeadlessShell() {
     mainWindow = nullptr;
     platform::ResetMessageQueue();
     platform::UseManualClock(false);
+    if (pulledSet_) platform::audio::SetPulledMode(wasPulled_);
 }
 
 void HeadlessShell::Start(Mode mode) {
+    if (mode == Mode::Game) {
+        if (platform::audio::IsOnDevice()) {
+            ADD_FAILURE() << "the sound output of this test program is open on a sound card (opened by a "
+                             "test outside the headless shell): the game is not started";
+            ended_ = true;
+            return;
+        }
+        if (!pulledSet_) wasPulled_ = platform::audio::IsPulledMode();
+        pulledSet_ = true;
+        platform::audio::SetPulledMode(true);
+    }
     StoreCommandLine("");
     SetShellDefaults();
     SetUpApplication();

@@ -1,6 +1,12 @@
 // Runs the real shell headless: SDL's offscreen video driver, the manual
 // clock, the executable's folder pointed at a test folder. Integration tests
 // start the game through it and step it tick by tick.
+//
+// The game it starts mixes its sound pulled, never on a sound card: the
+// game keeps its sound output open for the life of the process, and a card
+// mixes on a clock of its own, so one game on a card would change every
+// later game of the same test program and leave replays unplayable. A
+// start in a process whose sound is already on a card fails the test.
 #pragma once
 
 #include <string>
@@ -22,7 +28,8 @@ class HeadlessShell {
         ShellOnly, // the shell alone: no game hooks, no first scene
     };
     // The entry's start-up: defaults, the game's configuration, the main
-    // window with its after-create hook. The loop is then driven by RunTicks.
+    // window with its after-create hook, on pulled sound (set back when the
+    // shell goes). The loop is then driven by RunTicks.
     void Start(Mode mode = Mode::Game);
     // Runs message passes until n frame ticks have run or the loop has
     // ended; each tick is made due by moving the manual clock to it.
@@ -41,6 +48,8 @@ class HeadlessShell {
     bool started_ = false;
     bool ended_ = false;
     bool finished_ = false;
+    bool pulledSet_ = false;
+    bool wasPulled_ = false;
     i32 exitCode_ = 0;
 };
 

@@ -204,8 +204,8 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
     // own clock, which no replay can repeat.
     if (platform::audio::IsOnDevice()) {
         result.error =
-            "the sound output is open on a sound card (a game started earlier in this test program "
-            "without pulled sound): call platform::audio::SetPulledMode(true) before its first start";
+            "the sound output is open on a sound card (opened earlier in this test program outside the "
+            "headless shell, whose games mix pulled)";
         return result;
     }
     PlatformModes modes(options.drawing);

@@ -7,9 +7,9 @@
 //
 // Logic-only (the default) the graphics device draws nothing and needs no
 // OpenGL; the game cannot tell, and its digests are the same as with
-// drawing on. A sound card's clock cannot be replayed: in a test program
-// that also starts the game otherwise, pulled sound must be set before the
-// first start (PlayReplay refuses to run on an output opened on a card).
+// drawing on. A sound card's clock cannot be replayed: every game the
+// headless shell starts mixes pulled, and PlayReplay refuses to run on an
+// output opened on a card.
 #pragma once
 
 #include <functional>
