@@ -18,11 +18,13 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 4)}
 # process one after another. The seed is printed for the rerun
 # (VOSTRELANE_TEST_SEED=N gives it back). The sanitizer run checks for
 # leaks as its test preset does, with the same suppressions for what the
-# graphics and sound libraries keep for the life of the process. Now and
-# then, as a program that drew ends under the load of the parallel run, the
-# leak checker's own tracer crashes ("Tracer caught signal 11") after every
-# test passed, a different program each time: such a part runs once more,
-# and fails only if it fails again. Each part has a bound of its own, about
+# graphics and sound libraries keep for the life of the process. For a few
+# orders of the tests of a program that drew, the leak checker's own tracer
+# crashes ("Tracer caught signal 11") after every test passed, as it reads a
+# record of the thread-local storage of the graphics library that its
+# runtime keeps wrong; the same order crashes it again. Such a part runs once
+# more in the tests' written order (the ci build's run of the same seed has
+# already tried the shuffled one), and fails only if that fails too. Each part has a bound of its own, about
 # six times the longest part measured in that build on a loaded machine
 # (134 s for ci, 453 s under the sanitizers): a part that runs past it is
 # ended and named, with the test it was in.
@@ -40,11 +42,12 @@ shuffled() {
       VOSTRELANE_SOUNDFONT=/usr/share/sounds/sf2/TimGM6mb.sf2 SEED="$seed" GTEST_TOTAL_SHARDS="$shards" \
       BOUND="$2" xargs -P "$jobs" -n 2 sh -c 'log="$1.shuffled.$2.log"
         rerun="GTEST_TOTAL_SHARDS=$GTEST_TOTAL_SHARDS GTEST_SHARD_INDEX=$2 --gtest_shuffle --gtest_random_seed=$SEED"
-        run() { GTEST_SHARD_INDEX="$2" timeout -k 10 "$BOUND" "$1" --gtest_shuffle \
-          --gtest_random_seed="$SEED" >"$log" 2>&1; }
-        run "$@"; status=$?
+        run() { GTEST_SHARD_INDEX="$2" timeout -k 10 "$BOUND" "$1" $3 >"$log" 2>&1; }
+        run "$1" "$2" "--gtest_shuffle --gtest_random_seed=$SEED"; status=$?
         if [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && [ "$status" -ne 137 ] && grep -q "^Tracer caught signal" "$log" &&
-          ! grep -q "^\[  FAILED  \]" "$log"; then run "$@"; status=$?; fi
+          ! grep -q "^\[  FAILED  \]" "$log"; then
+          mv "$log" "$log.tracer"; run "$1" "$2" ""; status=$?
+        fi
         [ "$status" -eq 0 ] && exit 0
         tail -n 60 "$log"
         if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
