@@ -173,8 +173,9 @@ TEST_P(RingMeeting, RunsToItsEndWithTheFourTogetherAndTheFieldGivenBack) {
     ASSERT_TRUE(player.Finished()) << player.Failure();
     EXPECT_EQ(memberAtTheRing, a.who) << "the one brought to the ring";
     ASSERT_NE(touched, 0u) << "the ring's script never started";
-    ASSERT_NE(givenBack, 0u) << "the meeting still ran " << MEETING_BOUND << " ticks after it began, held at its command "
-                                << static_cast<int>(heldAtCommand);
+    ASSERT_NE(givenBack, 0u) << "the meeting still ran " << MEETING_BOUND
+                             << " ticks after it began, held at its command "
+                             << static_cast<int>(heldAtCommand);
     EXPECT_TRUE(united);
     EXPECT_TRUE(met);
     EXPECT_TRUE(walkedAfter) << "the field was given back, but the arrows walk nobody";
