@@ -19,7 +19,8 @@ eval "$(sed -n '/^suppressions=/p;/^shards=/p;/^shuffled() {/,/^}/p' scripts/tes
 view="sweep-$build-$$" # runs of one build side by side
 rm -rf "build/$view" && mkdir -p "build/$view/bin" && ln -s "../$build/tests" "build/$view/tests"
 programs=("$@")
-[ ${#programs[@]} -gt 0 ] || mapfile -t programs < <(cd "build/$build/bin" && ls test_*)
+[ ${#programs[@]} -gt 0 ] || mapfile -t programs < <(cd "build/$build/bin" &&
+  find . -maxdepth 1 -name 'test_*' -type f -perm -u+x -printf '%f\n' | sort)
 for program in "${programs[@]}"; do ln "build/$build/bin/$program" "build/$view/bin/$program"; done
 for tool in "build/$build/bin/"*; do
   case ${tool##*/} in test_*) ;; *) ln -s "$PWD/$tool" "build/$view/bin/" ;; esac
