@@ -90,9 +90,14 @@ TEST(BattleReplay, TheSameBattleIsFoughtWithAGamepad) {
     // Every digest but the title's controller entry and the pad line agree.
     for (u32 tick : {636u, 646u, 696u, 711u, 1021u, 1051u, 1305u, 1400u, 1490u}) {
         SCOPED_TRACE(tick);
-        for (const char* record : {"scene", "member0", "purse0", "battle", "rand"})
-            EXPECT_EQ(DigestLine(pad.DigestAt(tick), record), DigestLine(keys.DigestAt(tick), record))
-                << record;
+        // The battle's end shows in the member's HP and experience, the
+        // purse and the flags; a record the digest does not hold would
+        // compare two empty lines.
+        for (const char* record : {"scene", "member0", "purse0", "events", "field", "rand"}) {
+            const std::string line = DigestLine(pad.DigestAt(tick), record);
+            EXPECT_NE(line, "") << record;
+            EXPECT_EQ(line, DigestLine(keys.DigestAt(tick), record)) << record;
+        }
     }
     EXPECT_EQ(Scene(pad, 646), "BattleCommandMenuFrame");
     EXPECT_EQ(Scene(pad, 1400), "BattleVictoryFrame");
