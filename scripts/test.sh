@@ -15,48 +15,29 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 4)}
 # once more in shuffled order, so a test that leans on what another left
 # behind fails. Each program runs as four processes, each with a quarter of
 # its tests (gtest's shards), so its longest tests do not all fall in one
-# process one after another. The seed is printed for the rerun
-# (VOSTRELANE_TEST_SEED=N gives it back). The sanitizer run checks for
-# leaks as its test preset does, with the same suppressions for what the
-# graphics and sound libraries keep for the life of the process. For a few
-# orders of the tests of a program that drew, the leak checker's own tracer
-# crashes ("Tracer caught signal 11") after every test passed, as it reads a
-# record of the thread-local storage of the graphics library that its
-# runtime keeps wrong; the same order crashes it again. Such a part runs once
-# more in the tests' written order (the ci build's run of the same seed has
-# already tried the shuffled one), and fails only if that fails too. Each part has a bound of its own, about
-# six times the longest part measured in that build on a loaded machine
-# (134 s for ci, 453 s under the sanitizers): a part that runs past it is
-# ended and named, with the test it was in.
+# process one after another; scripts/run-part.sh runs one. The tests get the
+# environment ctest gives them (tests/CMakeLists.txt writes it beside them).
+# The seed is printed for the rerun (VOSTRELANE_TEST_SEED=N gives it back).
+# The sanitizer run checks for leaks as its test preset does, with the same
+# suppressions for what the graphics and sound libraries keep for the life
+# of the process. Each part has a bound of its own, about six times the
+# longest part measured in that build on a loaded machine (134 s for ci,
+# 453 s under the sanitizers): a part that runs past it is ended and named,
+# with the test it was in.
 suppressions="$PWD/tests/lsan.supp"
 seed=${VOSTRELANE_TEST_SEED:-$(($(date +%s) % 99991 + 1))}
 shards=4
 shuffled() {
   echo "test programs in $shards shuffled parts each, with --gtest_random_seed=$seed ($1, $2 s a part)"
+  local runner="$PWD/scripts/run-part.sh"
   find "$PWD/build/$1/bin" -maxdepth 1 -name 'test_*' -type f -perm -u+x | sort |
     while read -r program; do
       for ((part = 0; part < shards; ++part)); do echo "$program $part"; done
     done |
-    (cd "build/$1/tests" && SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=1 \
+    (cd "build/$1/tests" && env $(cat test_environment.txt) ASAN_OPTIONS=detect_leaks=1 \
       LSAN_OPTIONS="suppressions=$suppressions:print_suppressions=0" \
-      VOSTRELANE_SOUNDFONT=/usr/share/sounds/sf2/TimGM6mb.sf2 SEED="$seed" GTEST_TOTAL_SHARDS="$shards" \
-      BOUND="$2" xargs -P "$jobs" -n 2 sh -c 'log="$1.shuffled.$2.log"
-        rerun="GTEST_TOTAL_SHARDS=$GTEST_TOTAL_SHARDS GTEST_SHARD_INDEX=$2 --gtest_shuffle --gtest_random_seed=$SEED"
-        run() { GTEST_SHARD_INDEX="$2" timeout -k 10 "$BOUND" "$1" $3 >"$log" 2>&1; }
-        run "$1" "$2" "--gtest_shuffle --gtest_random_seed=$SEED"; status=$?
-        if [ "$status" -ne 0 ] && [ "$status" -ne 124 ] && [ "$status" -ne 137 ] && grep -q "^Tracer caught signal" "$log" &&
-          ! grep -q "^\[  FAILED  \]" "$log"; then
-          mv "$log" "$log.tracer"; run "$1" "$2" ""; status=$?
-        fi
-        [ "$status" -eq 0 ] && exit 0
-        tail -n 60 "$log"
-        if [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; then
-          echo "$1 part $2 ran past its bound of $BOUND s and was ended, in" \
-            "$(grep "^\[ RUN      \]" "$log" | tail -n 1 | cut -c 14-) ($rerun)"
-        else
-          echo "$1 failed with $rerun"
-        fi
-        exit 1' sh)
+      SEED="$seed" GTEST_TOTAL_SHARDS="$shards" BOUND="$2" \
+      xargs -P "$jobs" -n 2 "$runner")
 }
 
 cmake --preset ci

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -10,16 +9,22 @@
 #include "audio/sound_effect_pool.h"
 #include "datakit/sound_writer.h"
 #include "platform/audio.h"
+#include "support/own_process.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 // Without any sound output the game goes on: nothing loads, nothing plays,
 // and nothing waits.
+// Each runs in a process of its own, as no output may be open before it.
 TEST(NoSoundOutput, TheGameRunsOnSilently) {
-    if (platform::audio::IsOpen()) GTEST_SKIP() << "an output is already open in this process";
+    test_support::RunInOwnProcess("DISABLED_NoSoundOutputAlone.TheGameRunsOnSilently",
+                                  {.set = {{"SDL_AUDIODRIVER", "no-such-driver"}}});
+}
+
+TEST(DISABLED_NoSoundOutputAlone, TheGameRunsOnSilently) {
+    ASSERT_FALSE(platform::audio::IsOpen()) << "the process opened its output before the test";
     platform::audio::SetPulledMode(false);
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
 
     SoundDevice device;
     EXPECT_FALSE(device.Init());
@@ -44,24 +49,22 @@ TEST(NoSoundOutput, TheGameRunsOnSilently) {
     EXPECT_EQ(player.GetPosition(), 0u);
     player.Stop();
     player.Unload();
-
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    platform::audio::SetPulledMode(true);
 }
 
 // A test that pulls the sound may start while an earlier game of the same
 // program still holds a device open: that device's clock must not move the
 // mix meanwhile, or what the test hears depends on how long it took.
 TEST(PulledSound, ADeviceOpenedBeforeKeepsStillAndTheMixMovesOnlyAsRendered) {
+    test_support::RunInOwnProcess(
+        "DISABLED_PulledSoundAlone.ADeviceOpenedBeforeKeepsStillAndTheMixMovesOnlyAsRendered",
+        {.set = {{"SDL_AUDIODRIVER", "dummy"}}});
+}
+
+TEST(DISABLED_PulledSoundAlone, ADeviceOpenedBeforeKeepsStillAndTheMixMovesOnlyAsRendered) {
     namespace audio = platform::audio;
-    if (audio::IsOpen()) GTEST_SKIP() << "an output is already open in this process";
-    const bool pulled = audio::IsPulledMode();
+    ASSERT_FALSE(audio::IsOpen()) << "the process opened its output before the test";
     audio::SetPulledMode(false);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (!audio::Open()) {
-        audio::SetPulledMode(pulled);
-        GTEST_SKIP() << "no dummy sound driver";
-    }
+    ASSERT_TRUE(audio::Open()) << "the dummy sound driver does not open";
     audio::SetPulledMode(true);
     const std::vector<u8> pcm(22050, 0xC0); // a second at 22,050 Hz, 8-bit
     audio::BufferId buffer = audio::CreateBuffer(22050, 8, pcm.data(), static_cast<u32>(pcm.size()));
@@ -74,7 +77,6 @@ TEST(PulledSound, ADeviceOpenedBeforeKeepsStillAndTheMixMovesOnlyAsRendered) {
     EXPECT_NEAR(static_cast<double>(audio::GetBufferPosition(buffer)), 2205.0, 8.0);
     audio::ReleaseBuffer(buffer);
     audio::Close();
-    audio::SetPulledMode(pulled);
 }
 
 } // namespace

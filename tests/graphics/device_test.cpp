@@ -9,6 +9,7 @@
 #include "platform/encoding.h"
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
+#include "support/own_process.h"
 
 using graphics_test::PixelAt;
 
@@ -623,15 +624,19 @@ TEST_F(DeviceTest, PresentClearsTheCanvasAndCanKeepWhatItShowed) {
 
 namespace {
 
-// Read before any test makes a device, which may set it.
-const bool rasteriserThreadsGiven = std::getenv("LP_NUM_THREADS") != nullptr;
-
 // Without a choice of the user's, the software renderer gets the few
 // rasteriser threads the game's small picture wants (not one a processor),
-// and a hardware renderer no variable at all.
+// and a hardware renderer no variable at all. The device sets the variable
+// once a process, so the test runs in one of its own, where nobody set it.
 TEST(RasteriserThreads, TheSoftwareRendererGetsAFewUnlessTheUserChose) {
-    if (!graphics_test::EnsureDevice()) GTEST_SKIP() << "no OpenGL";
-    if (rasteriserThreadsGiven) GTEST_SKIP() << "LP_NUM_THREADS was set for this run";
+    test_support::RunInOwnProcess(
+        "DISABLED_RasteriserThreadsAlone.TheSoftwareRendererGetsAFewUnlessTheUserChose",
+        {.unset = {"LP_NUM_THREADS"}});
+}
+
+TEST(DISABLED_RasteriserThreadsAlone, TheSoftwareRendererGetsAFewUnlessTheUserChose) {
+    ASSERT_EQ(std::getenv("LP_NUM_THREADS"), nullptr);
+    ASSERT_TRUE(graphics_test::EnsureDevice()) << "no OpenGL";
     const std::string renderer = platform::GpuRendererName();
     const char* threads = std::getenv("LP_NUM_THREADS");
     if (renderer.find("llvmpipe") != std::string::npos || renderer.find("softpipe") != std::string::npos) {

@@ -82,10 +82,10 @@ void RunChild(const char* childTest, const std::vector<std::string>& shots,
     // The child runs its one test whatever part of this program's tests
     // this process was given, and is ended if it runs past its bound.
     const int childSeconds = 60;
-    std::string command = "timeout -k 5 " + std::to_string(childSeconds) +
-                          " env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " + std::string(CHILD_FLAG) +
-                          "='" + stem + "' DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 '" + self +
-                          "' --gtest_filter=" + childTest + " >'" + stem + ".log' 2>&1";
+    std::string command =
+        "timeout -k 5 " + std::to_string(childSeconds) + " env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " +
+        std::string(CHILD_FLAG) + "='" + stem + "' DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 '" + self +
+        "' --gtest_also_run_disabled_tests --gtest_filter=" + childTest + " >'" + stem + ".log' 2>&1";
     int status = std::system(command.c_str());
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);
@@ -130,7 +130,7 @@ void PumpFor(int ticks) {
 TEST(PresentWindow, FullScreenWindowLeftAtItsOldSizeShowsTheWholeCanvas) {
     if (std::getenv(CHILD_FLAG)) GTEST_SKIP() << "runs in the child only";
     std::vector<platform::Image> images;
-    RunChild("PresentWindowChild.DrawAndCapture", {"full"}, &images);
+    RunChild("DISABLED_PresentWindowChild.DrawAndCapture", {"full"}, &images);
     if (images.empty()) return;
     const platform::Image& image = images[0];
     ASSERT_EQ(image.width, 640u);
@@ -149,7 +149,8 @@ TEST(PresentWindow, FullScreenWindowLeftAtItsOldSizeShowsTheWholeCanvas) {
 TEST(PresentWindow, ChangedFrameAfterRepeatsIsShownAndAnExposedWindowShowsItAgain) {
     if (std::getenv(CHILD_FLAG)) GTEST_SKIP() << "runs in the child only";
     std::vector<platform::Image> images;
-    RunChild("PresentWindowChild.RepeatThenChange", {"repeated", "changed", "exposed"}, &images, {"display"});
+    RunChild("DISABLED_PresentWindowChild.RepeatThenChange", {"repeated", "changed", "exposed"}, &images,
+             {"display"});
     if (images.size() != 3) return;
     for (const platform::Image& image : images) {
         ASSERT_EQ(image.width, 640u);
@@ -184,8 +185,8 @@ void OpenChildWindow(const char* className, const char* title, bool popup, platf
     PumpFor(20);
 }
 
-TEST(PresentWindowChild, DrawAndCapture) {
-    if (!std::getenv(CHILD_FLAG)) GTEST_SKIP() << "started by PresentWindow only";
+TEST(DISABLED_PresentWindowChild, DrawAndCapture) {
+    ASSERT_NE(std::getenv(CHILD_FLAG), nullptr) << "started by PresentWindow only";
     platform::HWND window = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenChildWindow("present-test", "present", true, &window));
     platform::Clear(1, 0xFFFF0000u, 1.0f);
@@ -207,8 +208,8 @@ void DrawCursorFrame(u32 argb) {
     platform::SetViewport(0, 0, platform::CANVAS_WIDTH, platform::CANVAS_HEIGHT);
 }
 
-TEST(PresentWindowChild, RepeatThenChange) {
-    if (!std::getenv(CHILD_FLAG)) GTEST_SKIP() << "started by PresentWindow only";
+TEST(DISABLED_PresentWindowChild, RepeatThenChange) {
+    ASSERT_NE(std::getenv(CHILD_FLAG), nullptr) << "started by PresentWindow only";
     platform::HWND window = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenChildWindow("repeat-test", "repeat", false, &window));
     for (int i = 0; i < 8; ++i) {
@@ -248,7 +249,7 @@ TEST(PresentWindowChild, RepeatThenChange) {
 TEST(PresentWindow, ARepeatedFrameIsShownAtOnceAfterANewSizeOrShowingWithNoEventsPumped) {
     if (std::getenv(CHILD_FLAG)) GTEST_SKIP() << "runs in the child only";
     std::vector<platform::Image> images;
-    RunChild("PresentWindowChild.ChangeUnderARepeatedFrame", {"shown", "grown", "shrunk"}, &images,
+    RunChild("DISABLED_PresentWindowChild.ChangeUnderARepeatedFrame", {"shown", "grown", "shrunk"}, &images,
              {"xdotool"});
     if (images.size() != 3) return;
     // At 800 x 600 the canvas is scaled by 1.25: the cursor spans 350-450 x
@@ -268,8 +269,8 @@ TEST(PresentWindow, ARepeatedFrameIsShownAtOnceAfterANewSizeOrShowingWithNoEvent
     }
 }
 
-TEST(PresentWindowChild, ChangeUnderARepeatedFrame) {
-    if (!std::getenv(CHILD_FLAG)) GTEST_SKIP() << "started by PresentWindow only";
+TEST(DISABLED_PresentWindowChild, ChangeUnderARepeatedFrame) {
+    ASSERT_NE(std::getenv(CHILD_FLAG), nullptr) << "started by PresentWindow only";
     platform::HWND window = nullptr;
     ASSERT_NO_FATAL_FAILURE(OpenChildWindow("change-test", "change", false, &window));
     auto repeat = [](int times) {

@@ -21,6 +21,7 @@
 #include "shell/message_loop.h"
 #include "shell/startup.h"
 #include "support/game_fixture.h"
+#include "support/own_process.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -184,16 +185,18 @@ TEST(Startup, ATestsGameMixesItsSoundPulledAndLeavesTheModeAsItWas) {
     EXPECT_FALSE(platform::audio::IsOnDevice());
 }
 
+// The refusal is only seen in a process whose output nothing opened before:
+// the test runs in one of its own, on the dummy driver standing in for a card.
 TEST(Startup, AGameIsNotStartedWhileTheSoundIsOnACard) {
+    test_support::RunInOwnProcess("DISABLED_StartupAlone.AGameIsNotStartedWhileTheSoundIsOnACard",
+                                  {.set = {{"SDL_AUDIODRIVER", "dummy"}}});
+}
+
+TEST(DISABLED_StartupAlone, AGameIsNotStartedWhileTheSoundIsOnACard) {
     namespace audio = platform::audio;
-    // An output already open (an earlier game's, pulled) opens no card.
-    if (audio::IsOpen()) GTEST_SKIP() << "an output is already open in this process";
-    const bool pulled = audio::IsPulledMode();
+    ASSERT_FALSE(audio::IsOpen()) << "the process opened its output before the test";
     audio::SetPulledMode(false);
-    if (!audio::Open()) {
-        audio::SetPulledMode(pulled);
-        GTEST_SKIP() << "no dummy sound driver";
-    }
+    ASSERT_TRUE(audio::Open()) << "the dummy sound driver does not open";
     ASSERT_TRUE(audio::IsOnDevice());
     {
         test_support::GameFixture game;
@@ -202,7 +205,6 @@ TEST(Startup, AGameIsNotStartedWhileTheSoundIsOnACard) {
         EXPECT_EQ(game.Tick(1), 0u);
     }
     audio::Close();
-    audio::SetPulledMode(pulled);
     EXPECT_FALSE(audio::IsOnDevice());
 }
 

@@ -31,7 +31,7 @@ GameRun RunGame(const GameStart& start) {
         int quiet = open("/dev/null", O_WRONLY);
         int errors = open(errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (quiet < 0 || errors < 0) _exit(127);
-        dup2(quiet, 1);
+        dup2(start.captureOutput ? errors : quiet, 1);
         dup2(errors, 2);
         std::vector<char*> argv;
         for (const std::string& part : start.command)

@@ -19,6 +19,7 @@ struct GameStart {
     // it; below 0 the game is left to end by itself.
     int endAfterMs = -1;
     int timeoutMs = 30000;
+    bool captureOutput = false; // standard output too, into errors
 };
 
 struct GameRun {
