@@ -788,7 +788,8 @@ TEST(MkdemoProgram, ARebuildReplacesOnlyTheFilesThatChangedEachWhole) {
 
     ASSERT_EQ(RunTool(run), 0);
     std::string heldBytes((std::istreambuf_iterator<char>(open)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(heldBytes, stale[held]) << "the file open while the data was rebuilt was written over in place";
+    EXPECT_TRUE(heldBytes == stale[held])
+        << "the file open while the data was rebuilt was written over in place";
     for (const Stale& file : STALE) {
         EXPECT_TRUE(dir.Read(std::string("game/") + file.name) == made[file.name])
             << file.name << " (changed by case " << file.change << ") was not made again";
@@ -905,7 +906,7 @@ TEST(MkdemoProgram, ASetThatCannotBeMovedInWholeLeavesTheOldOneAsItWas) {
     EXPECT_TRUE(changed.empty()) << changed.size() << " names changed, the first " << changed.front();
     for (const auto& [name, bytes] : made) {
         if (!bytes.empty()) {
-            EXPECT_EQ(dir.Read("game/" + name), "stale " + name);
+            EXPECT_TRUE(dir.Read("game/" + name) == "stale " + name) << name << " was moved in";
         }
     }
 

@@ -207,7 +207,8 @@ bool MoveFileIn(const std::filesystem::path& staged, const std::filesystem::path
 // file or the whole new one, and a file that did not change is not touched
 // (its time stays). The old files are kept under keep until every file is
 // in; if one cannot be moved in, the ones moved before are taken out again,
-// so the game never keeps a set that is part old and part new. Files dir
+// so that a build that fails leaves the game the old set whole, not one
+// part old and part new. Files dir
 // holds that the staging folder has not are left as they are, as every
 // build before left them.
 bool MoveChangedFiles(const std::string& staging, const std::string& keep, const std::string& dir) {
@@ -238,8 +239,9 @@ bool MoveChangedFiles(const std::string& staging, const std::string& keep, const
             ok = MoveFileIn(from, target, fs::path(keep) / name, changes);
         }
         if (!ok) {
-            std::fprintf(stderr, "mkdemo: the data set was not moved in; the game keeps the one it had\n");
-            UndoChanges(changes);
+            if (UndoChanges(changes))
+                std::fprintf(stderr,
+                             "mkdemo: the data set was not moved in; the game keeps the one it had\n");
             return false;
         }
     }
