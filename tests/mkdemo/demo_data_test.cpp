@@ -686,6 +686,40 @@ TEST(MkdemoProgram, WritesTheGameFolderItIsGivenAndFailsLoudly) {
     EXPECT_NE(RunTool("'" + tool + "' '" + dir.path() + "plain/game'"), 0);
 }
 
+// Each file and folder under the game folder (links not followed), with
+// what tells a file put back as it was from one written again: its inode,
+// size and time.
+std::map<std::string, std::string> FolderState(const std::string& game) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> state;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(game)) {
+        struct stat info {};
+        if (lstat(entry.path().c_str(), &info) != 0) continue;
+        std::string& line = state[fs::relative(entry.path(), game).string()];
+        if (S_ISDIR(info.st_mode)) {
+            line = "folder";
+        } else {
+            line = std::to_string(info.st_ino) + " " + std::to_string(info.st_size) + " " +
+                   std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+        }
+    }
+    return state;
+}
+
+// The names whose state differs between two walks, or that one walk lacks.
+std::vector<std::string> Differences(const std::map<std::string, std::string>& a,
+                                     const std::map<std::string, std::string>& b) {
+    std::vector<std::string> names;
+    for (const auto& [name, line] : a) {
+        auto it = b.find(name);
+        if (it == b.end() || it->second != line) names.push_back(name);
+    }
+    for (const auto& [name, line] : b) {
+        if (a.find(name) == a.end()) names.push_back(name);
+    }
+    return names;
+}
+
 // A build with nothing changed touches no file of the data set, and a file
 // that did change is moved in whole over the old one: a game that has the
 // old one open reads it to its end, never a file cut short.
@@ -710,17 +744,56 @@ TEST(MkdemoProgram, ARebuildReplacesOnlyTheFilesThatChangedEachWhole) {
         files[fs::relative(entry.path(), game).string()] = info.st_ino;
     }
     ASSERT_GT(files.size(), 200u);
-    const std::string changed = "game/grp/bg_01.kgf";
-    const std::string made = dir.Read(changed);
-    ASSERT_FALSE(made.empty());
-    const std::string stale(made.size() / 2, 'x');
-    ASSERT_TRUE(dir.Write(changed, stale));
-    std::ifstream open(dir.File(changed), std::ios::binary);
+    // Stale files the rebuild must tell from the ones it makes: one of
+    // another size, and ones of the same size with one byte changed, where
+    // comparing sizes, or only the first block of 64 KiB read, or only
+    // whole blocks, would take them for the same.
+    enum Change { HALF_SIZE, FIRST_BYTE, MIDDLE_BYTE, FIRST_BYTE_PAST_64_KIB, LAST_BYTE };
+    struct Stale {
+        const char* name;
+        Change change;
+    };
+    const Stale STALE[] = {
+        {"grp/bg_01.kgf", HALF_SIZE},      {"music/00.kmp", FIRST_BYTE},
+        {"sound/sd_026.kvs", MIDDLE_BYTE}, {"grp/bg_00.kgf", FIRST_BYTE_PAST_64_KIB},
+        {"grp/bg_15.kgf", LAST_BYTE},
+    };
+    std::map<std::string, std::string> made, stale;
+    for (const Stale& file : STALE) {
+        SCOPED_TRACE(file.name);
+        std::string name = std::string("game/") + file.name;
+        std::string bytes = dir.Read(name);
+        ASSERT_FALSE(bytes.empty());
+        made[file.name] = bytes;
+        if (file.change == HALF_SIZE) {
+            bytes.assign(bytes.size() / 2, 'x');
+        } else {
+            size_t at = file.change == FIRST_BYTE    ? 0
+                        : file.change == MIDDLE_BYTE ? bytes.size() / 2
+                        : file.change == LAST_BYTE   ? bytes.size() - 1
+                                                     : size_t{65536};
+            if (file.change == FIRST_BYTE_PAST_64_KIB || file.change == LAST_BYTE) {
+                ASSERT_GT(bytes.size(), 65536u + 1) << "a file larger than the first 64 KiB";
+            }
+            if (file.change == LAST_BYTE) {
+                ASSERT_NE(bytes.size() % 65536, 0u) << "its last block is part full";
+            }
+            bytes[at] = static_cast<char>(bytes[at] ^ 0x5A);
+        }
+        stale[file.name] = bytes;
+        ASSERT_TRUE(dir.Write(name, bytes));
+    }
+    const std::string held = "grp/bg_01.kgf";
+    std::ifstream open(dir.File("game/" + held), std::ios::binary);
 
     ASSERT_EQ(RunTool(run), 0);
-    std::string held((std::istreambuf_iterator<char>(open)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(held, stale) << "the file open while the data was rebuilt was written over in place";
-    EXPECT_EQ(dir.Read(changed), made);
+    std::string heldBytes((std::istreambuf_iterator<char>(open)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(heldBytes == stale[held])
+        << "the file open while the data was rebuilt was written over in place";
+    for (const Stale& file : STALE) {
+        EXPECT_TRUE(dir.Read(std::string("game/") + file.name) == made[file.name])
+            << file.name << " (changed by case " << file.change << ") was not made again";
+    }
     u32 count = 0;
     std::vector<std::string> rewritten;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(game)) {
@@ -728,7 +801,7 @@ TEST(MkdemoProgram, ARebuildReplacesOnlyTheFilesThatChangedEachWhole) {
         EXPECT_EQ(name.find(mkdemo::STAGING_FOLDER_NAME), std::string::npos) << name << " was left behind";
         if (!entry.is_regular_file()) continue;
         ++count;
-        if ("game/" + name == changed) continue;
+        if (made.count(name) != 0) continue;
         struct stat info {};
         ASSERT_EQ(stat(entry.path().c_str(), &info), 0);
         if (entry.last_write_time() != old || files[name] != info.st_ino) rewritten.push_back(name);
@@ -736,6 +809,118 @@ TEST(MkdemoProgram, ARebuildReplacesOnlyTheFilesThatChangedEachWhole) {
     EXPECT_EQ(count, files.size());
     EXPECT_TRUE(rewritten.empty()) << rewritten.size() << " unchanged files written again, the first "
                                    << rewritten.front();
+}
+
+// Whatever is at the staging name when a build starts is cleared: a file
+// left there, or a link, which is taken away without being followed, so
+// that nothing outside the game folder changes.
+TEST(MkdemoProgram, ABuildClearsWhatIsAtTheStagingNameAndNothingItLinksTo) {
+    namespace fs = std::filesystem;
+    std::string tool = ToolPath();
+    ASSERT_TRUE(fs::exists(tool)) << "mkdemo is built beside the tests: " << tool;
+    TempDir dir("mkdemo-staging");
+    std::string game = dir.path() + "game";
+    std::string staging = game + "/" + mkdemo::STAGING_FOLDER_NAME;
+    ASSERT_TRUE(dir.Write("outside/a.txt", "a"));
+    ASSERT_TRUE(dir.Write("outside/inner/b.txt", "b"));
+    ASSERT_TRUE(dir.Write("outside.txt", "c"));
+    const std::map<std::string, std::string> outside = FolderState(dir.path() + "outside");
+    ASSERT_EQ(outside.size(), 3u);
+    struct Case {
+        const char* what;
+        std::string linkTo; // empty: a plain file
+    };
+    const Case CASES[] = {
+        {"a file", ""},
+        {"a link to a folder outside", dir.path() + "outside"},
+        {"a link to a file outside", dir.path() + "outside.txt"},
+        {"a link to nothing", dir.path() + "missing"},
+    };
+    ASSERT_TRUE(fs::create_directory(game));
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        if (c.linkTo.empty()) {
+            ASSERT_TRUE(dir.Write(std::string("game/") + mkdemo::STAGING_FOLDER_NAME, "left over"));
+        } else {
+            fs::create_symlink(c.linkTo, staging, ec);
+        }
+        ASSERT_FALSE(ec) << ec.message();
+        EXPECT_EQ(RunTool("'" + tool + "' '" + game + "'"), 0);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(staging))) << "left behind";
+        EXPECT_TRUE(Differences(outside, FolderState(dir.path() + "outside")).empty())
+            << "the folder outside changed";
+        EXPECT_EQ(dir.Read("outside.txt"), "c");
+        EXPECT_FALSE(fs::exists(dir.path() + "missing"));
+        EXPECT_EQ(dir.Read("game/Vostrelane.vls"), mkdemo::IDENTITY_FILE_TEXT);
+        EXPECT_TRUE(fs::is_regular_file(game + "/grp/bg_01.kgf"));
+        fs::remove(staging, ec);
+    }
+}
+
+// A set that cannot be moved in whole is not moved in at all. A folder where
+// one of its files should be refuses the move (as root too): the files
+// moved in before it are put back, each to its old inode, the files and
+// folders added are taken away, and the build fails. With the folder gone,
+// the next build moves the whole set in.
+TEST(MkdemoProgram, ASetThatCannotBeMovedInWholeLeavesTheOldOneAsItWas) {
+    namespace fs = std::filesystem;
+    std::string tool = ToolPath();
+    ASSERT_TRUE(fs::exists(tool)) << "mkdemo is built beside the tests: " << tool;
+    TempDir dir("mkdemo-refused");
+    std::string game = dir.path() + "game";
+    std::string run = "'" + tool + "' '" + game + "'";
+    ASSERT_EQ(RunTool(run), 0);
+    const std::map<std::string, std::string> whole = FolderState(game);
+    // The old set: one stale file in each data folder but the one with the
+    // folder in the way, with a file and a folder of the new set missing;
+    // in name order, these come both before the folder in the way and after.
+    const std::string inTheWay = "monster";
+    const std::string lacking = "item";
+    std::map<std::string, std::string> made;
+    for (const char* folder : mkdemo::DATA_FOLDERS) {
+        if (folder == inTheWay || folder == lacking) continue;
+        std::vector<std::string> names;
+        for (const fs::directory_entry& entry : fs::directory_iterator(game + "/" + folder))
+            if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), game).string());
+        ASSERT_GE(names.size(), 2u) << folder;
+        std::sort(names.begin(), names.end());
+        made[names[0]] = dir.Read("game/" + names[0]);
+        ASSERT_TRUE(dir.Write("game/" + names[0], "stale " + names[0]));
+        ASSERT_TRUE(fs::remove(game + "/" + names[1])) << names[1];
+        made[names[1]] = "";
+    }
+    fs::remove_all(game + "/" + lacking);
+    std::vector<std::string> blocked;
+    for (const fs::directory_entry& entry : fs::directory_iterator(game + "/" + inTheWay))
+        blocked.push_back(entry.path().string());
+    ASSERT_FALSE(blocked.empty());
+    std::sort(blocked.begin(), blocked.end());
+    const std::string obstacle = blocked[blocked.size() / 2];
+    ASSERT_TRUE(fs::remove(obstacle));
+    ASSERT_TRUE(dir.Write(fs::relative(obstacle, dir.path()).string() + "/kept.txt", "kept"));
+    const std::map<std::string, std::string> before = FolderState(game);
+
+    EXPECT_NE(RunTool(run), 0) << "a set moved in part-way was reported as built";
+    std::vector<std::string> changed = Differences(before, FolderState(game));
+    EXPECT_TRUE(changed.empty()) << changed.size() << " names changed, the first " << changed.front();
+    for (const auto& [name, bytes] : made) {
+        if (!bytes.empty()) {
+            EXPECT_TRUE(dir.Read("game/" + name) == "stale " + name) << name << " was moved in";
+        }
+    }
+
+    fs::remove_all(obstacle);
+    ASSERT_EQ(RunTool(run), 0);
+    std::map<std::string, std::string> after = FolderState(game);
+    EXPECT_EQ(after.size(), whole.size());
+    for (const auto& [name, line] : whole)
+        EXPECT_EQ(after.count(name), 1u) << name;
+    for (const auto& [name, bytes] : made) {
+        if (!bytes.empty()) {
+            EXPECT_TRUE(dir.Read("game/" + name) == bytes) << name << " was not made again";
+        }
+    }
 }
 
 } // namespace

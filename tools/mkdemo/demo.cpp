@@ -119,33 +119,145 @@ bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
     return fa.eof() && fb.eof();
 }
 
+// One change made to the game folder while a set is moved in, kept so that
+// a set that cannot be moved in whole is taken out again.
+struct Change {
+    enum Kind { FOLDER_MADE, FILE_ADDED, FILE_REPLACED } kind;
+    std::filesystem::path target;
+    std::filesystem::path kept; // the old file, for FILE_REPLACED
+};
+
+// Takes the changes back, the last first: every replaced file gets its old
+// inode again (its bytes, its time), every added file and folder goes.
+bool UndoChanges(const std::vector<Change>& changes) {
+    namespace fs = std::filesystem;
+    bool ok = true;
+    for (auto it = changes.rbegin(); it != changes.rend(); ++it) {
+        std::error_code ec;
+        if (it->kind == Change::FILE_REPLACED)
+            fs::rename(it->kept, it->target, ec);
+        else
+            fs::remove(it->target, ec);
+        if (ec) {
+            std::fprintf(stderr, "mkdemo: cannot put %s back as it was: %s\n", it->target.string().c_str(),
+                         ec.message().c_str());
+            ok = false;
+        }
+    }
+    if (!ok) std::fprintf(stderr, "mkdemo: the data set is now part old, part new: build it again\n");
+    return ok;
+}
+
+// Moves the staged file over target, keeping the old one in kept. False when
+// target is left as it was.
+bool MoveFileIn(const std::filesystem::path& staged, const std::filesystem::path& target,
+                const std::filesystem::path& kept, std::vector<Change>& changes) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::file_status status = fs::symlink_status(target, ec);
+    if (status.type() == fs::file_type::not_found) {
+        fs::rename(staged, target, ec);
+        if (ec) {
+            std::fprintf(stderr, "mkdemo: cannot move %s into place: %s\n", target.string().c_str(),
+                         ec.message().c_str());
+            return false;
+        }
+        changes.push_back({Change::FILE_ADDED, target, {}});
+        return true;
+    }
+    // A folder (or anything else but a file) in the way is not a file
+    // mkdemo wrote: it is left alone, and the set is not moved in.
+    if (ec || (status.type() != fs::file_type::regular && status.type() != fs::file_type::symlink)) {
+        std::fprintf(stderr, "mkdemo: %s is in the way of a data file\n", target.string().c_str());
+        return false;
+    }
+    fs::create_directories(kept.parent_path(), ec);
+    // A second link keeps the old file in place until the new one replaces
+    // it in one rename; where links are refused, it is moved aside instead.
+    bool movedAside = false;
+    fs::create_hard_link(target, kept, ec);
+    if (ec) {
+        fs::rename(target, kept, ec);
+        if (ec) {
+            std::fprintf(stderr, "mkdemo: cannot replace %s: %s\n", target.string().c_str(),
+                         ec.message().c_str());
+            return false;
+        }
+        movedAside = true;
+    }
+    fs::rename(staged, target, ec);
+    if (ec) {
+        std::fprintf(stderr, "mkdemo: cannot move %s into place: %s\n", target.string().c_str(),
+                     ec.message().c_str());
+        if (movedAside) {
+            // Recorded, so that undoing the set puts it back if this fails.
+            changes.push_back({Change::FILE_REPLACED, target, kept});
+            std::error_code back;
+            fs::rename(kept, target, back);
+            if (!back) changes.pop_back();
+        }
+        return false;
+    }
+    changes.push_back({Change::FILE_REPLACED, target, kept});
+    return true;
+}
+
 // Moves each staged file whose bytes differ from the one in dir over it, in
 // one rename: a game reading from dir meanwhile opens either the whole old
 // file or the whole new one, and a file that did not change is not touched
-// (its time stays). Files dir holds that the staging folder has not are left
-// as they are, as every build before left them.
-bool MoveChangedFiles(const std::string& staging, const std::string& dir) {
+// (its time stays). The old files are kept under keep until every file is
+// in; if one cannot be moved in, the ones moved before are taken out again,
+// so that a build that fails leaves the game the old set whole, not one
+// part old and part new. Files dir
+// holds that the staging folder has not are left as they are, as every
+// build before left them.
+bool MoveChangedFiles(const std::string& staging, const std::string& keep, const std::string& dir) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    bool ok = true;
-    for (fs::recursive_directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
-        fs::path target = fs::path(dir) / fs::relative(it->path(), staging);
-        if (it->is_directory(ec)) {
-            ok = MakeFolder(target.string()) && ok;
-        } else if (!SameBytes(it->path(), target)) {
-            std::error_code moved;
-            fs::rename(it->path(), target, moved);
-            if (moved) {
-                std::fprintf(stderr, "mkdemo: cannot move %s into place\n", target.string().c_str());
-                ok = false;
-            }
-        }
-    }
+    // In name order, so that a folder comes before what it holds.
+    std::vector<fs::path> staged;
+    for (fs::recursive_directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
+        staged.push_back(fs::relative(it->path(), staging));
     if (ec) {
         std::fprintf(stderr, "mkdemo: cannot read the staging folder %s\n", staging.c_str());
-        ok = false;
+        return false;
     }
-    return ok;
+    std::sort(staged.begin(), staged.end());
+    std::vector<Change> changes;
+    for (const fs::path& name : staged) {
+        fs::path from = fs::path(staging) / name, target = fs::path(dir) / name;
+        bool ok = true;
+        if (fs::is_directory(fs::symlink_status(from, ec))) {
+            if (!fs::is_directory(target, ec)) {
+                ok = fs::create_directory(target, ec) && !ec;
+                if (ok)
+                    changes.push_back({Change::FOLDER_MADE, target, {}});
+                else
+                    std::fprintf(stderr, "mkdemo: cannot create the folder %s\n", target.string().c_str());
+            }
+        } else if (!SameBytes(from, target)) {
+            ok = MoveFileIn(from, target, fs::path(keep) / name, changes);
+        }
+        if (!ok) {
+            if (UndoChanges(changes))
+                std::fprintf(stderr,
+                             "mkdemo: the data set was not moved in; the game keeps the one it had\n");
+            return false;
+        }
+    }
+    return true;
+}
+
+// Clears whatever is at path (a folder left by a run that died, a file, a
+// link) without following a link, then makes an empty folder of its own
+// there.
+bool FreshFolder(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove_all(path, ec);
+    if (!ec && fs::create_directory(path, ec) && !ec) return true;
+    std::fprintf(stderr, "mkdemo: cannot clear the staging folder %s\n", path.c_str());
+    return false;
 }
 
 } // namespace
@@ -155,14 +267,15 @@ bool WriteDemoData(const std::string& gameDir) {
     if (dir.empty() || !MakeFolder(dir)) return false;
     // Staged inside the game folder, so that moving a file into place is a
     // rename on the same file system; left over only by a run that died, and
-    // cleared by the next.
-    std::string staging = dir + STAGING_FOLDER_NAME + "/";
-    std::error_code ec;
-    std::filesystem::remove_all(staging, ec);
-    if (!MakeFolder(staging)) return false;
+    // cleared by the next. Named without a trailing slash, so that a link
+    // there is cleared, not the folder it points to.
+    std::string staging = dir + STAGING_FOLDER_NAME;
+    std::string fresh = staging + "/new/", keep = staging + "/old/";
+    bool ok = FreshFolder(staging) && MakeFolder(fresh) && MakeFolder(keep);
     // A set that could not be written whole is not moved in at all: the
     // game keeps the one it has.
-    bool ok = WriteDemoFiles(staging) && MoveChangedFiles(staging, dir);
+    ok = ok && WriteDemoFiles(fresh) && MoveChangedFiles(fresh, keep, dir);
+    std::error_code ec;
     std::filesystem::remove_all(staging, ec);
     return ok;
 }
