@@ -157,10 +157,17 @@ bool WriteMemberSheet(const std::string& path, u8 member, u8 kind) {
 
 // ---- The monsters ----------------------------------------------------------------
 
+// The monsters' shapes: a slime, a bat (or anything on wings), a beetle (a
+// shell on legs), a wolf (four legs), a figure on two legs, a floating spirit.
+constexpr u8 SHAPE_SLIME = 0, SHAPE_WINGED = 1, SHAPE_BEETLE = 2, SHAPE_WOLF = 3, SHAPE_FIGURE = 4,
+             SHAPE_SPIRIT = 5;
+
+// A monster's look on its battle sheet: its frames' size, its body's colour,
+// the shade it darkens to, its eyes' colour and its shape.
 struct MonsterLook {
-    u8 width, height;
-    u32 body, shade, eye;
-    u8 shape; // 0 slime, 1 bat, 2 beetle, 3 wolf, 4 a figure on two legs, 5 a floating spirit
+    u8 width = 0, height = 0;
+    u32 body = 0, shade = 0, eye = 0;
+    u8 shape = SHAPE_SLIME;
 };
 
 // The pose of motion 6: a slime pinched in two, a wolf with its head thrown
@@ -175,7 +182,7 @@ Canvas MonsterFrame(const MonsterLook& m, bool right, u32 pose) {
     f32 squash = pose == 1 ? 1.5f : 0.0f;
     Colour body = Rgb(m.body), shade = Rgb(m.shade), outline = Rgb(0x181010);
     switch (m.shape) {
-    case 0: {
+    case SHAPE_SLIME: {
         Shape blob = RoundedRect(2 + lean, h * 0.35f + squash, w - 2 + lean, h - 1, w * 0.3f);
         if (pose == POSE_REARING) {
             // Two halves drawing apart at a narrow waist.
@@ -187,7 +194,7 @@ Canvas MonsterFrame(const MonsterLook& m, bool right, u32 pose) {
         FillShape(c, Circle(w * 0.35f + lean, h * 0.45f + squash, 2.5f), Solid(Rgb(0xFFFFFF, 0.5f)));
         break;
     }
-    case 1: {
+    case SHAPE_WINGED: {
         f32 flap = pose == 1 ? -4.0f : 2.0f;
         Shape wings = Polygon(
             {{1, h * 0.5f + flap}, {w * 0.5f, h * 0.4f}, {w - 1, h * 0.5f + flap}, {w * 0.5f, h * 0.7f}});
@@ -198,7 +205,7 @@ Canvas MonsterFrame(const MonsterLook& m, bool right, u32 pose) {
         FillShape(c, torso, Solid(body));
         break;
     }
-    case 3: {
+    case SHAPE_WOLF: {
         // Side on, the head toward the facing; rearing, the muzzle points up.
         f32 cx = w * 0.46f, headX = cx + d * w * 0.26f;
         f32 headY = pose == POSE_REARING ? h * 0.28f : h * 0.45f;
@@ -224,7 +231,7 @@ Canvas MonsterFrame(const MonsterLook& m, bool right, u32 pose) {
         FillShape(c, Circle(headX + d * 1.0f, headY - 0.5f, 1.0f), Solid(Rgb(m.eye)));
         return c;
     }
-    case 4: {
+    case SHAPE_FIGURE: {
         // Side on: legs apart on a stride, a body, a head and one arm thrown
         // toward the facing; rearing, the arm goes up.
         f32 cx = w * 0.5f + lean * 0.5f, stride = pose == 1 ? w * 0.1f : w * 0.18f;
@@ -244,7 +251,7 @@ Canvas MonsterFrame(const MonsterLook& m, bool right, u32 pose) {
                   Solid(Rgb(m.eye)));
         return c;
     }
-    case 5: {
+    case SHAPE_SPIRIT: {
         // A glowing ball with a fading tail below it; it swells as it casts.
         f32 r = std::fmin(w, h) * (pose == POSE_REARING ? 0.34f : pose == 1 ? 0.27f : 0.3f);
         Point centre{w * 0.5f + lean, h * 0.42f};
@@ -261,7 +268,7 @@ Canvas MonsterFrame(const MonsterLook& m, bool right, u32 pose) {
                       Solid(Rgb(m.eye)));
         return c;
     }
-    default: {
+    default: { // SHAPE_BEETLE
         Shape shell = RoundedRect(2 + lean, h * 0.3f, w - 2 + lean, h - 3, h * 0.3f);
         FillShape(c, Grow(shell, 0.8f), Solid(outline));
         FillShape(c, shell, LinearGradient({0, h * 0.3f}, {w, h}, {{0, body}, {1, shade}}));
@@ -319,51 +326,103 @@ bool WriteMonsterSheet(const std::string& path, const MonsterLook& m, bool arts 
 }
 
 const MonsterLook LOOKS[] = {
-    {24, 24, 0x60C050, 0x2A6A30, 0x101010, 0},
-    {28, 24, 0x7A5A8A, 0x3A2A4A, 0xFFD040, 1},
-    {28, 24, 0x8A6A3A, 0x4A3018, 0xFF5030, 2},
-    {28, 24, 0x9A9AA4, 0x4E4E5A, 0xFFE060, 3},
-    {24, 24, 0x60A8E0, 0x2A4E8A, 0x101010, 0},
+    // b_00: the moss slime
+    {.width = 24, .height = 24, .body = 0x60C050, .shade = 0x2A6A30, .eye = 0x101010, .shape = SHAPE_SLIME},
+    // b_01: the dusk bat
+    {.width = 28, .height = 24, .body = 0x7A5A8A, .shade = 0x3A2A4A, .eye = 0xFFD040, .shape = SHAPE_WINGED},
+    // b_02: the stone beetle
+    {.width = 28, .height = 24, .body = 0x8A6A3A, .shade = 0x4A3018, .eye = 0xFF5030, .shape = SHAPE_BEETLE},
+    // b_03: the grey wolf
+    {.width = 28, .height = 24, .body = 0x9A9AA4, .shade = 0x4E4E5A, .eye = 0xFFE060, .shape = SHAPE_WOLF},
+    // b_04: the twin slime
+    {.width = 24, .height = 24, .body = 0x60A8E0, .shade = 0x2A4E8A, .eye = 0x101010, .shape = SHAPE_SLIME},
     // The cellar's frost wisp and its warden, a tall frost-grey figure that
     // stands over the party: no taller, so that where it stands, near enough
     // to the party for the view close on the leader, it is seen whole below
     // the member panel.
-    {28, 24, 0xB8E0F8, 0x5A88B0, 0x2040FF, 1},
-    {32, 40, 0x8AA0B8, 0x2A3448, 0x80E0FF, 4},
+    // b_05: the frost wisp
+    {.width = 28, .height = 24, .body = 0xB8E0F8, .shade = 0x5A88B0, .eye = 0x2040FF, .shape = SHAPE_WINGED},
+    // b_06: the cellar warden
+    {.width = 32, .height = 40, .body = 0x8AA0B8, .shade = 0x2A3448, .eye = 0x80E0FF, .shape = SHAPE_FIGURE},
 };
 
 constexpr u32 WARDEN_LOOK = 6;
 
 // The staff roll's last walker: a beetle of the shrine, in gold.
-const MonsterLook ROLL_LOOK = {32, 32, 0xE0B848, 0x8A6A20, 0x101010, 2};
+const MonsterLook ROLL_LOOK = {
+    .width = 32, .height = 32, .body = 0xE0B848, .shade = 0x8A6A20, .eye = 0x101010, .shape = SHAPE_BEETLE};
 
 // The sheets of the monsters met once the four have met, from b_14 on: the
 // cellar's imp, crab and candle ghost; the open plain's hawk, gunner, ram
 // and brawler; the far plain's sentinel, drake, shade knight and seraph.
 constexpr u8 FIRST_ART_SHEET = 14;
 const MonsterLook ART_LOOKS[] = {
-    {12, 20, 0x8A7A5A, 0x4A3A28, 0xFFE040, 4}, {24, 20, 0xC0583A, 0x6A2418, 0x101010, 2},
-    {24, 28, 0xFFB040, 0xC04010, 0x401000, 5}, {28, 24, 0xA07848, 0x5A3A20, 0xFFD040, 1},
-    {16, 30, 0x6A7A4A, 0x3A4028, 0xFFFFFF, 4}, {28, 24, 0xD8D8C0, 0x6A6A90, 0x40A0FF, 3},
-    {18, 32, 0xC88A5A, 0x7A4A2A, 0x101010, 4}, {40, 32, 0x8A96A8, 0x3A4250, 0xFF3020, 2},
-    {40, 32, 0x58B070, 0x24583A, 0xFFE060, 1}, {18, 34, 0x584070, 0x201830, 0xFF60FF, 4},
-    {28, 32, 0xFFF0A0, 0xD0A030, 0xFFFFFF, 5},
+    // b_14: the cellar imp
+    {.width = 12, .height = 20, .body = 0x8A7A5A, .shade = 0x4A3A28, .eye = 0xFFE040, .shape = SHAPE_FIGURE},
+    // b_15: the rust crab
+    {.width = 24, .height = 20, .body = 0xC0583A, .shade = 0x6A2418, .eye = 0x101010, .shape = SHAPE_BEETLE},
+    // b_16: the candle ghost
+    {.width = 24, .height = 28, .body = 0xFFB040, .shade = 0xC04010, .eye = 0x401000, .shape = SHAPE_SPIRIT},
+    // b_17: the plains hawk
+    {.width = 28, .height = 24, .body = 0xA07848, .shade = 0x5A3A20, .eye = 0xFFD040, .shape = SHAPE_WINGED},
+    // b_18: the bandit gunner
+    {.width = 16, .height = 30, .body = 0x6A7A4A, .shade = 0x3A4028, .eye = 0xFFFFFF, .shape = SHAPE_FIGURE},
+    // b_19: the storm ram
+    {.width = 28, .height = 24, .body = 0xD8D8C0, .shade = 0x6A6A90, .eye = 0x40A0FF, .shape = SHAPE_WOLF},
+    // b_20: the hill brawler
+    {.width = 18, .height = 32, .body = 0xC88A5A, .shade = 0x7A4A2A, .eye = 0x101010, .shape = SHAPE_FIGURE},
+    // b_21: the iron sentinel
+    {.width = 40, .height = 32, .body = 0x8A96A8, .shade = 0x3A4250, .eye = 0xFF3020, .shape = SHAPE_BEETLE},
+    // b_22: the gale drake
+    {.width = 40, .height = 32, .body = 0x58B070, .shade = 0x24583A, .eye = 0xFFE060, .shape = SHAPE_WINGED},
+    // b_23: the shade knight
+    {.width = 18, .height = 34, .body = 0x584070, .shade = 0x201830, .eye = 0xFF60FF, .shape = SHAPE_FIGURE},
+    // b_24: the sun seraph
+    {.width = 28, .height = 32, .body = 0xFFF0A0, .shade = 0xD0A030, .eye = 0xFFFFFF, .shape = SHAPE_SPIRIT},
 };
 
+// An ability a monster carries: its number, the level it is learnt at and
+// the first of its motion bytes (an index into the monster's motions).
+struct Art {
+    u8 id = 0;
+    u8 from = 0;
+    u8 motion = 0;
+};
+
+// What a fallen monster may leave: an item by category and number, and the
+// chance of it in percent.
+struct Drop {
+    u8 category = ITEM_USABLE;
+    u8 id = 0;
+    u8 percent = 0;
+};
+
+// How a monster picks what to do, by the battle's behaviour types: the
+// default behaviour of four moods; going for the wounded with any of its
+// abilities or its blow; going for the wounded, its first ability first.
+constexpr u8 BEHAVIOUR_MOODS = 0, BEHAVIOUR_WOUNDED_ANY_ART = 2, BEHAVIOUR_WOUNDED_FIRST_ART = 3;
+
+// A monster's file. A stat with a growth is base + level x growth (defence
+// grows by 1 a level, AP not at all); experience is paid by the level, the
+// money as it stands.
 struct MonsterStats {
-    const char* name;
-    u8 sheet;
-    u32 hp;
-    u16 hpGrowth, strength, strengthGrowth, defence, speed, accuracy, evasion;
-    u8 weight, exp, money;
-    std::vector<u8> drops;
-    std::vector<u8> abilities; // {ability id, learnt at level, its first motion byte}
-    std::vector<u8> motions;   // the motion bytes the abilities index
+    const char* name = "";
+    u8 sheet = 0; // its battle sheet b_<sheet>, one of LOOKS or ART_LOOKS
+    u32 hp = 0;
+    u16 hpGrowth = 0;
     u16 ap = 10;
-    // 2: goes for the wounded, with any of its abilities or its blow; 3: its
-    // first ability first.
-    u8 behaviour = 0;
+    u16 strength = 0, strengthGrowth = 0;
+    u16 defence = 0;
+    u16 speed = 0;
     u16 psychic = 0;
+    u16 accuracy = 0, evasion = 0;
+    u8 weight = 0;
+    u8 exp = 0; // by level
+    u8 money = 0;
+    u8 behaviour = BEHAVIOUR_MOODS;
+    std::vector<Drop> drops;
+    std::vector<Art> abilities;
+    std::vector<u8> motions; // the motion bytes the abilities index
 };
 
 datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
@@ -392,7 +451,12 @@ datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
     t.words[11] = s.accuracy;
     t.words[13] = s.evasion;
     t.dwords = {s.hp};
-    t.byteLists = {s.abilities, s.motions, s.drops};
+    std::vector<u8> abilities, drops;
+    for (const Art& a : s.abilities)
+        abilities.insert(abilities.end(), {a.id, a.from, a.motion});
+    for (const Drop& d : s.drops)
+        drops.insert(drops.end(), {d.category, d.id, d.percent});
+    t.byteLists = {abilities, s.motions, drops};
     datakit::MonsterDesc m;
     m.names = {s.name};
     m.tables = {t};
@@ -458,7 +522,13 @@ Canvas ArenaSheet(const ArenaColours& colours) {
 
 // The meadow's: the sky, the hills round it and the grass.
 Canvas MeadowArena() {
-    return ArenaSheet({0x6A9AD8, 0xB8D8F0, 0xE0EEF8, 0x4A8A38, 0x2E6A2A, 0x5A8A48, 0x3A6A30});
+    return ArenaSheet({.zenith = 0x6A9AD8,
+                       .rimSky = 0xB8D8F0,
+                       .upperWall = 0xE0EEF8,
+                       .groundLight = 0x4A8A38,
+                       .groundDark = 0x2E6A2A,
+                       .lowerWall = 0x5A8A48,
+                       .wallFoot = 0x3A6A30});
 }
 
 namespace {
@@ -472,7 +542,7 @@ bool WriteArenaMap(const std::string& gameDir) {
     d.cameraValues = {0, 80, 180, 0, 0, 0};
     d.cells.resize(1600);
     for (datakit::CellDesc& c : d.cells)
-        c.shapes = {CellShape{0, {0, 0, 0, 0}}};
+        c.shapes = {CellShape{.type = 0, .params = {0, 0, 0, 0}}};
     return datakit::WriteMapInto(gameDir, "btl_base", d);
 }
 
@@ -884,9 +954,161 @@ bool WriteMonsterPreviews(const std::string& dir) {
 
 namespace {
 
+// The monsters' files, by who they are.
+// The town's and the meadow's:
+constexpr const char *MOSS_SLIME = "m_00", *DUSK_BAT = "m_01", *STONE_BEETLE = "m_02", *GREY_WOLF = "m_03",
+                     *TWIN_SLIME = "m_04";
+// The cellar's far corner:
+constexpr const char *FROST_WISP = "m_05", *CELLAR_WARDEN = "m_06";
+// The cellar's floor, the open plain and the far plain:
+constexpr const char *CELLAR_IMP = "m_07", *RUST_CRAB = "m_08", *CANDLE_GHOST = "m_09", *PLAINS_HAWK = "m_10",
+                     *BANDIT_GUNNER = "m_11", *STORM_RAM = "m_12", *HILL_BRAWLER = "m_13",
+                     *IRON_SENTINEL = "m_14", *GALE_DRAKE = "m_15", *SHADE_KNIGHT = "m_16",
+                     *SUN_SERAPH = "m_17";
+
 struct FiledMonster {
     const char* file;
     MonsterStats stats;
+};
+
+// The motion byte of a monster whose abilities play motion 5: byte 0 holds
+// the motion + 5.
+constexpr u8 PLAYS_MOTION_5 = 5 + 5;
+
+// The bite of a monster too wide for the short one: motion 5, reaching
+// from 10 ahead of its middle, past the half width a member is kept at,
+// 6 long while it closes in and 12 as it bites, 8 to 12 high.
+const std::vector<u8> WIDE_BITE = {PLAYS_MOTION_5, 10, 8, 12, 4};
+
+std::vector<u8> Then(std::vector<u8> first, const std::vector<u8>& next) {
+    first.insert(first.end(), next.begin(), next.end());
+    return first;
+}
+
+// The meadow's monsters. A new member (defence 28, evasion 31) takes about
+// 13 from a slime's blow, about as much from a bat's and a little more from
+// the beetle's, all of them close by from the start (the grass's worst band,
+// a beetle and two bats, still leaves him a fifth of his HP, and a player
+// new to the game, pressing once a second, wins it), and a sure aim would
+// make every other blow a double one: 164 HP last a dozen blows. The
+// member's sword fells a slime in one or two strokes, a bat in two and
+// the beetle in three or four. Once in a battle the bat may bite, half as
+// hard again as its blow: its AP pay for one bite. Their experience, per
+// level, brings a member alone to level 4 in about eight battles of the
+// town and the meadow.
+// Each enemy ability plays motion 5; the monsters' motion bytes give it,
+// the height the fang and the shell leave from, and the reach of the
+// bat's bite. A slime may spit poison twice a battle, a bat bites once
+// and throws one fang, and the beetle bites once, as wide as the bat.
+// (The cannon's shell strikes with a fixed power made for the far
+// plain's numbers: it would fell a member of the meadow's levels at a
+// blow, so it is the Iron Sentinel's.)
+const FiledMonster MEADOW_MONSTERS[] = {
+    {.file = MOSS_SLIME,
+     .stats = {.name = "Moss Slime",
+               .sheet = 0,
+               .hp = 150,
+               .hpGrowth = 30,
+               .ap = 16,
+               .strength = 5,
+               .strengthGrowth = 1,
+               .defence = 14,
+               .speed = 12000,
+               .accuracy = 25,
+               .evasion = 20,
+               .weight = 40,
+               .exp = 14,
+               .money = 8,
+               .drops = {{.id = SALVE, .percent = 30}},
+               .abilities = {{.id = 40}},
+               .motions = {PLAYS_MOTION_5}}},
+    // Its fang (39) plays motion bytes 0 and 1, leaving from 12 up; its
+    // bite (43) the wide bite's, from byte 2.
+    {.file = DUSK_BAT,
+     .stats = {.name = "Dusk Bat",
+               .sheet = 1,
+               .hp = 110,
+               .hpGrowth = 20,
+               .ap = 38,
+               .strength = 5,
+               .strengthGrowth = 1,
+               .defence = 10,
+               .speed = 22000,
+               .accuracy = 35,
+               .evasion = 60,
+               .weight = 20,
+               .exp = 18,
+               .money = 12,
+               .drops = {{.id = SALVE, .percent = 20}, {.id = STRONG_SALVE, .percent = 5}},
+               .abilities = {{.id = 43, .motion = 2}, {.id = 39}},
+               .motions = Then({PLAYS_MOTION_5, 12}, WIDE_BITE)}},
+    // Its bite plays the wide bite's bytes, from byte 1.
+    {.file = STONE_BEETLE,
+     .stats = {.name = "Stone Beetle",
+               .sheet = 2,
+               .hp = 240,
+               .hpGrowth = 40,
+               .ap = 5,
+               .strength = 5,
+               .strengthGrowth = 2,
+               .defence = 24,
+               .speed = 9000,
+               .accuracy = 30,
+               .evasion = 15,
+               .weight = 60,
+               .exp = 28,
+               .money = 20,
+               .drops = {{.id = STRONG_SALVE, .percent = 15}},
+               .abilities = {{.id = 43, .motion = 1}},
+               .motions = Then({PLAYS_MOTION_5}, WIDE_BITE)}},
+    // The grey wolf's AP pay for one howl a battle, which may call another
+    // wolf. Both go for the most wounded member and try their first ability
+    // first, and both are frailer than the bat.
+    {.file = GREY_WOLF,
+     .stats = {.name = "Grey Wolf",
+               .sheet = 3,
+               .hp = 70,
+               .hpGrowth = 12,
+               .ap = 37,
+               .strength = 3,
+               .strengthGrowth = 1,
+               .defence = 8,
+               .speed = 16000,
+               .accuracy = 18,
+               .evasion = 30,
+               .weight = 45,
+               .exp = 16,
+               .money = 8,
+               .behaviour = BEHAVIOUR_WOUNDED_FIRST_ART,
+               .drops = {{.id = SALVE, .percent = 20}},
+               .abilities = {{.id = 37}}}},
+    // It splits on motion 6 and bites on motion 5: the split first, as it
+    // tries its first ability first; its AP pay for the split alone, and it
+    // fights on with its plain blow. Each copy comes whole and may split in
+    // turn, and a member hurt or struck from behind is always hit, so a
+    // member alone can be ringed by them: they are slow (a sixth of a
+    // slime's speed, or a player new to the game, seldom turning, is worn
+    // down by the copies at his back), seldom land a blow of their own and
+    // strike softly, and a member alone just starting out wins however many
+    // he meets.
+    {.file = TWIN_SLIME,
+     .stats = {.name = "Twin Slime",
+               .sheet = 4,
+               .hp = 80,
+               .hpGrowth = 12,
+               .ap = 27,
+               .strength = 1,
+               .defence = 8,
+               .speed = 2000,
+               .accuracy = 3,
+               .evasion = 5,
+               .weight = 40,
+               .exp = 10,
+               .money = 5,
+               .behaviour = BEHAVIOUR_WOUNDED_FIRST_ART,
+               .drops = {{.id = SALVE, .percent = 25}},
+               .abilities = {{.id = 69, .motion = 5}, {.id = 43}},
+               .motions = Then(WIDE_BITE, {6 + 5})}},
 };
 
 // The cellar's warden and its two frost wisps, met once in the cellar's far
@@ -900,31 +1122,50 @@ struct FiledMonster {
 // falls to them in a few seconds rather than at once. The wisps, frail, harry the party with ice fangs and
 // light blows. The four as the README's route brings them (all at level 3, whole as the corner leaves them),
 // even new to battle, win most fights, worn down by the end, and nobody falls in its first seconds.
-std::vector<FiledMonster> CellarMonsters() {
-    std::vector<FiledMonster> out;
-    MonsterStats wisp{"Frost Wisp", 5, 400, 0, 12, 0, 14, 16000, 40, 30, 30, 1, 3, {ITEM_USABLE, SALVE, 50}};
-    wisp.abilities = {39, 0, 0};
+const FiledMonster CELLAR_MONSTERS[] = {
     // The fang leaves from 12 up.
-    wisp.motions = {5 + 5, 12};
-    wisp.ap = 100;
-    wisp.psychic = 9;
-    out.push_back({"m_05", wisp});
-    MonsterStats warden{
-        "Cellar Warden", 6, 3200, 0, 10, 0, 30, 8000, 60, 25, 90, 5, 8, {ITEM_USABLE, STRONG_SALVE, 100}};
-    warden.abilities = {79, 0, 0, 70, 0, 0, 62, 0, 0, 68, 0, 0};
-    warden.motions = {5 + 5};
-    warden.ap = 1400;
-    warden.psychic = 10;
-    warden.behaviour = 2;
-    out.push_back({"m_06", warden});
-    return out;
-}
+    {.file = FROST_WISP,
+     .stats = {.name = "Frost Wisp",
+               .sheet = 5,
+               .hp = 400,
+               .ap = 100,
+               .strength = 12,
+               .defence = 14,
+               .speed = 16000,
+               .psychic = 9,
+               .accuracy = 40,
+               .evasion = 30,
+               .weight = 30,
+               .exp = 1,
+               .money = 3,
+               .drops = {{.id = SALVE, .percent = 50}},
+               .abilities = {{.id = 39}},
+               .motions = {PLAYS_MOTION_5, 12}}},
+    {.file = CELLAR_WARDEN,
+     .stats = {.name = "Cellar Warden",
+               .sheet = WARDEN_LOOK,
+               .hp = 3200,
+               .ap = 1400,
+               .strength = 10,
+               .defence = 30,
+               .speed = 8000,
+               .psychic = 10,
+               .accuracy = 60,
+               .evasion = 25,
+               .weight = 90,
+               .exp = 5,
+               .money = 8,
+               .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
+               .drops = {{.id = STRONG_SALVE, .percent = 100}},
+               .abilities = {{.id = 79}, {.id = 70}, {.id = 62}, {.id = 68}},
+               .motions = {PLAYS_MOTION_5}}},
+};
 
 // The motion bytes of the monsters met once the four have met: their arts
 // play motion 5 (byte 0 holds it + 5) unless an art plays a motion of its
 // own, reach 5 ahead and 12 long at height 14 for 8, and launch their shots
 // at height 14; the dashes take their three heights from bytes 1 to 6.
-const std::vector<u8> ART_MOTION_BYTES = {5 + 5, 5, 14, 12, 8, 8, 8};
+const std::vector<u8> ART_MOTION_BYTES = {PLAYS_MOTION_5, 5, 14, 12, 8, 8, 8};
 
 // The monsters of the cellar (levels 3 to 5), the open plain (3 to 6) and
 // the far plain (5 to 8), each with a few arts that suit it, the dearest
@@ -936,217 +1177,381 @@ const std::vector<u8> ART_MOTION_BYTES = {5 + 5, 5, 14, 12, 8, 8, 8};
 // monster's psychic power is low, for its arts strike psychic power
 // against psychic power, several times over; yet none is without it, for
 // the party's arts strike the same way, and against none at all an art met
-// at level 12 would take a monster's HP many times over.
-struct ArtRow {
-    const char* file;
-    MonsterStats stats; // its sheet comes from its place in the table
-    std::vector<std::pair<u8, u8>> arts;
-    u16 ap, psychic;
-    u8 behaviour = 2;
-};
-
-// clang-format off
-const ArtRow ART_ROWS[] = {
+// at level 12 would take a monster's HP many times over. Each one's sheet
+// comes from its place in the table (ART_LOOKS), its motion bytes are
+// ART_MOTION_BYTES.
+const FiledMonster ART_MONSTERS[] = {
     // The cellar: an imp small enough to land its upper cut and its short
     // bite, a rusty crab of blades and pincers, a ghost of candle fire.
-    {"m_07", {"Cellar Imp",     0,  340,  70,  6, 1, 18, 20000, 45, 50, 15, 12, 10, {ITEM_USABLE, SALVE, 25}}, {{53, 0}, {36, 0}, {54, 0}},  10, 12},
-    {"m_08", {"Rust Crab",      0,  640, 120,  7, 1, 40,  9000, 40, 15, 45, 16, 14, {ITEM_USABLE, STRONG_SALVE, 10}}, {{76, 0}, {35, 0}, {38, 0}},  40, 12},
-    {"m_09", {"Candle Ghost",   0,  470,  85,  6, 1, 20, 14000, 45, 40, 10, 15, 12, {ITEM_USABLE, SALVE, 30}}, {{41, 0}, {67, 0}, {63, 0}},  80, 12},
+    {.file = CELLAR_IMP,
+     .stats = {.name = "Cellar Imp",
+               .hp = 340,
+               .hpGrowth = 70,
+               .ap = 10,
+               .strength = 6,
+               .strengthGrowth = 1,
+               .defence = 18,
+               .speed = 20000,
+               .psychic = 12,
+               .accuracy = 45,
+               .evasion = 50,
+               .weight = 15,
+               .exp = 12,
+               .money = 10,
+               .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
+               .drops = {{.id = SALVE, .percent = 25}},
+               .abilities = {{.id = 53}, {.id = 36}, {.id = 54}}}},
+    {.file = RUST_CRAB,
+     .stats = {.name = "Rust Crab",
+               .hp = 640,
+               .hpGrowth = 120,
+               .ap = 40,
+               .strength = 7,
+               .strengthGrowth = 1,
+               .defence = 40,
+               .speed = 9000,
+               .psychic = 12,
+               .accuracy = 40,
+               .evasion = 15,
+               .weight = 45,
+               .exp = 16,
+               .money = 14,
+               .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
+               .drops = {{.id = STRONG_SALVE, .percent = 10}},
+               .abilities = {{.id = 76}, {.id = 35}, {.id = 38}}}},
+    {.file = CANDLE_GHOST,
+     .stats = {.name = "Candle Ghost",
+               .hp = 470,
+               .hpGrowth = 85,
+               .ap = 80,
+               .strength = 6,
+               .strengthGrowth = 1,
+               .defence = 20,
+               .speed = 14000,
+               .psychic = 12,
+               .accuracy = 45,
+               .evasion = 40,
+               .weight = 10,
+               .exp = 15,
+               .money = 12,
+               .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
+               .drops = {{.id = SALVE, .percent = 30}},
+               .abilities = {{.id = 41}, {.id = 67}, {.id = 63}}}},
     // The open plain: a hawk of the winds, a bandit with a gun and a
     // cannon, a ram that brings the lightning down, a brawler of fists.
-    {"m_10", {"Plains Hawk",    0,  450,  80, 10, 2, 18, 24000, 50, 60, 15, 12, 10, {ITEM_USABLE, SALVE, 20}}, {{57, 0}, {60, 0}, {50, 0}}, 100, 12},
-    {"m_11", {"Bandit Gunner",  0,  550, 100,  9, 2, 26, 14000, 50, 30, 35, 16, 25, {ITEM_USABLE, STRONG_SALVE, 15}}, {{58, 0}, {64, 0}},           24, 12},
-    {"m_12", {"Storm Ram",      0,  750, 140, 13, 2, 32, 16000, 40, 30, 50, 16, 12, {ITEM_USABLE, SALVE, 25}}, {{42, 0}, {59, 0}},           20, 12},
-    {"m_13", {"Hill Brawler",   0,  750, 120,  9, 2, 30, 13000, 45, 25, 45, 20, 20, {ITEM_USABLE, STRONG_SALVE, 20}}, {{55, 0}, {56, 0}},           60, 12},
+    {.file = PLAINS_HAWK,
+     .stats = {.name = "Plains Hawk",
+               .hp = 450,
+               .hpGrowth = 80,
+               .ap = 100,
+               .strength = 10,
+               .strengthGrowth = 2,
+               .defence = 18,
+               .speed = 24000,
+               .psychic = 12,
+               .accuracy = 50,
+               .evasion = 60,
+               .weight = 15,
+               .exp = 12,
+               .money = 10,
+               .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
+               .drops = {{.id = SALVE, .percent = 20}},
+               .abilities = {{.id = 57}, {.id = 60}, {.id = 50}}}},
+    {.file = BANDIT_GUNNER,
+     .stats = {.name = "Bandit Gunner",
+               .hp = 550,
+               .hpGrowth = 100,
+               .ap = 24,
+               .strength = 9,
+               .strengthGrowth = 2,
+               .defence = 26,
+               .speed = 14000,
+               .psychic = 12,
+               .accuracy = 50,
+               .evasion = 30,
+               .weight = 35,
+               .exp = 16,
+               .money = 25,
+               .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
+               .drops = {{.id = STRONG_SALVE, .percent = 15}},
+               .abilities = {{.id = 58}, {.id = 64}}}},
+    {.file = STORM_RAM,
+     .stats = {.name = "Storm Ram",
+               .hp = 750,
+               .hpGrowth = 140,
+               .ap = 20,
+               .strength = 13,
+               .strengthGrowth = 2,
+               .defence = 32,
+               .speed = 16000,
+               .psychic = 12,
+               .accuracy = 40,
+               .evasion = 30,
+               .weight = 50,
+               .exp = 16,
+               .money = 12,
+               .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
+               .drops = {{.id = SALVE, .percent = 25}},
+               .abilities = {{.id = 42}, {.id = 59}}}},
+    {.file = HILL_BRAWLER,
+     .stats = {.name = "Hill Brawler",
+               .hp = 750,
+               .hpGrowth = 120,
+               .ap = 60,
+               .strength = 9,
+               .strengthGrowth = 2,
+               .defence = 30,
+               .speed = 13000,
+               .psychic = 12,
+               .accuracy = 45,
+               .evasion = 25,
+               .weight = 45,
+               .exp = 20,
+               .money = 20,
+               .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
+               .drops = {{.id = STRONG_SALVE, .percent = 20}},
+               .abilities = {{.id = 55}, {.id = 56}}}},
     // The far plain: a slow engine of missiles, a machine gun and, from level 8, a cannon, which
     // seldom acts (as the meadow's monsters do), and whose beams, gathering
     // light and holy sun, met from level 8, fell whoever they strike or
     // stays in it, as its dead tank may; a drake of storms, whose wings also beat out a wave of force;
     // a knight of the dark, quick to act, which would call that light down
     // on a party in the first seconds of a battle; a seraph of light.
-    {"m_14", {"Iron Sentinel",  0, 1700, 200, 16, 3, 54,  8000, 50, 10, 90, 27, 40, {ITEM_USABLE, STRONG_SALVE, 40}}, {{66, 0}, {45, 0}, {46, 8}, {47, 8}, {48, 8}, {80, 8}, {52, 8}, {71, 8}}, 460, 8, 0},
-    {"m_15", {"Gale Drake",     0,  800, 100, 18, 3, 42, 16000, 50, 40, 70, 27, 35, {ITEM_USABLE, STRONG_SALVE, 30}}, {{49, 0}, {51, 0}, {65, 0}, {44, 0}}, 280, 12},
-    {"m_16", {"Shade Knight",   0,  850, 110, 20, 3, 44, 15000, 55, 35, 50, 22, 40, {ITEM_USABLE, STRONG_SALVE, 30}}, {{61, 0}, {78, 0}, {75, 0}}, 150, 12},
-    {"m_17", {"Sun Seraph",     0,  800, 110, 12, 2, 28, 18000, 50, 45, 20, 16, 30, {ITEM_USABLE, SALVE, 40}}, {{74, 0}, {77, 0}, {73, 0}, {72, 6}}, 160, 12},
+    {.file = IRON_SENTINEL,
+     .stats = {.name = "Iron Sentinel",
+               .hp = 1700,
+               .hpGrowth = 200,
+               .ap = 460,
+               .strength = 16,
+               .strengthGrowth = 3,
+               .defence = 54,
+               .speed = 8000,
+               .psychic = 8,
+               .accuracy = 50,
+               .evasion = 10,
+               .weight = 90,
+               .exp = 27,
+               .money = 40,
+               .behaviour = BEHAVIOUR_MOODS,
+               .drops = {{.id = STRONG_SALVE, .percent = 40}},
+               .abilities = {{.id = 66},
+                             {.id = 45},
+                             {.id = 46, .from = 8},
+                             {.id = 47, .from = 8},
+                             {.id = 48, .from = 8},
+                             {.id = 80, .from = 8},
+                             {.id = 52, .from = 8},
+                             {.id = 71, .from = 8}}}},
+    {.file = GALE_DRAKE,
+     .stats = {.name = "Gale Drake",
+               .hp = 800,
+               .hpGrowth = 100,
+               .ap = 280,
+               .strength = 18,
+               .strengthGrowth = 3,
+               .defence = 42,
+               .speed = 16000,
+               .psychic = 12,
+               .accuracy = 50,
+               .evasion = 40,
+               .weight = 70,
+               .exp = 27,
+               .money = 35,
+               .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
+               .drops = {{.id = STRONG_SALVE, .percent = 30}},
+               .abilities = {{.id = 49}, {.id = 51}, {.id = 65}, {.id = 44}}}},
+    {.file = SHADE_KNIGHT,
+     .stats = {.name = "Shade Knight",
+               .hp = 850,
+               .hpGrowth = 110,
+               .ap = 150,
+               .strength = 20,
+               .strengthGrowth = 3,
+               .defence = 44,
+               .speed = 15000,
+               .psychic = 12,
+               .accuracy = 55,
+               .evasion = 35,
+               .weight = 50,
+               .exp = 22,
+               .money = 40,
+               .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
+               .drops = {{.id = STRONG_SALVE, .percent = 30}},
+               .abilities = {{.id = 61}, {.id = 78}, {.id = 75}}}},
+    {.file = SUN_SERAPH,
+     .stats = {.name = "Sun Seraph",
+               .hp = 800,
+               .hpGrowth = 110,
+               .ap = 160,
+               .strength = 12,
+               .strengthGrowth = 2,
+               .defence = 28,
+               .speed = 18000,
+               .psychic = 12,
+               .accuracy = 50,
+               .evasion = 45,
+               .weight = 20,
+               .exp = 16,
+               .money = 30,
+               .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
+               .drops = {{.id = SALVE, .percent = 40}},
+               .abilities = {{.id = 74}, {.id = 77}, {.id = 73}, {.id = 72, .from = 6}}}},
 };
-// clang-format on
 
 std::vector<FiledMonster> ArtMonsters() {
     std::vector<FiledMonster> out;
-    for (size_t i = 0; i < std::size(ART_ROWS); ++i) {
-        const ArtRow& row = ART_ROWS[i];
-        MonsterStats s = row.stats;
-        s.sheet = static_cast<u8>(FIRST_ART_SHEET + i);
-        for (auto [id, from] : row.arts)
-            s.abilities.insert(s.abilities.end(), {id, from, 0});
-        s.motions = ART_MOTION_BYTES;
-        s.ap = row.ap;
-        s.psychic = row.psychic;
-        s.behaviour = row.behaviour;
-        out.push_back({row.file, s});
+    for (size_t i = 0; i < std::size(ART_MONSTERS); ++i) {
+        FiledMonster m = ART_MONSTERS[i];
+        m.stats.sheet = static_cast<u8>(FIRST_ART_SHEET + i);
+        m.stats.motions = ART_MOTION_BYTES;
+        out.push_back(m);
     }
     return out;
 }
 
-// The groups of those monsters, the party in cell (2, 1) and the monsters
-// up the screen and to its left: two or three, of the monsters above by
-// file.
-struct ArtGroup {
-    const char* placement;
+// ---- The groups -------------------------------------------------------------------
+
+// An enemy of a group: which of the group's monsters (an index into its
+// list) and where it stands.
+struct GroupEnemy {
+    u8 kind = 0;
+    PlacementEntry at{};
+};
+
+// A group's placement file: its monsters by file, its enemies, and the
+// arena's cell the party stands in, the same for every group: (2, 1), the
+// enemies up the screen and to its left.
+struct Group {
+    u8 number = 0;
     std::vector<std::string> monsters;
-    std::vector<u8> kinds; // by enemy, an index into monsters
+    std::vector<GroupEnemy> enemies;
+    u8 partyCellZ = 1, partyCellX = 2;
 };
 
-const ArtGroup ART_GROUPS[] = {
-    {"p_006", {"m_07", "m_08"}, {1, 0, 0}}, {"p_007", {"m_08", "m_09"}, {0, 1}},
-    {"p_008", {"m_09", "m_07"}, {0, 1, 1}}, {"p_009", {"m_11", "m_10"}, {0, 1, 1}},
-    {"p_010", {"m_12", "m_10"}, {0, 1}},    {"p_011", {"m_13", "m_11"}, {0, 1}},
-    {"p_012", {"m_14", "m_17"}, {0, 1}},    {"p_013", {"m_15", "m_16"}, {0, 1}},
-    {"p_014", {"m_16", "m_17"}, {0, 1, 1}}, {"p_015", {"m_15", "m_17"}, {0, 1}},
+// Where the meadow's and the town's monsters stand: up the screen and to
+// the left of a member alone (who stands at (896, 640)), where the view the
+// battle settles on, close on the member, shows them whole below the
+// member panel.
+constexpr PlacementEntry SPOT_NEAR{.cellZ = 1, .cellX = 1, .offsetX = 244, .offsetZ = 28},
+    SPOT_FAR{.cellZ = 0, .cellX = 1, .offsetX = 209, .offsetZ = 214},
+    SPOT_BEHIND{.cellZ = 0, .cellX = 1, .offsetX = 249, .offsetZ = 194};
+// Where the monsters met once the four have met stand: the first before the
+// leader of the four (at (828, 576)), the others further up the screen,
+// where the view close on the leader still shows them whole below the
+// member panel.
+constexpr PlacementEntry FOURS_NEAR{.cellZ = 1, .cellX = 1, .offsetX = 196, .offsetZ = 4},
+    FOURS_FAR{.cellZ = 0, .cellX = 1, .offsetX = 166, .offsetZ = 210},
+    FOURS_BEHIND{.cellZ = 0, .cellX = 1, .offsetX = 221, .offsetZ = 190};
+// The warden before the leader of the four, the wisps further up.
+constexpr PlacementEntry WARDEN_SPOT{.cellZ = 0, .cellX = 1, .offsetX = 186, .offsetZ = 240},
+    LEFT_WISP_SPOT{.cellZ = 0, .cellX = 1, .offsetX = 131, .offsetZ = 170},
+    RIGHT_WISP_SPOT{.cellZ = 0, .cellX = 1, .offsetX = 231, .offsetZ = 150};
+
+const Group GROUPS[] = {
+    // The meadow's groups: two slimes; a slime and a bat; a beetle and two
+    // bats.
+    {.number = GROUP_TWO_SLIMES, .monsters = {MOSS_SLIME}, .enemies = {{.at = SPOT_NEAR}, {.at = SPOT_FAR}}},
+    {.number = GROUP_SLIME_AND_BAT,
+     .monsters = {MOSS_SLIME, DUSK_BAT},
+     .enemies = {{.kind = 0, .at = SPOT_NEAR}, {.kind = 1, .at = SPOT_FAR}}},
+    {.number = GROUP_BEETLE_AND_BATS,
+     .monsters = {STONE_BEETLE, DUSK_BAT},
+     .enemies = {{.kind = 0, .at = SPOT_NEAR}, {.kind = 1, .at = SPOT_FAR}, {.kind = 1, .at = SPOT_BEHIND}}},
+    // A grey wolf that may howl up another, and a twin slime that may
+    // split.
+    {.number = GROUP_GREY_WOLF, .monsters = {GREY_WOLF}, .enemies = {{.at = SPOT_FAR}}},
+    {.number = GROUP_TWIN_SLIME, .monsters = {TWIN_SLIME}, .enemies = {{.at = SPOT_FAR}}},
+    // The cellar's far corner.
+    {.number = GROUP_CELLAR_WARDEN,
+     .monsters = {CELLAR_WARDEN, FROST_WISP},
+     .enemies = {{.kind = 0, .at = WARDEN_SPOT},
+                 {.kind = 1, .at = LEFT_WISP_SPOT},
+                 {.kind = 1, .at = RIGHT_WISP_SPOT}}},
+    // The cellar's floor: two or three of its imps, crabs and ghosts.
+    {.number = GROUP_CRAB_AND_IMPS,
+     .monsters = {CELLAR_IMP, RUST_CRAB},
+     .enemies = {{.kind = 1, .at = FOURS_NEAR},
+                 {.kind = 0, .at = FOURS_FAR},
+                 {.kind = 0, .at = FOURS_BEHIND}}},
+    {.number = GROUP_CRAB_AND_GHOST,
+     .monsters = {RUST_CRAB, CANDLE_GHOST},
+     .enemies = {{.kind = 0, .at = FOURS_NEAR}, {.kind = 1, .at = FOURS_FAR}}},
+    {.number = GROUP_GHOST_AND_IMPS,
+     .monsters = {CANDLE_GHOST, CELLAR_IMP},
+     .enemies = {{.kind = 0, .at = FOURS_NEAR},
+                 {.kind = 1, .at = FOURS_FAR},
+                 {.kind = 1, .at = FOURS_BEHIND}}},
+    // The open plain's.
+    {.number = GROUP_GUNNER_AND_HAWKS,
+     .monsters = {BANDIT_GUNNER, PLAINS_HAWK},
+     .enemies = {{.kind = 0, .at = FOURS_NEAR},
+                 {.kind = 1, .at = FOURS_FAR},
+                 {.kind = 1, .at = FOURS_BEHIND}}},
+    {.number = GROUP_RAM_AND_HAWK,
+     .monsters = {STORM_RAM, PLAINS_HAWK},
+     .enemies = {{.kind = 0, .at = FOURS_NEAR}, {.kind = 1, .at = FOURS_FAR}}},
+    {.number = GROUP_BRAWLER_AND_GUNNER,
+     .monsters = {HILL_BRAWLER, BANDIT_GUNNER},
+     .enemies = {{.kind = 0, .at = FOURS_NEAR}, {.kind = 1, .at = FOURS_FAR}}},
+    // The far plain's.
+    {.number = GROUP_SENTINEL_AND_SERAPH,
+     .monsters = {IRON_SENTINEL, SUN_SERAPH},
+     .enemies = {{.kind = 0, .at = FOURS_NEAR}, {.kind = 1, .at = FOURS_FAR}}},
+    {.number = GROUP_DRAKE_AND_KNIGHT,
+     .monsters = {GALE_DRAKE, SHADE_KNIGHT},
+     .enemies = {{.kind = 0, .at = FOURS_NEAR}, {.kind = 1, .at = FOURS_FAR}}},
+    {.number = GROUP_KNIGHT_AND_SERAPHS,
+     .monsters = {SHADE_KNIGHT, SUN_SERAPH},
+     .enemies = {{.kind = 0, .at = FOURS_NEAR},
+                 {.kind = 1, .at = FOURS_FAR},
+                 {.kind = 1, .at = FOURS_BEHIND}}},
+    {.number = GROUP_DRAKE_AND_SERAPH,
+     .monsters = {GALE_DRAKE, SUN_SERAPH},
+     .enemies = {{.kind = 0, .at = FOURS_NEAR}, {.kind = 1, .at = FOURS_FAR}}},
 };
 
-datakit::PlacementDesc ArtPlacement(const ArtGroup& g) {
+datakit::PlacementDesc PlacementOf(const Group& g) {
     datakit::PlacementDesc p;
-    p.partyCellZ = 1;
-    p.partyCellX = 2;
+    p.partyCellZ = g.partyCellZ;
+    p.partyCellX = g.partyCellX;
     p.monsterNames = g.monsters;
-    // The first stands before the leader of the four (at (828, 576)), the
-    // others further up the screen, where the view close on the leader still
-    // shows them whole below the member panel.
-    const PlacementEntry spots[3] = {{0, 1, 1, 196, 0, 4}, {0, 0, 1, 166, 0, 210}, {0, 0, 1, 221, 0, 190}};
-    for (size_t k = 0; k < g.kinds.size() && k < 3; ++k) {
-        PlacementEntry e = spots[k];
-        e.kind = g.kinds[k];
-        p.entries.push_back(e);
+    for (const GroupEnemy& e : g.enemies) {
+        PlacementEntry entry = e.at;
+        entry.kind = e.kind;
+        p.entries.push_back(entry);
     }
     return p;
 }
 
 } // namespace
 
-datakit::PlacementDesc CellarWardenPlacement() {
-    datakit::PlacementDesc p;
-    p.partyCellZ = 1;
-    p.partyCellX = 2;
-    p.monsterNames = {"m_06", "m_05"};
-    // The warden before the leader of the four, the wisps further up.
-    p.entries = {{0, 0, 1, 186, 0, 240}, {1, 0, 1, 131, 0, 170}, {1, 0, 1, 231, 0, 150}};
-    return p;
+std::string GroupFile(u8 group) {
+    char name[16];
+    std::snprintf(name, sizeof name, "p_%03u", static_cast<unsigned>(group));
+    return name;
 }
 
-// The bite of a monster too wide for the short one: motion 5, reaching
-// from 10 ahead of its middle, past the half width a member is kept at,
-// 6 long while it closes in and 12 as it bites, 8 to 12 high.
-const std::vector<u8> WIDE_BITE = {5 + 5, 10, 8, 12, 4};
+datakit::PlacementDesc CellarWardenPlacement() {
+    for (const Group& g : GROUPS)
+        if (g.number == GROUP_CELLAR_WARDEN) return PlacementOf(g);
+    return {};
+}
 
 std::vector<DemoMonster> BuildDemoMonsters() {
-    // A new member (defence 28, evasion 31) takes about 13 from a slime's
-    // blow, about as much from a bat's and a little more from the
-    // beetle's, all of them close by from the start (the grass's worst band,
-    // a beetle and two bats, still leaves him a fifth of his HP, and a player
-    // new to the game, pressing once a second, wins it), and a sure aim would
-    // make every other blow a double one: 164 HP last a dozen blows. The
-    // member's sword fells a slime in one or two strokes, a bat in two and
-    // the beetle in three or four. Once in a battle the bat may bite, half as
-    // hard again as its blow: its AP pay for one bite. Their experience, per
-    // level, brings a member alone to level 4 in about eight battles of the
-    // town and the meadow.
-    // clang-format off
-    MonsterStats stats[3] = {
-        {"Moss Slime", 0, 150, 30, 5, 1, 14, 12000, 25, 20, 40, 14, 8, {ITEM_USABLE, SALVE, 30}},
-        {"Dusk Bat", 1, 110, 20, 5, 1, 10, 22000, 35, 60, 20, 18, 12, {ITEM_USABLE, SALVE, 20, ITEM_USABLE, STRONG_SALVE, 5}},
-        {"Stone Beetle", 2, 240, 40, 5, 2, 24, 9000, 30, 15, 60, 28, 20, {ITEM_USABLE, STRONG_SALVE, 15}},
-    };
-    // clang-format on
-    // Each enemy ability plays motion 5; the monsters' motion bytes give it,
-    // the height the fang and the shell leave from, and the reach of the
-    // bat's bite. A slime may spit poison twice a battle, a bat bites once
-    // and throws one fang, and the beetle bites once, as wide as the bat.
-    // (The cannon's shell strikes with a fixed power made for the far
-    // plain's numbers: it would fell a member of the meadow's levels at a
-    // blow, so it is the Iron Sentinel's.)
-    stats[0].abilities = {40, 0, 0};
-    stats[0].motions = {5 + 5};
-    stats[0].ap = 16;
-    stats[1].abilities = {43, 0, 2, 39, 0, 0};
-    stats[1].motions = {5 + 5, 12};
-    stats[1].motions.insert(stats[1].motions.end(), WIDE_BITE.begin(), WIDE_BITE.end());
-    stats[1].ap = 38;
-    stats[2].abilities = {43, 0, 1};
-    stats[2].motions = {5 + 5};
-    stats[2].motions.insert(stats[2].motions.end(), WIDE_BITE.begin(), WIDE_BITE.end());
-    stats[2].ap = 5;
     std::vector<DemoMonster> out;
-    const char* files[3] = {"m_00", "m_01", "m_02"};
-    for (u32 i = 0; i < 3; ++i)
-        out.push_back({files[i], MakeMonster(stats[i])});
-    // The grey wolf's AP pay for one howl a battle, which may call another
-    // wolf. Both go for the most wounded member and try their first ability
-    // first, and both are frailer than the bat.
-    MonsterStats wolf{"Grey Wolf", 3, 70, 12, 3, 1, 8, 16000, 18, 30, 45, 16, 8, {ITEM_USABLE, SALVE, 20}};
-    wolf.abilities = {37, 0, 0};
-    wolf.ap = 37;
-    wolf.behaviour = 3;
-    MonsterStats twin{"Twin Slime", 4, 80, 12, 1, 0, 8, 2000, 3, 5, 40, 10, 5, {ITEM_USABLE, SALVE, 25}};
-    // It splits on motion 6 and bites on motion 5: the split first, as it
-    // tries its first ability first; its AP pay for the split alone, and it
-    // fights on with its plain blow. Each copy comes whole and may split in
-    // turn, and a member hurt or struck from behind is always hit, so a
-    // member alone can be ringed by them: they are slow (a sixth of a
-    // slime's speed, or a player new to the game, seldom turning, is worn
-    // down by the copies at his back), seldom land a blow of their own and
-    // strike softly, and a member alone just starting out wins however many
-    // he meets.
-    twin.abilities = {69, 0, 5, 43, 0, 0};
-    twin.motions = WIDE_BITE;
-    twin.motions.push_back(6 + 5);
-    twin.ap = 27;
-    twin.behaviour = 3;
-    out.push_back({"m_03", MakeMonster(wolf)});
-    out.push_back({"m_04", MakeMonster(twin)});
-    for (const FiledMonster& c : CellarMonsters())
-        out.push_back({c.file, MakeMonster(c.stats)});
-    for (const FiledMonster& c : ArtMonsters())
-        out.push_back({c.file, MakeMonster(c.stats)});
+    for (const FiledMonster& m : MEADOW_MONSTERS)
+        out.push_back({m.file, MakeMonster(m.stats)});
+    for (const FiledMonster& m : CELLAR_MONSTERS)
+        out.push_back({m.file, MakeMonster(m.stats)});
+    for (const FiledMonster& m : ArtMonsters())
+        out.push_back({m.file, MakeMonster(m.stats)});
     return out;
 }
 
-// Where the meadow's and the town's monsters stand: up the screen and to
-// the left of a member alone (who stands at (896, 640)), where the view the
-// battle settles on, close on the member, shows them whole below the
-// member panel.
-constexpr PlacementEntry SPOT_NEAR{0, 1, 1, 244, 0, 28}, SPOT_FAR{0, 0, 1, 209, 0, 214},
-    SPOT_BEHIND{0, 0, 1, 249, 0, 194};
-
 std::vector<DemoPlacement> BuildDemoPlacements() {
     std::vector<DemoPlacement> out;
-    // The meadow's groups: two slimes; a slime and a bat; a beetle and two
-    // bats. The party stands in cell (2, 1), the enemies up and to its left.
-    datakit::PlacementDesc p;
-    p.partyCellZ = 1;
-    p.partyCellX = 2;
-    p.monsterNames = {"m_00"};
-    p.entries = {SPOT_NEAR, SPOT_FAR};
-    out.push_back({"p_000", p});
-    p.monsterNames = {"m_00", "m_01"};
-    p.entries = {SPOT_NEAR, SPOT_FAR};
-    p.entries[1].kind = 1;
-    out.push_back({"p_001", p});
-    p.monsterNames = {"m_02", "m_01"};
-    p.entries = {SPOT_NEAR, SPOT_FAR, SPOT_BEHIND};
-    p.entries[1].kind = p.entries[2].kind = 1;
-    out.push_back({"p_002", p});
-    // A grey wolf that may howl up another, and a twin slime that may
-    // split.
-    p.monsterNames = {"m_03"};
-    p.entries = {SPOT_FAR};
-    out.push_back({"p_003", p});
-    p.monsterNames = {"m_04"};
-    p.entries = {SPOT_FAR};
-    out.push_back({"p_004", p});
-    out.push_back({"p_005", CellarWardenPlacement()});
-    for (const ArtGroup& g : ART_GROUPS)
-        out.push_back({g.placement, ArtPlacement(g)});
+    for (const Group& g : GROUPS)
+        out.push_back({GroupFile(g.number), PlacementOf(g)});
     return out;
 }
 

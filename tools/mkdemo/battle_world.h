@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datakit/gamedata_writer.h"
+#include "mkdemo/monster_groups.h"
 #include "mkdemo/painter.h"
 
 namespace mkdemo {

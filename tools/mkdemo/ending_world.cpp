@@ -11,8 +11,8 @@ namespace {
 
 // A role and who did it.
 struct Credit {
-    const char* role;
-    const char* who;
+    const char* role = ""; // none: the line goes on the role above
+    const char* who = "";
 };
 
 // A page of credits in two columns, every line as long as the page's
@@ -43,18 +43,18 @@ std::vector<std::string> StaffRollCredits() {
     // The cast and the places of the tale, then its music by title and the
     // rest of its making, then the demo's own last words.
     const std::string cast = CreditPage({
-        {"The four", "Alden, Sera, Rowan and Mira"},
-        {"Aldermere", "Hale the elder, Wenna, Tamsin, Brannock, Oswin"},
-        {"Meadow and shrine", "Perrin the traveller, Ysolde the priest"},
-        {"The old cellar", "its warden and its two frost wisps"},
-        {"The plains", "the ring of old stones and all who roam there"},
+        {.role = "The four", .who = "Alden, Sera, Rowan and Mira"},
+        {.role = "Aldermere", .who = "Hale the elder, Wenna, Tamsin, Brannock, Oswin"},
+        {.role = "Meadow and shrine", .who = "Perrin the traveller, Ysolde the priest"},
+        {.role = "The old cellar", .who = "its warden and its two frost wisps"},
+        {.role = "The plains", .who = "the ring of old stones and all who roam there"},
     });
     const std::string making = CreditPage({
-        {"Music", "Over the Northern Ridge, Morning in Aldermere"},
-        {"", "Over the Meadows, The Cellar, First Light"},
-        {"", "Meadow Skirmish, Field Won"},
-        {"Pictures and maps", "drawn by the game's own code"},
-        {"Sounds", "made by the game's own code"},
+        {.role = "Music", .who = "Over the Northern Ridge, Morning in Aldermere"},
+        {.who = "Over the Meadows, The Cellar, First Light"},
+        {.who = "Meadow Skirmish, Field Won"},
+        {.role = "Pictures and maps", .who = "drawn by the game's own code"},
+        {.role = "Sounds", .who = "made by the game's own code"},
     });
     return {cast, making, "Vostrelane\nA demo of the game\nThanks for playing"};
 }

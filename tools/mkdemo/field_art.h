@@ -12,8 +12,8 @@ namespace mkdemo {
 
 // One character's colours.
 struct Outfit {
-    u32 skin, hair, tunic, trim, legs, boots;
-    bool hood; // hair covered by a hood of the trim colour
+    u32 skin = 0, hair = 0, tunic = 0, trim = 0, legs = 0, boots = 0;
+    bool hood = false; // hair covered by a hood of the trim colour
     // A long robe of the tunic colour in place of tunic and legs, with a
     // stole of the trim colour and a cord of the legs' colour.
     bool robe = false;

@@ -2,12 +2,16 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
 
 #include "battle/event_battle.h"
 #include "datakit/sound_writer.h"
 #include "field/event_commands.h"
 #include "field/event_interpreter.h"
 #include "gamedata/data_records.h"
+#include "gamedata/inventory.h"
+#include "mkdemo/balance.h"
+#include "mkdemo/monster_groups.h"
 #include "mkdemo/music.h"
 #include "mkdemo/party_data.h"
 
@@ -211,7 +215,7 @@ template <class Build> ScriptDesc Labelled(Build&& build) {
     ScriptBuilder second;
     second.known = first.found;
     build(second);
-    return {0, second.commands};
+    return {.commands = second.commands};
 }
 
 // Set while the lamplighter's lamps burn.
@@ -248,111 +252,132 @@ const std::vector<std::string> TEXTURES = {"tex_00", "tex_01", "tex_02", "tex_03
 const std::vector<std::string> MODELS = {"mdl_00", "mdl_01", "mdl_02", "mdl_03",
                                          "mdl_04", "mdl_08", "mdl_09"};
 
+namespace {
+
+// The textures and models above by name, 1-based as the cells name them.
+constexpr u8 COBBLES = 1, LIGHT_BRICK = 2, GRASS = 3, PATH = 4, CELLAR_FLOOR = 5, CELLAR_WALL = 6, PLANKS = 7,
+             ROOF = 8, FOLIAGE = 9, BARK = 10, TALL_GRASS = 11, CELLAR_STAIRS = 12, FROSTED_FLAGS = 13,
+             CELLAR_STEPS = 14, CELLAR_STEPS_INTO_THE_DARK = 15;
+// The waystones' floor: a round carved slab with a glowing rune, unlike any
+// door, mat or floor of the maps.
+constexpr u8 WAYSTONE_SLAB = 16;
+constexpr u8 TILE = 1, WALL = 2, HOUSE = 3, PILLAR = 4, LOW_WALL = 5, TRUNK = 6, CROWN = 7;
+
+// One of a cell's layers: a model drawn with a texture, raised by a height
+// and turned by quarter turns.
+struct Layer {
+    u8 model = TILE, height = 0, texture = 0, turns = 0;
+};
+
+} // namespace
+
 CellDesc Floor(u8 texture) {
     CellDesc c;
-    c.layers = {{1, 0, texture, 0}};
-    c.shapes = {{0, {0, 0, 0, 0}}};
+    c.layers = {{TILE, 0, texture, 0}};
+    c.shapes = {{.type = 0, .params = {0, 0, 0, 0}}};
     return c;
 }
 
 // No shape: nothing walks into it.
-CellDesc Solid(std::vector<std::array<u8, 4>> layers) {
+CellDesc Solid(std::initializer_list<Layer> layers) {
     CellDesc c;
-    c.layers = std::move(layers);
+    for (const Layer& l : layers)
+        c.layers.push_back({l.model, l.height, l.texture, l.turns});
     return c;
 }
 
 // A floor where the map's zone 0 sends battles of monsters of the levels
 // given, fought on the map's ground variant `background` (1-based).
-CellDesc EncounterGround(u8 texture, u8 background, u8 minLevel, u8 maxLevel) {
+CellDesc EncounterGround(u8 texture, u8 background, LevelRange levels) {
     CellDesc c = Floor(texture);
     c.noEncounter = 0;
     c.zone = 0;
     c.background = background;
-    c.minLevel = minLevel;
-    c.maxLevel = maxLevel;
+    c.minLevel = levels.min;
+    c.maxLevel = levels.max;
     return c;
 }
 
 CellDesc CellOf(char kind) {
     switch (kind) {
     case '.':
-        return Floor(1);
+        return Floor(COBBLES);
     case ',':
-        return Floor(3);
+        return Floor(GRASS);
     // The town's tall grass: the meadow's battles on the town's third
     // ground variant.
     case ':':
-        return EncounterGround(11, 3, 1, 2);
+        return EncounterGround(TALL_GRASS, THIRD_GROUND, TOWN_GRASS_LEVELS);
     case ';':
-        return EncounterGround(11, 1, 1, 3);
+        return EncounterGround(TALL_GRASS, FIRST_GROUND, MEADOW_GRASS_LEVELS);
     // The cellar's haunted floor, fought on its second ground variant.
     case 'k':
-        return EncounterGround(5, 2, 3, 5);
+        return EncounterGround(CELLAR_FLOOR, SECOND_GROUND, CELLAR_FLOOR_LEVELS);
     // The open plain's and the far plain's grass.
     case 'g':
-        return EncounterGround(11, 1, 3, 6);
+        return EncounterGround(TALL_GRASS, FIRST_GROUND, OPEN_PLAIN_LEVELS);
     case 'f':
-        return EncounterGround(11, 1, 5, 8);
+        return EncounterGround(TALL_GRASS, FIRST_GROUND, FAR_PLAIN_LEVELS);
     case '=':
-        return Floor(4);
+        return Floor(PATH);
     case 'd':
-        return Floor(5);
+        return Floor(CELLAR_FLOOR);
     case 'p':
-        return Floor(7);
+        return Floor(PLANKS);
     case '#':
-        return Solid({{2, 0, 2, 0}});
+        return Solid({{.model = WALL, .texture = LIGHT_BRICK}});
     case 'H':
-        return Solid({{3, 0, 2, 0}, {1, 49, 8, 0}});
+        return Solid({{.model = HOUSE, .texture = LIGHT_BRICK}, {.height = 49, .texture = ROOF}});
     // A tree: a bark trunk under a leafy crown, on grass.
     case 'T':
-        return Solid({{1, 0, 3, 0}, {6, 0, 10, 0}, {7, 0, 9, 0}});
+        return Solid(
+            {{.texture = GRASS}, {.model = TRUNK, .texture = BARK}, {.model = CROWN, .texture = FOLIAGE}});
     case 'W':
-        return Solid({{2, 0, 6, 0}});
+        return Solid({{.model = WALL, .texture = CELLAR_WALL}});
     // The cellar's blocks between its corridors (two cells wide, so nobody
     // catches on a corner): low, or the block on the near side of a
     // corridor would hide whoever walks in it.
     case 'V':
-        return Solid({{5, 0, 6, 0}});
+        return Solid({{.model = LOW_WALL, .texture = CELLAR_WALL}});
     // The near edges are low: the camera stands behind and above the player,
     // and a full wall there would hide whoever walks along it.
     case 'n':
-        return Solid({{1, 0, 2, 0}});
+        return Solid({{.texture = LIGHT_BRICK}});
     case 't':
-        return Solid({{1, 0, 9, 0}});
+        return Solid({{.texture = FOLIAGE}});
     // The low stone kerb round the meadow's steps down into the cellar, and
     // the steps going on down past its way in, into the dark under the
     // trees.
     case 'r':
-        return Solid({{5, 0, 1, 0}});
+        return Solid({{.model = LOW_WALL, .texture = COBBLES}});
     case 'o':
-        return Solid({{1, 0, 15, 0}});
+        return Solid({{.texture = CELLAR_STEPS_INTO_THE_DARK}});
     case 'w':
-        return Solid({{1, 0, 6, 0}});
+        return Solid({{.texture = CELLAR_WALL}});
     case 'P':
-        return Solid({{1, 0, 7, 0}, {4, 0, 2, 0}});
+        return Solid({{.texture = PLANKS}, {.model = PILLAR, .texture = LIGHT_BRICK}});
     // The ground beyond a map's near edge, seen and never walked: the eye
     // stands above that edge, and a figure close to it would be seen from
     // straight above, a billboard squashed flat. Lawn, a path going on past
     // its exit, the cellar's floor under its wall.
     case 'v':
-        return Solid({{1, 0, 3, 0}});
+        return Solid({{.texture = GRASS}});
     case 'q':
-        return Solid({{1, 0, 4, 0}});
+        return Solid({{.texture = PATH}});
     case 'x':
-        return Solid({{1, 0, 5, 0}});
+        return Solid({{.texture = CELLAR_FLOOR}});
     // A field of tall grass beyond a wall, seen and never walked.
     case 'y':
-        return Solid({{1, 0, 11, 0}});
+        return Solid({{.texture = TALL_GRASS}});
     // The cellar's stairs going on up past its way out.
     case 's':
-        return Solid({{1, 0, 12, 0}});
+        return Solid({{.texture = CELLAR_STAIRS}});
     // The stairs a player climbs out by, and the frosted flags of the
     // warden's corner.
     case 'S':
-        return Floor(12);
+        return Floor(CELLAR_STAIRS);
     case 'i':
-        return Floor(13);
+        return Floor(FROSTED_FLAGS);
     default:
         return Solid({});
     }
@@ -417,12 +442,33 @@ datakit::MapDesc BaseMap(const char* music, const char* ground) {
     return m;
 }
 
+namespace {
+
+// A person's ways on the field: standing, or wandering about an area.
+constexpr u8 STANDS = 0, WANDERS = 3;
+// The area a wandering person keeps to: from (x, z), width across and depth
+// down.
+struct WanderArea {
+    u16 x = 0, z = 0, width = 0, depth = 0;
+};
+// A wandering person's words: the first says which follow (bits 1 to 4: the
+// area's x, z, width and depth).
+std::vector<u16> Within(const WanderArea& a) {
+    return {0x1E, a.x, a.z, a.width, a.depth};
+}
+
+} // namespace
+
 // A person: one page with its script and sheet (1-based), facing down.
 std::vector<PageDesc> Person(u8 script, u8 sheet, u8 facing = FACE_DOWN) {
-    return {{script, sheet, facing, {}}};
+    return {{.script = script, .sheet = sheet, .facing = facing}};
 }
 std::vector<PageDesc> Touch(u8 script) {
-    return {{script, 0, 0, {}}};
+    return {{.script = script}};
+}
+
+EventCondition WhenFlagSet(u8 flag) {
+    return {.type = CONDITION_FLAGS_SET, .params = {flag, flag, 0, 0}};
 }
 
 u16 At(u32 cell) {
@@ -442,9 +488,9 @@ void QuietUntilThePartyMeets(DemoMap* d, u8 event, std::vector<CommandDesc> firs
     d->map.startEvent = event;
     if (d->map.events.size() <= event) d->map.events.resize(event + 1u);
     first.insert(first.begin(), {DayLight(), Encounters(255, 255, 0)});
-    d->scripts.push_back({0, first});
-    EventCondition met{CONDITION_FLAGS_SET, {FLAG_PARTY_MET, FLAG_PARTY_MET, 0, 0}};
-    d->map.events[event] = {{static_cast<u8>(d->scripts.size()), 0, 0, {}}, {0, 0, 0, {met}}};
+    d->scripts.push_back({.commands = first});
+    EventCondition met = WhenFlagSet(FLAG_PARTY_MET);
+    d->map.events[event] = {{.script = static_cast<u8>(d->scripts.size())}, {.conditions = {met}}};
 }
 
 CommandDesc DayLight() {
@@ -457,12 +503,12 @@ CommandDesc DayLight() {
 void LightEveryStart(DemoMap* d) {
     datakit::MapDesc& m = d->map;
     auto lightAlone = [&] {
-        d->scripts.push_back({0, {DayLight()}});
+        d->scripts.push_back({.commands = {DayLight()}});
         return static_cast<u8>(d->scripts.size());
     };
     if (m.startEvent == 255) {
         m.startEvent = static_cast<u8>(m.events.size());
-        m.events.push_back({{lightAlone(), 0, 0, {}}});
+        m.events.push_back({{.script = lightAlone()}});
         return;
     }
     std::vector<PageDesc>& pages = m.events[m.startEvent];
@@ -472,23 +518,25 @@ void LightEveryStart(DemoMap* d) {
     bool fallback = false;
     for (const PageDesc& p : pages)
         fallback = fallback || p.conditions.empty();
-    if (!fallback) pages.insert(pages.begin(), {alone ? alone : lightAlone(), 0, 0, {}});
+    if (!fallback) pages.insert(pages.begin(), PageDesc{.script = alone ? alone : lightAlone()});
 }
 
-std::vector<std::pair<u8, u8>> TownStoreGoods() {
-    return {{ITEM_WEAPON, 0}, {ITEM_WEAPON, 1}, {ITEM_WEAPON, 3},    {ITEM_WEAPON, 4},    {ITEM_WEAPON, 5},
-            {ITEM_SHIELD, 0}, {ITEM_SHIELD, 1}, {ITEM_ACCESSORY, 0}, {ITEM_ACCESSORY, 1}, {ITEM_USABLE, 0},
-            {ITEM_USABLE, 1}, {ITEM_USABLE, 2}, {ITEM_USABLE, 8}};
+std::vector<StoreGood> TownStoreGoods() {
+    return {
+        {.category = ITEM_WEAPON, .id = IRON_SWORD},      {.category = ITEM_WEAPON, .id = HANDGUN},
+        {.category = ITEM_WEAPON, .id = STEEL_LONGSWORD}, {.category = ITEM_WEAPON, .id = HUNTING_KNIFE},
+        {.category = ITEM_WEAPON, .id = IRON_KNUCKLES},   {.category = ITEM_SHIELD, .id = TRAVELLING_CLOTHES},
+        {.category = ITEM_SHIELD, .id = LEATHER_ARMOUR},  {.category = ITEM_ACCESSORY, .id = GALE_CHARM},
+        {.category = ITEM_ACCESSORY, .id = MENDING_RING}, {.category = ITEM_USABLE, .id = SALVE},
+        {.category = ITEM_USABLE, .id = STRONG_SALVE},    {.category = ITEM_USABLE, .id = TONIC},
+        {.category = ITEM_USABLE, .id = CLEAR_WATER},
+    };
 }
 
 namespace {
 
 // The flag the waystones raise on the first visit to any of them.
 constexpr u8 FLAG_WAYSTONE_SEEN = 30;
-
-// The waystones' floor: a round carved slab with a glowing rune, unlike
-// any door, mat or floor of the maps.
-constexpr u8 WAYSTONE_SLAB = 16;
 
 // A waystone: a save point at cell (x, z), the carved slab's floor. Its
 // touch says, the first time only, that the camp can save the game here.
@@ -498,13 +546,15 @@ void AddWaystone(DemoMap* d, u8 x, u8 z) {
     u8 event = static_cast<u8>(d->map.events.size());
     cell.eventEntries = {{event, 0, 255}};
     u8 first = static_cast<u8>(d->scripts.size() + 1);
-    EventCondition seen{CONDITION_FLAGS_SET, {FLAG_WAYSTONE_SEEN, FLAG_WAYSTONE_SEEN, 0, 0}};
-    d->map.events.push_back({{first, 0, 0, {}}, {static_cast<u8>(first + 1), 0, 0, {seen}}});
-    d->scripts.push_back({SCRIPT_SAVE_POINT,
-                          {Say("s\"A waystone hums under your feet.\"rs\"Open the camp with the menu button "
-                               "to save here.\""),
-                           SetFlag(FLAG_WAYSTONE_SEEN)}});
-    d->scripts.push_back({SCRIPT_SAVE_POINT, {SetFlag(FLAG_WAYSTONE_SEEN)}});
+    EventCondition seen = WhenFlagSet(FLAG_WAYSTONE_SEEN);
+    d->map.events.push_back(
+        {{.script = first}, {.script = static_cast<u8>(first + 1), .conditions = {seen}}});
+    d->scripts.push_back(
+        {.flags = SCRIPT_SAVE_POINT,
+         .commands = {Say("s\"A waystone hums under your feet.\"rs\"Open the camp with the menu button "
+                          "to save here.\""),
+                      SetFlag(FLAG_WAYSTONE_SEEN)}});
+    d->scripts.push_back({.flags = SCRIPT_SAVE_POINT, .commands = {SetFlag(FLAG_WAYSTONE_SEEN)}});
 }
 
 } // namespace
@@ -523,18 +573,18 @@ void AddAmbush(DemoMap* d, const std::vector<std::pair<u8, u8>>& band, u8 backgr
         cell.background = background;
     }
     u8 script = static_cast<u8>(d->scripts.size() + 1);
-    EventCondition cleared{CONDITION_FLAGS_SET, {done, done, 0, 0}};
+    EventCondition cleared = WhenFlagSet(done);
     std::vector<PageDesc> pages;
     if (after == 255) {
-        pages.push_back({script, 0, 0, {}});
+        pages.push_back({.script = script});
     } else {
-        EventCondition ready{CONDITION_FLAGS_SET, {after, after, 0, 0}};
-        pages.push_back({0, 0, 0, {}});
-        pages.push_back({script, 0, 0, {ready}});
+        EventCondition ready = WhenFlagSet(after);
+        pages.push_back(PageDesc{});
+        pages.push_back({.script = script, .conditions = {ready}});
     }
-    pages.push_back({0, 0, 0, {cleared}});
+    pages.push_back({.conditions = {cleared}});
     d->map.events.push_back(pages);
-    d->scripts.push_back({0, {Say(words), BattleToTheEnd(placement, level), SetFlag(done)}});
+    d->scripts.push_back({.commands = {Say(words), BattleToTheEnd(placement, level), SetFlag(done)}});
 }
 
 std::vector<std::pair<u8, u8>> FloorIn(const DemoMap& d, u8 x0, u8 z0, u8 x1, u8 z1) {
@@ -552,7 +602,7 @@ namespace {
 // end the journey, and the ending begins.
 void AddEndingAltar(DemoMap* d, u8 x, u8 z) {
     datakit::CellDesc& cell = d->map.cells[x * d->map.sizeZ + z];
-    cell = Floor(2);
+    cell = Floor(LIGHT_BRICK);
     u8 event = static_cast<u8>(d->map.events.size());
     cell.eventEntries = {{event, 0, 255}};
     d->map.events.push_back(Touch(static_cast<u8>(d->scripts.size() + 1)));
@@ -566,7 +616,9 @@ void AddEndingAltar(DemoMap* d, u8 x, u8 z) {
         // four in a row along the wall: one in front would stand over the
         // one behind, as the eye looks down from the south.
         s.Add(ShowWholeParty());
-        s.Add(Walk({{0, 1, 0, At(x - 1), At(z)}, {0, 2, 0, At(x + 1), At(z)}, {0, 3, 0, At(x + 2), At(z)}}));
+        s.Add(Walk({{.number = 1, .x = At(x - 1), .z = At(z)},
+                    {.number = 2, .x = At(x + 1), .z = At(z)},
+                    {.number = 3, .x = At(x + 2), .z = At(z)}}));
         s.Add(Say("s\"The old altar glows; the four stand together.\"rs\"Alden: The road parted us, "
                   "and brought us back.\"rs\"Here the road of this tale comes to its end.\""));
         s.Add(Ask("End the journey\nNot yet", {s.At("end"), s.At("later")}));
@@ -603,19 +655,18 @@ void AddShops(DemoMap* d) {
         s.Label("nothing");
         s.Add(Say("s\"Nothing caught your eye? Come again.\""));
     }));
-    d->scripts.push_back({0,
-                          {Say("s\"Brannock, quartermaster. Energy cells, bullets\"rs\"and rifle rounds, "
-                               "sold by the unit.\"rs\"How "
-                               "many will you take?\""),
-                           {Code(EVCMD_SHOP, 2), EventBlock({}, {0})},
-                           Say("s\"Safe travels. Come back when you run low.\"")}});
-    d->map.npcs.push_back({At(2), 0, At(4), 0, {}, event});
-    d->map.npcs.push_back({At(12), 0, At(5), 0, {}, static_cast<u8>(event + 1)});
+    d->scripts.push_back(
+        {.commands = {Say("s\"Brannock, quartermaster. Energy cells, bullets\"rs\"and rifle rounds, "
+                          "sold by the unit.\"rs\"How many will you take?\""),
+                      {Code(EVCMD_SHOP, 2), EventBlock({}, {0})},
+                      Say("s\"Safe travels. Come back when you run low.\"")}});
+    d->map.npcs.push_back({.x = At(2), .z = At(4), .event = event});
+    d->map.npcs.push_back({.x = At(12), .z = At(5), .event = static_cast<u8>(event + 1)});
 }
 
 DemoMap Town() {
     DemoMap d;
-    d.name = "dm_10_7";
+    d.name = TOWN_MAP;
     d.map = BaseMap("01", "gnd_00");
     // Behind each house (north of it, where the camera would see a player
     // only through its roof) lies a bed of shrubs nobody walks in.
@@ -669,43 +720,48 @@ DemoMap Town() {
     // backdrop of the tall grass in the southern corners, that the elder
     // warns of.
     d.map.groundVariants = {"gnd_01", "gnd_00", "bg_00"};
-    d.map.encounterGroups = {"p_000", "p_001"};
+    d.map.encounterGroups = {GroupFile(GROUP_TWO_SLIMES), GroupFile(GROUP_SLIME_AND_BAT)};
     // At a walk of 8 a frame the walked distance passes 224 to 255 about
     // every 1.2 seconds, and about one check in seventeen starts a battle: one
     // every 20 seconds or so of walking in the grass.
-    d.map.zones = {{{1, 1, 2}, 224, 255, 6}};
+    d.map.zones = {{.groups = {1, 1, 2},
+                    .minSteps = ENCOUNTER_WALK_MIN,
+                    .maxSteps = ENCOUNTER_WALK_MAX,
+                    .chance = GRASS_ENCOUNTER_CHANCE}};
     d.map.startEvent = 0;
-    EventCondition firstVisit{CONDITION_VARIABLE_RANGE, {0, 0, 0, 0}};
-    EventCondition metElder{CONDITION_FLAGS_SET, {21, 21, 0, 0}};
-    EventCondition dusk{CONDITION_FLAGS_SET, {DUSK, DUSK, 0, 0}};
+    EventCondition firstVisit{.type = CONDITION_VARIABLE_RANGE, .params = {0, 0, 0, 0}};
+    EventCondition metElder = WhenFlagSet(FLAG_ELDER_MET);
+    EventCondition dusk = WhenFlagSet(DUSK);
     d.map.events = {
         // The map's start on a new game: the story begins, and the player
         // is shown where the game put it. Once the lamps are lit, every
         // start of the town (after a battle, on coming back) brings the
         // dusk back, as entering a map gives it daylight.
-        {{1, 0, 0, {firstVisit}}, {8, 0, 0, {dusk}}},
+        {{.script = 1, .conditions = {firstVisit}}, {.script = 8, .conditions = {dusk}}},
         // Wenna greets the day, or the evening once the lamps burn.
-        {{2, 1, FACE_DOWN, {}}, {9, 1, FACE_DOWN, {dusk}}},
-        {{3, 2, FACE_DOWN, {}}, {4, 2, FACE_DOWN, {metElder}}},
+        {{.script = 2, .sheet = 1, .facing = FACE_DOWN},
+         {.script = 9, .sheet = 1, .facing = FACE_DOWN, .conditions = {dusk}}},
+        {{.script = 3, .sheet = 2, .facing = FACE_DOWN},
+         {.script = 4, .sheet = 2, .facing = FACE_DOWN, .conditions = {metElder}}},
         Person(5, 3),
         Touch(6),
         Person(7, 2),
         // The lamps: dark by day, lit at dusk; nothing to say.
-        {{0, 4, FACE_DOWN, {}}, {0, 5, FACE_DOWN, {dusk}}},
+        {{.sheet = 4, .facing = FACE_DOWN}, {.sheet = 5, .facing = FACE_DOWN, .conditions = {dusk}}},
     };
     d.scripts = {
-        {0, {DayLight(), SetVariable(0, 1)}},
+        {.commands = {DayLight(), SetVariable(0, 1)}},
         Labelled([](ScriptBuilder& s) {
-            s.Add(IfFlag(21, s.At("met"), s.At("new")));
+            s.Add(IfFlag(FLAG_ELDER_MET, s.At("met"), s.At("new")));
             s.Label("new");
             s.Add(Say("s\"Good morning! I'm Wenna, of Aldermere.\"rs\"Elder Hale is by the north-east "
                       "house.\""));
-            s.Add(SetFlag(20));
+            s.Add(SetFlag(FLAG_WENNA_GREETED));
             s.Add(Goto(END));
             s.Label("met");
             s.Add(Say("s\"You met the elder? The road north crosses the\"rs\"meadow to the shrine. He means "
                       "well.\""));
-            s.Add(SetFlag(20));
+            s.Add(SetFlag(FLAG_WENNA_GREETED));
         }),
         Labelled([](ScriptBuilder& s) {
             s.Add(Say("s\"I am Hale, the elder of Aldermere.\"rs\"So the road parted the four of you. "
@@ -714,12 +770,13 @@ DemoMap Town() {
                 Say("s\"Meet again at the ring of old stones,\"rs\"on the open plain east of the shrine.\""));
             s.Add(Say(
                 "s\"The cold in the old cellar is its warden's doing.\"rs\"Face it together, not alone.\""));
-            s.Add(SetFlag(21));
-            // A new game holds four: the gift comes while there is room for two.
-            s.Add(IfFewerItems(ITEM_USABLE, SALVE, 14, s.At("give"), END));
+            s.Add(SetFlag(FLAG_ELDER_MET));
+            // A new game holds four: the gift comes while there is room for all of it.
+            s.Add(IfFewerItems(ITEM_USABLE, SALVE, ITEM_QUANTITY_LIMIT + 1 - ELDER_GIFT_SALVES, s.At("give"),
+                               END));
             s.Label("give");
-            s.Add(GiveItem(ITEM_USABLE, SALVE, 2));
-            s.Add(GiveMoney(50));
+            s.Add(GiveItem(ITEM_USABLE, SALVE, ELDER_GIFT_SALVES));
+            s.Add(GiveMoney(ELDER_GIFT_MONEY));
             s.Add(Sound(2));
             s.Add(Say("s\"Here, two more salves and a few coins for the road.\""));
         }),
@@ -727,15 +784,17 @@ DemoMap Town() {
             s.Add(AddToVariable(1, 1));
             s.Add(IfVariableAtLeast(1, 3, s.At("often"), s.At("once")));
             s.Label("often");
-            s.Add(Say("s\"You again? Fine, fine. Salves are still 10 coins.\""));
+            s.Add(Say("s\"You again? Fine, fine. Salves are still " + std::to_string(ELDER_SALVE_PRICE) +
+                      " coins.\""));
             s.Add(Goto(s.At("shop")));
             s.Label("once");
-            s.Add(Say("s\"Back already? Salves are 10 coins apiece,\"rs\"if you need more.\""));
+            s.Add(Say("s\"Back already? Salves are " + std::to_string(ELDER_SALVE_PRICE) +
+                      " coins apiece,\"rs\"if you need more.\""));
             s.Label("shop");
             s.Add(Ask("Buy a salve\nNo, thank you", {s.At("buy"), s.At("bye")}));
             s.Label("buy");
-            s.Add(IfCannotPay(10, s.At("poor")));
-            s.Add(GiveMoney(-10));
+            s.Add(IfCannotPay(ELDER_SALVE_PRICE, s.At("poor")));
+            s.Add(GiveMoney(-ELDER_SALVE_PRICE));
             s.Add(GiveItem(ITEM_USABLE, SALVE, 1));
             SayAndEnd(s, "s\"Here you are. Use it well.\"");
             s.Label("poor");
@@ -748,7 +807,7 @@ DemoMap Town() {
             s.Add(Draw({1, s.At("race"), 1, s.At("lamps"), 1, s.At("shawl")}));
             s.Label("race");
             s.Add(Say("s\"Race you to the fountain! ...You are too slow!\""));
-            s.Add(Walk({{1, 2, 0x04, At(5), At(6)}}));
+            s.Add(Walk({{.kind = WALK_PERSON, .number = 2, .flags = WALK_FAST, .x = At(5), .z = At(6)}}));
             s.Add(TurnPerson(2, 2));
             s.Add(Goto(END));
             s.Label("lamps");
@@ -762,7 +821,7 @@ DemoMap Town() {
             s.Add(Wait(12));
             s.Add(Say("s\"Fooled you? I'm wearing my sister's shawl!\""));
         }),
-        {0, {Travel("dm_01_0", At(10), At(23), FACE_UP)}},
+        {.commands = {Travel(MEADOW_MAP, At(10), At(23), FACE_UP)}},
         Labelled([](ScriptBuilder& s) {
             s.Add(IfFlag(DUSK, s.At("lit"), s.At("day")));
             s.Label("day");
@@ -795,32 +854,36 @@ DemoMap Town() {
             s.Add(Say("s\"They will burn till you say so.\""));
         }),
         // The town's start once the lamps are lit.
-        {0, DuskFalls()},
+        {.commands = DuskFalls()},
         Labelled([](ScriptBuilder& s) {
-            s.Add(IfFlag(21, s.At("met"), s.At("new")));
+            s.Add(IfFlag(FLAG_ELDER_MET, s.At("met"), s.At("new")));
             s.Label("new");
             s.Add(Say("s\"Good evening! I'm Wenna, of Aldermere.\"rs\"Elder Hale is by the north-east "
                       "house.\""));
-            s.Add(SetFlag(20));
+            s.Add(SetFlag(FLAG_WENNA_GREETED));
             s.Add(Goto(END));
             s.Label("met");
             s.Add(Say("s\"The lamps are lit. The road north crosses the\"rs\"meadow to the shrine; mind it "
                       "after dark.\""));
-            s.Add(SetFlag(20));
+            s.Add(SetFlag(FLAG_WENNA_GREETED));
         }),
     };
     // The villager in the square, the elder by the houses, a child running
     // about between them, the lamplighter below the square.
     // Four lamps stand about the square.
     d.map.npcs = {
-        {At(7), 0, At(8), 0, {}, 1},
-        {At(10), 0, At(4), 0, {}, 2},
-        {At(5), 0, At(3), 3, {0x1E, 64, 96, 224, 96}, 3},
-        {At(9), 0, At(9), 0, {}, 5},
-        {At(4), 0, At(8), 0, {}, 6},
-        {At(11), 0, At(8), 0, {}, 6},
-        {At(4), 0, At(5), 0, {}, 6},
-        {At(11), 0, At(5), 0, {}, 6},
+        {.x = At(7), .z = At(8), .event = 1},
+        {.x = At(10), .z = At(4), .event = 2},
+        {.x = At(5),
+         .z = At(3),
+         .moveMode = WANDERS,
+         .params = Within({.x = 64, .z = 96, .width = 224, .depth = 96}),
+         .event = 3},
+        {.x = At(9), .z = At(9), .event = 5},
+        {.x = At(4), .z = At(8), .event = 6},
+        {.x = At(11), .z = At(8), .event = 6},
+        {.x = At(4), .z = At(5), .event = 6},
+        {.x = At(11), .z = At(5), .event = 6},
     };
     d.entrances = {{9, 4}, {7, 1}};
     // In the south-east of the town, off the ways to the square and the
@@ -834,7 +897,7 @@ DemoMap Town() {
 
 DemoMap Meadow() {
     DemoMap d;
-    d.name = "dm_01_0";
+    d.name = MEADOW_MAP;
     d.map = BaseMap("02", "gnd_00");
     // From the grass where Sera waits (cell (18, 19)) the meadow runs five
     // rows on south to the town's gate, more than the camera's margin: she
@@ -878,31 +941,41 @@ DemoMap Meadow() {
     // between low kerbs, all of it a way in, that goes on down into the
     // dark under the trees.
     for (datakit::CellDesc& c : d.map.cells)
-        if (!c.eventEntries.empty() && c.eventEntries[0][0] == 6) c.layers[0][2] = 14;
+        if (!c.eventEntries.empty() && c.eventEntries[0][0] == 6) c.layers[0][2] = CELLAR_STEPS;
     d.map.sheets = {"npc_00"};
-    d.map.encounterGroups = {"p_000", "p_001", "p_002", "p_003", "p_004"};
+    d.map.encounterGroups = {GroupFile(GROUP_TWO_SLIMES), GroupFile(GROUP_SLIME_AND_BAT),
+                             GroupFile(GROUP_BEETLE_AND_BATS), GroupFile(GROUP_GREY_WOLF),
+                             GroupFile(GROUP_TWIN_SLIME)};
     d.map.groundVariants = {"bg_00"};
     // As often as in the town's grass; the paths are safe.
-    d.map.zones = {{{1, 1, 2, 3, 4, 5}, 224, 255, 6}};
+    d.map.zones = {{.groups = {1, 1, 2, 3, 4, 5},
+                    .minSteps = ENCOUNTER_WALK_MIN,
+                    .maxSteps = ENCOUNTER_WALK_MAX,
+                    .chance = GRASS_ENCOUNTER_CHANCE}};
     d.map.events = {Person(1, 1), {}, {}, {}, {}, Touch(2), Touch(3), Touch(4)};
     d.scripts = {
-        {0,
-         {Say("s\"Lovely day for a walk. I'm Perrin, just passing\"rs\"through. The shrine lies east, along "
-              "the path,\"rs\"and the old cellar is up in the north-west.\""),
-          Say("s\"Slimes and bats hide in the grass, and a beetle or two.\"rs\"I have beaten the grass "
-              "about here: they will lie low\"rs\"while you are on the meadow.\""),
-          Encounters(255, 255, 2)}},
-        {0, {Travel("dm_10_7", At(7), At(1), FACE_DOWN)}},
-        {0, {Travel("dm_15", At(2), At(10), FACE_UP)}},
-        {0, {ClearFlag(FLAG_SHRINE_FROM_PLAIN), Travel("dm_21", At(1), At(4), FACE_RIGHT)}},
+        {.commands =
+             {Say("s\"Lovely day for a walk. I'm Perrin, just passing\"rs\"through. The shrine lies east, "
+                  "along the path,\"rs\"and the old cellar is up in the north-west.\""),
+              Say("s\"Slimes and bats hide in the grass, and a beetle or two.\"rs\"I have beaten the grass "
+                  "about here: they will lie low\"rs\"while you are on the meadow.\""),
+              Encounters(255, 255, PERRIN_ENCOUNTER_CHANCE)}},
+        {.commands = {Travel(TOWN_MAP, At(7), At(1), FACE_DOWN)}},
+        {.commands = {Travel(CELLAR_MAP, At(2), At(10), FACE_UP)}},
+        {.commands = {ClearFlag(FLAG_SHRINE_FROM_PLAIN), Travel(SHRINE_MAP, At(1), At(4), FACE_RIGHT)}},
     };
     // A traveller wandering the crossing of the paths.
-    d.map.npcs = {{At(12), 0, At(10), 3, {0x1E, 288, 256, 256, 160}, 0}};
+    d.map.npcs = {{.x = At(12),
+                   .z = At(10),
+                   .moveMode = WANDERS,
+                   .params = Within({.x = 288, .z = 256, .width = 256, .depth = 160}),
+                   .event = 0}};
     d.entrances = {{18, 19}, {10, 23}, {3, 3}, {19, 11}};
     // Across the whole meadow, a few steps north of the town's gate: once
     // the elder has spoken, whoever comes up from the south meets its
     // grass's worst once, on the way.
-    AddAmbush(&d, FloorIn(d, 1, 20, 19, 20), 1, 2, 2, 21, FLAG_MEADOW_AMBUSH,
+    AddAmbush(&d, FloorIn(d, 1, 20, 19, 20), FIRST_GROUND, GROUP_BEETLE_AND_BATS, MEADOW_AMBUSH_LEVEL,
+              FLAG_ELDER_MET, FLAG_MEADOW_AMBUSH,
               "s\"Bats burst out of the tall grass,\"rs\"and a beetle scuttles after them!\"");
     LightEveryStart(&d);
     NameScripts(&d, "e_mead");
@@ -941,7 +1014,7 @@ ScriptDesc CellarWarden() {
         s.Label("fight");
         MakeWhole(s);
         s.Add(Say("s\"You close ranks against the frost and\"rs\"catch your breath, whole and ready.\""));
-        s.Add(Battle(5, 60, s.At("lost")));
+        s.Add(Battle(GROUP_CELLAR_WARDEN, WARDEN_LEVEL, s.At("lost")));
         s.Add(SetFlag(FLAG_WARDEN_BEATEN));
         s.Add(HidePerson(WARDEN));
         s.Add(Encounters(255, 255, 0));
@@ -952,13 +1025,13 @@ ScriptDesc CellarWarden() {
         // Said before the transfer: the transfer ends the script.
         s.Add(Say(
             "s\"The cold closes over you. You wake at the foot of\"rs\"the stairs, chilled but whole.\""));
-        s.Add(Travel("dm_15", At(2), At(10), FACE_UP));
+        s.Add(Travel(CELLAR_MAP, At(2), At(10), FACE_UP));
     });
 }
 
 DemoMap Cellar() {
     DemoMap d;
-    d.name = "dm_15";
+    d.name = CELLAR_MAP;
     d.map = BaseMap("03", "gnd_01");
     // Steeper than outside: the corridors run between walls, and from lower
     // down the wall on the near side would hide whoever walks behind it.
@@ -985,58 +1058,66 @@ DemoMap Cellar() {
     d.map.sheets = {"npc_00", "wd_00"};
     // The warden's corner asks when it is stepped on, and again at each
     // press of the button while the player stands there.
-    EventCondition pressed{CONDITION_ACTION_BUTTON, {0, 0, 0, 0}};
+    EventCondition pressed{.type = CONDITION_ACTION_BUTTON};
     d.map.events = {Person(1, 1), {}, {}, {},       {},
-                    {},           {}, {}, Touch(2), {{3, 0, 0, {}}, {3, 0, 0, {pressed}}}};
+                    {},           {}, {}, Touch(2), {{.script = 3}, {.script = 3, .conditions = {pressed}}}};
     // The far corner's battle and the haunted floor's are fought in the
     // cellar's own arena. The floor's monsters come in threes, a
     // pair or three; as often as in the meadow's grass. Walking the floor
     // at the foot of the stairs, by the way out, and at the warden's
     // corner meets nothing.
     d.map.groundVariants = {"bg_00", "bg_15"};
-    d.map.encounterGroups = {"p_006", "p_007", "p_008"};
-    d.map.zones = {{{1, 2, 3}, 224, 255, 6}};
+    d.map.encounterGroups = {GroupFile(GROUP_CRAB_AND_IMPS), GroupFile(GROUP_CRAB_AND_GHOST),
+                             GroupFile(GROUP_GHOST_AND_IMPS)};
+    d.map.zones = {{.groups = {1, 2, 3},
+                    .minSteps = ENCOUNTER_WALK_MIN,
+                    .maxSteps = ENCOUNTER_WALK_MAX,
+                    .chance = GRASS_ENCOUNTER_CHANCE}};
     // The warden's corner is frosted over, the cells that ask as well.
     for (datakit::CellDesc& c : d.map.cells)
         if (!c.eventEntries.empty() && c.eventEntries[0][0] == 9) {
-            c.background = 2;
-            c.layers[0][2] = 13;
+            c.background = SECOND_GROUND;
+            c.layers[0][2] = FROSTED_FLAGS;
         }
     // A battle takes its arena from the cell the party stands on: the
     // warden is spoken to from the frosted cells beside it too, and every
     // battle down here is fought in the cellar's own arena.
     for (datakit::CellDesc& c : d.map.cells)
-        if (c.background == 0) c.background = 2;
+        if (c.background == 0) c.background = SECOND_GROUND;
     // Found, the lost man hands over his lantern and goes: along the foot
     // of the cellar to its stairs and up them, out of everyone's way.
     d.scripts = {
-        {0,
-         {Say("s\"I came down for the old lantern and lost my way.\"rs\"Is the way out behind you?\""),
-          SetCamera(2, {0, 144, 88, 0, 0, 88}),
-          Say("s\"Here, take the lantern and hold it close.\"rs\"There, now you can see.\""),
-          Say("s\"The cold comes from the far corner. I would not\"rs\"go there alone. I am going home.\""),
-          Walk({{1, LOST_MAN, 0x04, At(5), At(10)}}), Walk({{1, LOST_MAN, 0x04, At(2), At(10)}}),
-          Walk({{1, LOST_MAN, 0x04, At(2), At(11)}}), HidePerson(LOST_MAN), SetFlag(FLAG_LOST_MAN_GONE)}},
-        {0, {Travel("dm_01_0", At(3), At(3), FACE_DOWN)}},
+        {.commands =
+             {Say("s\"I came down for the old lantern and lost my way.\"rs\"Is the way out behind you?\""),
+              SetCamera(2, {0, 144, 88, 0, 0, 88}),
+              Say("s\"Here, take the lantern and hold it close.\"rs\"There, now you can see.\""),
+              Say("s\"The cold comes from the far corner. I would not\"rs\"go there alone. "
+                  "I am going home.\""),
+              Walk({{.kind = WALK_PERSON, .number = LOST_MAN, .flags = WALK_FAST, .x = At(5), .z = At(10)}}),
+              Walk({{.kind = WALK_PERSON, .number = LOST_MAN, .flags = WALK_FAST, .x = At(2), .z = At(10)}}),
+              Walk({{.kind = WALK_PERSON, .number = LOST_MAN, .flags = WALK_FAST, .x = At(2), .z = At(11)}}),
+              HidePerson(LOST_MAN), SetFlag(FLAG_LOST_MAN_GONE)}},
+        {.commands = {Travel(MEADOW_MAP, At(3), At(3), FACE_DOWN)}},
         CellarWarden(),
     };
-    d.map.npcs = {{At(6), 0, At(9), 0, {}, 0}};
-    EventCondition gone{CONDITION_FLAGS_SET, {FLAG_LOST_MAN_GONE, FLAG_LOST_MAN_GONE, 0, 0}};
-    d.map.events[0].push_back({0, 0, 0, {gone}});
+    d.map.npcs = {{.x = At(6), .z = At(9), .event = 0}};
+    EventCondition gone = WhenFlagSet(FLAG_LOST_MAN_GONE);
+    d.map.events[0].push_back({.conditions = {gone}});
     // No random battles down here until the four have met, nor once the
     // warden is beaten: the cold has drained out of the cellar.
     QuietUntilThePartyMeets(&d, 1);
-    EventCondition beaten{CONDITION_FLAGS_SET, {FLAG_WARDEN_BEATEN, FLAG_WARDEN_BEATEN, 0, 0}};
-    d.map.events[1].push_back({d.map.events[1][0].script, 0, 0, {beaten}});
+    EventCondition beaten = WhenFlagSet(FLAG_WARDEN_BEATEN);
+    d.map.events[1].push_back({.script = d.map.events[1][0].script, .conditions = {beaten}});
     d.entrances = {{13, 7}, {2, 10}};
     // Across the open middle of the cellar, between the stairs and the
     // warden's corner: once the four have met, the cold sends its own.
-    AddAmbush(&d, FloorIn(d, 1, 6, 14, 6), 2, 8, 4, FLAG_PARTY_MET, FLAG_CELLAR_AMBUSH,
+    AddAmbush(&d, FloorIn(d, 1, 6, 14, 6), SECOND_GROUND, GROUP_GHOST_AND_IMPS, CELLAR_AMBUSH_LEVEL,
+              FLAG_PARTY_MET, FLAG_CELLAR_AMBUSH,
               "s\"A candle ghost drifts out of the dark,\"rs\"imps at its heels!\"");
     // The warden itself stands in its corner, on the corner's far cell,
     // until it is beaten: spoken to, it asks as the corner does.
-    d.map.events.push_back({{3, 2, FACE_DOWN, {}}, {0, 0, 0, {beaten}}});
-    d.map.npcs.push_back({At(14), 0, At(1), 0, {}, static_cast<u8>(d.map.events.size() - 1)});
+    d.map.events.push_back({{.script = 3, .sheet = 2, .facing = FACE_DOWN}, {.conditions = {beaten}}});
+    d.map.npcs.push_back({.x = At(14), .z = At(1), .event = static_cast<u8>(d.map.events.size() - 1)});
     LightEveryStart(&d);
     NameScripts(&d, "e_cell");
     return d;
@@ -1044,7 +1125,7 @@ DemoMap Cellar() {
 
 DemoMap Shrine() {
     DemoMap d;
-    d.name = "dm_21";
+    d.name = SHRINE_MAP;
     d.map = BaseMap("01", "gnd_00");
     // Each door (west to the meadow, east to the plain) fills its wall from
     // one pillar to the other: the field moves by whole steps of the walk,
@@ -1078,7 +1159,9 @@ DemoMap Shrine() {
             s.Add(IfFlag(FLAG_PARTY_MET, s.At("gather"), s.At("rest")));
             s.Label("gather");
             s.Add(ShowWholeParty());
-            s.Add(Walk({{0, 1, 0, At(6), At(3)}, {0, 2, 0, At(8), At(3)}, {0, 3, 0, At(7), At(4)}}));
+            s.Add(Walk({{.number = 1, .x = At(6), .z = At(3)},
+                        {.number = 2, .x = At(8), .z = At(3)},
+                        {.number = 3, .x = At(7), .z = At(4)}}));
             s.Label("rest");
             MakeWhole(s);
             // A quiet moment in the shrine's own view: the camera's sweep
@@ -1106,19 +1189,19 @@ DemoMap Shrine() {
             s.Add(Say("s\"The six shields you carry... they become one!\""));
             s.Add(FuseShields());
         }),
-        {0, {Travel("dm_01_0", At(19), At(11), FACE_LEFT)}},
+        {.commands = {Travel(MEADOW_MAP, At(19), At(11), FACE_LEFT)}},
         // East, out onto the open plain.
-        {0, {Travel(PLAIN, PlainAt(1), PlainAt(5), FACE_RIGHT)}},
+        {.commands = {Travel(PLAIN, PlainAt(1), PlainAt(5), FACE_RIGHT)}},
     };
-    d.map.npcs = {{At(7), 0, At(1), 0, {}, 0}};
+    d.map.npcs = {{.x = At(7), .z = At(1), .event = 0}};
     d.entrances = {{11, 5}, {1, 4}, {12, 4}};
     // Beside the priest, before the road back.
     AddWaystone(&d, 3, 5);
     AddEndingAltar(&d, 4, 1);
     // Once the warden is beaten, a glow rises from the altar's stone.
-    EventCondition beaten{CONDITION_FLAGS_SET, {FLAG_WARDEN_BEATEN, FLAG_WARDEN_BEATEN, 0, 0}};
-    d.map.events.push_back({{0, 0, 0, {}}, {0, 2, FACE_DOWN, {beaten}}});
-    d.map.npcs.push_back({At(4), 0, At(1), 0, {}, static_cast<u8>(d.map.events.size() - 1)});
+    EventCondition beaten = WhenFlagSet(FLAG_WARDEN_BEATEN);
+    d.map.events.push_back({PageDesc{}, {.sheet = 2, .facing = FACE_DOWN, .conditions = {beaten}}});
+    d.map.npcs.push_back({.x = At(4), .z = At(1), .event = static_cast<u8>(d.map.events.size() - 1)});
     LightEveryStart(&d);
     NameScripts(&d, "e_shri");
     return d;
@@ -1128,7 +1211,7 @@ DemoMap Shrine() {
 // the shrine, its priest's word, and the road west to the meadow.
 DemoMap EndingGarden() {
     DemoMap d;
-    d.name = "dm_27_1";
+    d.name = GARDEN_MAP;
     d.map = BaseMap("04", "gnd_00");
     // clang-format off
     LayCells(&d.map, {
@@ -1150,13 +1233,12 @@ DemoMap EndingGarden() {
     d.map.sheets = {"npc_03"};
     d.map.events = {Touch(1), Person(2, 1)};
     d.scripts = {
-        {0, {Travel("dm_01_0", At(19), At(11), FACE_LEFT)}},
-        {0,
-         {Say("s\"You laid your journey down at the altar, and still\"rs\"the road calls you. It runs west, "
-              "to the meadow.\""),
-          Say("s\"Thank you for walking this far with us.\"")}},
+        {.commands = {Travel(MEADOW_MAP, At(19), At(11), FACE_LEFT)}},
+        {.commands = {Say("s\"You laid your journey down at the altar, and still\"rs\"the road calls you. "
+                          "It runs west, to the meadow.\""),
+                      Say("s\"Thank you for walking this far with us.\"")}},
     };
-    d.map.npcs = {{At(6), 0, At(4), 0, {}, 1}};
+    d.map.npcs = {{.x = At(6), .z = At(4), .event = 1}};
     d.entrances = {{4, 3}};
     LightEveryStart(&d);
     NameScripts(&d, "e_end");
@@ -1165,54 +1247,60 @@ DemoMap EndingGarden() {
 
 // ---- Music --------------------------------------------------------------------------
 
+// A map's tune: its title and tempo, the General MIDI programs of its lead,
+// its pad and its bass, and their notes.
 struct Tune {
-    const char* title;
-    u32 microsPerQuarter;
-    u8 lead, pad, bass;
-    const char* melody;    // sixteenths, four bars of 16 a line
-    const char* chords[8]; // one per bar: three keys
-    const char* bassLine;  // one note per bar
+    const char* title = "";
+    u32 microsPerQuarter = 500000;
+    u8 lead = 0, pad = 0, bass = 0;
+    const char* melody = "";   // sixteenths, four bars of 16 a line
+    const char* chords[8]{};   // one per bar: three keys
+    const char* bassLine = ""; // one note per bar
 };
 
 constexpr u32 TUNE_COUNT = 4;
 
 const Tune TUNES[TUNE_COUNT] = {
-    {"Morning in Aldermere",
-     500000,
-     71,
-     48,
-     32,
-     "G5:4 A5:2 B5:2 D6:4 B5:4  A5:4 G5:2 E5:2 D5:8  E5:4 G5:2 A5:2 B5:4 A5:4  G5:12 r:4 "
-     "B5:4 C6:2 D6:2 E6:4 D6:4  C6:4 B5:2 A5:2 G5:8  A5:4 B5:2 A5:2 G5:4 E5:4  D5:12 r:4",
-     {"G3 B3 D4", "C4 E4 G4", "E3 G3 B3", "D4 F#4 A4", "G3 B3 D4", "A3 C4 E4", "C4 E4 G4", "D4 F#4 A4"},
-     "G2 C3 E2 D3 G2 A2 C3 D3"},
-    {"Over the Meadows",
-     450000,
-     73,
-     49,
-     33,
-     "D5:6 E5:2 F#5:4 A5:4  B5:8 A5:8  G5:4 F#5:4 E5:4 D5:4  E5:12 r:4 "
-     "F#5:6 G5:2 A5:4 D6:4  B5:8 A5:8  G5:4 E5:4 F#5:4 E5:4  D5:12 r:4",
-     {"D4 F#4 A4", "G3 B3 D4", "E3 G3 B3", "A3 C#4 E4", "D4 F#4 A4", "G3 B3 D4", "A3 C#4 E4", "D4 F#4 A4"},
-     "D3 G2 E2 A2 D3 G2 A2 D3"},
-    {"The Cellar",
-     700000,
-     89,
-     52,
-     39,
-     "A4:8 C5:4 B4:4  E4:16  F4:8 E4:4 D4:4  E4:16 "
-     "A4:8 B4:4 C5:4  D5:8 C5:8  B4:4 A4:4 G#4:8  A4:16",
-     {"A3 C4 E4", "E3 G#3 B3", "D3 F3 A3", "E3 G#3 B3", "A3 C4 E4", "D3 F3 A3", "E3 G#3 B3", "A3 C4 E4"},
-     "A2 E2 D2 E2 A2 D2 E2 A2"},
-    {"First Light",
-     600000,
-     75,
-     89,
-     32,
-     "C5:4 F5:4 A5:4 G5:4  F5:8 C5:8  D5:4 F5:4 A5:4 C6:4  A5:12 r:4 "
-     "A#5:4 A5:4 G5:4 F5:4  G5:8 C5:8  D5:4 E5:4 G5:4 E5:4  F5:12 r:4",
-     {"F3 A3 C4", "A#3 D4 F4", "D3 F3 A3", "F3 A3 C4", "A#3 D4 F4", "C4 E4 G4", "G3 A#3 D4", "F3 A3 C4"},
-     "F2 A#2 D2 F2 A#2 C3 G2 F2"},
+    {.title = "Morning in Aldermere",
+     .microsPerQuarter = 500000,
+     .lead = 71,
+     .pad = 48,
+     .bass = 32,
+     .melody = "G5:4 A5:2 B5:2 D6:4 B5:4  A5:4 G5:2 E5:2 D5:8  E5:4 G5:2 A5:2 B5:4 A5:4  G5:12 r:4 "
+               "B5:4 C6:2 D6:2 E6:4 D6:4  C6:4 B5:2 A5:2 G5:8  A5:4 B5:2 A5:2 G5:4 E5:4  D5:12 r:4",
+     .chords = {"G3 B3 D4", "C4 E4 G4", "E3 G3 B3", "D4 F#4 A4", "G3 B3 D4", "A3 C4 E4", "C4 E4 G4",
+                "D4 F#4 A4"},
+     .bassLine = "G2 C3 E2 D3 G2 A2 C3 D3"},
+    {.title = "Over the Meadows",
+     .microsPerQuarter = 450000,
+     .lead = 73,
+     .pad = 49,
+     .bass = 33,
+     .melody = "D5:6 E5:2 F#5:4 A5:4  B5:8 A5:8  G5:4 F#5:4 E5:4 D5:4  E5:12 r:4 "
+               "F#5:6 G5:2 A5:4 D6:4  B5:8 A5:8  G5:4 E5:4 F#5:4 E5:4  D5:12 r:4",
+     .chords = {"D4 F#4 A4", "G3 B3 D4", "E3 G3 B3", "A3 C#4 E4", "D4 F#4 A4", "G3 B3 D4", "A3 C#4 E4",
+                "D4 F#4 A4"},
+     .bassLine = "D3 G2 E2 A2 D3 G2 A2 D3"},
+    {.title = "The Cellar",
+     .microsPerQuarter = 700000,
+     .lead = 89,
+     .pad = 52,
+     .bass = 39,
+     .melody = "A4:8 C5:4 B4:4  E4:16  F4:8 E4:4 D4:4  E4:16 "
+               "A4:8 B4:4 C5:4  D5:8 C5:8  B4:4 A4:4 G#4:8  A4:16",
+     .chords = {"A3 C4 E4", "E3 G#3 B3", "D3 F3 A3", "E3 G#3 B3", "A3 C4 E4", "D3 F3 A3", "E3 G#3 B3",
+                "A3 C4 E4"},
+     .bassLine = "A2 E2 D2 E2 A2 D2 E2 A2"},
+    {.title = "First Light",
+     .microsPerQuarter = 600000,
+     .lead = 75,
+     .pad = 89,
+     .bass = 32,
+     .melody = "C5:4 F5:4 A5:4 G5:4  F5:8 C5:8  D5:4 F5:4 A5:4 C6:4  A5:12 r:4 "
+               "A#5:4 A5:4 G5:4 F5:4  G5:8 C5:8  D5:4 E5:4 G5:4 E5:4  F5:12 r:4",
+     .chords = {"F3 A3 C4", "A#3 D4 F4", "D3 F3 A3", "F3 A3 C4", "A#3 D4 F4", "C4 E4 G4", "G3 A#3 D4",
+                "F3 A3 C4"},
+     .bassLine = "F2 A#2 D2 F2 A#2 C3 G2 F2"},
 };
 
 constexpr u32 DIVISION = 768;

@@ -21,9 +21,23 @@ struct DemoMap {
 
 std::vector<DemoMap> BuildDemoWorld();
 
-// What the town's store sells, as (item category, id) in its order: blades,
-// guns and the fist's knuckles, clothes, charms and salves.
-std::vector<std::pair<u8, u8>> TownStoreGoods();
+// The maps' files: the town where a new game begins, the meadow north of
+// it, the cellar under the meadow's hills, the shrine east of the meadow,
+// the garden behind the shrine where a save made at the ending resumes;
+// the open plain and the far plain are PLAIN and travel_world.cpp's.
+constexpr const char* TOWN_MAP = "dm_10_7";
+constexpr const char* MEADOW_MAP = "dm_01_0";
+constexpr const char* CELLAR_MAP = "dm_15";
+constexpr const char* SHRINE_MAP = "dm_21";
+constexpr const char* GARDEN_MAP = "dm_27_1";
+
+// A store's good: an item by category (ITEM_WEAPON ...) and number.
+struct StoreGood {
+    u8 category = 0, id = 0;
+};
+// What the town's store sells, in its order: blades, guns and the fist's
+// knuckles, clothes, charms and salves.
+std::vector<StoreGood> TownStoreGoods();
 
 // ---- Pieces the maps are built from -------------------------------------------
 
@@ -44,11 +58,15 @@ datakit::CommandDesc Travel(const char* map, u16 x, u16 z, u8 facing);
 // alone again.
 datakit::CommandDesc ShowWholeParty();
 datakit::CommandDesc ShowLeaderOnly();
-// Walks to (x, z): kind 0 a party object (1 to 3 the members beside the
-// leader), 1 a person of the map.
+// Walks to (x, z): kind WALK_PARTY a party object (number 0 the leader, 1
+// to 3 the members beside it), WALK_PERSON a person of the map; flags
+// WALK_FAST at 8 a frame in place of 4, WALK_KEEP_FACING not turning to the
+// way it walks.
+constexpr u8 WALK_PARTY = 0, WALK_PERSON = 1;
+constexpr u8 WALK_KEEP_FACING = 0x02, WALK_FAST = 0x04;
 struct WalkTo {
-    u8 kind, number, flags;
-    u16 x, z; // taken as signed
+    u8 kind = WALK_PARTY, number = 0, flags = 0;
+    u16 x = 0, z = 0; // taken as signed
 };
 datakit::CommandDesc Walk(const std::vector<WalkTo>& walks);
 // A cell of a kind: '.' cobbles, ',' grass, '=' path, 'T' a tree, ... (the
@@ -61,12 +79,21 @@ bool LayCells(datakit::MapDesc* m, const std::vector<std::string>& rows, char ex
 datakit::MapDesc BaseMap(const char* music, const char* ground);
 // An event touched by stepping on its cell: one page with its script.
 std::vector<datakit::PageDesc> Touch(u8 script);
+// A page's condition: the story's flag is set.
+EventCondition WhenFlagSet(u8 flag);
 // The centre of a cell of 32 units, as a coordinate.
 u16 At(u32 cell);
 // The event files of the map's scripts, prefix_00, prefix_01, ...
 void NameScripts(DemoMap* d, const char* prefix);
 
-// The story's flags: the cellar's warden beaten, the plain's word on the
+// A map's ground variants (its groundVariants, 1-based), as a cell or an
+// ambush names the arena its battles are fought in.
+constexpr u8 FIRST_GROUND = 1, SECOND_GROUND = 2, THIRD_GROUND = 3;
+
+// The story's flags: Wenna's greeting heard, the elder of Aldermere spoken to
+// (his gift given; the meadow's ambush waits for it).
+constexpr u8 FLAG_WENNA_GREETED = 20, FLAG_ELDER_MET = 21;
+// The cellar's warden beaten, the plain's word on the
 // camp's travel given, the four met at the ring of stones.
 constexpr u8 FLAG_WARDEN_BEATEN = 23, FLAG_PLAIN_HINT = 24, FLAG_PARTY_MET = 114;
 // The ambushes on the way: the meadow's, the open plain's, the cellar's.

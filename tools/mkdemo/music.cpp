@@ -81,21 +81,29 @@ u32 Line(datakit::MidiBuilder& midi, u32 track, u8 channel, u32 start, const cha
 }
 
 struct Chord {
-    const char* notes; // the pad's voicing, low to high
-    const char* bass;
-    const char* arpeggio; // eight eighth notes
+    const char* notes = ""; // the pad's voicing, low to high
+    const char* bass = "";
+    const char* arpeggio = ""; // eight eighth notes
 };
 
 // The looped body: sixteen bars, one chord each (bar 15 holds two).
 const Chord BODY[16] = {
-    {"D4 F4 A4", "D2", "D3 A3 D4 F4 A4 D5 A4 F4"},      {"Bb3 D4 F4", "Bb1", "Bb2 F3 Bb3 D4 F4 Bb4 F4 D4"},
-    {"C4 F4 A4", "F2", "F2 C3 F3 A3 C4 F4 C4 A3"},      {"C4 E4 G4", "C2", "C3 G3 C4 E4 G4 C5 G4 E4"},
-    {"D4 F4 A4", "D2", "D3 A3 D4 F4 A4 D5 A4 F4"},      {"D4 G4 Bb4", "G1", "G2 D3 G3 Bb3 D4 G4 D4 Bb3"},
-    {"D4 F4 Bb4", "Bb1", "Bb2 F3 Bb3 D4 F4 Bb4 F4 D4"}, {"C#4 E4 A4", "A1", "A2 E3 A3 C#4 E4 A4 E4 C#4"},
-    {"D4 F4 Bb4", "Bb1", "Bb2 F3 Bb3 D4 F4 Bb4 F4 D4"}, {"C4 E4 G4", "C2", "C3 G3 C4 E4 G4 C5 G4 E4"},
-    {"C4 F4 A4", "F2", "F2 C3 F3 A3 C4 F4 C4 A3"},      {"D4 F4 A4", "D2", "D3 A3 D4 F4 A4 D5 A4 F4"},
-    {"D4 G4 Bb4", "G1", "G2 D3 G3 Bb3 D4 G4 D4 Bb3"},   {"D4 F4 Bb4", "Bb1", "Bb2 F3 Bb3 D4 F4 Bb4 F4 D4"},
-    {"D4 G4 Bb4", "G1", "G2 D3 G3 Bb3 C#4 E4 A4 E4"},   {"C#4 E4 A4", "A1", "A2 E3 A3 C#4 E4 A4 E4 C#4"},
+    {.notes = "D4 F4 A4", .bass = "D2", .arpeggio = "D3 A3 D4 F4 A4 D5 A4 F4"},
+    {.notes = "Bb3 D4 F4", .bass = "Bb1", .arpeggio = "Bb2 F3 Bb3 D4 F4 Bb4 F4 D4"},
+    {.notes = "C4 F4 A4", .bass = "F2", .arpeggio = "F2 C3 F3 A3 C4 F4 C4 A3"},
+    {.notes = "C4 E4 G4", .bass = "C2", .arpeggio = "C3 G3 C4 E4 G4 C5 G4 E4"},
+    {.notes = "D4 F4 A4", .bass = "D2", .arpeggio = "D3 A3 D4 F4 A4 D5 A4 F4"},
+    {.notes = "D4 G4 Bb4", .bass = "G1", .arpeggio = "G2 D3 G3 Bb3 D4 G4 D4 Bb3"},
+    {.notes = "D4 F4 Bb4", .bass = "Bb1", .arpeggio = "Bb2 F3 Bb3 D4 F4 Bb4 F4 D4"},
+    {.notes = "C#4 E4 A4", .bass = "A1", .arpeggio = "A2 E3 A3 C#4 E4 A4 E4 C#4"},
+    {.notes = "D4 F4 Bb4", .bass = "Bb1", .arpeggio = "Bb2 F3 Bb3 D4 F4 Bb4 F4 D4"},
+    {.notes = "C4 E4 G4", .bass = "C2", .arpeggio = "C3 G3 C4 E4 G4 C5 G4 E4"},
+    {.notes = "C4 F4 A4", .bass = "F2", .arpeggio = "F2 C3 F3 A3 C4 F4 C4 A3"},
+    {.notes = "D4 F4 A4", .bass = "D2", .arpeggio = "D3 A3 D4 F4 A4 D5 A4 F4"},
+    {.notes = "D4 G4 Bb4", .bass = "G1", .arpeggio = "G2 D3 G3 Bb3 D4 G4 D4 Bb3"},
+    {.notes = "D4 F4 Bb4", .bass = "Bb1", .arpeggio = "Bb2 F3 Bb3 D4 F4 Bb4 F4 D4"},
+    {.notes = "D4 G4 Bb4", .bass = "G1", .arpeggio = "G2 D3 G3 Bb3 C#4 E4 A4 E4"},
+    {.notes = "C#4 E4 A4", .bass = "A1", .arpeggio = "A2 E3 A3 C#4 E4 A4 E4 C#4"},
 };
 
 // The cellos' answer under the second half.

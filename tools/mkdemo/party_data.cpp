@@ -1,10 +1,10 @@
 #include "mkdemo/party_data.h"
 
-#include <array>
 #include <cstdio>
-#include <initializer_list>
+#include <utility>
 
 #include "gamedata/inventory.h"
+#include "mkdemo/balance.h"
 #include "platform/encoding.h"
 
 namespace mkdemo {
@@ -18,8 +18,19 @@ std::string Text(const char* utf8) {
 
 // One character's growth: a stat at level L is base + L x growth.
 struct Growth {
-    u16 base;
-    u8 growth;
+    u16 base = 0;
+    u8 growth = 0;
+};
+
+// Where a sword's cut reaches: from how near in front, at what height, how
+// long and how high the cut is.
+struct BladeReach {
+    u8 near = 0, height = 0, length = 0, cutHeight = 0;
+};
+
+// An ability a character learns, and at which level.
+struct Learnt {
+    u8 id = 0, level = 0;
 };
 
 struct CharacterPlan {
@@ -32,10 +43,10 @@ struct CharacterPlan {
     Growth psychic;  // both bytes
     Growth accuracy; // base in a word
     Growth evasion;  // base in a word
-    u8 weight;
-    u8 fistKeyFrame, fistReach; // bare hands
-    u8 bladeReach[4];           // with a sword: near distance, height, length, height of the cut
-    std::vector<u8> abilities;  // {ability id, learnt at level}, by level
+    u8 weight = 0;
+    u8 fistKeyFrame = 0, fistReach = 0; // bare hands
+    BladeReach bladeReach;              // with a sword
+    std::vector<Learnt> abilities;      // by level
 };
 
 // Two swordsmen (the hardy one and the quick one, who learns the long
@@ -54,61 +65,94 @@ struct CharacterPlan {
 // spends a full pool on two or three of them at most before its AP is gone.
 const CharacterPlan CHARACTERS[4] = {
     {.name = "Alden", // the swordsman: hardy and strong
-     .hp = {150, 14},
-     .ap = {0, 30},
-     .strength = {32, 3},
-     .defence = {24, 2},
-     .speed = {16000, 60},
-     .psychic = {10, 1},
-     .accuracy = {60, 2},
-     .evasion = {30, 1},
+     .hp = {.base = 150, .growth = 14},
+     .ap = {.base = 0, .growth = 30},
+     .strength = {.base = 32, .growth = 3},
+     .defence = {.base = 24, .growth = 2},
+     .speed = {.base = 16000, .growth = 60},
+     .psychic = {.base = 10, .growth = 1},
+     .accuracy = {.base = 60, .growth = 2},
+     .evasion = {.base = 30, .growth = 1},
      .weight = 48,
      .fistKeyFrame = 2,
      .fistReach = 14,
-     .bladeReach = {6, 12, 30, 14},
-     .abilities = {8, 1, 1, 2, 0, 3, 9, 4, 4, 5, 3, 6, 2, 7, 17, 8, 11, 9, 6, 10, 13, 11, 14, 12}},
+     .bladeReach = {.near = 6, .height = 12, .length = 30, .cutHeight = 14},
+     .abilities = {{.id = 8, .level = 1},
+                   {.id = 1, .level = 2},
+                   {.id = 0, .level = 3},
+                   {.id = 9, .level = 4},
+                   {.id = 4, .level = 5},
+                   {.id = 3, .level = 6},
+                   {.id = 2, .level = 7},
+                   {.id = 17, .level = 8},
+                   {.id = 11, .level = 9},
+                   {.id = 6, .level = 10},
+                   {.id = 13, .level = 11},
+                   {.id = 14, .level = 12}}},
     {.name = "Sera", // the quick blade: light and hard to hit
-     .hp = {160, 12},
-     .ap = {0, 46},
-     .strength = {26, 3},
-     .defence = {24, 2},
-     .speed = {20000, 80},
-     .psychic = {14, 2},
-     .accuracy = {64, 2},
-     .evasion = {44, 2},
+     .hp = {.base = 160, .growth = 12},
+     .ap = {.base = 0, .growth = 46},
+     .strength = {.base = 26, .growth = 3},
+     .defence = {.base = 24, .growth = 2},
+     .speed = {.base = 20000, .growth = 80},
+     .psychic = {.base = 14, .growth = 2},
+     .accuracy = {.base = 64, .growth = 2},
+     .evasion = {.base = 44, .growth = 2},
      .weight = 40,
      .fistKeyFrame = 2,
      .fistReach = 14,
-     .bladeReach = {6, 12, 36, 16},
-     .abilities = {18, 1, 25, 2, 20, 3, 10, 4, 26, 5, 32, 6, 28, 7, 5, 8, 31, 9, 16, 11, 34, 12}},
+     .bladeReach = {.near = 6, .height = 12, .length = 36, .cutHeight = 16},
+     .abilities = {{.id = 18, .level = 1},
+                   {.id = 25, .level = 2},
+                   {.id = 20, .level = 3},
+                   {.id = 10, .level = 4},
+                   {.id = 26, .level = 5},
+                   {.id = 32, .level = 6},
+                   {.id = 28, .level = 7},
+                   {.id = 5, .level = 8},
+                   {.id = 31, .level = 9},
+                   {.id = 16, .level = 11},
+                   {.id = 34, .level = 12}}},
     {.name = "Rowan", // the gunner: a sure aim, AP for the costly shots
-     .hp = {130, 12},
-     .ap = {40, 10},
-     .strength = {22, 2},
-     .defence = {24, 2},
-     .speed = {15000, 50},
-     .psychic = {8, 1},
-     .accuracy = {80, 3},
-     .evasion = {28, 1},
+     .hp = {.base = 130, .growth = 12},
+     .ap = {.base = 40, .growth = 10},
+     .strength = {.base = 22, .growth = 2},
+     .defence = {.base = 24, .growth = 2},
+     .speed = {.base = 15000, .growth = 50},
+     .psychic = {.base = 8, .growth = 1},
+     .accuracy = {.base = 80, .growth = 3},
+     .evasion = {.base = 28, .growth = 1},
      .weight = 52,
      .fistKeyFrame = 2,
      .fistReach = 12,
-     .bladeReach = {6, 12, 26, 12},
-     .abilities = {27, 1, 21, 2, 7, 4, 30, 6, 12, 8, 15, 10}},
+     .bladeReach = {.near = 6, .height = 12, .length = 26, .cutHeight = 12},
+     .abilities = {{.id = 27, .level = 1},
+                   {.id = 21, .level = 2},
+                   {.id = 7, .level = 4},
+                   {.id = 30, .level = 6},
+                   {.id = 12, .level = 8},
+                   {.id = 15, .level = 10}}},
     {.name = "Mira", // the cannoneer: frail, the strongest mind
-     .hp = {140, 10},
-     .ap = {4, 121},
-     .strength = {16, 2},
-     .defence = {16, 1},
-     .speed = {14000, 50},
-     .psychic = {30, 4},
-     .accuracy = {70, 2},
-     .evasion = {32, 1},
+     .hp = {.base = 140, .growth = 10},
+     .ap = {.base = 4, .growth = 121},
+     .strength = {.base = 16, .growth = 2},
+     .defence = {.base = 16, .growth = 1},
+     .speed = {.base = 14000, .growth = 50},
+     .psychic = {.base = 30, .growth = 4},
+     .accuracy = {.base = 70, .growth = 2},
+     .evasion = {.base = 32, .growth = 1},
      .weight = 38,
      .fistKeyFrame = 2,
      .fistReach = 12,
-     .bladeReach = {6, 12, 24, 12},
-     .abilities = {27, 1, 19, 2, 29, 3, 30, 4, 23, 5, 33, 6, 24, 7, 22, 12}},
+     .bladeReach = {.near = 6, .height = 12, .length = 24, .cutHeight = 12},
+     .abilities = {{.id = 27, .level = 1},
+                   {.id = 19, .level = 2},
+                   {.id = 29, .level = 3},
+                   {.id = 30, .level = 4},
+                   {.id = 23, .level = 5},
+                   {.id = 33, .level = 6},
+                   {.id = 24, .level = 7},
+                   {.id = 22, .level = 12}}},
 };
 
 datakit::MonsterDesc CharacterFile(const CharacterPlan& c) {
@@ -129,13 +173,16 @@ datakit::MonsterDesc CharacterFile(const CharacterPlan& c) {
         c.weight,
         c.fistKeyFrame,
         c.fistReach,
-        c.bladeReach[0],
-        c.bladeReach[1],
-        c.bladeReach[2],
-        c.bladeReach[3],
+        c.bladeReach.near,
+        c.bladeReach.height,
+        c.bladeReach.length,
+        c.bladeReach.cutHeight,
     };
     t.words = {c.hp.base, c.speed.base, c.accuracy.base, c.evasion.base};
-    t.byteLists = {c.abilities};
+    std::vector<u8> abilities;
+    for (const Learnt& a : c.abilities)
+        abilities.insert(abilities.end(), {a.id, a.level});
+    t.byteLists = {abilities};
     datakit::MonsterDesc m;
     m.names = {Text(c.name)};
     m.tables = {t};
@@ -157,69 +204,127 @@ constexpr u8 KIND_BEAM = 3;
 // Elements by index: 0 fire, 2 thunder, 5 light, 8 a plain blow.
 constexpr u32 FIRE = 0, THUNDER = 2, LIGHT = 5, BLOW = 8;
 
-DemoItem Item(u8 category, u8 id, const char* name, const char* sortKey, const char* description,
-              std::vector<u8> bytes, std::vector<u16> words, u32 buy) {
+// An accessory's effect bits.
+constexpr u8 REGENERATES_EN = 0x01, REGENERATES_HP = 0x02, REGENERATES_AP = 0x10;
+
+// Element shares in percent, by element.
+using ElementShares = std::vector<std::pair<u32, u8>>;
+
+// Every row below opens with what every item has: its number within its
+// category, its name, the key the bag sorts it by and the line the menus
+// describe it with; and closes with its price (a store buys it back for
+// less: RESALE_DIVISOR).
+template <class Row>
+DemoItem Item(u8 category, const Row& row, std::vector<u8> bytes, std::vector<u16> words) {
     DemoItem item;
     item.category = category;
-    item.id = id;
-    item.desc.name = Text(name);
-    item.desc.sortKey = Text(sortKey);
-    item.desc.description = Text(description);
+    item.id = row.id;
+    item.desc.name = Text(row.name);
+    item.desc.sortKey = Text(row.sortKey);
+    item.desc.description = Text(row.description);
     item.desc.category = category;
     item.desc.bytes = std::move(bytes);
     item.desc.words = std::move(words);
-    item.desc.dwords = {buy, buy / 2};
+    item.desc.dwords = {row.price, row.price / RESALE_DIVISOR};
     return item;
 }
 
 // Bytes 0..8 of a weapon, armour or accessory: one percentage per element.
-std::vector<u8> Elements(std::initializer_list<std::pair<u32, u8>> set, size_t total) {
+std::vector<u8> Elements(const ElementShares& set, size_t total) {
     std::vector<u8> b(total, 0);
     for (const auto& [element, percent] : set)
         b[element] = percent;
     return b;
 }
 
-// Element share, strength multiplier and psychic share in percent, weight,
-// kind and wielders, ammunition; the bonuses to strength and accuracy. The
+// A weapon: the elements its blow is made of, the shares of its wielder's
+// strength and psychic power it strikes with, its weight, kind and who may
+// wield it, and what it adds to the wielder's strength and accuracy. The
 // party's weapons fire without ammunition: a new game starts with the
 // ammunition gauges empty and the demo has no supply station.
-DemoItem Weapon(u8 id, const char* name, const char* sortKey, const char* description,
-                std::initializer_list<std::pair<u32, u8>> elements, u8 strengthPercent, u8 psychicPercent,
-                u8 weight, u8 kind, u8 wielders, u16 strength, u16 accuracy, u32 buy) {
-    std::vector<u8> b = Elements(elements, 14);
-    b[9] = strengthPercent;
-    b[10] = psychicPercent;
-    b[11] = weight;
-    b[12] = static_cast<u8>(kind | wielders);
-    b[13] = 0;
-    return Item(ITEM_WEAPON, id, name, sortKey, description, b, {strength, accuracy}, buy);
+struct WeaponRow {
+    u8 id = 0;
+    const char* name = "";
+    const char* sortKey = "";
+    const char* description = "";
+    ElementShares elements = {{BLOW, 100}};
+    u8 strengthPercent = 100, psychicPercent = 0;
+    u8 weight = 0;
+    u8 kind = KIND_FIST;
+    u8 wielders = FOR_ALL;
+    u16 strength = 0, accuracy = 0;
+    u32 price = 0;
+};
+
+DemoItem Weapon(const WeaponRow& w) {
+    std::vector<u8> b = Elements(w.elements, 14);
+    b[9] = w.strengthPercent;
+    b[10] = w.psychicPercent;
+    b[11] = w.weight;
+    b[12] = static_cast<u8>(w.kind | w.wielders);
+    b[13] = 0; // no ammunition
+    return Item(ITEM_WEAPON, w, b, {w.strength, w.accuracy});
 }
 
-DemoItem Armour(u8 id, const char* name, const char* sortKey, const char* description,
-                std::initializer_list<std::pair<u32, u8>> resistances, u8 weight, u16 defence, u32 buy) {
-    std::vector<u8> b = Elements(resistances, 12);
-    b[10] = weight;
+// Armour, worn by anyone: the share of each element it keeps off, its
+// weight and the defence it adds.
+struct ArmourRow {
+    u8 id = 0;
+    const char* name = "";
+    const char* sortKey = "";
+    const char* description = "";
+    ElementShares resistances;
+    u8 weight = 0;
+    u16 defence = 0;
+    u32 price = 0;
+};
+
+DemoItem Armour(const ArmourRow& a) {
+    std::vector<u8> b = Elements(a.resistances, 12);
+    b[10] = a.weight;
     b[11] = FOR_ALL;
-    return Item(ITEM_SHIELD, id, name, sortKey, description, b, {defence}, buy);
+    return Item(ITEM_SHIELD, a, b, {a.defence});
 }
 
-// Bonuses in percent: strength, defence, speed, psychic power, accuracy,
-// evasion; then the effect bits (1 EN, 2 HP, 0x10 AP regeneration).
-DemoItem Accessory(u8 id, const char* name, const char* sortKey, const char* description,
-                   std::initializer_list<std::pair<u32, u8>> resistances, std::array<u8, 6> bonuses,
-                   u8 effects, u32 buy) {
-    std::vector<u8> b = Elements(resistances, 17);
+// An accessory, worn by anyone: the share of each element it keeps off, its
+// bonuses in percent to its wearer's stats, and its effect bits.
+struct AccessoryRow {
+    u8 id = 0;
+    const char* name = "";
+    const char* sortKey = "";
+    const char* description = "";
+    ElementShares resistances;
+    u8 strengthBonus = 0, defenceBonus = 0, speedBonus = 0, psychicBonus = 0, accuracyBonus = 0,
+       evasionBonus = 0;
+    u8 effects = 0;
+    u32 price = 0;
+};
+
+DemoItem Accessory(const AccessoryRow& a) {
+    std::vector<u8> b = Elements(a.resistances, 17);
+    const u8 bonuses[6] = {a.strengthBonus, a.defenceBonus,  a.speedBonus,
+                           a.psychicBonus,  a.accuracyBonus, a.evasionBonus};
     for (u32 k = 0; k < 6; ++k)
         b[9 + k] = bonuses[k];
-    b[15] = effects;
+    b[15] = a.effects;
     b[16] = FOR_ALL;
-    return Item(ITEM_ACCESSORY, id, name, sortKey, description, b, {}, buy);
+    return Item(ITEM_ACCESSORY, a, b, {});
 }
 
-DemoItem Usable(u8 id, const char* name, const char* sortKey, const char* description, u8 effects, u8 percent,
-                u32 buy) {
-    return Item(ITEM_USABLE, id, name, sortKey, description, {effects, percent}, {}, buy);
+// A usable item: its effect bits (ITEM_HEAL_HP ...) and how much it
+// restores, in percent of the gauge.
+struct UsableRow {
+    u8 id = 0;
+    const char* name = "";
+    const char* sortKey = "";
+    const char* description = "";
+    u8 effects = 0;
+    u8 percent = 0;
+    u32 price = 0;
+};
+
+DemoItem Usable(const UsableRow& u) {
+    return Item(ITEM_USABLE, u, {u.effects, u.percent}, {});
 }
 
 } // namespace
@@ -235,38 +340,132 @@ std::vector<DemoItem> BuildDemoItems() {
     return {
         // What a new game equips: the swordsmen's sword, the gunner's gun,
         // the beam cannon, and everyone's clothes.
-        Weapon(0, "Iron Sword", "iron sword", "A one-handed blade of forged iron.", {{BLOW, 100}}, 100, 0, 6,
-               KIND_SWORD, FOR_SWORDSMEN, 8, 4, 120),
-        Weapon(1, "Handgun", "handgun", "A small gun, easy to handle.", {{BLOW, 100}}, 100, 0, 5, KIND_GUN,
-               FOR_GUNNER, 6, 12, 150),
-        Weapon(2, "Beam Cannon", "beam cannon", "Turns the mind's power into a bolt of light.",
-               {{LIGHT, 70}, {THUNDER, 30}}, 80, 60, 9, KIND_BEAM, FOR_CANNONEER, 4, 6, 200),
-        Weapon(3, "Steel Longsword", "steel longsword", "Keen, and a little heavy.", {{BLOW, 100}}, 110, 0, 8,
-               KIND_SWORD, FOR_SWORDSMEN, 20, 6, 480),
+        Weapon({.id = IRON_SWORD,
+                .name = "Iron Sword",
+                .sortKey = "iron sword",
+                .description = "A one-handed blade of forged iron.",
+                .weight = 6,
+                .kind = KIND_SWORD,
+                .wielders = FOR_SWORDSMEN,
+                .strength = 8,
+                .accuracy = 4,
+                .price = 120}),
+        Weapon({.id = HANDGUN,
+                .name = "Handgun",
+                .sortKey = "handgun",
+                .description = "A small gun, easy to handle.",
+                .weight = 5,
+                .kind = KIND_GUN,
+                .wielders = FOR_GUNNER,
+                .strength = 6,
+                .accuracy = 12,
+                .price = 150}),
+        Weapon({.id = BEAM_CANNON,
+                .name = "Beam Cannon",
+                .sortKey = "beam cannon",
+                .description = "Turns the mind's power into a bolt of light.",
+                .elements = {{LIGHT, 70}, {THUNDER, 30}},
+                .strengthPercent = 80,
+                .psychicPercent = 60,
+                .weight = 9,
+                .kind = KIND_BEAM,
+                .wielders = FOR_CANNONEER,
+                .strength = 4,
+                .accuracy = 6,
+                .price = 200}),
+        Weapon({.id = STEEL_LONGSWORD,
+                .name = "Steel Longsword",
+                .sortKey = "steel longsword",
+                .description = "Keen, and a little heavy.",
+                .strengthPercent = 110,
+                .weight = 8,
+                .kind = KIND_SWORD,
+                .wielders = FOR_SWORDSMEN,
+                .strength = 20,
+                .accuracy = 6,
+                .price = 480}),
         // Within a new game's purse: lighter and surer than the iron sword,
         // and weaker.
-        Weapon(4, "Hunting Knife", "hunting knife", "Light and quick, if not very sharp.", {{BLOW, 100}}, 90,
-               0, 3, KIND_SWORD, FOR_SWORDSMEN, 5, 10, 24),
+        Weapon({.id = HUNTING_KNIFE,
+                .name = "Hunting Knife",
+                .sortKey = "hunting knife",
+                .description = "Light and quick, if not very sharp.",
+                .strengthPercent = 90,
+                .weight = 3,
+                .kind = KIND_SWORD,
+                .wielders = FOR_SWORDSMEN,
+                .strength = 5,
+                .accuracy = 10,
+                .price = 24}),
         // The swordsmen's bare-handed arts need their hands free of the
         // sword: iron knuckles strike as fists do.
-        Weapon(5, "Iron Knuckles", "iron knuckles",
-               "Iron bands for the fists; frees the hands for the fist arts.", {{BLOW, 100}}, 100, 0, 2,
-               KIND_FIST, FOR_SWORDSMEN, 6, 8, 60),
-        Armour(0, "Travelling Clothes", "travelling clothes", "Clothes of stout cloth.", {{BLOW, 5}}, 3, 6,
-               60),
-        Armour(1, "Leather Armour", "leather armour", "Tanned leather; it keeps a little fire off.",
-               {{BLOW, 15}, {FIRE, 5}}, 7, 16, 320),
-        Accessory(0, "Gale Charm", "gale charm", "Quickens the step and the dodge.", {}, {0, 0, 15, 0, 0, 10},
-                  0, 250),
-        Accessory(1, "Mending Ring", "mending ring", "Heals its wearer little by little in battle.", {},
-                  {0, 0, 0, 0, 0, 0}, 0x02, 600),
+        Weapon({.id = IRON_KNUCKLES,
+                .name = "Iron Knuckles",
+                .sortKey = "iron knuckles",
+                .description = "Iron bands for the fists; frees the hands for the fist arts.",
+                .weight = 2,
+                .kind = KIND_FIST,
+                .wielders = FOR_SWORDSMEN,
+                .strength = 6,
+                .accuracy = 8,
+                .price = 60}),
+        Armour({.id = TRAVELLING_CLOTHES,
+                .name = "Travelling Clothes",
+                .sortKey = "travelling clothes",
+                .description = "Clothes of stout cloth.",
+                .resistances = {{BLOW, 5}},
+                .weight = 3,
+                .defence = 6,
+                .price = 60}),
+        Armour({.id = LEATHER_ARMOUR,
+                .name = "Leather Armour",
+                .sortKey = "leather armour",
+                .description = "Tanned leather; it keeps a little fire off.",
+                .resistances = {{BLOW, 15}, {FIRE, 5}},
+                .weight = 7,
+                .defence = 16,
+                .price = 320}),
+        Accessory({.id = GALE_CHARM,
+                   .name = "Gale Charm",
+                   .sortKey = "gale charm",
+                   .description = "Quickens the step and the dodge.",
+                   .speedBonus = 15,
+                   .evasionBonus = 10,
+                   .price = 250}),
+        Accessory({.id = MENDING_RING,
+                   .name = "Mending Ring",
+                   .sortKey = "mending ring",
+                   .description = "Heals its wearer little by little in battle.",
+                   .effects = REGENERATES_HP,
+                   .price = 600}),
         // A new game gives four each of items 0 and 8.
-        Usable(SALVE, "Salve", "salve", "Restores three tenths of HP.", ITEM_HEAL_HP, 30, 8),
-        Usable(STRONG_SALVE, "Strong Salve", "strong salve", "Restores seven tenths of HP.", ITEM_HEAL_HP, 70,
-               40),
-        Usable(TONIC, "Tonic", "tonic", "Restores four tenths of AP.", ITEM_HEAL_AP, 40, 30),
-        Usable(CLEAR_WATER, "Clear Water", "clear water", "Cures poison and paralysis.",
-               ITEM_CURE_POISON | ITEM_CURE_PARALYSIS, 0, 12),
+        Usable({.id = SALVE,
+                .name = "Salve",
+                .sortKey = "salve",
+                .description = "Restores three tenths of HP.",
+                .effects = ITEM_HEAL_HP,
+                .percent = 30,
+                .price = 8}),
+        Usable({.id = STRONG_SALVE,
+                .name = "Strong Salve",
+                .sortKey = "strong salve",
+                .description = "Restores seven tenths of HP.",
+                .effects = ITEM_HEAL_HP,
+                .percent = 70,
+                .price = 40}),
+        Usable({.id = TONIC,
+                .name = "Tonic",
+                .sortKey = "tonic",
+                .description = "Restores four tenths of AP.",
+                .effects = ITEM_HEAL_AP,
+                .percent = 40,
+                .price = 30}),
+        Usable({.id = CLEAR_WATER,
+                .name = "Clear Water",
+                .sortKey = "clear water",
+                .description = "Cures poison and paralysis.",
+                .effects = ITEM_CURE_POISON | ITEM_CURE_PARALYSIS,
+                .price = 12}),
     };
 }
 

@@ -16,8 +16,8 @@ constexpr u32 SOUND_RATE = 22050;
 constexpr i32 SOUND_PEAK = 10300;
 
 struct EffectInfo {
-    const char* what; // for people reading the data set
-    f32 seconds;
+    const char* what = ""; // for people reading the data set
+    f32 seconds = 0;
 };
 extern const EffectInfo SOUND_EFFECTS[SOUND_EFFECT_COUNT];
 

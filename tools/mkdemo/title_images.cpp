@@ -48,9 +48,9 @@ struct Ridge {
     }
 };
 
-const Ridge FAR_RIDGE = {392.0f, 165.0f, 230.0f, 11, 0.9f};
-const Ridge MID_RIDGE = {412.0f, 85.0f, 160.0f, 23, 0.6f};
-const Ridge NEAR_RIDGE = {462.0f, 48.0f, 140.0f, 37, 0.2f};
+const Ridge FAR_RIDGE = {.base = 392.0f, .amplitude = 165.0f, .scale = 230.0f, .seed = 11, .sharpness = 0.9f};
+const Ridge MID_RIDGE = {.base = 412.0f, .amplitude = 85.0f, .scale = 160.0f, .seed = 23, .sharpness = 0.6f};
+const Ridge NEAR_RIDGE = {.base = 462.0f, .amplitude = 48.0f, .scale = 140.0f, .seed = 37, .sharpness = 0.2f};
 
 // The citadel stands on the near hills, seen left of the ring.
 constexpr f32 CITADEL_X = 820.0f;

@@ -11,8 +11,10 @@
 #include "datakit/model_writer.h"
 #include "field/event_commands.h"
 #include "field/event_interpreter.h"
+#include "mkdemo/balance.h"
 #include "mkdemo/field_art.h"
 #include "mkdemo/field_world.h"
+#include "mkdemo/monster_groups.h"
 
 namespace mkdemo {
 
@@ -103,36 +105,42 @@ DemoMap OpenPlain() {
     // each starts a battle twice as likely. The ground by the road back
     // and round the ring of stones is safe.
     d.map.groundVariants = {"bg_00"};
-    d.map.encounterGroups = {"p_009", "p_010", "p_011"};
-    d.map.zones = {{{1, 2, 3}, 224, 255, 12}};
-    EventCondition met{CONDITION_FLAGS_SET, {FLAG_PARTY_MET, FLAG_PARTY_MET, 0, 0}};
-    d.map.events = {{}, Touch(1), {{2, 0, 0, {}}, {3, 0, 0, {met}}}};
+    d.map.encounterGroups = {GroupFile(GROUP_GUNNER_AND_HAWKS), GroupFile(GROUP_RAM_AND_HAWK),
+                             GroupFile(GROUP_BRAWLER_AND_GUNNER)};
+    d.map.zones = {{.groups = {1, 2, 3},
+                    .minSteps = ENCOUNTER_WALK_MIN,
+                    .maxSteps = ENCOUNTER_WALK_MAX,
+                    .chance = PLAIN_ENCOUNTER_CHANCE}};
+    EventCondition met = WhenFlagSet(FLAG_PARTY_MET);
+    d.map.events = {{}, Touch(1), {{.script = 2}, {.script = 3, .conditions = {met}}}};
     d.scripts = {
-        {0, {SetFlag(FLAG_SHRINE_FROM_PLAIN), Travel("dm_21", At(12), At(4), FACE_LEFT)}},
-        {0,
-         {// The one who walked in steps to the ring's middle first: the
-          // three appear where that one stands and walk straight out from
-          // it, and from a spot off the middle, near a stone, a straight
-          // walk to the side would catch on the stone's corner and never
-          // arrive.
-          Walk({{0, 0, 0, PlainAt(5), PlainAt(3)}}),
-          Say("s\"A ring of old stones, where the four roads meet.\"rs\"Your companions come down the "
-              "roads.\""),
-          ReuniteParty(), SetFlag(FLAG_PARTY_MET), ShowWholeParty(),
-          // The three come in round the ring's stones to the one who
-          // walked here, none of them on its near side, which the message
-          // window covers.
-          Walk({{0, 1, 0, PlainAt(4), PlainAt(3)},
-                {0, 2, 0, PlainAt(6), PlainAt(3)},
-                {0, 3, 0, PlainAt(5), PlainAt(2)}}),
-          Say("s\"Alden: There you are! The road took us every\"rs\"which way, but here we all are.\""),
-          Say("s\"Sera: I cut through half the meadow's grass\"rs\"looking for you.\""),
-          Say("s\"Rowan: And I found the cellar's cold. Its warden\"rs\"will not face the four of us "
-              "gladly.\""),
-          Say("s\"Mira: Then let us face it together, as the\"rs\"elder said.\""), ShowLeaderOnly(),
-          Say("s\"The four of you travel together now.\"rs\"The camp's travel takes you across the plain.\""),
-          Travel(PLAIN, PlainAt(5), PlainAt(4), FACE_DOWN)}},
-        {0, {Say("s\"The old stones stand quiet.\"rs\"The camp's travel takes you across the plain.\"")}},
+        {.commands = {SetFlag(FLAG_SHRINE_FROM_PLAIN), Travel(SHRINE_MAP, At(12), At(4), FACE_LEFT)}},
+        {.commands =
+             {// The one who walked in steps to the ring's middle first: the
+              // three appear where that one stands and walk straight out from
+              // it, and from a spot off the middle, near a stone, a straight
+              // walk to the side would catch on the stone's corner and never
+              // arrive.
+              Walk({{.number = 0, .x = PlainAt(5), .z = PlainAt(3)}}),
+              Say("s\"A ring of old stones, where the four roads meet.\"rs\"Your companions come down the "
+                  "roads.\""),
+              ReuniteParty(), SetFlag(FLAG_PARTY_MET), ShowWholeParty(),
+              // The three come in round the ring's stones to the one who
+              // walked here, none of them on its near side, which the message
+              // window covers.
+              Walk({{.number = 1, .x = PlainAt(4), .z = PlainAt(3)},
+                    {.number = 2, .x = PlainAt(6), .z = PlainAt(3)},
+                    {.number = 3, .x = PlainAt(5), .z = PlainAt(2)}}),
+              Say("s\"Alden: There you are! The road took us every\"rs\"which way, but here we all are.\""),
+              Say("s\"Sera: I cut through half the meadow's grass\"rs\"looking for you.\""),
+              Say("s\"Rowan: And I found the cellar's cold. Its warden\"rs\"will not face the four of us "
+                  "gladly.\""),
+              Say("s\"Mira: Then let us face it together, as the\"rs\"elder said.\""), ShowLeaderOnly(),
+              Say("s\"The four of you travel together now.\"rs\"The camp's travel takes you "
+                  "across the plain.\""),
+              Travel(PLAIN, PlainAt(5), PlainAt(4), FACE_DOWN)}},
+        {.commands = {Say(
+             "s\"The old stones stand quiet.\"rs\"The camp's travel takes you across the plain.\"")}},
     };
     // While the four are apart: no random battles, and on the first
     // arrival the word that the camp's travel reaches the others from here.
@@ -148,7 +156,8 @@ DemoMap OpenPlain() {
     // README's way brings Alden here at level 2.
     std::vector<std::pair<u8, u8>> band = FloorIn(d, 3, 0, 3, 9), east = FloorIn(d, 8, 0, 8, 9);
     band.insert(band.end(), east.begin(), east.end());
-    AddAmbush(&d, band, 1, 9, 2, FLAG_PARTY_MET, FLAG_PLAIN_AMBUSH,
+    AddAmbush(&d, band, FIRST_GROUND, GROUP_GUNNER_AND_HAWKS, PLAIN_AMBUSH_LEVEL, FLAG_PARTY_MET,
+              FLAG_PLAIN_AMBUSH,
               "s\"A bandit gunner steps out of the grass,\"rs\"and hawks wheel overhead!\"");
     LightEveryStart(&d);
     NameScripts(&d, "e_plain");
@@ -173,10 +182,14 @@ DemoMap FarPlain() {
     // The strongest battles of the demo, as often as the open plain's,
     // away from the road back and the camp's arrival.
     d.map.groundVariants = {"bg_00"};
-    d.map.encounterGroups = {"p_012", "p_013", "p_014", "p_015"};
-    d.map.zones = {{{1, 2, 3, 4}, 224, 255, 12}};
+    d.map.encounterGroups = {GroupFile(GROUP_SENTINEL_AND_SERAPH), GroupFile(GROUP_DRAKE_AND_KNIGHT),
+                             GroupFile(GROUP_KNIGHT_AND_SERAPHS), GroupFile(GROUP_DRAKE_AND_SERAPH)};
+    d.map.zones = {{.groups = {1, 2, 3, 4},
+                    .minSteps = ENCOUNTER_WALK_MIN,
+                    .maxSteps = ENCOUNTER_WALK_MAX,
+                    .chance = PLAIN_ENCOUNTER_CHANCE}};
     d.map.events = {{}, Touch(1)};
-    d.scripts = {{0, {Travel(PLAIN, PlainAt(6), PlainAt(7), FACE_DOWN)}}};
+    d.scripts = {{.commands = {Travel(PLAIN, PlainAt(6), PlainAt(7), FACE_DOWN)}}};
     QuietUntilThePartyMeets(&d, 0);
     // Where the camp's trip from the open plain arrives, (1152, 144).
     d.entrances = {{18, 2}};
