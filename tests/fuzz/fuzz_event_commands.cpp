@@ -64,19 +64,22 @@ void SetUpMap() {
 
 } // namespace
 
+// The window is opened here, once, and not in the first input: its start
+// (the rasteriser's threads) takes far longer than an input on a busy
+// machine, and would count against the first input's time limit.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fieldObjectLayer.SetMap(&fieldMap);
+    fieldObjectLayer.SetMapSheetBase(FIELD_MAP_SHEETS);
+    fieldObjectLayer.SetMapObjectBase(FIELD_MAP_OBJECTS);
+    eventInterpreter.SetMap(&fieldMap);
+    eventInterpreter.SetObjectLayer(&fieldObjectLayer);
+    RegisterEventCommands(&eventInterpreter);
+    mainWindow = CreateGameWindow();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
-    static bool ready = [] {
-        fieldObjectLayer.SetMap(&fieldMap);
-        fieldObjectLayer.SetMapSheetBase(FIELD_MAP_SHEETS);
-        fieldObjectLayer.SetMapObjectBase(FIELD_MAP_OBJECTS);
-        eventInterpreter.SetMap(&fieldMap);
-        eventInterpreter.SetObjectLayer(&fieldObjectLayer);
-        RegisterEventCommands(&eventInterpreter);
-        mainWindow = CreateGameWindow();
-        return true;
-    }();
-    (void)ready;
     FileStream stream;
     if (!stream.OpenMemory(data, static_cast<u32>(size))) return 0;
     EventScript script{};

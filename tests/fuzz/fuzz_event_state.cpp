@@ -12,6 +12,12 @@
 
 namespace {
 volatile u32 sink;
+EventInterpreter* interpreter = nullptr;
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    interpreter = new EventInterpreter;
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,13 +37,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         sink = sum;
         return 0;
     }
-    static EventInterpreter interpreter;
     FileStream stream;
     if (!stream.OpenMemory(rest, length)) return 0;
-    bool ok = interpreter.LoadState(stream);
+    bool ok = interpreter->LoadState(stream);
     u32 sum = 0;
     for (u32 n = 0; n < 256; ++n)
-        sum += interpreter.GetVariable(static_cast<u8>(n));
+        sum += interpreter->GetVariable(static_cast<u8>(n));
     // A failed load leaves nothing behind.
     if (!ok && sum != 0) std::abort();
     sink = sum;

@@ -16,7 +16,14 @@
 namespace {
 volatile u32 sink;
 constexpr size_t HEADER = 14;
+GraphicsDevice* device = nullptr;
 } // namespace
+
+// The device is made once, before the first input, as the game makes its own.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    device = new GraphicsDevice;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < HEADER || size > (1u << 20)) return 0;
@@ -27,11 +34,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!stream.OpenMemory(data + HEADER, static_cast<u32>(size - HEADER))) return 0;
     MapRecord map{};
     if (ParseMapFile(stream, &map)) {
-        static GraphicsDevice device;
         Screen view;
-        view.SetGraphicsDevice(&device);
+        view.SetGraphicsDevice(device);
         view.SetMapRecord(&map);
-        device.SetCameraUp(0, 1, 0);
+        device->SetCameraUp(0, 1, 0);
         view.UpdateFieldCamera(target[0], target[1], target[2], dx, dz);
         // An ordinary map's current cell always lies on the map.
         bool offX = map.sizeX != 0 && view.cellX >= map.sizeX;

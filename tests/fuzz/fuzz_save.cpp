@@ -52,13 +52,21 @@ void MakeFolder() {
     std::atexit(RemoveFolder);
 }
 
+SaveFileData* stagingData = nullptr;
+
 } // namespace
+
+// The game folder is written here, once, and not in the first input, whose
+// time limit is the input's own.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    MakeFolder();
+    stagingData = new SaveFileData;
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
-    static bool folderMade = (MakeFolder(), true);
-    (void)folderMade;
-    static SaveFileData staging;
+    SaveFileData& staging = *stagingData;
     staging = SaveFileData{};
     FileStream stream;
     if (!stream.OpenMemory(data, static_cast<u32>(size))) return 0;

@@ -12,7 +12,8 @@
 namespace sound_fuzz {
 
 // The KSP decoder works through scratch files beside the executable; the
-// targets keep them in a folder of their own.
+// targets keep them in a folder of their own, made once before the first
+// input (from LLVMFuzzerInitialize) and removed at exit.
 inline void UseScratchFolder() {
     struct Folder {
         std::string path = platform::MakeTempDirectory("vostrelane-fuzz");
