@@ -343,9 +343,9 @@ class CameraKept {
   public:
     CameraKept()
         : view_(graphicsDevice.view), projection_(graphicsDevice.projection), eye_(graphicsDevice.eye),
-          lookAt_(graphicsDevice.lookAt), up_(graphicsDevice.up) {}
+          lookAt_(graphicsDevice.lookAt), up_(graphicsDevice.up), screenDevice_(screen.device) {}
     ~CameraKept() {
-        screen.SetGraphicsDevice(nullptr);
+        screen.SetGraphicsDevice(screenDevice_);
         graphicsDevice.view = view_;
         graphicsDevice.projection = projection_;
         graphicsDevice.eye = eye_;
@@ -356,6 +356,7 @@ class CameraKept {
   private:
     platform::Matrix view_, projection_;
     platform::Vec3 eye_, lookAt_, up_;
+    GraphicsDevice* screenDevice_;
 };
 
 // A popup rises for four frames, then stays where it is until its
