@@ -9,6 +9,7 @@
 #include "audio/music_player.h"
 #include "base/game_globals.h"
 #include "battle/actor_state.h"
+#include "battle/battle_camera.h"
 #include "battle/battle_drawing.h"
 #include "battle/battle_flow.h"
 #include "battle/battle_results.h"
@@ -17,6 +18,8 @@
 #include "battle_files_fixture.h"
 #include "field/field_object_layer.h"
 #include "gamedata/data_records.h"
+#include "graphics/graphics_device.h"
+#include "graphics/screen.h"
 #include "input/controller.h"
 #include "input/pad_buttons.h"
 
@@ -312,6 +315,50 @@ std::vector<std::string> LivePopupNumbers() {
     return numbers;
 }
 
+// How far up the screen a popup on the combatant rises, from its first
+// frame to where it stays.
+f32 PopupRiseOn(const Actor* on) {
+    DamagePopup p{POPUP_HP, 80, on->x, on->y + (on->height >> 1), on->z, 0, 0, on};
+    PopupGlyph first[POPUP_GLYPH_MAX], risen[POPUP_GLYPH_MAX];
+    LayOutDamagePopup(p, first);
+    p.age = 25; // its last frame
+    LayOutDamagePopup(p, risen);
+    return first[0].y - risen[0].y;
+}
+
+// The camera the popups are watched through. The bare device's, with no
+// view set, squeezes a popup's rise below a glyph, so two popups clear of
+// each other on their first frame stay clear. The game's, as its screen
+// sets it up and the running battle steers it after the combatant it
+// follows, lifts a popup more than a glyph: a row clear on the first frame
+// may be crossed on a later one.
+struct PopupView {
+    const char* what;
+    bool risesPastAGlyph; // the game's camera
+};
+const PopupView POPUP_VIEWS[] = {{"the bare device", false}, {"the game's camera following the enemy", true}};
+
+// The device's camera and the screen's hold on it, put back as they were.
+class CameraKept {
+  public:
+    CameraKept()
+        : view_(graphicsDevice.view), projection_(graphicsDevice.projection), eye_(graphicsDevice.eye),
+          lookAt_(graphicsDevice.lookAt), up_(graphicsDevice.up), screenDevice_(screen.device) {}
+    ~CameraKept() {
+        screen.SetGraphicsDevice(screenDevice_);
+        graphicsDevice.view = view_;
+        graphicsDevice.projection = projection_;
+        graphicsDevice.eye = eye_;
+        graphicsDevice.lookAt = lookAt_;
+        graphicsDevice.up = up_;
+    }
+
+  private:
+    platform::Matrix view_, projection_;
+    platform::Vec3 eye_, lookAt_, up_;
+    GraphicsDevice* screenDevice_;
+};
+
 // A popup rises for four frames, then stays where it is until its
 // twenty-sixth: one made on a combatant while another of it lives ends at
 // the same point unless a row keeps them apart, and the rows are its own.
@@ -321,65 +368,89 @@ TEST_F(BattleFlowTest, PopupsOnOneCombatantReadAsTheirOwnNumbersWhateverTheirTim
         u8 onMember; // else on the first enemy
         u8 kind;
         i32 value;
-        u8 row; // the row it takes
+        // The row it takes where a popup rises less than a glyph, and
+        // where it rises more: a row it would cross rising is barred too.
+        u8 rows[2];
     };
     struct Case {
         const char* what;
         std::vector<Popup> popups;
     };
     const Case cases[] = {
-        {"two hits in one frame", {{0, 0, POPUP_HP, 110, 0}, {0, 0, POPUP_HP, 80, 1}}},
+        {"two hits in one frame", {{0, 0, POPUP_HP, 110, {0, 0}}, {0, 0, POPUP_HP, 80, {1, 1}}}},
         {"three hits in one frame, each a row lower",
-         {{0, 0, POPUP_HP, 110, 0}, {0, 0, POPUP_HP, 80, 1}, {0, 0, POPUP_HP, 5, 2}}},
-        {"a member's AP and EN in one frame", {{0, 1, POPUP_AP, -12, 0}, {0, 1, POPUP_EN, -7, 1}}},
-        {"a frame apart", {{0, 0, POPUP_HP, 110, 0}, {1, 0, POPUP_HP, 80, 1}}},
-        {"four frames apart, the first just risen", {{0, 0, POPUP_HP, 110, 0}, {4, 0, POPUP_HP, 80, 1}}},
-        {"ten frames apart", {{0, 0, POPUP_HP, 110, 0}, {10, 0, POPUP_HP, 80, 1}}},
-        {"twenty-one frames apart", {{0, 0, POPUP_HP, 110, 0}, {21, 0, POPUP_HP, 80, 1}}},
-        {"the first gone, its row taken again", {{0, 0, POPUP_HP, 110, 0}, {26, 0, POPUP_HP, 80, 0}}},
-        {"three staggered", {{0, 0, POPUP_HP, 110, 0}, {5, 0, POPUP_HP, 80, 1}, {12, 0, POPUP_HP, 5, 2}}},
+         {{0, 0, POPUP_HP, 110, {0, 0}}, {0, 0, POPUP_HP, 80, {1, 1}}, {0, 0, POPUP_HP, 5, {2, 2}}}},
+        {"a member's AP and EN in one frame", {{0, 1, POPUP_AP, -12, {0, 0}}, {0, 1, POPUP_EN, -7, {1, 1}}}},
+        {"a frame apart", {{0, 0, POPUP_HP, 110, {0, 0}}, {1, 0, POPUP_HP, 80, {1, 1}}}},
+        {"four frames apart, the first just risen",
+         {{0, 0, POPUP_HP, 110, {0, 0}}, {4, 0, POPUP_HP, 80, {1, 1}}}},
+        {"ten frames apart", {{0, 0, POPUP_HP, 110, {0, 0}}, {10, 0, POPUP_HP, 80, {1, 1}}}},
+        {"twenty-one frames apart", {{0, 0, POPUP_HP, 110, {0, 0}}, {21, 0, POPUP_HP, 80, {1, 1}}}},
+        {"the first gone, its row taken again",
+         {{0, 0, POPUP_HP, 110, {0, 0}}, {26, 0, POPUP_HP, 80, {0, 0}}}},
+        {"three staggered",
+         {{0, 0, POPUP_HP, 110, {0, 0}}, {5, 0, POPUP_HP, 80, {1, 1}}, {12, 0, POPUP_HP, 5, {2, 2}}}},
         {"the other combatant keeps its own rows",
-         {{0, 0, POPUP_HP, 110, 0},
-          {0, 1, POPUP_HP, 30, 0},
-          {0, 0, POPUP_HP, 80, 1},
-          {3, 1, POPUP_HP, 7, 1},
-          {6, 1, POPUP_HP, 9, 2}}},
+         {{0, 0, POPUP_HP, 110, {0, 0}},
+          {0, 1, POPUP_HP, 30, {0, 0}},
+          {0, 0, POPUP_HP, 80, {1, 1}},
+          {3, 1, POPUP_HP, 7, {1, 1}},
+          {6, 1, POPUP_HP, 9, {2, 2}}}},
         {"a freed row taken again while a lower one lives",
-         {{0, 0, POPUP_HP, 110, 0},
-          {10, 0, POPUP_HP, 80, 1},
-          {20, 0, POPUP_HP, 5, 2},
-          {36, 0, POPUP_HP, 40, 0}}},
+         {{0, 0, POPUP_HP, 110, {0, 0}},
+          {10, 0, POPUP_HP, 80, {1, 1}},
+          {20, 0, POPUP_HP, 5, {2, 2}},
+          {36, 0, POPUP_HP, 40, {0, 3}}}},
         {"a freed row passed over while rising into it would cross the live row below",
-         {{0, 0, POPUP_HP, 110, 0},
-          {10, 0, POPUP_HP, 80, 1},
-          {26, 0, POPUP_HP, 5, 2},
-          {36, 0, POPUP_HP, 40, 0}}},
+         {{0, 0, POPUP_HP, 110, {0, 0}},
+          {10, 0, POPUP_HP, 80, {1, 1}},
+          {26, 0, POPUP_HP, 5, {2, 2}},
+          {36, 0, POPUP_HP, 40, {0, 3}}}},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        Begin();
-        battleState.enemies[0].hp = battleState.enemies[0].maxHp = 1000;
-        u32 last = 0;
-        for (const Popup& p : c.popups)
-            last = std::max(last, p.frame);
-        for (u32 frame = 0; frame <= last + 26; ++frame) {
-            for (const Popup& p : c.popups) {
-                if (p.frame != frame) continue;
-                Actor* on =
-                    p.onMember ? static_cast<Actor*>(&partyBlock.members[0]) : &battleState.enemies[0];
-                AddDamagePopup(p.kind, p.value, on);
-                EXPECT_EQ(battleState.popups[battleState.popupCursor].row, p.row) << p.value;
+    for (const PopupView& view : POPUP_VIEWS)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(view.what) + ", " + c.what);
+            CameraKept kept;
+            if (view.risesPastAGlyph) {
+                // As the screen sets the device up; the battle's camera then
+                // steers the view through the screen.
+                graphicsDevice.SetProjection(3.14159265f / 3.0f, 3000.0f);
+                graphicsDevice.SetCameraUp(0.0f, 1.0f, 0.0f);
+                screen.SetGraphicsDevice(&graphicsDevice);
             }
-            std::vector<std::string> read = ReadPopups();
-            std::sort(read.begin(), read.end());
-            EXPECT_EQ(read, LivePopupNumbers()) << "frame " << frame;
-            EXPECT_EQ(OverlappingGlyphs(), 0u) << "frame " << frame;
-            DrawDamagePopups(1);
+            Begin();
+            EnemyActor& enemy = battleState.enemies[0];
+            enemy.hp = enemy.maxHp = 1000;
+            if (view.risesPastAGlyph) {
+                u32 moves = 0;
+                while (!MoveBattleCamera(70, 130, enemy.x, enemy.y + 16, enemy.z, 0, 1))
+                    ASSERT_LT(++moves, 100u) << "the camera never gets there";
+                ASSERT_GT(PopupRiseOn(&enemy), POPUP_GLYPH_SIZE);
+            } else {
+                ASSERT_LT(PopupRiseOn(&enemy), POPUP_GLYPH_SIZE);
+            }
+            u32 last = 0;
+            for (const Popup& p : c.popups)
+                last = std::max(last, p.frame);
+            for (u32 frame = 0; frame <= last + 26; ++frame) {
+                for (const Popup& p : c.popups) {
+                    if (p.frame != frame) continue;
+                    Actor* on =
+                        p.onMember ? static_cast<Actor*>(&partyBlock.members[0]) : &battleState.enemies[0];
+                    AddDamagePopup(p.kind, p.value, on);
+                    EXPECT_EQ(battleState.popups[battleState.popupCursor].row, p.rows[view.risesPastAGlyph])
+                        << p.value;
+                }
+                std::vector<std::string> read = ReadPopups();
+                std::sort(read.begin(), read.end());
+                EXPECT_EQ(read, LivePopupNumbers()) << "frame " << frame;
+                EXPECT_EQ(OverlappingGlyphs(), 0u) << "frame " << frame;
+                DrawDamagePopups(1);
+            }
+            EXPECT_TRUE(LivePopupNumbers().empty());
+            ReleaseBattle();
+            ResetBattle();
         }
-        EXPECT_TRUE(LivePopupNumbers().empty());
-        ReleaseBattle();
-        ResetBattle();
-    }
 }
 
 TEST_F(BattleFlowTest, APopupARowLowerIsAGlyphLowerOnTheSamePoint) {

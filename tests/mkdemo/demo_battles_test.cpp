@@ -609,12 +609,13 @@ constexpr f32 LEAST_SECONDS_BETWEEN_ENEMY_SCENES = 5.0f;
 
 // The cellar's warden and its wisps, met in the cellar's far corner (asked
 // first, and a lost fight does not end the game). A member alone, just
-// starting out, loses, though not before a few blows and an attack. The
-// four having fought on the plains and in the cellar's grass (Alden 6, the
-// others 4 or 5), pressing Space, win most fights, the weaker party at
-// least every other one, and each is a real fight: long, after the
-// screen-wide attacks have played with time to act between them, the
-// party worn down by its end, and harder than any the grass sends them.
+// starting out, loses, though not before a few blows and an attack, and no
+// blow of them takes half his HP. The four having fought on the plains and
+// in the cellar's grass (Alden 6, the others 4 or 5), pressing Space, win
+// most fights, the weaker party at least every other one, and each is a real
+// fight: long, after the screen-wide attacks have played with time to act
+// between them, the party worn down by its end, and harder than any the
+// grass sends them.
 TEST(DemoBattles, TheCellarWardenBeatsANewcomerAndIsAHardButFairFightForTheParty) {
     if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
     const Encounter warden = WARDEN;
@@ -623,6 +624,7 @@ TEST(DemoBattles, TheCellarWardenBeatsANewcomerAndIsAHardButFairFightForTheParty
     alone.Print("warden, Alden alone at level 1");
     EXPECT_EQ(alone.won, 0u);
     EXPECT_GE(alone.shortestLost, 6.0f) << "lost in a moment";
+    EXPECT_LE(alone.hardestBlow, HARDEST_BLOW_ALONE) << "one blow all but fells a member alone";
 
     const StoryParty parties[] = {{"the four at 6, 4, 4, 4", {6, 4, 4, 4}, false, true}, BEFORE_THE_WARDEN};
     Tally all;
