@@ -32,8 +32,8 @@
 
 namespace {
 
-using test_support::BattleGameDigest;
 using test_support::EnemyGroup;
+using test_support::GameDigest;
 
 struct Replay {
     const char* name;
@@ -180,7 +180,7 @@ TEST_P(AbilityReplayTest, EveryAbilityIsUsedAndTheBattleGoesAsStored) {
             if (a->ap < ap[slot] && last[slot] != NONE_U8) paid[last[slot]] = true;
             ap[slot] = a->ap;
         }
-        if (fighting && mainFrames % 500 == 0) result.digests.push_back({tick, BattleGameDigest()});
+        if (fighting && mainFrames % 500 == 0) result.digests.push_back({tick, GameDigest()});
         // A screen-wide attack's scene holds the battle still until it ends.
         bool inBattle =
             gameLoop.currentScene == BattleMainFrame || gameLoop.currentScene == ScreenAttackFrame;
@@ -193,10 +193,11 @@ TEST_P(AbilityReplayTest, EveryAbilityIsUsedAndTheBattleGoesAsStored) {
         if (!started[id] || !paid[id])
             unused += " " + std::to_string(id) + (started[id] ? " (not paid)" : "");
     EXPECT_EQ(unused, "") << "abilities never used";
-    result.finalDigest = BattleGameDigest();
+    result.finalDigest = GameDigest();
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("battle", r.name, result, &message)) << message;
-    EXPECT_TRUE(test_support::MatchesStoredTrace("battle", r.name, result.trace, &message)) << message;
+    EXPECT_TRUE(test_support::MatchesStoredTrace("battle", r.name, result, result.trace, &message))
+        << message;
     fx.Stop();
 }
 

@@ -82,7 +82,7 @@ TEST(BattleReplay, TheSameBattleIsFoughtWithAGamepad) {
     WritePadSystemFile(dir.path() + "pad.vls");
     std::string bytes, message;
     ASSERT_TRUE(test_support::ReadTextFile(dir.path() + "pad.vls", &bytes));
-    EXPECT_TRUE(test_support::MatchesStoredFixture("replay", "pad.vls", bytes, &message)) << message;
+    EXPECT_TRUE(test_support::MatchesStoredFixture("replay", "pad.vls", bytes, nullptr, &message)) << message;
 
     ReplayResult pad = Play("demo_pad_battle");
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "demo_pad_battle", pad, &message)) << message;

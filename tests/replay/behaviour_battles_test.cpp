@@ -26,7 +26,7 @@
 namespace {
 
 using test_support::BattleDigest;
-using test_support::BattleGameDigest;
+using test_support::GameDigest;
 
 // Frames a battle of the two enemies may take at the most.
 constexpr u32 BATTLE_FRAME_LIMIT = 4000;
@@ -69,7 +69,7 @@ TEST_P(BehaviourBattleTest, EndsWithinItsBoundTheSameWayEveryTime) {
         for (const EnemyActor& e : battleState.enemies)
             enemiesActed = enemiesActed || (e.actionFlags & ACTION_STARTED);
         ended = gameLoop.currentScene == BattleVictoryFrame || gameLoop.currentScene == BattleDefeatFrame;
-        if (ended) result.digests.push_back({tick, BattleGameDigest()});
+        if (ended) result.digests.push_back({tick, GameDigest()});
     }
     fx.HoldKey(platform::DIK_SPACE, false);
     ASSERT_TRUE(ended) << "still fighting after " << mainFrames << " frames: " << BattleDigest();

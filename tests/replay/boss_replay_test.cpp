@@ -29,7 +29,6 @@
 namespace {
 
 using test_support::BattleDigest;
-using test_support::BattleGameDigest;
 using test_support::GameDigest;
 
 // A weak monster: HP 40, the first enemy blow, the given behaviour, sheet
@@ -117,20 +116,20 @@ TEST(BossReplay, TheFirstFormFallsBurstsAndItsNextFormIsBeatenForItsOwnDrop) {
             ++transformFrames;
             if (!sawTransform) {
                 sawTransform = true;
-                result.digests.push_back({tick, BattleGameDigest()});
+                result.digests.push_back({tick, GameDigest()});
                 EXPECT_EQ(battleState.enemies[0].hp, 1u);
             }
         }
         if (sawTransform && !sawNextForm && gameLoop.currentScene == BattleMainFrame) {
             sawNextForm = true;
-            result.digests.push_back({tick, BattleGameDigest()});
+            result.digests.push_back({tick, GameDigest()});
             EXPECT_EQ(battleState.enemies[0].level, 75);
             EXPECT_EQ(battleState.enemies[0].presence, 25);
             EXPECT_EQ(battleState.enemies[0].behaviourType, 0);
         }
         if (gameLoop.currentScene == BattleVictoryFrame && !sawVictory) {
             sawVictory = true;
-            result.digests.push_back({tick, BattleGameDigest()});
+            result.digests.push_back({tick, GameDigest()});
         }
         if (sawVictory && gameLoop.currentScene == FieldFrame) break;
     }

@@ -52,7 +52,8 @@ std::string ShrineSave() {
 
 TEST(EndingReplay, TheShrineSaveIsTheOneTheReplaysStartFrom) {
     std::string message;
-    EXPECT_TRUE(test_support::MatchesStoredFixture("replay", "shrine_save.vls", ShrineSave(), &message))
+    EXPECT_TRUE(
+        test_support::MatchesStoredFixture("replay", "shrine_save.vls", ShrineSave(), nullptr, &message))
         << message;
 }
 
@@ -146,7 +147,7 @@ TEST(EndingReplay, TheRollRunsItsCourseAndTheFinishedGameIsSavedOnANewFile) {
     // replay that continues it starts from.
     EXPECT_EQ(saves.file0, ShrineSave());
     ASSERT_FALSE(saves.file1.empty());
-    EXPECT_TRUE(test_support::MatchesStoredFixture("replay", "ending_save.vls", saves.file1, &message))
+    EXPECT_TRUE(test_support::MatchesStoredFixture("replay", "ending_save.vls", saves.file1, &r, &message))
         << message;
 }
 
@@ -159,7 +160,8 @@ TEST(EndingReplay, ASkippedRollGoesStraightToItsLastFadeAndTheTitleNeedsNoSave) 
     ReplayResult r = PlayWatched("ending_skipped", &seen, &saves, drawing);
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "ending_skipped", r, &message)) << message;
-    EXPECT_TRUE(test_support::MatchesStoredTrace("replay", "ending_skipped", r.trace, &message)) << message;
+    EXPECT_TRUE(test_support::MatchesStoredTrace("replay", "ending_skipped", r, r.trace, &message))
+        << message;
     ExpectTheAltarStartsTheEnding(seen);
 
     EXPECT_EQ(seen[259].page, ROLL_HINT);

@@ -29,7 +29,6 @@
 namespace {
 
 using test_support::BattleDigest;
-using test_support::BattleGameDigest;
 using test_support::GameDigest;
 
 constexpr u8 ATTACKS[] = {52, 62, 68, 70, 71, 79};
@@ -90,7 +89,7 @@ TEST(EnemyScreenAttackReplay, EachOfTheSixPlaysItsTurnAndThePartyTakesItsSums) {
             if (std::find(played.begin(), played.end(), id) == played.end() && e.actionPhase >= 2)
                 played.push_back(id);
         }
-        if (inScene && !scene) result.digests.push_back({tick, BattleGameDigest()});
+        if (inScene && !scene) result.digests.push_back({tick, GameDigest()});
         inScene = scene;
         ASSERT_NE(gameLoop.currentScene, BattleDefeatFrame) << "the party fell: " << BattleDigest();
     }

@@ -24,20 +24,24 @@ using test_support::ReplayOptions;
 using test_support::ReplayResult;
 using test_support::ReplayScript;
 
-// The hashes of the frames of ticks from..to (both included) of the replay
-// played with drawing, which must leave the digests of the replay played
-// without.
-std::vector<FrameHash> DrawnFrames(const std::string& name, u32 from, u32 to) {
+// The replay played with drawing, which must leave the digests of the
+// replay played without, and the hashes of the frames of its ticks from..to
+// (both included).
+struct Drawn {
+    ReplayResult run;
+    std::vector<FrameHash> frames;
+};
+
+Drawn DrawnFrames(const std::string& name, u32 from, u32 to) {
     ReplayOptions drawing;
     drawing.drawing = true;
     drawing.trace = true;
-    ReplayResult drawn = Play(name, drawing);
+    Drawn d{Play(name, drawing), {}};
     ReplayResult logic = Play(name);
-    EXPECT_EQ(test_support::FormatDigests(drawn), test_support::FormatDigests(logic));
-    std::vector<FrameHash> frames;
-    for (const FrameHash& f : drawn.trace)
-        if (f.tick >= from && f.tick <= to) frames.push_back(f);
-    return frames;
+    EXPECT_EQ(test_support::FormatDigests(d.run), test_support::FormatDigests(logic));
+    for (const FrameHash& f : d.run.trace)
+        if (f.tick >= from && f.tick <= to) d.frames.push_back(f);
+    return d;
 }
 
 TEST(FieldReplay, NewGameWalksTheTownTalksAndReachesTheGate) {
@@ -74,10 +78,12 @@ TEST(FieldReplay, NewGameWalksTheTownTalksAndReachesTheGate) {
 
 TEST(FieldReplay, FirstFieldFramesMatchTheStoredTraceAndDrawingChangesNothing) {
     // The title's last frames and the first second of the field.
-    std::vector<FrameHash> first = DrawnFrames("new_game_walk", 60, 95);
+    Drawn drawn = DrawnFrames("new_game_walk", 60, 95);
+    const std::vector<FrameHash>& first = drawn.frames;
     ASSERT_EQ(first.size(), 36u);
     std::string message;
-    EXPECT_TRUE(test_support::MatchesStoredTrace("replay", "new_game_walk", first, &message)) << message;
+    EXPECT_TRUE(test_support::MatchesStoredTrace("replay", "new_game_walk", drawn.run, first, &message))
+        << message;
     // The field moves: walking and the wandering child change the picture.
     EXPECT_NE(first[10].hash, first[20].hash);
 }
@@ -130,10 +136,12 @@ TEST(FieldReplay, TheLamplighterAsksDimsTheTownToDuskAndTheGateLeadsToTheMeadows
 }
 
 TEST(FieldReplay, TheLamplightersFramesMatchTheStoredTrace) {
-    std::vector<FrameHash> shown = DrawnFrames("town_lamplighter", 74, 228);
+    Drawn drawn = DrawnFrames("town_lamplighter", 74, 228);
+    const std::vector<FrameHash>& shown = drawn.frames;
     ASSERT_EQ(shown.size(), 155u);
     std::string message;
-    EXPECT_TRUE(test_support::MatchesStoredTrace("replay", "town_lamplighter", shown, &message)) << message;
+    EXPECT_TRUE(test_support::MatchesStoredTrace("replay", "town_lamplighter", drawn.run, shown, &message))
+        << message;
     // The message, the choice, the dusk and the meadows all look different.
     auto at = [&](u32 tick) { return shown[tick - 74].hash; };
     EXPECT_NE(at(93), at(99));

@@ -31,7 +31,6 @@
 namespace {
 
 using test_support::BattleDigest;
-using test_support::BattleGameDigest;
 using test_support::GameDigest;
 
 constexpr u8 TOGETHER[PARTY_SIZE] = {19, 22, 23, 33};
@@ -79,7 +78,7 @@ TEST(PartyScreenAttackReplay, FourAttacksShareOneSceneInSlotOrderAndLandTogether
         if (scene && plays && (turns.back().empty() || turns.back().back() != turn))
             turns.back().push_back(turn);
         if (inScene && !scene) {
-            result.digests.push_back({tick, BattleGameDigest()});
+            result.digests.push_back({tick, GameDigest()});
             if (result.digests.size() == 1) {
                 EXPECT_LT(battleState.enemies[0].hp, hpBefore) << "the sums landed";
             }

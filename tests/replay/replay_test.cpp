@@ -39,7 +39,8 @@ TEST(ReplayScriptFormat, ReadsWhatAPersonWrites) {
                        "+5 Space B3 HatUp X=-10 Y=4\n"
                        "+1\n"
                        "200 Escape\n"
-                       "digest 150 100 150\n";
+                       "digest 150 100 150\n"
+                       "expect scene FieldFrame map dm_10_7 flag 20 flag 3\n";
     ReplayScript script;
     std::string error;
     ASSERT_TRUE(test_support::ParseReplayScript(text, &script, &error)) << error;
@@ -51,6 +52,10 @@ TEST(ReplayScriptFormat, ReadsWhatAPersonWrites) {
     ASSERT_EQ(script.changes.size(), 5u);
     EXPECT_EQ(script.EndTick(), 200u);
     EXPECT_EQ(script.digestTicks, (std::vector<u32>{100, 150}));
+    EXPECT_EQ(script.expect.scene, "FieldFrame");
+    EXPECT_EQ(script.expect.map, "dm_10_7");
+    EXPECT_EQ(script.expect.flags, (std::vector<u8>{20, 3}));
+    EXPECT_FALSE(script.expect.ended);
 
     struct Case {
         u32 tick;
@@ -84,6 +89,10 @@ TEST(ReplayScriptFormat, RefusesWhatIsNotAScript) {
         {"save 0\n", "line 1: save needs a slot below 15 and a file"},
         {"save 15 a.vls\n", "line 1: save needs a slot below 15 and a file"},
         {"save x a.vls\n", "line 1: save needs a slot below 15 and a file"},
+        {"expect\n", "line 1: expect needs what the run ends on"},
+        {"expect scene\n", "line 1: scene needs a value"},
+        {"expect room 3\n", "line 1: unknown expectation \"room\""},
+        {"expect flag 256\n", "line 1: bad flag \"256\""},
     };
     for (const Case& c : cases) {
         ReplayScript script;
@@ -112,6 +121,7 @@ TEST(ReplayScriptFormat, WritesScriptsThatReadBackTheSame) {
     script.changes = {{3, a}, {9, ReplayInput{}}, {12, b}};
     script.digestTicks = {4, 10};
     script.end = 20;
+    script.expect = {.scene = "TitleFrame", .map = "dm_21", .flags = {23, 0}, .ended = true};
     std::string text = test_support::FormatReplayScript(script);
     ReplayScript back;
     std::string error;
@@ -122,6 +132,8 @@ TEST(ReplayScriptFormat, WritesScriptsThatReadBackTheSame) {
     ASSERT_EQ(back.saves.size(), 2u);
     EXPECT_EQ(back.saves[0].file, "slot three.vls");
     EXPECT_EQ(back.saves[1].slot, 0u);
+    EXPECT_EQ(back.expect.flags, (std::vector<u8>{23, 0}));
+    EXPECT_TRUE(back.expect.ended);
 }
 
 TEST(ReplayTraceFormat, StillPicturesTakeOneLineAndDamagedTracesAreRefused) {
@@ -371,9 +383,53 @@ TEST(ReplayRecording, AControllerOfAnEarlierReplayIsGoneFromTheNextGame) {
     EXPECT_FALSE(recorded.pad) << recorded.padName;
 }
 
+// Where a run ends is checked against its expect line: the scene, the map,
+// each flag, and whether the game went on to the end tick or closed itself.
+TEST(ReplayEnd, ARunOffItsRecordSaysWhereItEndedAndHowToPlayItAgain) {
+    // The title left alone until tick 30; the quit chosen, which closes the
+    // game at tick 85 of 150.
+    const std::string title = "seed 12345\ndata demo\nend 30\n";
+    const std::string quit = "seed 12345\ndata demo\n10 Space\n+1\n40 Left\n+1\n60 Space\n+1\nend 150\n";
+    struct Case {
+        std::string script;
+        const char* ended; // "" as recorded, else the end the message gives
+    };
+    const Case cases[] = {
+        {title + "expect scene TitleFrame", ""},
+        {title + "expect scene FieldFrame map dm_10_7",
+         "it was to end on scene FieldFrame, map dm_10_7, the game running at tick 30, and ended on scene "
+         "TitleFrame, map (none), the game running at tick 30."},
+        {title + "expect scene TitleFrame flag 20 flag 0",
+         "ended on scene TitleFrame, the game running at tick 30, flag 20 not set, flag 0 not set."},
+        {title + "expect ended", "it was to end on the game ended at tick 30, and ended on the game running"},
+        {quit + "expect ended", ""},
+        {quit + "expect scene TitleFrame",
+         "the game running at tick 150, and ended on scene TitleFrame, the game ended at tick 85."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        ReplayScript script;
+        std::string error;
+        ASSERT_TRUE(test_support::ParseReplayScript(c.script, &script, &error)) << error;
+        ReplayResult r = test_support::PlayReplay(script);
+        ASSERT_TRUE(r.ok) << r.error;
+        if (!*c.ended) {
+            EXPECT_EQ(r.offRecord, "");
+            continue;
+        }
+        EXPECT_NE(r.offRecord.find(c.ended), std::string::npos) << r.offRecord;
+        EXPECT_EQ(r.offRecord.rfind("the replay made by the test did not end as it was recorded: ", 0), 0u)
+            << r.offRecord;
+        EXPECT_NE(r.offRecord.find("no update can repair"), std::string::npos) << r.offRecord;
+        EXPECT_NE(r.offRecord.find("played again, in a window (build/ci/bin/replay record "),
+                  std::string::npos)
+            << r.offRecord;
+    }
+}
+
 // Every stored replay, played from its file as the replay tool plays it
 // (its data, system file and saves named by the script and stored beside
-// it), gives its stored digests.
+// it), ends where it was recorded to and gives its stored digests.
 TEST(StoredReplays, EachPlaysFromItsFileAloneAndGivesItsStoredDigests) {
     const std::filesystem::path folder = std::filesystem::path(VOSTRELANE_TEST_SOURCE_DIR) / "replay/replays";
     std::vector<std::string> names;
@@ -389,6 +445,8 @@ TEST(StoredReplays, EachPlaysFromItsFileAloneAndGivesItsStoredDigests) {
         ASSERT_TRUE(
             test_support::LoadReplayFile((folder / (name + ".replay")).string(), &script, &options, &message))
             << message;
+        // Without it, an update could write the digests of a run gone astray.
+        EXPECT_TRUE(script.expect.Given()) << "no expect line: where was the run recorded to end?";
         ReplayResult r = test_support::PlayReplay(script, options);
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_TRUE(test_support::MatchesStoredDigests("replay", name, r, &message)) << message;
@@ -506,7 +564,7 @@ TEST_F(TitleReplay, FrameTraceMatchesTheStoredTraceAndNamesTheTickOfAChange) {
     ReplayResult r = test_support::PlayReplay(script, options);
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_EQ(r.trace.size(), r.ticks);
-    EXPECT_TRUE(test_support::MatchesStoredTrace("replay", "title_ring", r.trace, &message)) << message;
+    EXPECT_TRUE(test_support::MatchesStoredTrace("replay", "title_ring", r, r.trace, &message)) << message;
 
     // Another emblem colour: the notice page shows the emblem from the
     // first drawn tick, and only until the skip.

@@ -4,6 +4,7 @@
 // purses and story. A save written by datakit continues the same way.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "stored_replay.h"
 #include "support/game_digest.h"
 #include "support/replay.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -27,6 +29,7 @@ using test_support::ReplayScript;
 struct WalkSave {
     std::string bytes;
     std::string digest;
+    ReplayResult walk; // the run it was made in
 };
 
 WalkSave SaveAfterTheWalk() {
@@ -45,7 +48,7 @@ WalkSave SaveAfterTheWalk() {
         save.bytes = replay_test::ReadSave(0);
         save.digest = test_support::GameDigest();
     };
-    Play("new_game_walk", options);
+    save.walk = Play("new_game_walk", options);
     return save;
 }
 
@@ -53,9 +56,11 @@ TEST(SaveReplay, ContinueFromTheTitleLandsWhereTheWalkWasSaved) {
     WalkSave save = SaveAfterTheWalk();
     ASSERT_FALSE(save.bytes.empty());
     // The replay names the save stored beside it, so that the replay tool
-    // plays it alone; it is the one the walk makes.
+    // plays it alone; it is the one the walk makes. Nothing that loads it
+    // is written or compared when it is not.
     std::string message;
-    EXPECT_TRUE(test_support::MatchesStoredFixture("replay", "walk_save.vls", save.bytes, &message))
+    ASSERT_TRUE(
+        test_support::MatchesStoredFixture("replay", "walk_save.vls", save.bytes, &save.walk, &message))
         << message;
 
     ReplayOptions options;
@@ -103,6 +108,105 @@ TEST(SaveReplay, ContinueFromTheTitleLandsWhereTheWalkWasSaved) {
     EXPECT_EQ(
         test_support::FirstDifference(test_support::FormatDigests(r), test_support::FormatDigests(drawn)),
         "");
+}
+
+// VOSTRELANE_UPDATE_GOLDENS as a test sets it, put back as it was after.
+class UpdateMode {
+  public:
+    UpdateMode() {
+        const char* was = std::getenv("VOSTRELANE_UPDATE_GOLDENS");
+        had_ = was != nullptr;
+        if (had_) was_ = was;
+    }
+    ~UpdateMode() {
+        if (had_)
+            setenv("VOSTRELANE_UPDATE_GOLDENS", was_.c_str(), 1);
+        else
+            unsetenv("VOSTRELANE_UPDATE_GOLDENS");
+    }
+    UpdateMode(const UpdateMode&) = delete;
+    UpdateMode& operator=(const UpdateMode&) = delete;
+    void Set(bool updating) { setenv("VOSTRELANE_UPDATE_GOLDENS", updating ? "1" : "0", 1); }
+
+  private:
+    bool had_ = false;
+    std::string was_;
+};
+
+// The walk as a changed line of dialogue leaves it: without the press that
+// closes the villager's message, the rest of its input walks nowhere and
+// the run ends inside the conversation. Neither an update nor a check
+// touches a file made from that run (its digests, its frames, the save the
+// continue starts from), and each says which replay has to be played
+// again; the whole walk beside it, in the same folder, is written.
+TEST(SaveReplay, AnUpdateWritesNothingFromAWalkStuckInAConversation) {
+    std::string walk;
+    ASSERT_TRUE(test_support::ReadTextFile(
+        std::string(VOSTRELANE_TEST_SOURCE_DIR) + "/replay/replays/new_game_walk.replay", &walk));
+    const std::string closing = "# The first press of the message finishes it.\n+2 Space\n+1\n";
+    const size_t at = walk.find(closing);
+    ASSERT_NE(at, std::string::npos) << "the walk no longer closes her message as this test cuts it";
+    std::string stuck = walk;
+    stuck.replace(at, closing.size(), "+3\n");
+
+    test_support::TempDir dir;
+    ASSERT_TRUE(dir.Write("new_game_walk.replay", walk));
+    ASSERT_TRUE(dir.Write("stuck_walk.replay", stuck));
+    const std::string earlier = "what an earlier run wrote\n";
+    for (const char* file : {"stuck_walk.digest", "stuck_walk.trace", "walk_save.vls"})
+        ASSERT_TRUE(dir.Write(file, earlier));
+    auto playFromDir = [&dir](const char* name) {
+        ReplayScript script;
+        ReplayOptions options;
+        std::string message;
+        EXPECT_TRUE(test_support::LoadReplayFile(dir.File(name), &script, &options, &message)) << message;
+        options.drawing = options.trace = true;
+        return test_support::PlayReplay(script, options);
+    };
+    ReplayResult r = playFromDir("stuck_walk.replay");
+    ASSERT_TRUE(r.ok) << r.error;
+    EXPECT_EQ(DigestLine(r.finalDigest, "scene"), "FieldEventFrame") << "still in the conversation";
+
+    const std::string folder = dir.path().substr(0, dir.path().size() - 1);
+    UpdateMode update;
+    for (bool updating : {true, false}) {
+        SCOPED_TRACE(updating ? "updating" : "checking");
+        update.Set(updating);
+        std::string digests, trace, save;
+        EXPECT_FALSE(test_support::MatchesStoredDigests(folder, "stuck_walk", r, &digests));
+        EXPECT_FALSE(test_support::MatchesStoredTrace(folder, "stuck_walk", r, r.trace, &trace));
+        EXPECT_FALSE(test_support::MatchesStoredFixture(folder, "walk_save.vls", "save", &r, &save));
+        for (const std::string* message : {&digests, &trace, &save}) {
+            EXPECT_NE(message->find(dir.File("stuck_walk.replay") +
+                                    " did not end as it was recorded: it was to "
+                                    "end on scene FieldFrame, map dm_10_7, flag 20, the game running at "
+                                    "tick 140, and ended on scene FieldEventFrame, map dm_10_7, the game "
+                                    "running at tick 140, flag 20 not set."),
+                      std::string::npos)
+                << *message;
+            EXPECT_NE(message->find("(build/ci/bin/replay record " + dir.File("stuck_walk.replay")),
+                      std::string::npos)
+                << *message;
+            EXPECT_NE(message->find(updating ? " is not written from this run: " : " is not compared with"),
+                      std::string::npos)
+                << *message;
+        }
+        EXPECT_EQ(digests.rfind(dir.File("stuck_walk.digest"), 0), 0u) << digests;
+        EXPECT_EQ(save.rfind(dir.File("walk_save.vls"), 0), 0u) << save;
+        for (const char* file : {"stuck_walk.digest", "stuck_walk.trace", "walk_save.vls"})
+            EXPECT_EQ(dir.Read(file), earlier) << file;
+    }
+
+    // The walk that ends as recorded is written, as its stored digests are.
+    ReplayResult whole = playFromDir("new_game_walk.replay");
+    EXPECT_EQ(whole.offRecord, "");
+    update.Set(true);
+    std::string message;
+    EXPECT_TRUE(test_support::MatchesStoredDigests(folder, "new_game_walk", whole, &message)) << message;
+    std::string stored;
+    ASSERT_TRUE(test_support::ReadTextFile(
+        std::string(VOSTRELANE_TEST_SOURCE_DIR) + "/replay/replays/new_game_walk.digest", &stored));
+    EXPECT_EQ(dir.Read("new_game_walk.digest"), stored);
 }
 
 TEST(SaveReplay, ContinueLoadsASaveWrittenByDatakit) {

@@ -41,7 +41,6 @@ void WriteDown(const char* text, i32 length, const platform::TextRect&, void* co
 }
 
 using test_support::BattleDigest;
-using test_support::BattleGameDigest;
 using test_support::GameDigest;
 
 TEST(SmallestBattle, AnEncounterIsWonOnTheConfirmButtonAndTheFieldComesBack) {
@@ -121,11 +120,11 @@ TEST(SmallestBattle, AnEncounterIsWonOnTheConfirmButtonAndTheFieldComesBack) {
         if (fighting) ++mainFrames;
         if (gameLoop.currentScene == BattleMainFrame && !sawMain) {
             sawMain = true;
-            result.digests.push_back({tick, BattleGameDigest()});
+            result.digests.push_back({tick, GameDigest()});
         }
         if (gameLoop.currentScene == BattleVictoryFrame && !sawVictory) {
             sawVictory = true;
-            result.digests.push_back({tick, BattleGameDigest()});
+            result.digests.push_back({tick, GameDigest()});
         }
         if (sawVictory && gameLoop.currentScene == FieldFrame) break;
     }
@@ -158,7 +157,7 @@ TEST(SmallestBattle, AnEncounterIsWonOnTheConfirmButtonAndTheFieldComesBack) {
     result.finalDigest = GameDigest();
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("battle", "smallest_battle", result, &message)) << message;
-    EXPECT_TRUE(test_support::MatchesStoredTrace("battle", "smallest_battle", result.trace, &message))
+    EXPECT_TRUE(test_support::MatchesStoredTrace("battle", "smallest_battle", result, result.trace, &message))
         << message;
     fx.Stop();
 }

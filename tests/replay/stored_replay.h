@@ -1,5 +1,6 @@
 // The replays stored with these tests, played as a test plays them: a
-// replay that will not load or will not play fails the test.
+// replay that will not load, will not play or does not end where it was
+// recorded to fails the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ inline test_support::ReplayResult Play(const std::string& name, test_support::Re
     EXPECT_TRUE(test_support::LoadTestReplay("replay", name, &script, &options, &message)) << message;
     test_support::ReplayResult result = test_support::PlayReplay(script, options);
     EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_EQ(result.offRecord, "");
     return result;
 }
 

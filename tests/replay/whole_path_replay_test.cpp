@@ -38,6 +38,8 @@ using mkdemo::FLAG_WARDEN_BEATEN;
 constexpr u8 ALDEN = 0, MIRA = 3, ANYONE = 255, EITHER = 255, NO_FLAG = 255;
 
 const char* const HALF_WAY_SAVE = "whole_path_half.vls";
+// The story done and the title shown again.
+const test_support::ReplayEnd AT_THE_TITLE = {.scene = "TitleFrame", .flags = {FLAG_WARDEN_BEATEN}};
 const char* const BOSS_SAVE = "whole_path_boss.vls";
 
 bool Updating() {
@@ -59,9 +61,10 @@ ReplayScript Start(u32 seed, const char* save = nullptr) {
 }
 
 // Plays route live from start and writes what was played as the stored
-// replay name, the chapters' first ticks as its digest ticks.
+// replay name, the chapters' first ticks as its digest ticks and where the
+// route ends as its expectation, which every later play checks.
 void Record(const std::string& name, const ReplayScript& start, std::vector<RouteStep> route,
-            const std::string& about) {
+            const test_support::ReplayEnd& end, const std::string& about) {
     test_support::RoutePlayer player(std::move(route));
     ReplayOptions options;
     options.scriptFolder = SourcePath("");
@@ -71,6 +74,7 @@ void Record(const std::string& name, const ReplayScript& start, std::vector<Rout
     ASSERT_TRUE(r.ok) << r.error;
     ASSERT_TRUE(player.Finished()) << name << ": " << player.Failure();
     ReplayScript played = r.played;
+    played.expect = end;
     std::string chapters;
     for (const test_support::RoutePlayer::Mark& m : player.Chapters()) {
         played.digestTicks.push_back(m.tick);
@@ -79,7 +83,8 @@ void Record(const std::string& name, const ReplayScript& start, std::vector<Rout
     std::string text = about + "# Recorded by the route player; chapters at" + chapters + ".\n" +
                        test_support::FormatReplayScript(played);
     std::string message;
-    ASSERT_TRUE(test_support::MatchesStoredFixture("replay", name + ".replay", text, &message)) << message;
+    ASSERT_TRUE(test_support::MatchesStoredFixture("replay", name + ".replay", text, &r, &message))
+        << message;
 }
 
 // What the run shows after each tick.
@@ -203,7 +208,7 @@ struct WholePath {
 
 WholePath PlayWholePath() {
     if (Updating())
-        Record("whole_path", Start(20261218), test_support::WholePathRoute(),
+        Record("whole_path", Start(20261218), test_support::WholePathRoute(), AT_THE_TITLE,
                "# The demo's story from the title: a new game, the town, the meadow, the shrine,\n"
                "# the camp's travel to the fourth character, the ring of stones, the cellar's\n"
                "# warden, the altar, the staff roll and its prompts, and the title again.\n");
@@ -236,10 +241,12 @@ TEST(WholePathReplay, TheStoryPlaysFromTheTitleThroughEveryChapterToTheTitle) {
 
     // The saves the other replays start from are the ones this run makes.
     ASSERT_FALSE(p.halfWaySave.empty()) << "saved on the shrine's waystone before the cellar";
-    EXPECT_TRUE(test_support::MatchesStoredFixture("replay", HALF_WAY_SAVE, p.halfWaySave, &message))
+    EXPECT_TRUE(
+        test_support::MatchesStoredFixture("replay", HALF_WAY_SAVE, p.halfWaySave, &w.result, &message))
         << message;
     ASSERT_FALSE(p.bossSave.empty());
-    EXPECT_TRUE(test_support::MatchesStoredFixture("replay", BOSS_SAVE, p.bossSave, &message)) << message;
+    EXPECT_TRUE(test_support::MatchesStoredFixture("replay", BOSS_SAVE, p.bossSave, &w.result, &message))
+        << message;
 }
 
 const Shows FROM_SAVE[] = {
@@ -255,6 +262,7 @@ TEST(WholePathReplay, TheHalfWaySaveContinuesFromTheTitleToTheEnd) {
     if (Updating()) {
         PlayWholePath(); // the save it starts from, written anew
         Record("whole_path_from_save", Start(314159, HALF_WAY_SAVE), test_support::FromHalfWayRoute(),
+               AT_THE_TITLE,
                "# The whole path's half-way save (the shrine's waystone, the four together)\n"
                "# continued from the title's load list: back through the meadow to the\n"
                "# cellar's warden, the altar, the staff roll and the title.\n");
@@ -277,6 +285,7 @@ TEST(WholePathReplay, TheWardensFightIsDrawnFrameByFrameAsItWasRecorded) {
         for (const RouteStep& s : route)
             if (s.chapter && std::string(s.chapter) == "boss") toWarden.push_back(s);
         Record("whole_path_boss", Start(271828, BOSS_SAVE), toWarden,
+               {.scene = "FieldFrame", .map = "dm_15", .flags = {FLAG_WARDEN_BEATEN}},
                "# The game as the whole path stands at the foot of the cellar's stairs,\n"
                "# continued: to the far corner, where the warden is faced and fought until\n"
                "# it is beaten.\n");
@@ -302,7 +311,8 @@ TEST(WholePathReplay, TheWardensFightIsDrawnFrameByFrameAsItWasRecorded) {
     std::vector<test_support::FrameHash> fight;
     for (const test_support::FrameHash& f : w.result.trace)
         if (f.tick >= first && f.tick <= last) fight.push_back(f);
-    EXPECT_TRUE(test_support::MatchesStoredTrace("replay", "whole_path_boss", fight, &message)) << message;
+    EXPECT_TRUE(test_support::MatchesStoredTrace("replay", "whole_path_boss", w.result, fight, &message))
+        << message;
 
     // Drawing changes nothing the game does.
     Watched logic = PlayWatched("whole_path_boss");

@@ -299,6 +299,11 @@ const Record RECORDS[] = {
     {"time", Time},
     {"pad", Pad},
     {"music", Music},
+};
+
+// After the battle's records, so that a digest that differs names a
+// combatant's HP or place before the random state it moved.
+const Record LAST_RECORDS[] = {
     {"rand", Rand},
     {"player", Player},
 };
@@ -315,6 +320,12 @@ const char* CurrentSceneName() {
 std::string GameDigest() {
     std::ostringstream out;
     for (const Record& r : RECORDS) {
+        out << r.name << ": ";
+        r.write(out);
+        out << "\n";
+    }
+    out << BattleRecords();
+    for (const Record& r : LAST_RECORDS) {
         out << r.name << ": ";
         r.write(out);
         out << "\n";
@@ -349,11 +360,32 @@ std::string GameDigest() {
     return out.str();
 }
 
-std::string BattleGameDigest() {
+std::string BattleRecords() {
+    if (!battleState.objectLayer) return "";
     std::ostringstream out;
-    out << GameDigest() << "battle: " << BattleDigest() << "\n";
-    if (!battleState.objectLayer) return out.str();
+    out << "battle: " << BattleDigest() << "\n";
     for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot) {
+        out << "combatant" << int(slot) << ": ";
+        Combatant(out, slot);
+        out << "\n";
+    }
+    return out.str();
+}
+
+std::string MovedCombatants(BattleGauges* gauges) {
+    if (!battleState.objectLayer) {
+        *gauges = {};
+        return "";
+    }
+    const bool first = !gauges->running;
+    gauges->running = true;
+    gauges->hpAp.resize(COMBATANT_SLOTS);
+    std::ostringstream out;
+    for (u8 slot = 0; slot < COMBATANT_SLOTS; ++slot) {
+        const Actor* a = CombatantOfSlot(slot);
+        std::pair<u64, u64> now{(u64{a->hp} << 32) | a->maxHp, (u64{a->ap} << 32) | a->maxAp};
+        if (!first && now == gauges->hpAp[slot]) continue;
+        gauges->hpAp[slot] = now;
         out << "combatant" << int(slot) << ": ";
         Combatant(out, slot);
         out << "\n";

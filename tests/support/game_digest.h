@@ -1,15 +1,17 @@
 // A digest of the game's state for replays: one text line per record the
 // game keeps (the scene routine, the title, the field position and map, the
 // event flags and variables, the party, their purses and inventories, the
-// play time and tick, both random generators), stable across runs and
-// builds, so two digests compare as text and a difference names the record
-// that differs.
+// play time and tick, a running battle's combatants, both random
+// generators), stable across runs and builds, so two digests compare as
+// text and a difference names the record that differs.
 //
 // A new record is one line in the table of game_digest.cpp; a new scene
 // routine is one line in its table of scene names.
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "support/hash.h"
 #include "types.h"
@@ -19,11 +21,24 @@ namespace test_support {
 // Every record, one "name: values" line each, ending with a newline.
 std::string GameDigest();
 
-// GameDigest() and then the battle's records: its line (BattleDigest, with
+// While a battle runs, the battle's records: its line (BattleDigest, with
 // the hash of every combatant) and, for each combatant slot, the values that
-// hash is made of and the AP, so a battle's digest that differs says whose HP
-// or place moved.
-std::string BattleGameDigest();
+// hash is made of and the AP, so a digest that differs says whose HP or
+// place moved; "" when no battle runs. GameDigest() holds them, ahead of
+// the random state.
+std::string BattleRecords();
+
+// The HP and AP of every combatant as a battle's last moment left them.
+struct BattleGauges {
+    bool running = false;
+    std::vector<std::pair<u64, u64>> hpAp; // (hp, maxHp) and (ap, maxAp), by slot
+};
+
+// While a battle runs: the records (as BattleRecords writes them) of the
+// combatants whose HP or AP moved since the gauges were last taken, every
+// combatant on the battle's first tick; "" when none moved or no battle
+// runs. The gauges are taken anew.
+std::string MovedCombatants(BattleGauges* gauges);
 
 // The scene routine's name ("none" for null, "unknown" for one the table
 // does not list yet).

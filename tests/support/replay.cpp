@@ -8,6 +8,7 @@
 #include <memory>
 #include <sstream>
 
+#include "field/event_interpreter.h"
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/crt.h"
@@ -17,6 +18,7 @@
 #include "shell/message_loop.h"
 #include "support/game_digest.h"
 #include "support/game_fixture.h"
+#include "support/story_route.h"
 
 namespace test_support {
 
@@ -242,6 +244,7 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
     chosen.insert(chosen.end(), options.digestTicks.begin(), options.digestTicks.end());
     std::sort(chosen.begin(), chosen.end());
     size_t nextDigest = 0;
+    BattleGauges gauges;
     const bool live = static_cast<bool>(options.liveInput);
     const u32 end = live && script.end == 0 ? UINT32_MAX : script.EndTick();
     while (p.tick < end && !game->shell.Ended() && !(options.stop && *options.stop)) {
@@ -254,6 +257,8 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
             ++nextDigest;
         if (nextDigest < chosen.size() && chosen[nextDigest] == p.tick)
             result.digests.push_back({p.tick, GameDigest()});
+        std::string moved = MovedCombatants(&gauges);
+        if (!moved.empty()) result.battle.push_back({p.tick, std::move(moved)});
         if (options.afterTick) options.afterTick(p.tick);
     }
     result.ticks = p.tick;
@@ -269,6 +274,7 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
     }
     result.exitCode = game->shell.ExitCode();
     result.finalDigest = GameDigest();
+    if (!live) result.offRecord = CheckReplayEnd(script, script.expect, result.ticks, result.ended);
     gameLoop.postFrameHook = p.realPostFrame;
     playing = nullptr;
     game.reset();
@@ -278,21 +284,94 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
 
 std::string FormatDigests(const ReplayResult& result) {
     std::string out;
-    for (const ReplayResult::TickDigest& d : result.digests)
+    size_t moment = 0;
+    auto battleUpTo = [&](u32 tick) {
+        for (; moment < result.battle.size() && result.battle[moment].tick <= tick; ++moment)
+            if (result.DigestAt(result.battle[moment].tick).empty())
+                out += "@ tick " + std::to_string(result.battle[moment].tick) + " battle\n" +
+                       result.battle[moment].digest;
+    };
+    for (const ReplayResult::TickDigest& d : result.digests) {
+        battleUpTo(d.tick);
         out += "@ tick " + std::to_string(d.tick) + "\n" + d.digest;
+    }
+    battleUpTo(UINT32_MAX);
     out += "@ end " + std::to_string(result.ticks) + (result.ended ? " ended\n" : "\n") + result.finalDigest;
     return out;
 }
 
 namespace {
 
-std::string StoredPath(const std::string& folder, const std::string& name, const char* ending) {
-    return std::string(VOSTRELANE_TEST_SOURCE_DIR) + "/" + folder + "/replays/" + name + ending;
+// A path as the developer reads it: from the repository's top when it is
+// in the repository.
+std::string Shown(const std::string& path) {
+    const std::string top = fs::path(VOSTRELANE_TEST_SOURCE_DIR).parent_path().string() + "/";
+    return path.rfind(top, 0) == 0 ? path.substr(top.size()) : path;
 }
+
+std::string DescribeEnd(const std::string& scene, const std::string& map, const std::vector<u8>& flags,
+                        bool ended, u32 ticks) {
+    std::string out;
+    if (!scene.empty()) out += "scene " + scene;
+    if (!map.empty()) out += std::string(out.empty() ? "" : ", ") + "map " + map;
+    for (u8 flag : flags)
+        out += std::string(out.empty() ? "" : ", ") + "flag " + std::to_string(flag);
+    out += std::string(out.empty() ? "" : ", ") + (ended ? "the game ended" : "the game running");
+    return out + " at tick " + std::to_string(ticks);
+}
+
+} // namespace
+
+std::string CheckReplayEnd(const ReplayScript& script, const ReplayEnd& expect, u32 ticks, bool ended) {
+    if (!expect.Given()) return "";
+    const std::string scene = CurrentSceneName(), map = MapHere();
+    std::vector<u8> unset;
+    for (u8 flag : expect.flags)
+        if (!eventInterpreter.TestFlag(flag)) unset.push_back(flag);
+    // A run that was not meant to end the game plays to its end tick.
+    const bool tickOk = expect.ended ? ended : !ended && ticks == script.EndTick();
+    if ((expect.scene.empty() || expect.scene == scene) && (expect.map.empty() || expect.map == map) &&
+        unset.empty() && tickOk)
+        return "";
+    std::vector<u8> set;
+    for (u8 flag : expect.flags)
+        if (eventInterpreter.TestFlag(flag)) set.push_back(flag);
+    std::string actual =
+        DescribeEnd(expect.scene.empty() ? "" : scene,
+                    expect.map.empty() ? "" : (map.empty() ? "(none)" : map), set, ended, ticks);
+    for (u8 flag : unset)
+        actual += ", flag " + std::to_string(flag) + " not set";
+    const std::string name = script.file.empty() ? "the replay made by the test" : Shown(script.file);
+    return name + " did not end as it was recorded: it was to end on " +
+           DescribeEnd(expect.scene, expect.map, expect.flags, expect.ended,
+                       expect.ended ? ticks : script.EndTick()) +
+           ", and ended on " + actual +
+           ". Its input no longer plays the game to where it was recorded, which no update can repair: "
+           "the input has to be played again, in a window (build/ci/bin/replay record " +
+           (script.file.empty() ? std::string("SCRIPT") : Shown(script.file)) +
+           ", as DEVELOPING.md says under \"Replays played by hand\")";
+}
+
+namespace {
 
 bool Updating() {
     const char* update = std::getenv("VOSTRELANE_UPDATE_GOLDENS");
     return update && std::string(update) == "1";
+}
+
+std::string StoredPath(const std::string& folder, const std::string& name, const char* ending) {
+    if (!folder.empty() && folder[0] == '/') return folder + "/" + name + ending;
+    return std::string(VOSTRELANE_TEST_SOURCE_DIR) + "/" + folder + "/replays/" + name + ending;
+}
+
+// A stored file is neither written from a run off its record nor compared
+// with it: its differences would only repeat that the run went astray.
+bool OffRecord(const std::string& path, const ReplayResult* run, std::string* message) {
+    if (!run || run->offRecord.empty()) return false;
+    *message = Shown(path) +
+               (Updating() ? " is not written from this run: " : " is not compared with this run: ") +
+               run->offRecord;
+    return true;
 }
 
 bool WriteStored(const std::string& path, const std::string& text, std::string* message) {
@@ -326,12 +405,14 @@ bool LoadReplayFile(const std::string& path, ReplayScript* script, ReplayOptions
         return false;
     }
     options->scriptFolder = fs::absolute(path).parent_path().string();
+    script->file = fs::absolute(path).lexically_normal().string();
     return true;
 }
 
 bool MatchesStoredFixture(const std::string& folder, const std::string& fileName, const std::string& bytes,
-                          std::string* message) {
+                          const ReplayResult* madeBy, std::string* message) {
     std::string path = StoredPath(folder, fileName, "");
+    if (OffRecord(path, madeBy, message)) return false;
     if (Updating()) return WriteStored(path, bytes, message);
     std::string stored;
     if (!ReadTextFile(path, &stored)) {
@@ -347,6 +428,7 @@ bool MatchesStoredFixture(const std::string& folder, const std::string& fileName
 bool MatchesStoredDigests(const std::string& folder, const std::string& name, const ReplayResult& result,
                           std::string* message) {
     std::string path = StoredPath(folder, name, ".digest");
+    if (OffRecord(path, &result, message)) return false;
     std::string actual = FormatDigests(result);
     if (Updating()) return WriteStored(path, actual, message);
     std::string expected;
@@ -360,9 +442,10 @@ bool MatchesStoredDigests(const std::string& folder, const std::string& name, co
     return false;
 }
 
-bool MatchesStoredTrace(const std::string& folder, const std::string& name,
+bool MatchesStoredTrace(const std::string& folder, const std::string& name, const ReplayResult& run,
                         const std::vector<FrameHash>& trace, std::string* message) {
     std::string path = StoredPath(folder, name, ".trace");
+    if (OffRecord(path, &run, message)) return false;
     if (Updating()) return WriteStored(path, FormatTrace(trace), message);
     std::string text;
     std::vector<FrameHash> expected;
@@ -380,7 +463,7 @@ bool MatchesStoredRun(const std::string& folder, const std::string& name, const 
                       std::string* message) {
     std::string digests, trace;
     bool same = MatchesStoredDigests(folder, name, result, &digests);
-    same = MatchesStoredTrace(folder, name, result.trace, &trace) && same;
+    same = MatchesStoredTrace(folder, name, result, result.trace, &trace) && same;
     *message = digests + (digests.empty() || trace.empty() ? "" : "\n") + trace;
     return same;
 }

@@ -56,8 +56,16 @@ struct ReplayResult {
         std::string digest;
     };
     std::vector<TickDigest> digests; // the chosen ticks reached, in order
+    // The ticks of a battle at which a combatant's HP or AP moved (and its
+    // first), with the records of those that moved, in order.
+    std::vector<TickDigest> battle;
     std::string finalDigest;
     std::vector<FrameHash> trace;
+    // "" when the run ended where its script's expect line says (or the
+    // script has none); else how it ended instead, naming the replay and
+    // how its input is played again. No stored file is written from such a
+    // run, nor compared with it.
+    std::string offRecord;
     // With live input: the run as a script (the given one's start, the
     // inputs played, its end at the last tick), which replays it exactly.
     ReplayScript played;
@@ -68,8 +76,15 @@ struct ReplayResult {
 
 ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options = {});
 
-// The digests as the replay tool prints them: "@ tick n" before each.
+// The digests as the replay tool prints them: "@ tick n" before each, and
+// "@ tick n battle" before the records of the combatants that moved at a
+// tick of a battle that has no digest of its own.
 std::string FormatDigests(const ReplayResult& result);
+
+// "" when the game as it stands now (after ticks played, ended or not) is
+// where expect says a run of script ends; else what differs, with the
+// replay's name and how its input is played again.
+std::string CheckReplayEnd(const ReplayScript& script, const ReplayEnd& expect, u32 ticks, bool ended);
 
 // The demo data set the build writes beside the game.
 std::string DemoDataFolder();
@@ -90,14 +105,19 @@ bool LoadTestReplay(const std::string& folder, const std::string& name, ReplaySc
 // Compares FormatDigests(result) with tests/<folder>/replays/<name>.digest,
 // and a trace with <name>.trace; with VOSTRELANE_UPDATE_GOLDENS=1 the file
 // is written instead. The message names the first line or tick that differs.
+// A folder starting with '/' is taken as it is in place of tests/<folder>.
+// A run off its record (ReplayResult::offRecord) fails, and no update
+// writes from it.
 bool MatchesStoredDigests(const std::string& folder, const std::string& name, const ReplayResult& result,
                           std::string* message);
 // Compares bytes with the fixture file tests/<folder>/replays/<fileName>
 // that a stored replay names (a system file, a save); with
-// VOSTRELANE_UPDATE_GOLDENS=1 the file is written instead.
+// VOSTRELANE_UPDATE_GOLDENS=1 the file is written instead. madeBy is the
+// run the bytes were taken from, null for bytes written by code.
 bool MatchesStoredFixture(const std::string& folder, const std::string& fileName, const std::string& bytes,
-                          std::string* message);
-bool MatchesStoredTrace(const std::string& folder, const std::string& name,
+                          const ReplayResult* madeBy, std::string* message);
+// The trace of frames of run (all of its trace, or a stretch of it).
+bool MatchesStoredTrace(const std::string& folder, const std::string& name, const ReplayResult& run,
                         const std::vector<FrameHash>& trace, std::string* message);
 // Both of a recorded run: its digests and its trace.
 bool MatchesStoredRun(const std::string& folder, const std::string& name, const ReplayResult& result,

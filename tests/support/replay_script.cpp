@@ -216,6 +216,27 @@ bool ParseReplayScript(const std::string& text, ReplayScript* script, std::strin
             if (words.size() < 3 || !ParseNumber(words[1], &slot) || slot >= SAVE_FILE_LIMIT || file.empty())
                 return fail("save needs a slot below " + std::to_string(SAVE_FILE_LIMIT) + " and a file");
             script->saves.push_back({slot, file});
+        } else if (head == "expect") {
+            if (words.size() < 2) return fail("expect needs what the run ends on");
+            ReplayEnd& e = script->expect;
+            for (size_t i = 1; i < words.size(); ++i) {
+                const std::string& key = words[i];
+                if (key == "ended") {
+                    e.ended = true;
+                    continue;
+                }
+                if (key != "scene" && key != "map" && key != "flag")
+                    return fail("unknown expectation \"" + key + "\"");
+                if (i + 1 == words.size()) return fail(key + " needs a value");
+                const std::string& value = words[++i];
+                if (key == "scene") e.scene = value;
+                if (key == "map") e.map = value;
+                if (key == "flag") {
+                    u32 flag = 0;
+                    if (!ParseNumber(value, &flag) || flag > 255) return fail("bad flag \"" + value + "\"");
+                    e.flags.push_back(static_cast<u8>(flag));
+                }
+            }
         } else if (head == "digest") {
             if (words.size() < 2) return fail("digest needs ticks");
             for (size_t i = 1; i < words.size(); ++i) {
@@ -270,6 +291,17 @@ std::string FormatReplayInput(const ReplayInput& input) {
     return out;
 }
 
+std::string FormatReplayEnd(const ReplayEnd& end) {
+    std::string out;
+    auto add = [&out](const std::string& words) { out += (out.empty() ? "" : " ") + words; };
+    if (!end.scene.empty()) add("scene " + end.scene);
+    if (!end.map.empty()) add("map " + end.map);
+    for (u8 flag : end.flags)
+        add("flag " + std::to_string(flag));
+    if (end.ended) add("ended");
+    return out;
+}
+
 std::string FormatReplayScript(const ReplayScript& script) {
     std::string out = "seed " + std::to_string(script.seed) + "\n";
     if (script.timeGiven) out += "time " + std::to_string(script.time) + "\n";
@@ -289,6 +321,7 @@ std::string FormatReplayScript(const ReplayScript& script) {
         out += "\n";
     }
     if (script.end) out += "end " + std::to_string(script.end) + "\n";
+    if (script.expect.Given()) out += "expect " + FormatReplayEnd(script.expect) + "\n";
     return out;
 }
 

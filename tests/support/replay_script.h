@@ -17,6 +17,10 @@
 //                           window: once, at that tick; nothing held then
 //     digest 450 520        state digests after these ticks
 //     end 700               ticks played (default: the last line's tick)
+//     expect scene FieldFrame map dm_10_7 flag 20
+//                           where the run was recorded to end: its scene, its
+//                           map, the story flags set by then (any number),
+//                           or "expect ended" for a game that closes itself
 //
 // Ticks count from 1, the first tick of the game; "+n" counts from the line
 // before. A tick line names everything held from that tick on: keys by name
@@ -24,6 +28,12 @@
 // F10 F11 F12, any case) and the controller's buttons, hat and stick. The
 // stick values are what the game reads after its dead zone, so a recorded
 // run replays exactly.
+//
+// The expect line is what the input was played to reach. A change to the
+// game can move the run's digests and still bring it there, and then the
+// stored digests are written anew; a run that ends elsewhere (stuck in a
+// conversation, a battle not yet won) means the input no longer plays the
+// game it was recorded on, and has to be played again.
 #pragma once
 
 #include <bitset>
@@ -56,6 +66,16 @@ struct ReplayChange {
     ReplayInput input;
 };
 
+// Where a run was recorded to end; what is left empty is not checked.
+struct ReplayEnd {
+    std::string scene; // the scene routine's name
+    std::string map;   // the map of the character in control
+    std::vector<u8> flags;
+    bool ended = false; // the game closed itself, at the end tick or before
+
+    bool Given() const { return !scene.empty() || !map.empty() || !flags.empty() || ended; }
+};
+
 struct ReplayScript {
     u32 seed = 1;
     bool timeGiven = false;
@@ -72,6 +92,8 @@ struct ReplayScript {
     std::vector<ReplayChange> changes; // in tick order, one per tick at most
     std::vector<u32> digestTicks;
     u32 end = 0; // 0: the last change's tick
+    ReplayEnd expect;
+    std::string file; // the file it was read from, "" for one made in code
 
     u32 StartTime() const { return timeGiven ? time : seed; }
     u32 EndTick() const;
@@ -87,6 +109,8 @@ struct ReplayScript {
 bool ParseReplayScript(const std::string& text, ReplayScript* script, std::string* error);
 // The script as text that parses back to the same script.
 std::string FormatReplayScript(const ReplayScript& script);
+// An expectation as the words of its line after "expect".
+std::string FormatReplayEnd(const ReplayEnd& end);
 // One tick line's input as its tokens ("Right Return B2"), "" for nothing.
 std::string FormatReplayInput(const ReplayInput& input);
 

@@ -3,17 +3,25 @@
 //   replay play SCRIPT [--drawing] [--trace] [--digest N,N,...]
 //       Plays the script from a fresh start on the manual clock and prints
 //       the digests after the chosen ticks and at the end; --trace (which
-//       draws) prints the frame trace after them.
-//   replay record SCRIPT [--data demo|FOLDER] [--system FILE]
+//       draws) prints the frame trace after them. Fails when the run does
+//       not end where the script's expect line says.
+//   replay record SCRIPT [--data demo|FOLDER] [--system FILE] [--save N FILE]
 //       Starts the game in its window on the real clock, in a fresh folder
 //       made as a replay makes it, and writes what each tick read from the
-//       keyboard and the controller to SCRIPT when the game ends.
+//       keyboard and the controller to SCRIPT when the game ends. A SCRIPT
+//       that exists is played again: its data, system file and saves are
+//       the start, and its opening comment, digest ticks and expect line are
+//       kept; the close that ends the recording is left out (the run ends
+//       the tick before it) unless the script expects the game to end. The
+//       new script is then played headless, and fails as play does when it
+//       does not end where it was expected to.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "gamedata/save_files.h"
 #include "platform/crt.h"
 #include "platform/files.h"
 #include "platform/window.h"
@@ -30,8 +38,9 @@ using test_support::ReplayInput;
 using test_support::ReplayScript;
 
 int Usage() {
-    std::fprintf(stderr, "usage: replay play SCRIPT [--drawing] [--trace] [--digest N,N,...]\n"
-                         "       replay record SCRIPT [--data demo|FOLDER] [--system FILE]\n");
+    std::fprintf(stderr,
+                 "usage: replay play SCRIPT [--drawing] [--trace] [--digest N,N,...]\n"
+                 "       replay record SCRIPT [--data demo|FOLDER] [--system FILE] [--save N FILE]\n");
     return 2;
 }
 
@@ -72,21 +81,64 @@ int Play(const std::string& path, int argc, char** argv) {
     }
     std::fputs(test_support::FormatDigests(result).c_str(), stdout);
     if (options.trace) std::fputs(("@ trace\n" + test_support::FormatTrace(result.trace)).c_str(), stdout);
+    if (!result.offRecord.empty()) {
+        std::fprintf(stderr, "replay: %s\n", result.offRecord.c_str());
+        return 1;
+    }
     return 0;
+}
+
+// The comment lines a script opens with.
+std::string OpeningComment(const std::string& text) {
+    std::string out;
+    size_t at = 0;
+    while (at < text.size() && text[at] == '#') {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        out += text.substr(at, end - at);
+        at = end;
+    }
+    return out;
 }
 
 int Record(const std::string& path, int argc, char** argv) {
     ReplayScript script;
-    for (int i = 0; i + 1 < argc; i += 2) {
-        std::string arg = argv[i];
-        if (arg == "--data")
-            script.data = argv[i + 1];
-        else if (arg == "--system")
-            script.system = argv[i + 1];
-        else
-            return Usage();
+    // Played again: the old script's start, with its paths from here.
+    ReplayScript old;
+    std::string oldText, comment;
+    const bool again = test_support::ReadTextFile(path, &oldText);
+    if (again) {
+        std::string error;
+        if (!test_support::ParseReplayScript(oldText, &old, &error)) {
+            std::fprintf(stderr, "replay: %s: %s\n", path.c_str(), error.c_str());
+            return 1;
+        }
+        comment = OpeningComment(oldText);
+        const std::filesystem::path from = std::filesystem::absolute(path).parent_path();
+        auto fromOld = [&from](const std::string& p) {
+            return p.empty() || p == "demo" || p[0] == '/' ? p : (from / p).string();
+        };
+        script.data = fromOld(old.data);
+        script.system = fromOld(old.system);
+        for (const ReplayScript::Save& save : old.saves)
+            script.saves.push_back({save.slot, fromOld(save.file)});
     }
-    if (argc % 2) return Usage();
+    for (int i = 0; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--data" && i + 1 < argc) {
+            script.data = argv[++i];
+        } else if (arg == "--system" && i + 1 < argc) {
+            script.system = argv[++i];
+        } else if (arg == "--save" && i + 2 < argc) {
+            char* stop = nullptr;
+            unsigned long slot = std::strtoul(argv[i + 1], &stop, 10);
+            if (*stop || slot >= SAVE_FILE_LIMIT) return Usage();
+            script.saves.push_back({static_cast<u32>(slot), argv[i + 2]});
+            i += 2;
+        } else {
+            return Usage();
+        }
+    }
     if (script.data.empty()) script.data = "demo";
 
     test_support::TempDir folder("vostrelane-record");
@@ -98,6 +150,8 @@ int Record(const std::string& path, int argc, char** argv) {
     };
     resolved.data = fromHere(script.data);
     resolved.system = fromHere(script.system);
+    for (ReplayScript::Save& save : resolved.saves)
+        save.file = fromHere(save.file);
     if (!test_support::PrepareReplayFolder(resolved, "", folder.path(), &error)) {
         std::fprintf(stderr, "replay: %s\n", error.c_str());
         return 1;
@@ -126,16 +180,43 @@ int Record(const std::string& path, int argc, char** argv) {
     };
     recorded.data = fromScript(resolved.data);
     recorded.system = fromScript(resolved.system);
+    recorded.saves = resolved.saves;
+    for (ReplayScript::Save& save : recorded.saves)
+        save.file = fromScript(save.file);
+    if (again) {
+        recorded.digestTicks = old.digestTicks;
+        recorded.expect = old.expect;
+        // The window closed to end the recording is not part of the run.
+        if (!old.expect.ended && !recorded.changes.empty() && recorded.changes.back().input.close) {
+            recorded.end = recorded.changes.back().tick - 1;
+            recorded.changes.pop_back();
+        }
+    }
 
     std::ofstream out(path, std::ios::binary);
-    out << "# Recorded from a run of " << recorder.Ticks() << " ticks.\n"
+    out << comment << "# Recorded from a run of " << recorder.Ticks() << " ticks.\n"
         << test_support::FormatReplayScript(recorded);
+    out.close();
     if (!out) {
         std::fprintf(stderr, "replay: cannot write %s\n", path.c_str());
         return 1;
     }
     std::printf("%s: %u ticks, %zu changes of input\n", path.c_str(), recorder.Ticks(),
                 recorded.changes.size());
+    if (!recorded.expect.Given()) return exitCode;
+    // Played back as the tests will play it.
+    ReplayScript back;
+    test_support::ReplayOptions options;
+    if (!test_support::LoadReplayFile(path, &back, &options, &error)) {
+        std::fprintf(stderr, "replay: %s\n", error.c_str());
+        return 1;
+    }
+    test_support::ReplayResult played = test_support::PlayReplay(back, options);
+    if (!played.ok || !played.offRecord.empty()) {
+        std::fprintf(stderr, "replay: %s\n", played.ok ? played.offRecord.c_str() : played.error.c_str());
+        return 1;
+    }
+    std::printf("%s: ends where it is expected to\n", path.c_str());
     return exitCode;
 }
 
