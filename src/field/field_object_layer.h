@@ -133,9 +133,21 @@ class FieldObjectLayer {
 
     // ---- Movement (object_movement.cpp) ----
     // Walks the object by step over the floors and, with collide, pushes it
-    // out of the objects it overlaps. out gets (x walked, new height, z
-    // walked).
+    // out of the objects it overlaps, never onto a place it could not stand.
+    // out gets (x walked, new height, z walked).
     void MoveObject(f32* out, const f32* step, u8 collide, u16 object);
+    // The walk's test of a footprint with its centre at (x, z), the height
+    // it comes from in box.y: the centre and the four corners, each cell
+    // once. height gets the floor under the centre when it passes.
+    bool FootprintPasses(f32 x, f32 z, const WalkBox& box, f32* height) const;
+    // Whether the object, at its height, could stand at (x, z): the walk's
+    // test of its footprint there. A body that fails it cannot take a step
+    // in any direction. height, when given, gets the floor it would stand on.
+    bool CanStandAt(u16 object, f32 x, f32 z, f32* height = nullptr) const;
+    // Leaves an object that can stand where it is as it is; moves one that
+    // cannot to the nearest place in whole units, within a cell's size,
+    // where it can, onto that floor. False when there is none (it stays).
+    bool SettleObject(u16 object);
 
     // ---- Drawing and animation (object_drawing.cpp) ----
     void SetCameraDirection(i16 x, i16 y, i16 z) { cameraDirection = {x, y, z}; }

@@ -22,6 +22,70 @@ bool FieldObjectLayer::SampleCellPasses(f32 sampleX, f32 sampleZ, const WalkBox&
     return false;
 }
 
+bool FieldObjectLayer::FootprintPasses(f32 x, f32 z, const WalkBox& box, f32* height) const {
+    const f32 samples[5][2] = {
+        {x, z}, {box.xMin, box.zMin}, {box.xMax, box.zMin}, {box.xMin, box.zMax}, {box.xMax, box.zMax}};
+    const MapCell* tested[5] = {};
+    for (u32 k = 0; k < 5; ++k) {
+        const MapCell* cell = FindCell(samples[k][0], samples[k][1], nullptr, nullptr);
+        bool seen = false;
+        for (u32 e = 0; e < k; ++e)
+            if (cell && tested[e] == cell) seen = true;
+        tested[k] = cell;
+        // Each cell is tested once, however many of the footprint's points
+        // fall in it.
+        if (seen) continue;
+        if (!SampleCellPasses(samples[k][0], samples[k][1], box, box.y, height, k == 0)) return false;
+    }
+    return true;
+}
+
+bool FieldObjectLayer::CanStandAt(u16 object, f32 x, f32 z, f32* height) const {
+    const SpriteSheet* sheet = ReadySheet(object);
+    if (!sheet) return false;
+    f32 half = static_cast<f32>(sheet->data.cellWidth) / 2.0f;
+    f32 y = objects[object].y;
+    f32 ignored = y;
+    return FootprintPasses(x, z, WalkBox{z - half, z + half, x + half, x - half, y},
+                           height ? height : &ignored);
+}
+
+bool FieldObjectLayer::SettleObject(u16 object) {
+    if (!ReadySheet(object)) return false;
+    PlacedObject& o = objects[object];
+    f32 height = o.y;
+    if (CanStandAt(object, o.x, o.z, &height)) return true;
+    // Whole units from where it was put, on rings outward; the search ends
+    // once no point of the next ring can be nearer than the best found. A
+    // cell's own middle is within its size of any point of it.
+    i32 reach = static_cast<i32>(CellSize());
+    i32 bestI = 0, bestJ = 0;
+    i32 bestSquare = -1;
+    f32 bestHeight = o.y;
+    for (i32 r = 1; r <= reach; ++r) {
+        if (bestSquare >= 0 && r * r >= bestSquare) break;
+        for (i32 j = -r; j <= r; ++j) {
+            // The ring's top and bottom rows whole, its sides at their ends.
+            i32 stride = (j == -r || j == r) ? 1 : 2 * r;
+            for (i32 i = -r; i <= r; i += stride) {
+                i32 square = i * i + j * j;
+                if (bestSquare >= 0 && square >= bestSquare) continue;
+                f32 h = o.y;
+                if (!CanStandAt(object, o.x + static_cast<f32>(i), o.z + static_cast<f32>(j), &h)) continue;
+                bestSquare = square;
+                bestI = i;
+                bestJ = j;
+                bestHeight = h;
+            }
+        }
+    }
+    if (bestSquare < 0) return false;
+    o.x += static_cast<f32>(bestI);
+    o.z += static_cast<f32>(bestJ);
+    o.y = bestHeight;
+    return true;
+}
+
 namespace {
 
 // The whole sub-step count, kept in a byte as the movement always has; a
@@ -60,27 +124,10 @@ void FieldObjectLayer::MoveObject(f32* out, const f32* step, u8 collide, u16 obj
             box.xMax += dx;
             box.zMin += dz;
             box.zMax += dz;
-            const f32 samples[5][2] = {{px, pz},
-                                       {box.xMin, box.zMin},
-                                       {box.xMax, box.zMin},
-                                       {box.xMin, box.zMax},
-                                       {box.xMax, box.zMax}};
-            const MapCell* tested[5] = {};
+            box.y = y;
             f32 height = y;
-            bool passes = true;
-            for (u32 k = 0; k < 5 && passes; ++k) {
-                const MapCell* cell = FindCell(samples[k][0], samples[k][1], nullptr, nullptr);
-                bool seen = false;
-                for (u32 e = 0; e < k; ++e)
-                    if (cell && tested[e] == cell) seen = true;
-                tested[k] = cell;
-                // Each cell is tested once per sub-step, however many of the
-                // footprint's points fall in it.
-                if (seen) continue;
-                passes = SampleCellPasses(samples[k][0], samples[k][1], box, y, &height, k == 0);
-            }
             // No sliding along what stopped the walk: the rest of the step is lost.
-            if (!passes) break;
+            if (!FootprintPasses(px, pz, box, &height)) break;
             walkedX += dx;
             walkedZ += dz;
             y = height;
@@ -147,46 +194,64 @@ void FieldObjectLayer::PushOut(u16 object, f32 wrappedX, f32 wrappedZ, f32* walk
         }
         if (pushesLeft == 0) break;
         --pushesLeft;
-        if (dx == 0.0f && dz == 0.0f) {
-            // Standing still on another object: there is no path to be pushed
-            // back along, so it leaves by the side it overlaps least.
-            f32 toLeft = xMax - (other.x - foh);
-            f32 toRight = (other.x + foh) - xMin;
-            f32 toBack = zMax - (other.z - foh);
-            f32 toFront = (other.z + foh) - zMin;
-            f32 least = toLeft;
-            if (toRight < least) least = toRight;
-            if (toBack < least) least = toBack;
-            if (toFront < least) least = toFront;
-            if (least == toLeft)
-                o.x = other.x - foh - half;
-            else if (least == toRight)
-                o.x = other.x + foh + half;
-            else if (least == toBack)
-                o.z = other.z - foh - half;
-            else
-                o.z = other.z + foh + half;
-        } else {
-            f32 penX = dx > 0 ? xMax - (other.x - foh) : (other.x + foh) - xMin;
-            f32 penZ = dz > 0 ? zMax - (other.z - foh) : (other.z + foh) - zMin;
+        f32 toLeft = xMax - (other.x - foh);
+        f32 toRight = (other.x + foh) - xMin;
+        f32 toBack = zMax - (other.z - foh);
+        f32 toFront = (other.z + foh) - zMin;
+        f32 pushedX = o.x, pushedZ = o.z;
+        bool pushed = false;
+        if (dx != 0.0f || dz != 0.0f) {
+            // Back along the path it came by.
+            f32 penX = dx > 0 ? toLeft : toRight;
+            f32 penZ = dz > 0 ? toBack : toFront;
             if (std::fabs(dz) * penX <= std::fabs(dx) * penZ) {
                 if (dx > 0) {
-                    o.x = other.x - foh - half;
-                    o.z = o.z - penX * dz / dx;
+                    pushedX = other.x - foh - half;
+                    pushedZ = o.z - penX * dz / dx;
                 } else {
-                    o.x = other.x + foh + half;
-                    o.z = o.z + penX * dz / dx;
+                    pushedX = other.x + foh + half;
+                    pushedZ = o.z + penX * dz / dx;
                 }
             } else {
                 if (dz > 0) {
-                    o.z = other.z - foh - half;
-                    o.x = o.x - penZ * dx / dz;
+                    pushedZ = other.z - foh - half;
+                    pushedX = o.x - penZ * dx / dz;
                 } else {
-                    o.z = other.z + foh + half;
-                    o.x = o.x + penZ * dx / dz;
+                    pushedZ = other.z + foh + half;
+                    pushedX = o.x + penZ * dx / dz;
                 }
             }
+            pushed = CanStandAt(object, pushedX, pushedZ);
         }
+        if (!pushed) {
+            // Standing still, or sent back where it cannot stand: it leaves
+            // by the side it overlaps least where it can stand, ties in this
+            // order. A push onto a place it could not stand would leave it
+            // unable to take a step.
+            const f32 overlaps[4] = {toLeft, toRight, toBack, toFront};
+            const f32 places[4][2] = {{other.x - foh - half, o.z},
+                                      {other.x + foh + half, o.z},
+                                      {o.x, other.z - foh - half},
+                                      {o.x, other.z + foh + half}};
+            bool tried[4] = {};
+            for (u32 n = 0; n < 4 && !pushed; ++n) {
+                u32 side = 4;
+                for (u32 k = 0; k < 4; ++k)
+                    if (!tried[k] && (side == 4 || overlaps[k] < overlaps[side])) side = k;
+                tried[side] = true;
+                pushedX = places[side][0];
+                pushedZ = places[side][1];
+                pushed = CanStandAt(object, pushedX, pushedZ);
+            }
+        }
+        if (!pushed) {
+            // Nowhere to go: it stays in the other's way rather than off its
+            // floor.
+            ++i;
+            continue;
+        }
+        o.x = pushedX;
+        o.z = pushedZ;
         dx = *walkedX + (o.x - wrappedX);
         dz = *walkedZ + (o.z - wrappedZ);
         i = 0;

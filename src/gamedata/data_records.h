@@ -206,10 +206,11 @@ void ClearMapRecord(MapRecord* record);
 // outside). localX and localZ, when given, get the point's offset from the
 // cell's corner.
 const MapCell* FindMapCell(const MapRecord& map, f32 x, f32 z, f32* localX, f32* localZ);
-// Whether a character put at (x, z) on the floor stands on the map and can
-// walk from there: on a floor the cell has; on an ordinary map inside its
-// cells and off its edge, where the footprint would leave the cells and no
-// step is taken; on the wrapping map within one map's width of it, which its
-// walk brings back onto the map at the first step, as after a push across
-// the edge.
+// Whether a character can be put at (x, z) on the floor: on a floor the
+// cell has; on an ordinary map inside its cells and off its edge, where the
+// footprint would leave the cells and no step is taken; on the wrapping map
+// within one map's width of it, which its walk brings back onto the map at
+// the first step, as after a push across the edge. Only the point is
+// tested: a body put there whose footprint cannot stand is moved by the
+// field to the nearest place it can (FieldObjectLayer::SettleObject).
 bool IsPlaceOnMap(const MapRecord& map, f32 x, f32 z, u8 floor);

@@ -21,11 +21,12 @@ void ClearMapRecord(MapRecord* record) {
 
 namespace {
 
-// A coordinate as the cell lookup truncates it; -1 for values no cell can
-// hold (NaN included), so they land outside the grid.
+// The whole coordinate of the cell a value lies in, rounded down: a point
+// just before the first row or column lies outside the grid, as one just past
+// the last does. -1 for values no cell can hold (NaN included).
 i32 CellCoordinate(f32 v) {
     if (!(v > -1.0e9f && v < 1.0e9f)) return -1;
-    return static_cast<i32>(v);
+    return static_cast<i32>(std::floor(v));
 }
 
 // A point on the wrapping map brought into [0, extent).

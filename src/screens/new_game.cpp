@@ -104,6 +104,9 @@ void ResumeLoadedGame() {
 void StandAtStoredPlace() {
     u8 s = ControlledMemberIf(0) & 3;
     fieldObjectLayer.SetPositionOnFloor(partyBlock.mapX[s], partyBlock.mapZ[s], partyBlock.mapFloor[s], 0);
+    // A place saved where the footprint cannot stand (after a push onto the
+    // edge of a wall) would hold the player there for good.
+    fieldObjectLayer.SettleObject(0);
     fieldObjectLayer.SetFacing(0.0f, -1.0f, 0);
     PadVector view;
     view.x = 0;

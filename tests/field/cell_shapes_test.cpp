@@ -166,9 +166,9 @@ TEST_F(FloorQueries, PointsOutsideTheGridHaveNoCell) {
         f32 x, z;
         bool inside;
     } cases[] = {
-        {-0.5f, 10, true}, // truncation toward zero keeps it in column 0
-        {-1.0f, 10, false}, {-3000, 10, false}, {64, 10, false},    {63.9f, 63.9f, true},
-        {10, 64, false},    {10, -5, false},    {1e20f, 10, false}, {NAN, 10, false},
+        {-0.5f, 10, false}, // before column 0, though it truncates to 0
+        {10, -0.01f, false}, {-1.0f, 10, false}, {-3000, 10, false}, {64, 10, false},  {63.9f, 63.9f, true},
+        {10, 64, false},     {10, -5, false},    {1e20f, 10, false}, {NAN, 10, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(f.layer.FindCell(c.x, c.z, nullptr, nullptr) != nullptr, c.inside) << c.x << ", " << c.z;

@@ -120,6 +120,63 @@ TEST_F(Movement, TheEdgeOfAnOrdinaryMapIsAWall) {
     EXPECT_NEAR(O().x, 4, 1e-4);
     Move(0, -8);
     EXPECT_NEAR(O().z, 4, 1e-4);
+    // A corner half a unit past the edge is off the map too.
+    f.layer.SetPosition(6.5f, 0, 6.5f, 0);
+    Move(-8, 0);
+    EXPECT_NEAR(O().x, 4.5f, 1e-4);
+    Move(0, -8);
+    EXPECT_NEAR(O().z, 4.5f, 1e-4);
+}
+
+// Places a body of 16 is put where its footprint cannot stand, though its
+// centre is on a floor, as a save can hold them.
+TEST_F(Movement, ABodyThatCannotStandIsSettledOnTheNearestPlaceItCan) {
+    const struct {
+        const char* name;
+        f32 x, y, z;
+        f32 endX, endY, endZ;
+    } cases[] = {
+        {"where it can stand it stays", 48, 0, 16, 48, 0, 16},
+        {"a corner in the wall east of it", 92, 0, 48, 87, 0, 48},
+        {"a corner off the map's west edge", 3, 0, 112, 8, 0, 112},
+        {"half a unit off the north edge", 50, 0, 7.5f, 50, 0, 8.5f},
+        {"a corner on the floor 9 up", 48, 0, 60, 48, 0, 55},
+        {"on the floor 16 up, a corner on the floor below", 16, 16, 92, 16, 16, 87},
+        {"its middle in the wall: out by the nearest side", 100, 0, 40, 87, 0, 40},
+    };
+    for (const auto& c : cases) {
+        f.Place(1, 1, c.x, c.y, c.z);
+        EXPECT_EQ(f.layer.CanStandAt(1, c.x, c.z), c.x == c.endX && c.z == c.endZ) << c.name;
+        EXPECT_TRUE(f.layer.SettleObject(1)) << c.name;
+        EXPECT_EQ(O(1).x, c.endX) << c.name;
+        EXPECT_EQ(O(1).y, c.endY) << c.name;
+        EXPECT_EQ(O(1).z, c.endZ) << c.name;
+        EXPECT_TRUE(f.layer.CanStandAt(1, O(1).x, O(1).z)) << c.name;
+        // It walks from there: a frame's step one way or the other.
+        bool walks = false;
+        for (const auto& step : {std::array<f32, 2>{8, 0}, {-8, 0}, {0, 8}, {0, -8}}) {
+            f.layer.SetPosition(c.endX, c.endY, c.endZ, 1);
+            auto out = Move(step[0], step[1], 0, 1);
+            walks = walks || out[0] != 0 || out[2] != 0;
+        }
+        EXPECT_TRUE(walks) << c.name;
+        f.layer.RemoveObject(1);
+    }
+}
+
+TEST(MovementSettle, ABodyWithNowhereToStandStaysWhereItWas) {
+    // One cell of floor, too narrow for a body of 48.
+    datakit::MapDesc d = FlatMapDesc(3, 3);
+    for (datakit::CellDesc& c : d.cells)
+        c.shapes = {};
+    CellOf(d, 1, 1).shapes = {Shape(SHAPE_FLAT, 0)};
+    LayerFixture f(d);
+    f.SetPlainSheet(0, 48);
+    f.Place(0, 0, 40, 0, 50);
+    EXPECT_FALSE(f.layer.SettleObject(0));
+    EXPECT_EQ(f.layer.objects[0].x, 40);
+    EXPECT_EQ(f.layer.objects[0].z, 50);
+    EXPECT_FALSE(f.layer.SettleObject(1)) << "an object not in use";
 }
 
 TEST(MovementWrap, TheWorldMapWrapsAndReportsTheWalk) {
@@ -172,10 +229,99 @@ TEST_F(PushOut, AStillObjectLeavesByItsSmallestOverlap) {
     EXPECT_EQ(O(1).x, 40);
     EXPECT_EQ(O(1).z, 48);
     EXPECT_EQ(out[0], -10);
-    f.layer.SetPosition(56, 0, 61, 1);
+    f.layer.SetPosition(56, 0, 35, 1);
     Move(0, 0, 1, 1);
     EXPECT_EQ(O(1).x, 56);
-    EXPECT_EQ(O(1).z, 64) << "pushed along z when that overlap is smaller";
+    EXPECT_EQ(O(1).z, 32) << "pushed along z when that overlap is smaller";
+}
+
+// A person put onto the player without collision (a script's walk, a
+// load inside one) leaves the player to be pushed out at its next move: never
+// onto a place its footprint cannot stand, from which no step is taken.
+TEST_F(PushOut, NeverOntoAPlaceTheBodyCannotStand) {
+    const struct {
+        const char* name;
+        f32 startX, startZ, otherX, otherZ, dx;
+        f32 endX, endZ;
+    } cases[] = {
+        // The least overlap is east, into the wall cell (3, 1): it leaves by
+        // the next least, north.
+        {"standing beside the wall", 87, 48, 80, 48, 0, 87, 32},
+        {"standing, free to leave east", 67, 16, 60, 16, 0, 76, 16},
+        // South is least, onto the edge of the floor 9 up at (1, 2), then
+        // west, the same; east it stands.
+        {"standing below the floor 9 up", 56, 61, 56, 48, 0, 72, 61},
+        // Sent back along its path past where it started, into the wall:
+        // it leaves by the side it overlaps least where it can stand.
+        {"walking, sent back into the wall", 86, 48, 98, 48, -1, 82, 48},
+    };
+    for (const auto& c : cases) {
+        f.Place(1, 2, c.startX, 0, c.startZ);
+        f.Place(2, 2, c.otherX, 0, c.otherZ);
+        Move(c.dx, 0, 1, 1);
+        EXPECT_EQ(O(1).x, c.endX) << c.name;
+        EXPECT_EQ(O(1).z, c.endZ) << c.name;
+        EXPECT_TRUE(f.layer.CanStandAt(1, O(1).x, O(1).z)) << c.name;
+        f.layer.RemoveObject(1);
+        f.layer.RemoveObject(2);
+    }
+}
+
+TEST(PushOutBoxedIn, WithNoSideToStandOnItStaysInTheOthersWay) {
+    datakit::MapDesc d = FlatMapDesc(3, 3);
+    for (datakit::CellDesc& c : d.cells)
+        c.shapes = {};
+    CellOf(d, 1, 1).shapes = {Shape(SHAPE_FLAT, 0)};
+    LayerFixture f(d);
+    f.SetPlainSheet(0, 16);
+    f.Place(0, 0, 48, 0, 48);
+    f.Place(1, 0, 50, 0, 46);
+    std::array<f32, 3> out{};
+    const f32 still[3] = {0, 0, 0};
+    f.layer.MoveObject(out.data(), still, 1, 0);
+    EXPECT_EQ(f.layer.objects[0].x, 48);
+    EXPECT_EQ(f.layer.objects[0].z, 48);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[2], 0);
+}
+
+// Townspeople wander at 4 or 8 a frame, the eight ways, and are pushed out of
+// whom they walk into. Whatever the walker's start (clear of everyone), and
+// with a third person standing beside the player or not, the walker leaves no
+// overlap: the player, standing beside a wall, is never pushed by its next
+// move, and so never onto a place it cannot leave.
+TEST_F(PushOut, AWalkingPersonNeverLeavesThePlayerToBePushed) {
+    const f32 directions[8][2] = {{1, 0},  {0.7071f, 0.7071f},   {0, 1},  {-0.7071f, 0.7071f},
+                                  {-1, 0}, {-0.7071f, -0.7071f}, {0, -1}, {0.7071f, -0.7071f}};
+    const f32 playerX = 87, playerZ = 48; // the wall cell (3, 1) east of it
+    // (x, z) of the standing person from the player; (0, 0): none.
+    const f32 bystanders[][2] = {{0, 0},   {-16, 0},  {-20, 0}, {0, -16},
+                                 {0, -27}, {-16, 16}, {0, 16},  {-29, -9}};
+    u32 walkersStopped = 0;
+    for (const auto& b : bystanders) {
+        bool bystander = b[0] != 0 || b[1] != 0;
+        for (f32 sx = -34; sx <= 34; sx += 2.5f) {
+            for (f32 sz = -34; sz <= 34; sz += 2.5f) {
+                auto clear = [](f32 ax, f32 az) { return std::fabs(ax) >= 16 || std::fabs(az) >= 16; };
+                if (!clear(sx, sz) || (bystander && !clear(sx - b[0], sz - b[1]))) continue;
+                for (const auto& d : directions) {
+                    for (f32 speed : {4.0f, 8.0f}) {
+                        f.Place(1, 2, playerX, 0, playerZ);
+                        if (bystander) f.Place(3, 2, playerX + b[0], 0, playerZ + b[1]);
+                        f.Place(2, 2, playerX + sx, 0, playerZ + sz);
+                        auto walked = Move(d[0] * speed, d[1] * speed, 1, 2);
+                        if (std::fabs(walked[0] - d[0] * speed) + std::fabs(walked[2] - d[1] * speed) > 0.01f)
+                            ++walkersStopped;
+                        Move(0, 0, 1, 1);
+                        ASSERT_EQ(O(1).x, playerX) << sx << ", " << sz << " speed " << speed;
+                        ASSERT_EQ(O(1).z, playerZ) << sx << ", " << sz << " speed " << speed;
+                        f.layer.RemoveObject(3);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(walkersStopped, 1000u) << "walkers that ran into someone or the wall";
 }
 
 TEST_F(PushOut, ThreeObjectsOnOneSpotEndFinite) {
