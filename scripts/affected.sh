@@ -32,7 +32,13 @@
 # file is followed on its own, and its filter holds the suites of the files
 # that take the change. It leans over rather than short: a test that starts
 # nothing of the game but whose layers reach the change is named, and a
-# suite runs whole when one of its files does.
+# suite runs whole when one of its files does. A build file takes every
+# program; any source, build file, this script or DEVELOPING.md adds the
+# ctest Layers.* checks; the fuzz preset and the Windows build of winui/
+# are named when what they compile takes the change. What it cannot see is
+# a file a test reads by a name it builds at run time from other words,
+# and what one test leaves behind for another in the same process (which no
+# test may lean on).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=$root/build/ci
@@ -182,8 +188,9 @@ else
     for dir in $(find tests -mindepth 2 -maxdepth 2 -type d \( -name replays -o -name golden \) | sort); do
       query $((++n)) "\`$dir/\`" "$dir/"
     done
-    query $((++n)) "\`tests/fuzz/\`" tests/fuzz/
-    query $((++n)) "\`scripts/\`" scripts/
+    for dir in tests/fuzz scripts; do
+      if [ -d $dir ]; then query $((++n)) "\`$dir/\`" $dir/; fi
+    done
     for dir in $(find winui -mindepth 1 -maxdepth 1 -type d | sort); do query $((++n)) "\`$dir/\`" "$dir/"; done
   } >"$tmp/queries"
 fi
@@ -389,7 +396,8 @@ awk -v why="$why" '
   >"$tmp/results"
 
 # The environment every test gets, as tests/CMakeLists.txt gives it.
-environment=$(grep -ohE '"SDL_VIDEODRIVER=[^"]*"' tests/CMakeLists.txt | head -n 1 | tr -d '"' | tr ';' ' ')
+environment=$({ grep -ohE '"SDL_VIDEODRIVER=[^"]*"' tests/CMakeLists.txt 2>/dev/null || true; } | head -n 1 |
+  tr -d '"' | tr ';' ' ')
 
 if [ "$mode" = paths ]; then
   echo "Tests for: ${paths[*]}"
@@ -400,7 +408,7 @@ if [ "$mode" = paths ]; then
     echo "Run, from build/$preset/tests:"
     sort -k3,3 "$tmp/results" | awk -v environment="$environment" -v why="$why" '
       $1 == "P" {
-        line = "  " environment " ../bin/" $3
+        line = "  " environment (environment == "" ? "" : " ") "../bin/" $3
         if ($4 == "some") line = line " --gtest_filter='\''" $5 "'\''"
         print line
         if (why) { $1 = $2 = $3 = $4 = $5 = ""; sub(/^ +/, ""); print "      takes it as: " $0 }
