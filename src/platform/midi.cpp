@@ -463,12 +463,15 @@ struct Player {
     int bendRangeDefault = 2;
     int font = -1;
 
-    // While a piece is made ready the mix leaves the synthesiser alone, and
-    // the game thread has it to itself, without the mixer lock: it selects
-    // and pins there every instrument of the piece, reading their samples,
-    // and sets the channels up for its start. Whatever the piece selects
-    // later, under the lock or in the mix, is pinned, and reads nothing.
-    bool preparing = false;
+    // While the synthesiser is apart from the mix, the mix leaves it alone
+    // and the game thread has it to itself, without the mixer lock. There it
+    // runs out the reverb's and chorus's tails after a stop, and makes a
+    // piece ready: selects and pins every instrument of the piece, reading
+    // their samples, and sets the channels up for its start. Whatever the
+    // piece selects later, under the lock or in the mix, is pinned, and
+    // reads nothing.
+    bool apart = false;
+    bool ringing = false;          // the mix has sounded it since its tails were run out
     std::vector<PresetRef> pinned; // the piece's instruments, kept loaded
     // Held by the game side's calls that use the synthesiser, so that one
     // made from another thread waits for a piece being made ready.
@@ -589,9 +592,11 @@ void RenderMusic(float* out, u32 frames) {
                 if (need < chunk) chunk = static_cast<u32>(need);
             }
         }
-        if (p.synth && out && !p.preparing)
+        if (p.synth && out && !p.apart) {
             fluid_synth_write_float(p.synth, static_cast<int>(chunk), out + 2 * done, 0, 2, out + 2 * done, 1,
                                     2);
+            p.ringing = p.ringing || advancing;
+        }
         if (advancing) p.cursor = std::min(p.cursor + chunk / spu, double(MAX_MUSIC_TIME));
         done += chunk;
     }
@@ -601,13 +606,39 @@ void RenderMusic(float* out, u32 frames) {
     --mixerLockDepth;
 }
 
-// Every voice ends at once; the reverb's and chorus's tails ring out as
-// after any note. Under the mixer lock, as everything below that calls the
-// synthesiser, or while the mix leaves it alone. No system reset: it gives every channel its default
-// instrument, whose samples (the piano's and the drum kit's, 19 MB in the
-// full General MIDI font) it would read under the lock.
+// Every voice ends at once. No system reset: it gives every channel its
+// default instrument, whose samples (the piano's and the drum kit's, 19 MB
+// in the full General MIDI font) it would read under the lock. Under the
+// mixer lock, as everything below that calls the synthesiser, or while the
+// synthesiser is apart from the mix.
 void Silence(Player& p) {
     if (p.synth) fluid_synth_all_sounds_off(p.synth, -1);
+}
+
+// Takes the synthesiser apart from the mix, under the mixer lock, when it
+// has something to do there (tails to run out, or more); false when there
+// is no synthesiser.
+bool TakeApart(Player& p, bool more) {
+    p.apart = p.synth && (more || p.ringing);
+    return p.apart;
+}
+
+// The reverb's and chorus's tails go on after the voices end, and would
+// sound under the next piece: they are run out here, unheard, as a stop
+// ends them at once. They fall below a hundred decibels down within about
+// a second and a half.
+void RunOutTails(Player& p) {
+    if (!p.ringing) return;
+    constexpr u32 BLOCK = 1024, TAIL_FRAMES = 64 * BLOCK;
+    std::array<float, 2 * BLOCK> scratch;
+    for (u32 done = 0; done < TAIL_FRAMES; done += BLOCK)
+        fluid_synth_write_float(p.synth, BLOCK, scratch.data(), 0, 2, scratch.data(), 1, 2);
+    p.ringing = false;
+}
+
+void GiveBack(Player& p) {
+    MixerHold hold;
+    p.apart = false;
 }
 
 // The channels as a piece begins on them: silent, every controller as on a
@@ -616,7 +647,6 @@ void Silence(Player& p) {
 // pinned already: selecting it reads nothing. The others are let go.
 void ResetChannels(Player& p) {
     if (!p.synth) return;
-    Silence(p);
     for (int channel = 0; channel < CHANNELS; ++channel) {
         // Pitch bend, pressure, the pedals and the rest of what the
         // controllers' reset covers; then what it leaves (volume, pan,
@@ -631,6 +661,11 @@ void ResetChannels(Player& p) {
                 fluid_synth_cc(p.synth, channel, controller, wanted);
         }
         fluid_synth_pitch_wheel_sens(p.synth, channel, p.bendRangeDefault);
+    }
+    // After the pedals' release: a voice silenced before it, whose end the
+    // mix has not seen yet, would be released into its tail again.
+    Silence(p);
+    for (int channel = 0; channel < CHANNELS; ++channel) {
         if (!p.seq || !PlaysNotes(*p.seq, channel)) {
             fluid_synth_unset_program(p.synth, channel);
             continue;
@@ -835,35 +870,39 @@ bool Load(const u8* data, u32 size) {
         p.playing = p.looping = false;
         p.cursor = 0.0;
         p.next = 0;
-        p.preparing = p.synth != nullptr;
+        if (!TakeApart(p, true)) {
+            p.seq = std::move(seq);
+            return p.seq != nullptr;
+        }
     }
-    if (p.preparing) {
-        // The mix leaves the synthesiser alone until the lock is taken again.
-        std::vector<PresetRef> pins = seq ? PinPieceInstruments(p, *seq) : p.pinned;
-        p.seq = std::move(seq);
-        if (p.seq) p.starts = ChannelStarts(*p.seq);
-        ResetChannels(p);
-        UnpinOthers(p, pins);
-    } else {
-        p.seq = std::move(seq);
-        if (p.seq) p.starts = ChannelStarts(*p.seq);
-    }
-    MixerHold hold;
-    p.preparing = false;
-    return p.seq != nullptr;
+    RunOutTails(p);
+    std::vector<PresetRef> pins = seq ? PinPieceInstruments(p, *seq) : p.pinned;
+    p.seq = std::move(seq);
+    if (p.seq) p.starts = ChannelStarts(*p.seq);
+    ResetChannels(p);
+    UnpinOthers(p, pins);
+    const bool loaded = p.seq != nullptr;
+    GiveBack(p);
+    return loaded;
 }
 
 void Unload() {
     Player& p = State();
     std::lock_guard<std::mutex> use(p.use);
     std::unique_ptr<Sequence> old;
-    MixerHold hold;
-    old = std::move(p.seq);
+    {
+        MixerHold hold;
+        Silence(p);
+        old = std::move(p.seq);
+        p.playing = p.looping = false;
+        p.cursor = 0.0;
+        if (!TakeApart(p, true)) return;
+    }
+    RunOutTails(p);
     // With nothing loaded every channel lets its instrument go; they stay
     // pinned until the next piece is loaded.
     ResetChannels(p);
-    p.playing = p.looping = false;
-    p.cursor = 0.0;
+    GiveBack(p);
 }
 
 bool IsLoaded() {
@@ -892,8 +931,19 @@ void SetLoop(bool looping, u32 start, u32 end) {
 void Play(u32 startPoint) {
     Player& p = State();
     std::lock_guard<std::mutex> use(p.use);
+    bool apart;
+    {
+        MixerHold hold;
+        if (!p.seq) return;
+        Silence(p);
+        p.playing = false;
+        apart = TakeApart(p, false); // played again while it plays
+    }
+    if (apart) {
+        RunOutTails(p);
+        GiveBack(p);
+    }
     MixerHold hold;
-    if (!p.seq) return;
     if (p.looping && startPoint >= p.loopEnd)
         startPoint = p.loopStart + (startPoint - p.loopStart) % (p.loopEnd - p.loopStart);
     ResetChannels(p);
@@ -912,9 +962,14 @@ void Play(u32 startPoint) {
 void Stop() {
     Player& p = State();
     std::lock_guard<std::mutex> use(p.use);
-    MixerHold hold;
-    p.playing = false;
-    Silence(p);
+    {
+        MixerHold hold;
+        p.playing = false;
+        Silence(p);
+        if (!TakeApart(p, false)) return;
+    }
+    RunOutTails(p);
+    GiveBack(p);
 }
 
 bool IsPlaying() {
