@@ -350,7 +350,10 @@ int ReadFontFile(void* buffer, fluid_long_long_t count, void* handle) {
             n = std::min<i64>(count, block.length - (at - index * FONT_BLOCK));
             std::memcpy(out, block.bytes.get() + (at - index * FONT_BLOCK), static_cast<size_t>(n));
             std::lock_guard<std::mutex> guard(file.keptLock);
-            if (file.kept.size() < KEPT_FONT_BLOCKS)
+            bool kept = false; // by this read or, at the same time, another
+            for (const FontBlock& k : file.kept)
+                kept = kept || k.index == index;
+            if (!kept && file.kept.size() < KEPT_FONT_BLOCKS)
                 file.kept.push_back(std::move(block));
             else
                 h->block = std::move(block);
@@ -578,7 +581,7 @@ void RenderMusic(float* out, u32 frames) {
     while (done < frames) {
         u32 chunk = frames - done;
         double spu = 0.0;
-        bool advancing = p.playing && p.seq;
+        bool advancing = p.playing && p.seq && !p.apart;
         if (advancing) {
             DispatchDue(p);
             double tempoChange;

@@ -5,9 +5,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "support/game_process.h"
@@ -151,6 +153,46 @@ TEST(StartProcess, TheBuiltGameStartsOnItsDemoDataAndEndsOnTheCloseSignal) {
     EXPECT_EQ(run.errors, "");
     EXPECT_TRUE(platform::FileExists(dir.File("Vostrelane_sys.vls").c_str()))
         << "the close keeps the settings";
+}
+
+// Whether the process keeps open one of these files.
+bool HoldsOpen(int pid, const std::vector<std::string>& files) {
+    std::error_code error;
+    for (const auto& entry :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (std::find(files.begin(), files.end(), target) != files.end()) return true;
+    }
+    return false;
+}
+
+// A FIFO named as the SoundFont: opening it to read waits for a writer that
+// never comes, and a game waiting there ends on no signal. It is looked at
+// as the title's music starts (after the opening pages, which turn by
+// themselves) and passed over for the first installed font, which the game
+// then keeps open: the sign that it got past the FIFO.
+TEST(StartProcess, ASoundFontThatIsNotAFileNeitherHangsTheGameNorKeepsItFromEnding) {
+    if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "built without the demo data: no music reaches the font";
+    std::vector<std::string> installed;
+    for (const char* font : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"})
+        if (std::filesystem::is_regular_file(font)) installed.push_back(font);
+    if (installed.empty()) GTEST_SKIP() << "no SoundFont installed: nothing shows the game got past the FIFO";
+    TempDir dir, locks, fonts;
+    std::filesystem::path built = std::filesystem::path(VOSTRELANE_GAME_EXECUTABLE).parent_path();
+    std::filesystem::copy(built, dir.path(), std::filesystem::copy_options::recursive);
+    const std::string fifo = fonts.File("font.sf2");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    GameStart start = HeadlessStart(dir.File("vostrelane"), locks);
+    start.set.emplace_back("VOSTRELANE_SOUNDFONT", fifo);
+    bool passedOver = false;
+    start.endWhen = [&](int pid) { return passedOver = HoldsOpen(pid, installed); };
+    // The opening pages take some twenty seconds.
+    start.timeoutMs = 90000;
+    GameRun run = test_support::RunGame(start);
+    EXPECT_TRUE(passedOver) << "the game did not get past the FIFO";
+    ASSERT_TRUE(run.ended) << "it hung, or did not end on the terminate signal";
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, "");
 }
 
 } // namespace
