@@ -233,12 +233,12 @@ struct FontBlock {
 
 struct FontFile {
     int fd = -1;
-    // The name the synthesisers are given: the file as opened here, so that
-    // no loader of theirs opens the path again (it may be another file by
+    // The name the synthesiser is given: the file as opened here, so that
+    // no loader of its own opens the path again (it may be another file by
     // then, or no file at all).
     std::string name;
     i64 size = 0;
-    std::mutex keptLock; // the loading thread and the sound thread both read
+    std::mutex keptLock; // the game thread and the sound thread may both read
     std::vector<FontBlock> kept;
 };
 
@@ -248,8 +248,8 @@ struct FontHandle {
     FontBlock block; // the last block read past the kept ones
 };
 
-// Opened and closed by the game thread while it makes the synthesisers; the
-// sound thread's reads of a selected instrument find it open. Never
+// Opened and closed by the game thread while it makes the synthesiser; the
+// reads of a selected instrument find it open. Never
 // destroyed, as the player it serves is closed down from a destructor.
 FontFile& KeptFontFile() {
     static FontFile* file = new FontFile;
@@ -338,7 +338,11 @@ int ReadFontFile(void* buffer, fluid_long_long_t count, void* handle) {
         if (h->block.index == index) {
             n = std::min<i64>(count, h->block.length - (at - index * FONT_BLOCK));
             std::memcpy(out, h->block.bytes.get() + (at - index * FONT_BLOCK), static_cast<size_t>(n));
-        } else if ((n = CopyFromKept(file, index, at, out, count)) > 0) {
+        } else {
+            n = CopyFromKept(file, index, at, out, count);
+        }
+        if (n > 0) {
+            // From memory.
         } else if (count >= FONT_BLOCK) {
             // A sample's data: straight into its place.
             if (!ReadAt(file, out, count, at)) return FLUID_FAILED;
