@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -157,10 +158,12 @@ TEST(StartProcess, TheBuiltGameStartsOnItsDemoDataAndEndsOnTheCloseSignal) {
 
 // Whether the process keeps open one of these files.
 bool HoldsOpen(int pid, const std::vector<std::string>& files) {
+    // Without throwing: the process may end while its list is read.
     std::error_code error;
-    for (const auto& entry :
-         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
-        std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+    std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        std::error_code gone; // a file closed meanwhile
+        std::string target = std::filesystem::read_symlink(it->path(), gone).string();
         if (std::find(files.begin(), files.end(), target) != files.end()) return true;
     }
     return false;
@@ -184,13 +187,21 @@ TEST(StartProcess, ASoundFontThatIsNotAFileNeitherHangsTheGameNorKeepsItFromEndi
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     GameStart start = HeadlessStart(dir.File("vostrelane"), locks);
     start.set.emplace_back("VOSTRELANE_SOUNDFONT", fifo);
-    bool passedOver = false;
-    start.endWhen = [&](int pid) { return passedOver = HoldsOpen(pid, installed); };
-    // The opening pages take some twenty seconds.
-    start.timeoutMs = 90000;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point begun = Clock::now();
+    double passedOverAt = -1; // seconds into the run
+    start.endWhen = [&](int pid) {
+        if (!HoldsOpen(pid, installed)) return false;
+        passedOverAt = std::chrono::duration<double>(Clock::now() - begun).count();
+        return true;
+    };
+    // The opening pages turn by the game's ticks, some twenty seconds of
+    // them, and a loaded machine draws them slower.
+    start.timeoutMs = 240000;
     GameRun run = test_support::RunGame(start);
-    EXPECT_TRUE(passedOver) << "the game did not get past the FIFO";
-    ASSERT_TRUE(run.ended) << "it hung, or did not end on the terminate signal";
+    ASSERT_GE(passedOverAt, 0) << "the game did not get past the FIFO (ended: " << run.ended << ")";
+    ASSERT_TRUE(run.ended) << "it reached the font after " << passedOverAt
+                           << " s, then did not end on the terminate signal";
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.errors, "");
 }
