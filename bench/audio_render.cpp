@@ -79,12 +79,8 @@ void RenderTenSeconds(benchmark::State& state) {
     platform::midi::Shutdown();
 }
 
-// A change of piece as the game makes it, at the encounter, the victory and
-// the return to the field, with the SoundFont the game tries first: the
-// music player's stop, unload, load and play, while a sound thread mixes
-// one card period after another. "hold_max_ms" is the longest the sound
-// thread waited for the mixer lock (the longest the change held it), and
-// "mix_max_ms" the longest mix, so each tells how late a period could be.
+// A piece whose channels begin on these programs, each playing a line, with
+// or without the drums.
 std::vector<u8> PieceWith(std::initializer_list<u8> programs, bool drums, u32 seed) {
     datakit::MidiBuilder midi(96);
     midi.Tempo(0, 0, 450000);
@@ -160,6 +156,12 @@ class SoundThread {
     std::thread thread_;
 };
 
+// A change of piece as the game makes it, at the encounter, the victory and
+// the return to the field, with the SoundFont the game tries first: the
+// music player's stop, unload, load and play, while a sound thread mixes
+// one card period after another. "hold_max_ms" is the longest the sound
+// thread waited for the mixer lock (the longest the change held it), and
+// "mix_max_ms" the longest mix, so each tells how late a period could be.
 void PieceChange(benchmark::State& state) {
     const char* const FONT = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
     if (access(FONT, R_OK) != 0) {
