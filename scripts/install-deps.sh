@@ -8,8 +8,9 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # the house rules: formatting of the touched files, the small tidy set
   clang-format clang-tidy
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb imagemagick
+  # tests and benchmarks; the benchmark of a change of piece reads the
+  # SoundFont the game tries first
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb imagemagick fluid-soundfont-gm
   # playing the demo by hand on a virtual display: a window manager, keys
   # sent to the game, the captured sound measured
   openbox xdotool sox

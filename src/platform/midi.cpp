@@ -6,13 +6,16 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -213,68 +216,164 @@ std::unique_ptr<Sequence> Parse(const u8* data, u32 size) {
 // read in on demand the synthesiser's loader reads an instrument's samples
 // whenever a piece selects it, and opened the file afresh each time: three
 // times before the title's first note, and again at every change of piece.
+//
+// The loader reads the file's structure a few bytes at a time (a General
+// MIDI font's preset tables in tens of thousands of reads), and its header
+// again each time it loads an instrument: it is read here in blocks. The
+// first blocks of small reads, the header's and the preset tables', stay
+// kept, so that opening the font for an instrument reads nothing.
+constexpr i64 FONT_BLOCK = 64 * 1024;
+constexpr size_t KEPT_FONT_BLOCKS = 16;
+
+struct FontBlock {
+    i64 index = -1;
+    std::unique_ptr<char[]> bytes;
+    i64 length = 0;
+};
+
 struct FontFile {
     int fd = -1;
-    std::string path;
+    // The name the synthesiser is given: the file as opened here, so that
+    // no loader of its own opens the path again (it may be another file by
+    // then, or no file at all).
+    std::string name;
     i64 size = 0;
+    std::mutex keptLock; // the game thread and the sound thread may both read
+    std::vector<FontBlock> kept;
 };
 
 struct FontHandle {
-    int fd;
-    i64 size;
-    i64 position;
+    FontFile* file;
+    i64 position = 0;
+    FontBlock block; // the last block read past the kept ones
 };
 
-// Opened and closed by the game thread while it loads the SoundFont; the
-// sound thread's reads of a selected instrument find it open. Never
+// Opened and closed by the game thread while it makes the synthesiser; the
+// reads of a selected instrument find it open. Never
 // destroyed, as the player it serves is closed down from a destructor.
 FontFile& KeptFontFile() {
     static FontFile* file = new FontFile;
     return *file;
 }
 std::atomic<u32> fontFileOpens{0};
+std::atomic<u64> fontReads{0};
+std::atomic<u64> fontBytesRead{0};
+std::atomic<u64> fontBytesReadUnderLock{0};
+// How deep this thread is in the mixer lock, as taken by this file.
+thread_local int mixerLockDepth = 0;
 
 void CloseFontFile() {
-    FontFile& fontFile = KeptFontFile();
-    if (fontFile.fd >= 0) close(fontFile.fd);
-    fontFile = FontFile{};
+    FontFile& file = KeptFontFile();
+    if (file.fd >= 0) close(file.fd);
+    file.fd = -1;
+    file.name.clear();
+    file.size = 0;
+    std::lock_guard<std::mutex> guard(file.keptLock);
+    file.kept.clear();
 }
 
-void* OpenFontFile(const char* path) {
-    FontFile& fontFile = KeptFontFile();
-    if (fontFile.fd < 0 || fontFile.path != path) {
-        CloseFontFile();
-        int fd = open(path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return nullptr;
-        struct stat status {};
-        if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-            close(fd);
-            return nullptr;
-        }
-        fontFile = FontFile{fd, path, static_cast<i64>(status.st_size)};
-        fontFileOpens.fetch_add(1, std::memory_order_relaxed);
+// Only a regular file is read. Opening without waiting keeps a FIFO (or a
+// device) given as the font from stopping the game in open() until a
+// writer comes, which may be never; what was opened is checked, not the
+// path, so it cannot change between the check and the reading.
+bool OpenKeptFontFile(const char* path) {
+    CloseFontFile();
+    int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat status {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        close(fd);
+        return false;
     }
-    return new FontHandle{fontFile.fd, fontFile.size, 0};
+    FontFile& file = KeptFontFile();
+    file.fd = fd;
+    file.name = "/proc/self/fd/" + std::to_string(fd);
+    file.size = static_cast<i64>(status.st_size);
+    fontFileOpens.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+bool ReadAt(const FontFile& file, char* out, i64 count, i64 at) {
+    for (i64 done = 0; done < count;) {
+        ssize_t n = pread(file.fd, out + done, static_cast<size_t>(count - done), at + done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+        fontReads.fetch_add(1, std::memory_order_relaxed);
+        fontBytesRead.fetch_add(static_cast<u64>(n), std::memory_order_relaxed);
+        if (mixerLockDepth > 0)
+            fontBytesReadUnderLock.fetch_add(static_cast<u64>(n), std::memory_order_relaxed);
+    }
+    return true;
+}
+
+// Copies what the kept block of index holds from at on; 0 when none is kept.
+i64 CopyFromKept(FontFile& file, i64 index, i64 at, char* out, i64 count) {
+    std::lock_guard<std::mutex> guard(file.keptLock);
+    for (const FontBlock& block : file.kept) {
+        if (block.index != index) continue;
+        i64 offset = at - index * FONT_BLOCK;
+        i64 n = std::min(count, block.length - offset);
+        std::memcpy(out, block.bytes.get() + offset, static_cast<size_t>(n));
+        return n;
+    }
+    return 0;
+}
+
+void* OpenFontFile(const char* name) {
+    FontFile& file = KeptFontFile();
+    if (file.fd < 0 || file.name != name) return nullptr;
+    return new FontHandle{&file};
 }
 
 int ReadFontFile(void* buffer, fluid_long_long_t count, void* handle) {
     auto* h = static_cast<FontHandle*>(handle);
-    if (count < 0 || count > h->size - h->position) return FLUID_FAILED;
+    FontFile& file = *h->file;
+    if (count < 0 || count > file.size - h->position) return FLUID_FAILED;
     auto* out = static_cast<char*>(buffer);
-    for (fluid_long_long_t done = 0; done < count;) {
-        ssize_t n = pread(h->fd, out + done, static_cast<size_t>(count - done), h->position + done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return FLUID_FAILED;
-        done += n;
+    while (count > 0) {
+        const i64 at = h->position, index = at / FONT_BLOCK;
+        i64 n = 0;
+        if (h->block.index == index) {
+            n = std::min<i64>(count, h->block.length - (at - index * FONT_BLOCK));
+            std::memcpy(out, h->block.bytes.get() + (at - index * FONT_BLOCK), static_cast<size_t>(n));
+        } else {
+            n = CopyFromKept(file, index, at, out, count);
+        }
+        if (n > 0) {
+            // From memory.
+        } else if (count >= FONT_BLOCK) {
+            // A sample's data: straight into its place.
+            if (!ReadAt(file, out, count, at)) return FLUID_FAILED;
+            n = count;
+        } else {
+            FontBlock block{index, std::make_unique<char[]>(FONT_BLOCK),
+                            std::min(FONT_BLOCK, file.size - index * FONT_BLOCK)};
+            if (!ReadAt(file, block.bytes.get(), block.length, index * FONT_BLOCK)) return FLUID_FAILED;
+            n = std::min<i64>(count, block.length - (at - index * FONT_BLOCK));
+            std::memcpy(out, block.bytes.get() + (at - index * FONT_BLOCK), static_cast<size_t>(n));
+            std::lock_guard<std::mutex> guard(file.keptLock);
+            bool kept = false; // by this read or, at the same time, another
+            for (const FontBlock& k : file.kept)
+                kept = kept || k.index == index;
+            if (!kept && file.kept.size() < KEPT_FONT_BLOCKS)
+                file.kept.push_back(std::move(block));
+            else
+                h->block = std::move(block);
+        }
+        out += n;
+        count -= n;
+        h->position += n;
     }
-    h->position += count;
     return FLUID_OK;
 }
 
 int SeekFontFile(void* handle, fluid_long_long_t offset, int origin) {
     auto* h = static_cast<FontHandle*>(handle);
-    i64 base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? h->position : origin == SEEK_END ? h->size : -1;
-    if (base < 0 || offset < -base || offset > h->size - base) return FLUID_FAILED;
+    const i64 size = h->file->size;
+    i64 base = origin == SEEK_SET ? 0 : origin == SEEK_CUR ? h->position : origin == SEEK_END ? size : -1;
+    if (base < 0 || offset < -base || offset > size - base) return FLUID_FAILED;
     h->position = base + offset;
     return FLUID_OK;
 }
@@ -300,6 +399,65 @@ void UseKeptFontFile(fluid_synth_t* synth, fluid_settings_t* settings) {
 
 // ---------------------------------------------------------------- playing
 
+// The mixer lock as this file takes it: the reads of the font made under
+// it are counted apart, as each would hold back the sound card's period.
+class MixerHold {
+  public:
+    MixerHold() : guard_(audio::MixerLock()) { ++mixerLockDepth; }
+    ~MixerHold() { --mixerLockDepth; }
+    MixerHold(const MixerHold&) = delete;
+    MixerHold& operator=(const MixerHold&) = delete;
+
+  private:
+    std::lock_guard<std::mutex> guard_;
+};
+
+constexpr int CHANNELS = 16;
+constexpr u8 BANK_SELECT = 0;
+constexpr u8 BANK_SELECT_LOW = 32;
+constexpr u8 RESET_ALL_CONTROLLERS = 121;
+
+// A preset of the font, as a channel's program change finds it.
+struct PresetRef {
+    int bank;
+    int number;
+    bool operator==(const PresetRef&) const = default;
+};
+
+// What a channel that plays notes is set to before the piece's first
+// event: the program in force at its first note (the default one when none
+// comes before it), so that no note sounds with the piece before's.
+struct ChannelStart {
+    u8 bank = 0;
+    u8 bankLow = 0;
+    u8 program = 0;
+};
+
+std::array<ChannelStart, CHANNELS> ChannelStarts(const Sequence& seq) {
+    std::array<ChannelStart, CHANNELS> starts{};
+    u16 sounded = 0;
+    for (const Event& e : seq.events) {
+        int channel = e.status & 0x0F;
+        if (sounded & (1u << channel) || e.status >= 0xF0) continue;
+        ChannelStart& start = starts[static_cast<size_t>(channel)];
+        switch (e.status & 0xF0) {
+        case 0x90:
+            sounded |= static_cast<u16>(1u << channel);
+            break;
+        case 0xB0:
+            if (e.data1 == BANK_SELECT) start.bank = e.data2;
+            if (e.data1 == BANK_SELECT_LOW) start.bankLow = e.data2;
+            break;
+        case 0xC0:
+            start.program = e.data1;
+            break;
+        default:
+            break;
+        }
+    }
+    return starts;
+}
+
 // Never destroyed, like the mixer it plugs into.
 struct Player {
     bool initialized = false;
@@ -307,8 +465,27 @@ struct Player {
     fluid_synth_t* synth = nullptr;
     std::string soundFont;
     bool effects = true; // reverb and chorus, kept for a synthesiser made later
+    // What every controller is on a synthesiser just made.
+    std::array<int, 128> controllerDefaults{};
+    int bendRangeDefault = 2;
+    int font = -1;
+
+    // While the synthesiser is apart from the mix, the mix leaves it alone
+    // and the game thread has it to itself, without the mixer lock. There it
+    // runs out the reverb's and chorus's tails after a stop, and makes a
+    // piece ready: selects and pins every instrument of the piece, reading
+    // their samples, and sets the channels up for its start. Whatever the
+    // piece selects later, under the lock or in the mix, is pinned, and
+    // reads nothing.
+    bool apart = false;
+    bool ringing = false;          // the mix has sounded it since its tails were run out
+    std::vector<PresetRef> pinned; // the piece's instruments, kept loaded
+    // Held by the game side's calls that use the synthesiser, so that one
+    // made from another thread waits for a piece being made ready.
+    std::mutex use;
 
     std::unique_ptr<Sequence> seq;
+    std::array<ChannelStart, CHANNELS> starts{};
     bool playing = false;
     bool looping = false;
     u32 loopStart = 0;
@@ -325,6 +502,10 @@ struct Player {
 Player& State() {
     static Player* player = new Player;
     return *player;
+}
+
+bool PlaysNotes(const Sequence& seq, int channel) {
+    return seq.channelsWithNotes & (1u << channel);
 }
 
 void Send(Player& p, const Event& e, bool chased) {
@@ -345,7 +526,8 @@ void Send(Player& p, const Event& e, bool chased) {
         fluid_synth_cc(p.synth, channel, e.data1, e.data2);
         break;
     case 0xC0:
-        fluid_synth_program_change(p.synth, channel, e.data1);
+        // A channel that plays no note needs no instrument, nor its samples.
+        if (PlaysNotes(*p.seq, channel)) fluid_synth_program_change(p.synth, channel, e.data1);
         break;
     case 0xD0:
         fluid_synth_channel_pressure(p.synth, channel, e.data1);
@@ -396,12 +578,14 @@ void DispatchDue(Player& p) {
 }
 
 void RenderMusic(float* out, u32 frames) {
+    // Called by the mixer under its lock.
+    ++mixerLockDepth;
     Player& p = State();
     u32 done = 0;
     while (done < frames) {
         u32 chunk = frames - done;
         double spu = 0.0;
-        bool advancing = p.playing && p.seq;
+        bool advancing = p.playing && p.seq && !p.apart;
         if (advancing) {
             DispatchDue(p);
             double tempoChange;
@@ -415,31 +599,149 @@ void RenderMusic(float* out, u32 frames) {
                 if (need < chunk) chunk = static_cast<u32>(need);
             }
         }
-        if (p.synth && out)
+        if (p.synth && out && !p.apart) {
             fluid_synth_write_float(p.synth, static_cast<int>(chunk), out + 2 * done, 0, 2, out + 2 * done, 1,
                                     2);
+            p.ringing = p.ringing || advancing;
+        }
         if (advancing) p.cursor = std::min(p.cursor + chunk / spu, double(MAX_MUSIC_TIME));
         done += chunk;
     }
     if (out && p.gain != 1.0f)
         for (u32 i = 0; i < 2 * frames; ++i)
             out[i] *= p.gain;
+    --mixerLockDepth;
 }
 
-// A reset gives every channel its default instrument, and with samples read
-// in on demand that reads them all in: channels that play no note of the
-// piece (all of them when nothing plays) let theirs go again.
-void ReleaseIdleChannels(Player& p, u16 playing) {
-    if (!p.synth) return;
-    for (int channel = 0; channel < 16; ++channel)
-        if (!(playing & (1u << channel))) fluid_synth_unset_program(p.synth, channel);
+// Every voice ends at once. No system reset: it gives every channel its
+// default instrument, whose samples (the piano's and the drum kit's, 19 MB
+// in the full General MIDI font) it would read under the lock. Under the
+// mixer lock, as everything below that calls the synthesiser, or while the
+// synthesiser is apart from the mix.
+void Silence(Player& p) {
+    if (p.synth) fluid_synth_all_sounds_off(p.synth, -1);
 }
 
-// Stopping is at once: voices, and the reverb and chorus tails with them.
-void SilenceLocked(Player& p) {
+// Takes the synthesiser apart from the mix, under the mixer lock, when it
+// has something to do there (tails to run out, or more); false when there
+// is no synthesiser.
+bool TakeApart(Player& p, bool more) {
+    p.apart = p.synth && (more || p.ringing);
+    return p.apart;
+}
+
+// The reverb's and chorus's tails go on after the voices end, and would
+// sound under the next piece: they are run out here, unheard, as a stop
+// ends them at once. They fall below a hundred decibels down within about
+// a second and a half.
+void RunOutTails(Player& p) {
+    if (!p.ringing) return;
+    constexpr u32 BLOCK = 1024, TAIL_FRAMES = 64 * BLOCK;
+    std::array<float, 2 * BLOCK> scratch;
+    for (u32 done = 0; done < TAIL_FRAMES; done += BLOCK)
+        fluid_synth_write_float(p.synth, BLOCK, scratch.data(), 0, 2, scratch.data(), 1, 2);
+    p.ringing = false;
+}
+
+void GiveBack(Player& p) {
+    MixerHold hold;
+    p.apart = false;
+}
+
+// The channels as a piece begins on them: silent, every controller as on a
+// synthesiser just made (what the piece sets at its start it sets again),
+// and each channel that plays notes on the instrument of its first note,
+// pinned already: selecting it reads nothing. The others are let go.
+void ResetChannels(Player& p) {
     if (!p.synth) return;
-    fluid_synth_system_reset(p.synth);
-    ReleaseIdleChannels(p, 0);
+    for (int channel = 0; channel < CHANNELS; ++channel) {
+        // Pitch bend, pressure, the pedals and the rest of what the
+        // controllers' reset covers; then what it leaves (volume, pan,
+        // bank, the effects' sends, the bend range).
+        fluid_synth_cc(p.synth, channel, RESET_ALL_CONTROLLERS, 0);
+        for (int controller = 0; controller < 120; ++controller) {
+            // Data entry and its parameter numbers act rather than hold.
+            if (controller == 6 || controller == 38 || (controller >= 96 && controller <= 101)) continue;
+            const int wanted = p.controllerDefaults[static_cast<size_t>(controller)];
+            int value = 0;
+            if (fluid_synth_get_cc(p.synth, channel, controller, &value) == FLUID_OK && value != wanted)
+                fluid_synth_cc(p.synth, channel, controller, wanted);
+        }
+        fluid_synth_pitch_wheel_sens(p.synth, channel, p.bendRangeDefault);
+    }
+    // After the pedals' release: a voice silenced before it, whose end the
+    // mix has not seen yet, would be released into its tail again.
+    Silence(p);
+    for (int channel = 0; channel < CHANNELS; ++channel) {
+        if (!p.seq || !PlaysNotes(*p.seq, channel)) {
+            fluid_synth_unset_program(p.synth, channel);
+            continue;
+        }
+        const ChannelStart& start = p.starts[static_cast<size_t>(channel)];
+        fluid_synth_cc(p.synth, channel, BANK_SELECT, start.bank);
+        fluid_synth_cc(p.synth, channel, BANK_SELECT_LOW, start.bankLow);
+        fluid_synth_program_change(p.synth, channel, start.program);
+        // The piece's own bank selects find the bank they found before.
+        fluid_synth_cc(p.synth, channel, BANK_SELECT, p.controllerDefaults[BANK_SELECT]);
+        fluid_synth_cc(p.synth, channel, BANK_SELECT_LOW, p.controllerDefaults[BANK_SELECT_LOW]);
+    }
+}
+
+// Selects, one after the other, every instrument the piece's channels that
+// play notes will select from their start on, and pins each: this is where
+// the piece's samples are read. The synthesiser must be the caller's alone.
+std::vector<PresetRef> PinPieceInstruments(Player& p, const Sequence& seq) {
+    std::vector<PresetRef> pins;
+    fluid_synth_t* synth = p.synth;
+    auto pin = [&](int channel) {
+        fluid_preset_t* preset = fluid_synth_get_channel_preset(synth, channel);
+        if (!preset) return;
+        PresetRef ref{fluid_preset_get_banknum(preset), fluid_preset_get_num(preset)};
+        if (std::find(pins.begin(), pins.end(), ref) == pins.end() &&
+            fluid_synth_pin_preset(synth, p.font, ref.bank, ref.number) == FLUID_OK)
+            pins.push_back(ref);
+    };
+    const std::array<ChannelStart, CHANNELS> starts = ChannelStarts(seq);
+    for (int channel = 0; channel < CHANNELS; ++channel) {
+        fluid_synth_cc(synth, channel, BANK_SELECT, p.controllerDefaults[BANK_SELECT]);
+        fluid_synth_cc(synth, channel, BANK_SELECT_LOW, p.controllerDefaults[BANK_SELECT_LOW]);
+        if (!PlaysNotes(seq, channel)) continue;
+        const ChannelStart& start = starts[static_cast<size_t>(channel)];
+        fluid_synth_cc(synth, channel, BANK_SELECT, start.bank);
+        fluid_synth_cc(synth, channel, BANK_SELECT_LOW, start.bankLow);
+        fluid_synth_program_change(synth, channel, start.program);
+        pin(channel);
+        fluid_synth_cc(synth, channel, BANK_SELECT, p.controllerDefaults[BANK_SELECT]);
+        fluid_synth_cc(synth, channel, BANK_SELECT_LOW, p.controllerDefaults[BANK_SELECT_LOW]);
+    }
+    for (const Event& e : seq.events) {
+        int channel = e.status & 0x0F;
+        if (e.status == 0xF0) {
+            // A system message may reset every channel to its default
+            // instrument, notes or none.
+            if (!e.sysexLength) continue;
+            fluid_synth_sysex(synth, reinterpret_cast<const char*>(seq.sysex.data() + e.sysexOffset),
+                              static_cast<int>(e.sysexLength), nullptr, nullptr, nullptr, 0);
+            for (int c = 0; c < CHANNELS; ++c)
+                pin(c);
+        } else if ((e.status & 0xF0) == 0xB0 && (e.data1 == BANK_SELECT || e.data1 == BANK_SELECT_LOW)) {
+            fluid_synth_cc(synth, channel, e.data1, e.data2);
+        } else if ((e.status & 0xF0) == 0xC0 && PlaysNotes(seq, channel)) {
+            fluid_synth_program_change(synth, channel, e.data1);
+            pin(channel);
+        }
+    }
+    return pins;
+}
+
+// The instruments of the piece before that the new one does not use, let
+// go (and their samples freed) while the synthesiser is still the game
+// thread's alone.
+void UnpinOthers(Player& p, const std::vector<PresetRef>& kept) {
+    for (const PresetRef& ref : p.pinned)
+        if (std::find(kept.begin(), kept.end(), ref) == kept.end())
+            fluid_synth_unpin_preset(p.synth, p.font, ref.bank, ref.number);
+    p.pinned = kept;
 }
 
 // The synthesiser and its SoundFont are made with the first piece loaded, as
@@ -450,7 +752,8 @@ void MakeSynth(Player& p) {
     fluid_settings_t* settings = new_fluid_settings();
     if (!settings) return;
     fluid_settings_setnum(settings, "synth.sample-rate", audio::OUTPUT_RATE);
-    // Every call is made under the mixer lock already.
+    // Every call is made under the mixer lock already, or while the mix
+    // leaves the synthesiser alone.
     fluid_settings_setint(settings, "synth.threadsafe-api", 0);
     // Only the samples of the instruments a piece selects are read in,
     // not the whole SoundFont (the full General MIDI one holds 141 MB).
@@ -461,16 +764,22 @@ void MakeSynth(Player& p) {
         return;
     }
     UseKeptFontFile(synth, settings);
+    std::array<int, 128> defaults{};
+    for (int controller = 0; controller < 128; ++controller)
+        fluid_synth_get_cc(synth, 0, controller, &defaults[static_cast<size_t>(controller)]);
+    int bendRange = 2;
+    fluid_synth_get_pitch_wheel_sens(synth, 0, &bendRange);
     std::vector<const char*> candidates;
     const char* pinned = std::getenv("VOSTRELANE_SOUNDFONT");
     if (pinned && *pinned) candidates.push_back(pinned);
     candidates.insert(candidates.end(), std::begin(SOUNDFONT_SEARCH_LIST), std::end(SOUNDFONT_SEARCH_LIST));
     std::string soundFont;
+    int font = -1;
     for (const char* path : candidates) {
-        if (access(path, R_OK) != 0) continue;
-        // No instrument is selected here: each channel's is let go below
-        // at once, and reading their samples would be wasted.
-        if (fluid_synth_sfload(synth, path, 0) != FLUID_FAILED) {
+        if (!OpenKeptFontFile(path)) continue;
+        // No instrument is selected here: a piece selects its own.
+        font = fluid_synth_sfload(synth, KeptFontFile().name.c_str(), 0);
+        if (font != FLUID_FAILED) {
             soundFont = path;
             break;
         }
@@ -480,11 +789,14 @@ void MakeSynth(Player& p) {
         fluid_synth_reverb_on(synth, -1, 0);
         fluid_synth_chorus_on(synth, -1, 0);
     }
-    std::lock_guard<std::mutex> guard(audio::MixerLock());
+    MixerHold hold;
     p.settings = settings;
     p.synth = synth;
     p.soundFont = soundFont;
-    ReleaseIdleChannels(p, 0);
+    p.font = font;
+    p.controllerDefaults = defaults;
+    p.bendRangeDefault = bendRange;
+    p.pinned.clear();
 }
 
 } // namespace
@@ -496,7 +808,7 @@ bool Init() {
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
         fluid_set_log_function(level, nullptr, nullptr);
     {
-        std::lock_guard<std::mutex> guard(audio::MixerLock());
+        MixerHold hold;
         p.initialized = true;
     }
     audio::SetMusicRenderer(RenderMusic);
@@ -507,16 +819,19 @@ void Shutdown() {
     Player& p = State();
     if (!p.initialized) return;
     audio::SetMusicRenderer(nullptr);
+    std::lock_guard<std::mutex> use(p.use);
     std::unique_ptr<Sequence> old;
     fluid_synth_t* synth;
     fluid_settings_t* settings;
     {
-        std::lock_guard<std::mutex> guard(audio::MixerLock());
+        MixerHold hold;
         old = std::move(p.seq);
         synth = p.synth;
         settings = p.settings;
         p.synth = nullptr;
         p.settings = nullptr;
+        p.font = -1;
+        p.pinned.clear();
         p.playing = false;
         p.initialized = false;
         p.soundFont.clear();
@@ -529,57 +844,87 @@ void Shutdown() {
 }
 
 bool IsInitialized() {
-    std::lock_guard<std::mutex> guard(audio::MixerLock());
+    MixerHold hold;
     return State().initialized;
 }
 
 const char* SoundFontPath() {
-    MakeSynth(State());
-    return State().soundFont.c_str();
+    Player& p = State();
+    std::lock_guard<std::mutex> use(p.use);
+    MakeSynth(p);
+    return p.soundFont.c_str();
 }
 
 u32 SoundFontFileOpens() {
     return fontFileOpens.load(std::memory_order_relaxed);
 }
 
+SoundFontReads SoundFontReadCounts() {
+    return {fontReads.load(std::memory_order_relaxed), fontBytesRead.load(std::memory_order_relaxed),
+            fontBytesReadUnderLock.load(std::memory_order_relaxed)};
+}
+
 bool Load(const u8* data, u32 size) {
     std::unique_ptr<Sequence> seq = Parse(data, size);
     Player& p = State();
+    std::lock_guard<std::mutex> use(p.use);
     if (seq) MakeSynth(p);
     std::unique_ptr<Sequence> old;
-    std::lock_guard<std::mutex> guard(audio::MixerLock());
-    SilenceLocked(p);
-    old = std::move(p.seq); // freed once the lock is let go
+    {
+        MixerHold hold;
+        Silence(p);
+        old = std::move(p.seq); // freed once the lock is let go
+        p.playing = p.looping = false;
+        p.cursor = 0.0;
+        p.next = 0;
+        if (!TakeApart(p, true)) {
+            p.seq = std::move(seq);
+            return p.seq != nullptr;
+        }
+    }
+    RunOutTails(p);
+    std::vector<PresetRef> pins = seq ? PinPieceInstruments(p, *seq) : p.pinned;
     p.seq = std::move(seq);
-    p.playing = p.looping = false;
-    p.cursor = 0.0;
-    p.next = 0;
-    return p.seq != nullptr;
+    if (p.seq) p.starts = ChannelStarts(*p.seq);
+    ResetChannels(p);
+    UnpinOthers(p, pins);
+    const bool loaded = p.seq != nullptr;
+    GiveBack(p);
+    return loaded;
 }
 
 void Unload() {
-    std::unique_ptr<Sequence> old;
-    std::lock_guard<std::mutex> guard(audio::MixerLock());
     Player& p = State();
-    SilenceLocked(p);
-    old = std::move(p.seq);
-    p.playing = p.looping = false;
-    p.cursor = 0.0;
+    std::lock_guard<std::mutex> use(p.use);
+    std::unique_ptr<Sequence> old;
+    {
+        MixerHold hold;
+        Silence(p);
+        old = std::move(p.seq);
+        p.playing = p.looping = false;
+        p.cursor = 0.0;
+        if (!TakeApart(p, true)) return;
+    }
+    RunOutTails(p);
+    // With nothing loaded every channel lets its instrument go; they stay
+    // pinned until the next piece is loaded.
+    ResetChannels(p);
+    GiveBack(p);
 }
 
 bool IsLoaded() {
-    std::lock_guard<std::mutex> guard(audio::MixerLock());
+    MixerHold hold;
     return State().seq != nullptr;
 }
 
 u32 GetLength() {
-    std::lock_guard<std::mutex> guard(audio::MixerLock());
+    MixerHold hold;
     const Player& p = State();
     return p.seq ? p.seq->length : 0;
 }
 
 void SetLoop(bool looping, u32 start, u32 end) {
-    std::lock_guard<std::mutex> guard(audio::MixerLock());
+    MixerHold hold;
     Player& p = State();
     if (!p.seq) return;
     u32 length = p.seq->length;
@@ -591,12 +936,24 @@ void SetLoop(bool looping, u32 start, u32 end) {
 }
 
 void Play(u32 startPoint) {
-    std::lock_guard<std::mutex> guard(audio::MixerLock());
     Player& p = State();
-    if (!p.seq) return;
+    std::lock_guard<std::mutex> use(p.use);
+    bool apart;
+    {
+        MixerHold hold;
+        if (!p.seq) return;
+        Silence(p);
+        p.playing = false;
+        apart = TakeApart(p, false); // played again while it plays
+    }
+    if (apart) {
+        RunOutTails(p);
+        GiveBack(p);
+    }
+    MixerHold hold;
     if (p.looping && startPoint >= p.loopEnd)
         startPoint = p.loopStart + (startPoint - p.loopStart) % (p.loopEnd - p.loopStart);
-    if (p.synth) fluid_synth_system_reset(p.synth);
+    ResetChannels(p);
     // The state the music has at the start point: everything but notes.
     for (const Event& e : p.seq->events) {
         if (e.time >= startPoint) break;
@@ -607,18 +964,23 @@ void Play(u32 startPoint) {
     p.cursor = startPoint;
     p.next = FirstEventAt(*p.seq, startPoint);
     p.playing = true;
-    ReleaseIdleChannels(p, p.seq->channelsWithNotes);
 }
 
 void Stop() {
-    std::lock_guard<std::mutex> guard(audio::MixerLock());
     Player& p = State();
-    p.playing = false;
-    SilenceLocked(p);
+    std::lock_guard<std::mutex> use(p.use);
+    {
+        MixerHold hold;
+        p.playing = false;
+        Silence(p);
+        if (!TakeApart(p, false)) return;
+    }
+    RunOutTails(p);
+    GiveBack(p);
 }
 
 bool IsPlaying() {
-    std::lock_guard<std::mutex> guard(audio::MixerLock());
+    MixerHold hold;
     const Player& p = State();
     // A sequence played once has ended when its cursor passes its length;
     // the cursor goes on, so a stop there keeps a position past the end.
@@ -626,7 +988,7 @@ bool IsPlaying() {
 }
 
 u32 GetPosition() {
-    std::lock_guard<std::mutex> guard(audio::MixerLock());
+    MixerHold hold;
     double c = State().cursor;
     return c <= 0.0 ? 0 : static_cast<u32>(std::min(c, double(MAX_MUSIC_TIME)));
 }
@@ -634,19 +996,20 @@ u32 GetPosition() {
 void SetMasterVolume(i32 hundredthsOfDb) {
     i32 v = std::clamp(hundredthsOfDb, -10000, 1000);
     float gain = v <= -10000 ? 0.0f : std::pow(10.0f, static_cast<float>(v) / 2000.0f);
-    std::lock_guard<std::mutex> guard(audio::MixerLock());
+    MixerHold hold;
     State().masterVolume = v;
     State().gain = gain;
 }
 
 i32 GetMasterVolume() {
-    std::lock_guard<std::mutex> guard(audio::MixerLock());
+    MixerHold hold;
     return State().masterVolume;
 }
 
 void SetEffects(bool on) {
-    std::lock_guard<std::mutex> guard(audio::MixerLock());
     Player& p = State();
+    std::lock_guard<std::mutex> use(p.use);
+    MixerHold hold;
     p.effects = on;
     if (!p.synth) return;
     fluid_synth_reverb_on(p.synth, -1, on ? 1 : 0);
@@ -654,7 +1017,7 @@ void SetEffects(bool on) {
 }
 
 void SetEventObserver(EventObserver observer, void* user) {
-    std::lock_guard<std::mutex> guard(audio::MixerLock());
+    MixerHold hold;
     State().observer = observer;
     State().observerUser = user;
 }

@@ -18,7 +18,8 @@ constexpr u32 MUSIC_TIME_PER_QUARTER = 768;
 
 // Hooks the sequencer into the sound output (which it opens). The
 // synthesiser and the first SoundFont of a fixed list come with the first
-// piece loaded, so a start reads none of it before it shows a picture.
+// piece loaded, so a start reads none of it before it shows a picture. Only
+// a regular file is taken as a SoundFont.
 // Without a SoundFont the sequencer still runs and the music is silent.
 // False when there is no sound output at all.
 bool Init();
@@ -30,6 +31,16 @@ const char* SoundFontPath();
 // How many times this process has opened a SoundFont's file. The file stays
 // open while the synthesiser lives, however many instruments it reads.
 u32 SoundFontFileOpens();
+// What this process has read of its SoundFonts' files: the reads made, the
+// bytes they read, and the bytes read while the mixer lock was held, where
+// every read holds back the sound card's next period. A piece's samples are
+// read when it is loaded, before the lock is taken.
+struct SoundFontReads {
+    u64 reads;
+    u64 bytes;
+    u64 bytesUnderMixerLock;
+};
+SoundFontReads SoundFontReadCounts();
 
 // Parses and installs a sequence; the one loaded before is dropped. False
 // (and nothing loaded) for data that is not a well-formed type 0 or 1 file

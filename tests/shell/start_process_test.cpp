@@ -5,9 +5,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/files.h"
 #include "support/game_process.h"
@@ -151,6 +154,56 @@ TEST(StartProcess, TheBuiltGameStartsOnItsDemoDataAndEndsOnTheCloseSignal) {
     EXPECT_EQ(run.errors, "");
     EXPECT_TRUE(platform::FileExists(dir.File("Vostrelane_sys.vls").c_str()))
         << "the close keeps the settings";
+}
+
+// Whether the process keeps open one of these files.
+bool HoldsOpen(int pid, const std::vector<std::string>& files) {
+    // Without throwing: the process may end while its list is read.
+    std::error_code error;
+    std::filesystem::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", error);
+    for (; !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        std::error_code gone; // a file closed meanwhile
+        std::string target = std::filesystem::read_symlink(it->path(), gone).string();
+        if (std::find(files.begin(), files.end(), target) != files.end()) return true;
+    }
+    return false;
+}
+
+// A FIFO named as the SoundFont: opening it to read waits for a writer that
+// never comes, and a game waiting there ends on no signal. It is looked at
+// as the title's music starts (after the opening pages, which turn by
+// themselves) and passed over for the first installed font, which the game
+// then keeps open: the sign that it got past the FIFO.
+TEST(StartProcess, ASoundFontThatIsNotAFileNeitherHangsTheGameNorKeepsItFromEnding) {
+    if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "built without the demo data: no music reaches the font";
+    std::vector<std::string> installed;
+    for (const char* font : {"/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"})
+        if (std::filesystem::is_regular_file(font)) installed.push_back(font);
+    if (installed.empty()) GTEST_SKIP() << "no SoundFont installed: nothing shows the game got past the FIFO";
+    TempDir dir, locks, fonts;
+    std::filesystem::path built = std::filesystem::path(VOSTRELANE_GAME_EXECUTABLE).parent_path();
+    std::filesystem::copy(built, dir.path(), std::filesystem::copy_options::recursive);
+    const std::string fifo = fonts.File("font.sf2");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    GameStart start = HeadlessStart(dir.File("vostrelane"), locks);
+    start.set.emplace_back("VOSTRELANE_SOUNDFONT", fifo);
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point begun = Clock::now();
+    double passedOverAt = -1; // seconds into the run
+    start.endWhen = [&](int pid) {
+        if (!HoldsOpen(pid, installed)) return false;
+        passedOverAt = std::chrono::duration<double>(Clock::now() - begun).count();
+        return true;
+    };
+    // The opening pages turn by the game's ticks, some twenty seconds of
+    // them, and a loaded machine draws them slower.
+    start.timeoutMs = 240000;
+    GameRun run = test_support::RunGame(start);
+    ASSERT_GE(passedOverAt, 0) << "the game did not get past the FIFO (ended: " << run.ended << ")";
+    ASSERT_TRUE(run.ended) << "it reached the font after " << passedOverAt
+                           << " s, then did not end on the terminate signal";
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.errors, "");
 }
 
 } // namespace

@@ -51,7 +51,8 @@ GameRun RunGame(const GameStart& start) {
             break;
         }
         auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - begun).count();
-        if (!signalled && start.endAfterMs >= 0 && elapsed >= start.endAfterMs) {
+        if (!signalled && ((start.endAfterMs >= 0 && elapsed >= start.endAfterMs) ||
+                           (start.endWhen && start.endWhen(child)))) {
             kill(child, SIGTERM);
             signalled = true;
         }

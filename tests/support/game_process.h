@@ -3,6 +3,7 @@
 // of the game running on the same machine never turns it into a second copy.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,10 @@ struct GameStart {
     // A terminate signal after this long, as the desktop's close would send
     // it; below 0 the game is left to end by itself.
     int endAfterMs = -1;
+    // A terminate signal as soon as this holds of the running game (given
+    // its process id), asked as it runs: for a close that comes once the
+    // game has reached what a test waits for.
+    std::function<bool(int)> endWhen;
     int timeoutMs = 30000;
     bool captureOutput = false; // standard output too, into errors
 };
