@@ -4,6 +4,7 @@
 // from the title, and the player then tries every direction in turn.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "base/game_globals.h"
@@ -73,7 +74,9 @@ Outcome ContinueAndWalk(const char* map, f32 x, f32 z) {
         if (tick <= RESUMED_TICK) return script.InputAt(tick);
         ReplayInput in;
         u32 t = tick - RESUMED_TICK - 1;
-        if (t % DIRECTION_TICKS < HOLD_TICKS)
+        // The input of the tick after the last walk is asked for before the
+        // stop is seen: nothing is held then.
+        if (t / DIRECTION_TICKS < std::size(DIRECTIONS) && t % DIRECTION_TICKS < HOLD_TICKS)
             for (u8 key : DIRECTIONS[t / DIRECTION_TICKS])
                 if (key) in.keys.set(key);
         return in;
