@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -20,9 +21,21 @@ GameRun RunGame(const GameStart& start) {
     if (start.command.empty() || start.lockFolder.empty()) return run;
     std::string folder = platform::MakeTempDirectory("vostrelane-run");
     std::string errorsPath = folder + "stderr.txt";
+    // Closed in the child by its exec: until then the child is a copy of
+    // this process, holding its files and its signal handlers (a test that
+    // started the game before has SDL's), so a terminate signal would be
+    // taken by the copy's handler and lost, and the files it holds are not
+    // the game's.
+    int execed[2];
+    if (pipe2(execed, O_CLOEXEC) != 0) return run;
     pid_t child = fork();
-    if (child < 0) return run;
+    if (child < 0) {
+        close(execed[0]);
+        close(execed[1]);
+        return run;
+    }
     if (child == 0) {
+        close(execed[0]);
         for (const std::string& name : start.unset)
             unsetenv(name.c_str());
         for (const auto& [name, value] : start.set)
@@ -40,6 +53,11 @@ GameRun RunGame(const GameStart& start) {
         execvp(argv[0], argv.data());
         _exit(127);
     }
+    close(execed[1]);
+    char none;
+    while (read(execed[0], &none, 1) < 0 && errno == EINTR) {
+    }
+    close(execed[0]);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point begun = Clock::now();
     bool signalled = false;
