@@ -27,7 +27,7 @@ for tool in "build/$build/bin/"*; do
 done
 
 for seed in ${SEEDS:?}; do
-  shuffled "$view" "${BOUND:-3000}" >/dev/null
+  shuffled "$view" "${BOUND:-4200}" >/dev/null
   logs="build/sweep/$build/$seed"
   rm -rf "$logs" && mkdir -p "$logs" && mv "build/$view/bin/"*.log "$logs/"
   failed=$(cd "$logs" && grep -h '^\[  FAILED  \] [^ ]*[.]' ./*.log | sed 's/ (.*//; s/.*\] //' | sort -u | tr '\n' ' ')

@@ -20,10 +20,12 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 4)}
 # The seed is printed for the rerun (VOSTRELANE_TEST_SEED=N gives it back).
 # The sanitizer run checks for leaks as its test preset does, with the same
 # suppressions for what the graphics and sound libraries keep for the life
-# of the process. Each part has a bound of its own, about six times the
-# longest part measured in that build on a loaded machine (134 s for ci,
-# 453 s under the sanitizers): a part that runs past it is ended and named,
-# with the test it was in.
+# of the process. Each part has a bound of its own: a part that runs past
+# it is ended and named, with the test it was in. The longest part is one
+# of test_mkdemo's, with the demo's balance fights: on a machine carrying
+# twice its cores of other work and more, 381 s in the ci build and 2,251 s
+# under the sanitizers. The bounds keep about twice that, and still end a
+# hung part inside CI's own limit.
 suppressions="$PWD/tests/lsan.supp"
 seed=${VOSTRELANE_TEST_SEED:-$(($(date +%s) % 99991 + 1))}
 shards=4
@@ -52,7 +54,7 @@ shuffled ci 900
 # longest stage of the run for no fault the first does not catch.
 cmake --preset debug
 cmake --build --preset debug -j "$jobs"
-shuffled debug 3000
+shuffled debug 4200
 
 if [ -f tests/fuzz/CMakeLists.txt ]; then
   cmake --preset fuzz
