@@ -7,7 +7,9 @@
 set -uo pipefail
 runner=$(realpath "${1:?usage: $0 path/to/run-part.sh}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/vostrelane-part-bound.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+# A runner that lost its bound leaves its scripted parts running: they go
+# with the folder.
+trap 'pkill -KILL -f "$work/" 2>/dev/null; rm -rf "$work"' EXIT
 
 fake() { # name, then the body of the fake program
   printf '#!/bin/sh\n%s\n' "$2" >"$work/$1"
