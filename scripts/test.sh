@@ -23,9 +23,9 @@ jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 4)}
 # of the process. Each part has a bound of its own: a part that runs past
 # it is ended and named, with the test it was in. The longest part is one
 # of test_mkdemo's, with the demo's balance fights: on a machine carrying
-# twice its cores of other work and more, 381 s in the ci build and 2,251 s
-# under the sanitizers. The bounds keep about twice that, and still end a
-# hung part inside CI's own limit.
+# twice its cores of other work, 381 s in the ci build and 2,603 s under
+# the sanitizers. The bounds keep more than one and a half times that, and
+# still end a hung part inside CI's own limit.
 suppressions="$PWD/tests/lsan.supp"
 seed=${VOSTRELANE_TEST_SEED:-$(($(date +%s) % 99991 + 1))}
 shards=4
