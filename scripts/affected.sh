@@ -26,7 +26,9 @@
 #    (DemoDataFolder, VOSTRELANE_GAME_EXECUTABLE, VOSTRELANE_GAME_HAS_DEMO)
 #    takes both; one that names a folder of stored files (`"replay",` as a
 #    stored-file call's folder, `replay/replays`) takes every file in its
-#    replays/ and golden/; one that names a changed file's name takes it.
+#    replays/ and golden/; one that names a changed file's name takes it;
+#  - every file of a test program takes the main it runs with (a file of a
+#    library it links that defines main).
 # A program whose tests link only layers (TEST_LINKS_<folder>) runs whole
 # when it takes the change. In a program that takes the whole game every
 # file is followed on its own, and its filter holds the suites of the files
@@ -106,6 +108,7 @@ find tests -type f \( -name '*.cpp' -o -name '*.h' \) | sort | xargs awk -v stor
   }
   FNR == 1 { flush(); file = FILENAME; pending = "" }
   /DemoDataFolder|VOSTRELANE_GAME_EXECUTABLE|VOSTRELANE_GAME_HAS_DEMO/ { print "M", file }
+  /^int main\(/ { print "A", file }
   {
     n = split(stored, folders, " ")
     for (i = 1; i <= n; ++i) {
@@ -310,6 +313,7 @@ awk -v why="$why" '
     if ($1 == "S") suites[$2] = suites[$2] " " $3
     else if ($1 == "M") marker[$2] = 1
     else if ($1 == "R") reads[$2] = reads[$2] " " $3
+    else if ($1 == "A") main_file[$2] = 1
     else if ($1 == "F") edge("t:" $2, "t:fuzz")
     else if ($1 == "W") edge("f:" $2, "t:windows")
     next
@@ -350,6 +354,14 @@ awk -v why="$why" '
           m = split(fwd[h], heads, " ")
           for (j = 1; j <= m; ++j) stack[++depth] = heads[j]
         }
+      }
+    }
+    for (f in main_file) {
+      if (!(f in owner_of) || type[owner_of[f]] !~ /LIBRARY/) continue
+      for (t in program) {
+        if (!index(links[t], " " owner_of[f] " ")) continue
+        n = split(sources[t], list, " ")
+        for (i = 1; i <= n; ++i) edge("f:" f, "f:" list[i])
       }
     }
     for (i = 1; i <= file_count; ++i) {

@@ -19,6 +19,7 @@
 #include "platform/image.h"
 #include "platform/window.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace {
 
@@ -84,7 +85,8 @@ void RunChild(const char* childTest, const std::vector<std::string>& shots,
     const int childSeconds = 60;
     std::string command =
         "timeout -k 5 " + std::to_string(childSeconds) + " env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " +
-        std::string(CHILD_FLAG) + "='" + stem + "' DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 '" + self +
+        std::string(test_support::TEST_CHILD_VARIABLE) + "=1 " + std::string(CHILD_FLAG) + "='" + stem +
+        "' DISPLAY=:" + display + " SDL_VIDEODRIVER=x11 '" + self +
         "' --gtest_also_run_disabled_tests --gtest_filter=" + childTest + " >'" + stem + ".log' 2>&1";
     int status = std::system(command.c_str());
     kill(server, SIGTERM);

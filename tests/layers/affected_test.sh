@@ -3,8 +3,10 @@
 #
 # scripts/affected.sh on a small tree made here, with the build's files as
 # the build writes them: each way a test takes a change (a link, an include
-# and the library behind it, the demo data, a stored folder, a file's name)
-# must name the test, and a test that takes none of them must stay out.
+# and the library behind it, the demo data, the game started as a process,
+# a stored folder, a file's name, the tests' main) must name the test, each
+# by a test that only it names, and a test that takes none of them must stay
+# out.
 set -euo pipefail
 script=$(cd "$(dirname "$1")" && pwd)/$(basename "$1")
 work=$2/affected_check
@@ -24,12 +26,17 @@ mkdir -p scripts build tools winui bench
 cp "$script" scripts/affected.sh
 put build/layers.cmake 'set(LAYERS platform base battle shell)' 'set(LAYER_DEPENDS_platform )' \
   'set(LAYER_DEPENDS_base platform)' 'set(LAYER_DEPENDS_battle base)' 'set(LAYER_DEPENDS_shell battle)'
-put build/test_links.cmake 'set(TEST_PROGRAMS test_base test_replay)' \
-  'set(TYPE_test_base EXECUTABLE)' 'set(LINKS_test_base vostrelane_base)' 'set(SOURCES_test_base tests/base/base_test.cpp)' \
-  'set(TYPE_test_replay EXECUTABLE)' 'set(LINKS_test_replay test_support demo_data vostrelane)' \
+put build/test_links.cmake 'set(TEST_PROGRAMS test_base test_replay test_shell)' \
+  'set(TYPE_test_base EXECUTABLE)' 'set(LINKS_test_base vostrelane_base test_support_main)' \
+  'set(SOURCES_test_base tests/base/base_test.cpp)' \
+  'set(TYPE_test_replay EXECUTABLE)' 'set(LINKS_test_replay test_support test_support_main demo_data vostrelane)' \
   'set(SOURCES_test_replay tests/replay/play_test.cpp tests/replay/unit_test.cpp tests/replay/shared_a_test.cpp tests/replay/shared_b_test.cpp tests/replay/stored_test.cpp tests/replay/script_test.cpp tests/replay/family_test.cpp)' \
   'set(TYPE_test_support STATIC_LIBRARY)' 'set(LINKS_test_support vostrelane_shell)' \
   'set(SOURCES_test_support tests/support/replay.cpp)' \
+  'set(TYPE_test_shell EXECUTABLE)' 'set(LINKS_test_shell test_support test_support_main demo_data vostrelane)' \
+  'set(SOURCES_test_shell tests/shell/start_test.cpp tests/shell/screen_test.cpp)' \
+  'set(TYPE_test_support_main STATIC_LIBRARY)' 'set(LINKS_test_support_main )' \
+  'set(SOURCES_test_support_main tests/support/test_main.cpp)' \
   'set(TYPE_vostrelane EXECUTABLE)' 'set(LINKS_vostrelane vostrelane_shell)' 'set(SOURCES_vostrelane src/main.cpp)' \
   'set(TYPE_demo_data UTILITY)' 'set(LINKS_demo_data mkdemo)' 'set(SOURCES_demo_data )' \
   'set(TYPE_mkdemo EXECUTABLE)' 'set(LINKS_mkdemo mkdemo_content)' 'set(SOURCES_mkdemo tools/mkdemo/main.cpp)' \
@@ -67,6 +74,15 @@ put tests/replay/replays/walk.digest '@ end 1'
 put tests/battle/replays/fight.digest '@ end 1'
 put tests/replay/script_test.cpp '#include "base/base.h"' '#include "common.h"' 'TEST(Script, Reads) { Read("/../scripts/play.sh"); }'
 put scripts/play.sh 'exec game'
+# Starts the built game and nothing else of it: only its name in the build
+# takes the game.
+put tests/shell/start_test.cpp '#include "base/base.h"' 'TEST(Start, TheGame) { Run(VOSTRELANE_GAME_EXECUTABLE); }'
+# Names its stored folder by the folder's golden/ alone, and its files by
+# names made at run time.
+put tests/shell/screen_test.cpp '#include "base/base.h"' 'const std::string folder = Source("shell/golden");' \
+  'TEST(Screen, Title) { EXPECT_TRUE(Matches(folder, "title")); }'
+put tests/shell/golden/title.png 'png'
+put tests/support/test_main.cpp '#include <gtest/gtest.h>' 'int main(int argc, char** argv) { return RUN_ALL_TESTS(); }'
 put tests/replay/family_test.cpp '#include "base/base.h"' '#include "common.h"' 'TEST_P(FamilyReplay, Plays) {}' \
   'INSTANTIATE_TEST_SUITE_P(' '    Families, FamilyReplay, Values(1));'
 
@@ -101,6 +117,11 @@ expect "a stored replay" tests/replay/replays/walk.digest -- "--gtest_filter='St
 expect "a folder named only in a table" tests/battle/replays/fight.digest -- "No test program" -- "Stored.*"
 expect "a script a test reads" scripts/play.sh -- "--gtest_filter='Script.*'" -- "Play.*"
 expect "a family of parameters" tests/replay/family_test.cpp -- "Families/FamilyReplay.*" "^Layers" -- "Play.*"
+expect "a test that starts the game" src/main.cpp -- "../bin/test_shell --gtest_filter='Start.*'" -- "Screen.*"
+expect "a stored folder named by its golden/" tests/shell/golden/title.png -- \
+  "../bin/test_shell --gtest_filter='Screen.*'" -- "Start.*" "test_replay"
+expect "the tests' main" tests/support/test_main.cpp -- "../bin/test_base" "../bin/test_replay" "../bin/test_shell" -- \
+  "gtest_filter"
 expect "the tests' own build" CMakeLists.txt -- "../bin/test_base" "../bin/test_replay" -- "gtest_filter"
 
 # The table is the script's output, and a table that differs fails.

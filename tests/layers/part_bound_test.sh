@@ -3,7 +3,8 @@
 # program's part: one that passes, one that fails, one that hangs, one that
 # will not end on the first signal, and one whose leak checker's tracer
 # crashes in the shuffled order only. Each case gives the runner's exit
-# status, a line its output must hold, and the longest it may take.
+# status, a line its output must hold, and the longest it may take; every
+# part's wall time, whatever its end, is recorded for the stage.
 set -uo pipefail
 runner=$(realpath "${1:?usage: $0 path/to/run-part.sh}")
 work=$(mktemp -d "${TMPDIR:-/tmp}/vostrelane-part-bound.XXXXXX")
@@ -36,7 +37,8 @@ for row in "${cases[@]}"; do
   begun=$(date +%s)
   # Bounded here too, so a runner that lost its bound fails this case
   # instead of stalling the test.
-  output=$(cd "$work" && SEED=77 GTEST_TOTAL_SHARDS=4 BOUND=$bound timeout -k 2 25 "$runner" "$work/$program" 1 2>&1)
+  output=$(cd "$work" && SEED=77 GTEST_TOTAL_SHARDS=4 BOUND=$bound TIMES="$work/times.txt" \
+    timeout -k 2 25 "$runner" "$work/$program" 1 2>&1)
   got=$?
   took=$(($(date +%s) - begun))
   if [ "$got" -ne "$status" ]; then
@@ -47,6 +49,19 @@ for row in "${cases[@]}"; do
     echo "$program: the part took $took s, past the $most s its bound of $bound s allows"; failures=$((failures + 1))
   else
     echo "$program: ended with $got in $took s"
+  fi
+done
+# A line a part: its seconds, its program and its part; a part ended at its
+# bound took the bound at least, one that would not end ten seconds more.
+# program | seconds at least | seconds at most
+times=("passes|0|5" "fails|0|5" "hangs|$bound|8" "deaf|$((bound + 10))|18" "tracer|0|5")
+for row in "${times[@]}"; do
+  IFS='|' read -r program least most <<<"$row"
+  recorded=$(awk -v program="$program" '$2 == program && $3 == 1 { print $1 }' "$work/times.txt" 2>/dev/null)
+  if [ "$(wc -w <<<"$recorded")" -ne 1 ]; then
+    echo "$program: not one time recorded for part 1 but \"$recorded\":"; cat "$work/times.txt"; failures=$((failures + 1))
+  elif ! awk -v s="$recorded" -v least="$least" -v most="$most" 'BEGIN { exit !(s >= least && s <= most) }'; then
+    echo "$program: part 1 recorded as $recorded s, not within $least to $most s"; failures=$((failures + 1))
   fi
 done
 [ -f "$work/tracer.shuffled.1.log.tracer" ] || { echo "tracer: the crashed run's log was not kept"; failures=$((failures + 1)); }

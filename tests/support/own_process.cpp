@@ -5,6 +5,7 @@
 
 #include "support/game_process.h"
 #include "support/temp_dir.h"
+#include "support/test_environment.h"
 
 namespace test_support {
 
@@ -21,6 +22,7 @@ void RunInOwnProcess(const char* childTest, const OwnProcess& process) {
     start.unset = {"GTEST_TOTAL_SHARDS", "GTEST_SHARD_INDEX", "GTEST_SHUFFLE"};
     start.unset.insert(start.unset.end(), process.unset.begin(), process.unset.end());
     start.set = process.set;
+    start.set.emplace_back(TEST_CHILD_VARIABLE, "1");
     start.timeoutMs = process.seconds * 1000;
     start.captureOutput = true;
     const GameRun run = RunGame(start);
