@@ -303,6 +303,43 @@ TEST(ReplayRecording, ARecordedRunReplaysToTheSameState) {
     EXPECT_EQ(test_support::FirstDifference(liveDigest, replayed.finalDigest), "");
 }
 
+// The quit chosen on the title, recorded as a person plays it: the game
+// closes itself in the tick that runs the quit, the recording ends with
+// that tick, and the script plays back to the game ended there, through
+// the recorder's own end and the text the tool writes.
+TEST(ReplayRecording, AGameThatClosesItselfPlaysBackToTheTickItEndedOn) {
+    u32 liveTicks = 0;
+    test_support::ReplayScript recorded;
+    {
+        test_support::GameFixture game;
+        test_support::ReplayRecorder recorder(12345);
+        ASSERT_NO_FATAL_FAILURE(StartRecordedDemo(game, recorder));
+        game.Tick(9);
+        game.TapKey(platform::DIK_SPACE); // skips the opening
+        game.Tick(29);
+        game.TapKey(platform::DIK_LEFT); // new game to quit
+        game.Tick(19);
+        game.TapKey(platform::DIK_SPACE);
+        for (u32 n = 0; n < 300 && !game.shell.Ended(); ++n)
+            game.Tick(1);
+        ASSERT_TRUE(game.shell.Ended()) << "the quit closes the game";
+        liveTicks = recorder.Ticks();
+        recorded = recorder.Finish();
+    }
+    recorded.data = "demo";
+    recorded.expect.ended = true;
+    EXPECT_EQ(recorded.EndTick(), liveTicks) << "the game's own close is no input of the script";
+    ReplayScript script;
+    std::string error;
+    ASSERT_TRUE(test_support::ParseReplayScript(test_support::FormatReplayScript(recorded), &script, &error))
+        << error;
+    ReplayResult replayed = test_support::PlayReplay(script);
+    ASSERT_TRUE(replayed.ok) << replayed.error;
+    EXPECT_EQ(replayed.offRecord, "");
+    EXPECT_TRUE(replayed.ended);
+    EXPECT_EQ(replayed.ticks, liveTicks);
+}
+
 // A run whose input a callback gives tick by tick, seeing the state the
 // tick before left: what it played is a script that replays to the same
 // ticks and state. One run stops itself on a state it sees; one ends on

@@ -14,6 +14,7 @@
 #include "platform/crt.h"
 #include "platform/gpu.h"
 #include "platform/input.h"
+#include "platform/window.h"
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
 #include "support/game_digest.h"
@@ -261,6 +262,12 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
         if (!moved.empty()) result.battle.push_back({p.tick, std::move(moved)});
         if (options.afterTick) options.afterTick(p.tick);
     }
+    // A game that closed itself in its last tick destroyed its window there
+    // and left its quit waiting, which the message loop takes before another
+    // tick is due: the run ended with that tick, as a recording of it ends
+    // (the recorder counts the ticks that ran), and no tick past it is played
+    // to see the end.
+    if (!game->shell.Ended() && !platform::IsWindow(mainWindow)) game->shell.Pump();
     result.ticks = p.tick;
     result.ended = game->shell.Ended();
     if (live) {
