@@ -144,7 +144,7 @@ TEST(AbilityTable, AnUnknownIdWritesTheErrorFileAndClosesTheGame) {
               platform::Utf8ToCp932("アビリティステータス取得のエラー\r\n\r\n"
                                     "255を取得しようとしたが、発見できなかった\r\n"));
     GetAbilityStatus(&s, 81);
-    EXPECT_NE(dir.Read("err_ablt_getst.txt").find("81"), std::string::npos);
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "81", dir.Read("err_ablt_getst.txt"));
     mainWindow = saved;
 }
 

@@ -224,12 +224,13 @@ TEST_F(ResultTest, LongResultsGoOnInFurtherMessagesAndNeverOverflow) {
         if (m.find("個手に入れた") != std::string::npos) given += m + "r";
     }
     for (u8 id = 0; id < 35; ++id)
-        EXPECT_NE(learned.find(AbilityName(id) + "を思いついた"), std::string::npos) << int(id);
+        EXPECT_PRED_FORMAT2(::testing::IsSubstring, AbilityName(id) + "を思いついた", learned) << int(id);
     EXPECT_GT(messages.size(), 2u + 2u + 2u)
         << "the learned abilities and the drops each need several messages";
     for (u8 id = 0; id < 40; ++id) {
         EXPECT_EQ(GetItemQuantity(ITEM_USABLE, id), 1) << int(id);
-        EXPECT_NE(given.find("s\"" + longName + std::to_string(id) + "\"をs\"1\""), std::string::npos)
+        EXPECT_PRED_FORMAT2(::testing::IsSubstring, "s\"" + longName + std::to_string(id) + "\"をs\"1\"",
+                            given)
             << int(id);
     }
 }

@@ -44,17 +44,17 @@ TEST(BattleReplay, AMeadowBattleIsFoughtFromTheMenuWithTheKeyboardToVictory) {
     EXPECT_EQ(Scene(r, 711), "BattleMainFrame") << "the member selection came and went";
     // The salve, used from the menu on the hurt member.
     EXPECT_EQ(Scene(r, 1021), "BattleCommandMenuFrame");
-    EXPECT_NE(DigestLine(r.DigestAt(1021), "member0").find("hp 138/164"), std::string::npos);
-    EXPECT_NE(DigestLine(r.DigestAt(1051), "member0").find("hp 164/164"), std::string::npos);
-    EXPECT_NE(DigestLine(r.DigestAt(1051), "purse0").find("3:0x3"), std::string::npos);
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "hp 138/164", DigestLine(r.DigestAt(1021), "member0"));
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "hp 164/164", DigestLine(r.DigestAt(1051), "member0"));
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "3:0x3", DigestLine(r.DigestAt(1051), "purse0"));
     EXPECT_EQ(Scene(r, 1305), "BattleMainFrame");
     EXPECT_EQ(Scene(r, 1400), "BattleVictoryFrame");
     // Back on the meadow with the rewards (the battle's experience makes a
     // new member's second level, its gauges grown; the salve used is gone)
     // and the meadow's music.
     EXPECT_EQ(Scene(r, 1490), "FieldFrame");
-    EXPECT_NE(DigestLine(r.DigestAt(1490), "member0").find("level 2 hp 164/178 ap 30/60 exp 60"),
-              std::string::npos);
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "level 2 hp 164/178 ap 30/60 exp 60",
+                        DigestLine(r.DigestAt(1490), "member0"));
     EXPECT_EQ(DigestLine(r.DigestAt(1490), "purse0").substr(0, 8), "money 50");
     EXPECT_EQ(DigestLine(r.DigestAt(1490), "purse0"), "money 50 items 3:8x4 3:0x3");
     EXPECT_EQ(DigestLine(r.DigestAt(1490), "music").substr(0, 9), "current 2");

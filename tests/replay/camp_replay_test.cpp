@@ -77,8 +77,8 @@ TEST(CampReplay, TravelFromThePlainTakesTheFirstCharacterWhereItWasLeft) {
     EXPECT_EQ(DigestLine(town, "scene"), "MapEntryEventFrame");
     EXPECT_EQ(DigestLine(town, "party"), "united 0 current 0 steps 0 poison 0");
     EXPECT_EQ(DigestLine(town, "field").substr(0, 13), "map \"dm_10_7\"");
-    EXPECT_NE(DigestLine(town, "field").find("position 304.000"), std::string::npos);
-    EXPECT_NE(DigestLine(town, "member3").find("map \"fm_1\" at 96.000"), std::string::npos);
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "position 304.000", DigestLine(town, "field"));
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "map \"fm_1\" at 96.000", DigestLine(town, "member3"));
     // In the town the camp offers no travel: its confirm changes nothing.
     EXPECT_EQ(DigestLine(r.DigestAt(243), "camp").substr(0, 22), "state 0 flag 0 fade 0 ");
     EXPECT_EQ(DigestLine(r.DigestAt(265), "scene"), "FieldFrame");

@@ -18,6 +18,7 @@
 #include "support/game_fixture.h"
 #include "support/replay.h"
 #include "support/replay_recorder.h"
+#include "support/story_route.h"
 
 namespace {
 
@@ -303,6 +304,43 @@ TEST(ReplayRecording, ARecordedRunReplaysToTheSameState) {
     EXPECT_EQ(test_support::FirstDifference(liveDigest, replayed.finalDigest), "");
 }
 
+// The quit chosen on the title, recorded as a person plays it: the game
+// closes itself in the tick that runs the quit, the recording ends with
+// that tick, and the script plays back to the game ended there, through
+// the recorder's own end and the text the tool writes.
+TEST(ReplayRecording, AGameThatClosesItselfPlaysBackToTheTickItEndedOn) {
+    u32 liveTicks = 0;
+    test_support::ReplayScript recorded;
+    {
+        test_support::GameFixture game;
+        test_support::ReplayRecorder recorder(12345);
+        ASSERT_NO_FATAL_FAILURE(StartRecordedDemo(game, recorder));
+        game.Tick(9);
+        game.TapKey(platform::DIK_SPACE); // skips the opening
+        game.Tick(29);
+        game.TapKey(platform::DIK_LEFT); // new game to quit
+        game.Tick(19);
+        game.TapKey(platform::DIK_SPACE);
+        for (u32 n = 0; n < 300 && !game.shell.Ended(); ++n)
+            game.Tick(1);
+        ASSERT_TRUE(game.shell.Ended()) << "the quit closes the game";
+        liveTicks = recorder.Ticks();
+        recorded = recorder.Finish();
+    }
+    recorded.data = "demo";
+    recorded.expect.ended = true;
+    EXPECT_EQ(recorded.EndTick(), liveTicks) << "the game's own close is no input of the script";
+    ReplayScript script;
+    std::string error;
+    ASSERT_TRUE(test_support::ParseReplayScript(test_support::FormatReplayScript(recorded), &script, &error))
+        << error;
+    ReplayResult replayed = test_support::PlayReplay(script);
+    ASSERT_TRUE(replayed.ok) << replayed.error;
+    EXPECT_EQ(replayed.offRecord, "");
+    EXPECT_TRUE(replayed.ended);
+    EXPECT_EQ(replayed.ticks, liveTicks);
+}
+
 // A run whose input a callback gives tick by tick, seeing the state the
 // tick before left: what it played is a script that replays to the same
 // ticks and state. One run stops itself on a state it sees; one ends on
@@ -420,10 +458,67 @@ TEST(ReplayEnd, ARunOffItsRecordSaysWhereItEndedAndHowToPlayItAgain) {
         EXPECT_NE(r.offRecord.find(c.ended), std::string::npos) << r.offRecord;
         EXPECT_EQ(r.offRecord.rfind("the replay made by the test did not end as it was recorded: ", 0), 0u)
             << r.offRecord;
-        EXPECT_NE(r.offRecord.find("no update can repair"), std::string::npos) << r.offRecord;
-        EXPECT_NE(r.offRecord.find("played again, in a window (build/ci/bin/replay record "),
-                  std::string::npos)
-            << r.offRecord;
+        EXPECT_PRED_FORMAT2(::testing::IsSubstring, "the test's script has to be changed", r.offRecord);
+    }
+}
+
+// The advice a run off its record gives is the way its kind of input is
+// made again: a stored replay played by hand is played again in a window,
+// one the route player wrote is written anew by its test's update, and one
+// a test wrote in code is changed there. Each says only its own way.
+TEST(ReplayEnd, EachKindOfReplayIsToldHowItsInputIsMadeAgain) {
+    const std::string stored = std::string(VOSTRELANE_TEST_SOURCE_DIR) + "/replay/replays/";
+    const char* const HAND = "in a window (build/ci/bin/replay record tests/replay/replays/title_quit.replay";
+    const char* const ROUTE = "run WholePathReplay.TheWardensFightIsDrawnFrameByFrameAsItWasRecorded with "
+                              "VOSTRELANE_UPDATE_GOLDENS=1";
+    const char* const CODE = "the test's script has to be changed";
+    struct Case {
+        std::string file;
+        const char* advice;
+    };
+    const Case cases[] = {
+        {stored + "title_quit.replay", HAND},
+        {stored + "../replays/whole_path_boss.replay", ROUTE},
+        {"", CODE},
+    };
+    ReplayScript script;
+    std::string error;
+    ASSERT_TRUE(test_support::ParseReplayScript("seed 12345\ndata demo\nend 30\n", &script, &error)) << error;
+    const test_support::ReplayEnd ended = {.ended = true};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        script.file = c.file;
+        const std::string message = test_support::CheckReplayEnd(script, ended, 30, false);
+        for (const char* advice : {HAND, ROUTE, CODE})
+            if (advice == c.advice)
+                EXPECT_PRED_FORMAT2(::testing::IsSubstring, advice, message);
+            else
+                EXPECT_PRED_FORMAT2(::testing::IsNotSubstring, advice, message);
+        EXPECT_EQ(c.advice == ROUTE, message.find("no update can repair") == std::string::npos) << message;
+    }
+
+    // The route player's replays are the stored ones it says it wrote, and
+    // each names a test of this program that writes it.
+    const std::filesystem::path folder(stored);
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".replay") continue;
+        std::string text;
+        ASSERT_TRUE(test_support::ReadTextFile(entry.path().string(), &text));
+        EXPECT_EQ(text.find("# Recorded by the route player") != std::string::npos,
+                  test_support::RouteReplayAt(entry.path().string()) != nullptr)
+            << entry.path().filename();
+    }
+    for (const test_support::RouteReplay& r : test_support::RouteReplays()) {
+        SCOPED_TRACE(r.name);
+        EXPECT_TRUE(std::filesystem::exists(folder / (std::string(r.name) + ".replay")));
+        bool found = false;
+        const ::testing::UnitTest& program = *::testing::UnitTest::GetInstance();
+        for (int i = 0; i < program.total_test_suite_count(); ++i) {
+            const ::testing::TestSuite& suite = *program.GetTestSuite(i);
+            for (int j = 0; j < suite.total_test_count(); ++j)
+                found = found || std::string(suite.name()) + "." + suite.GetTestInfo(j)->name() == r.madeBy;
+        }
+        EXPECT_TRUE(found) << r.madeBy << " is no test of this program";
     }
 }
 

@@ -142,8 +142,10 @@ TEST(SmallestBattle, AnEncounterIsWonOnTheConfirmButtonAndTheFieldComesBack) {
     EXPECT_TRUE(victoryGoldenTaken);
     ASSERT_GE(victoryMessages.size(), 4u);
     EXPECT_EQ(platform::Cp932ToUtf8(victoryMessages[0]).rfind("敵をやっつけた！！", 0), 0u);
-    EXPECT_NE(platform::Cp932ToUtf8(victoryMessages[1]).find("お金をs\"7\"両ゲット！"), std::string::npos);
-    EXPECT_NE(platform::Cp932ToUtf8(victoryMessages.back()).find("個手に入れた"), std::string::npos);
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "お金をs\"7\"両ゲット！",
+                        platform::Cp932ToUtf8(victoryMessages[1]));
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "個手に入れた",
+                        platform::Cp932ToUtf8(victoryMessages.back()));
     EXPECT_EQ(GetItemQuantity(ITEM_USABLE, 0), 1) << "the enemy's drop is in the bag";
     // The window writes the names whole: the member who gained a level and
     // the item found, single-byte names as they are.
@@ -152,8 +154,7 @@ TEST(SmallestBattle, AnEncounterIsWonOnTheConfirmButtonAndTheFieldComesBack) {
     for (const std::string& w : writtenMessages)
         levelWritten = levelWritten || w.find("Aldoは1レベル上がった！") != std::string::npos;
     EXPECT_TRUE(levelWritten) << "the level-up message was not written whole";
-    EXPECT_NE(writtenMessages.back().find("herbを1個手に入れた"), std::string::npos)
-        << writtenMessages.back();
+    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "herbを1個手に入れた", writtenMessages.back());
     result.finalDigest = GameDigest();
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("battle", "smallest_battle", result, &message)) << message;

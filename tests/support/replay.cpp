@@ -14,6 +14,7 @@
 #include "platform/crt.h"
 #include "platform/gpu.h"
 #include "platform/input.h"
+#include "platform/window.h"
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
 #include "support/game_digest.h"
@@ -261,6 +262,12 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
         if (!moved.empty()) result.battle.push_back({p.tick, std::move(moved)});
         if (options.afterTick) options.afterTick(p.tick);
     }
+    // A game that closed itself in its last tick destroyed its window there
+    // and left its quit waiting, which the message loop takes before another
+    // tick is due: the run ended with that tick, as a recording of it ends
+    // (the recorder counts the ticks that ran), and no tick past it is played
+    // to see the end.
+    if (!game->shell.Ended() && !platform::IsWindow(mainWindow)) game->shell.Pump();
     result.ticks = p.tick;
     result.ended = game->shell.Ended();
     if (live) {
@@ -320,6 +327,25 @@ std::string DescribeEnd(const std::string& scene, const std::string& map, const 
     return out + " at tick " + std::to_string(ticks);
 }
 
+// Each kind of replay has its input made its own way, and is mended that
+// way: by hand in a window, by the route player under an update, or in the
+// code of the test that wrote it.
+std::string HowItIsPlayedAgain(const ReplayScript& script) {
+    if (script.file.empty())
+        return "Its input is written in the test that plays it, which no update can repair: the test's "
+               "script has to be changed to play the game to where its expectation says";
+    if (const RouteReplay* route = RouteReplayAt(script.file))
+        return "It is the route player's (story_route.h), which an update plays again and writes anew: "
+               "run " +
+               std::string(route->madeBy) +
+               " with VOSTRELANE_UPDATE_GOLDENS=1, as DEVELOPING.md says under \"Stored files made from "
+               "other runs\"; when the route no longer finishes, that run fails by the route's step, whose "
+               "table in story_route.cpp changes";
+    return "Its input no longer plays the game to where it was recorded, which no update can repair: the "
+           "input has to be played again, in a window (build/ci/bin/replay record " +
+           Shown(script.file) + ", as DEVELOPING.md says under \"Replays played by hand\")";
+}
+
 } // namespace
 
 std::string CheckReplayEnd(const ReplayScript& script, const ReplayEnd& expect, u32 ticks, bool ended) {
@@ -345,11 +371,7 @@ std::string CheckReplayEnd(const ReplayScript& script, const ReplayEnd& expect, 
     return name + " did not end as it was recorded: it was to end on " +
            DescribeEnd(expect.scene, expect.map, expect.flags, expect.ended,
                        expect.ended ? ticks : script.EndTick()) +
-           ", and ended on " + actual +
-           ". Its input no longer plays the game to where it was recorded, which no update can repair: "
-           "the input has to be played again, in a window (build/ci/bin/replay record " +
-           (script.file.empty() ? std::string("SCRIPT") : Shown(script.file)) +
-           ", as DEVELOPING.md says under \"Replays played by hand\")";
+           ", and ended on " + actual + ". " + HowItIsPlayedAgain(script);
 }
 
 namespace {

@@ -11,9 +11,11 @@ namespace {
 ReplayRecorder* active = nullptr;
 } // namespace
 
-ReplayRecorder::ReplayRecorder(u32 seed) {
+ReplayRecorder::ReplayRecorder(u32 seed, u32 time) {
     script_.seed = seed;
-    platform::FixCalendarTime(true, seed);
+    script_.timeGiven = time != seed;
+    script_.time = time;
+    platform::FixCalendarTime(true, time);
     platform::SeedRandom(1);
 }
 

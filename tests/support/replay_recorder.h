@@ -20,7 +20,10 @@ class ReplayRecorder {
   public:
     // Starts as a fresh process does, with the calendar held at seed: the
     // game's tick counter starts from it as a replay's will.
-    explicit ReplayRecorder(u32 seed);
+    explicit ReplayRecorder(u32 seed) : ReplayRecorder(seed, seed) {}
+    // The same with the calendar held at time, as a script's time line
+    // holds it apart from its seed.
+    ReplayRecorder(u32 seed, u32 time);
     ~ReplayRecorder();
     ReplayRecorder(const ReplayRecorder&) = delete;
     ReplayRecorder& operator=(const ReplayRecorder&) = delete;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 
 #include "base/game_globals.h"
 #include "battle/battle_state.h"
@@ -290,6 +291,24 @@ ReplayInput Tap(u32 tick, u8 dik, u32 every = 2) {
 const char* MapHere() {
     u8 slot = partyBlock.partyUnited ? 0 : partyBlock.currentMember & 3;
     return DataNameOrEmpty(partyBlock.mapName[slot].Get());
+}
+
+const std::vector<RouteReplay>& RouteReplays() {
+    static const std::vector<RouteReplay> replays = {
+        {"whole_path", "WholePathReplay.TheStoryPlaysFromTheTitleThroughEveryChapterToTheTitle"},
+        {"whole_path_from_save", "WholePathReplay.TheHalfWaySaveContinuesFromTheTitleToTheEnd"},
+        {"whole_path_boss", "WholePathReplay.TheWardensFightIsDrawnFrameByFrameAsItWasRecorded"},
+    };
+    return replays;
+}
+
+const RouteReplay* RouteReplayAt(const std::string& file) {
+    const std::filesystem::path at = std::filesystem::path(file).lexically_normal();
+    const std::filesystem::path stored =
+        std::filesystem::path(VOSTRELANE_TEST_SOURCE_DIR) / "replay" / "replays";
+    for (const RouteReplay& r : RouteReplays())
+        if (at == (stored / (std::string(r.name) + ".replay")).lexically_normal()) return &r;
+    return nullptr;
 }
 
 const std::vector<RouteStep>& WholePathRoute() {

@@ -60,6 +60,18 @@ const std::vector<RouteStep>& WholePathRoute();
 // The route from the title's load list at the half-way save to the end.
 std::vector<RouteStep> FromHalfWayRoute();
 
+// The replays the route player writes, stored with the replay tests, each
+// with the test that plays the route again and writes it anew under
+// VOSTRELANE_UPDATE_GOLDENS=1. Their input is no person's: a change that
+// moves the story repairs them by an update, not by a hand in a window.
+struct RouteReplay {
+    const char* name;
+    const char* madeBy; // the test, as --gtest_filter names it
+};
+const std::vector<RouteReplay>& RouteReplays();
+// The route player's replay stored at file (a script's path), or null.
+const RouteReplay* RouteReplayAt(const std::string& file);
+
 class RoutePlayer {
   public:
     explicit RoutePlayer(std::vector<RouteStep> steps);

@@ -9,14 +9,22 @@
 //       Starts the game in its window on the real clock, in a fresh folder
 //       made as a replay makes it, and writes what each tick read from the
 //       keyboard and the controller to SCRIPT when the game ends. A SCRIPT
-//       that exists is played again: its data, system file and saves are
-//       the start, and its opening comment, digest ticks and expect line are
-//       kept; the close that ends the recording is left out (the run ends
-//       the tick before it) unless the script expects the game to end. The
-//       new script is then played headless, and fails as play does when it
-//       does not end where it was expected to.
+//       that exists is played again: its seed, time, data, system file and
+//       saves are the start, and its opening comment, digest ticks and
+//       expect line are kept; the close that ends the recording is left out
+//       (the run ends the tick before it) unless the script expects the
+//       game to end. The new script is then played headless, as play plays
+//       it, and fails as play does when it does not end where it was
+//       expected to.
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -88,6 +96,31 @@ int Play(const std::string& path, int argc, char** argv) {
     return 0;
 }
 
+// Plays the script at path as "replay play" does, in a process of its own,
+// its digests left unprinted: this process still holds the recorded game's
+// devices (its keyboard bound to the window that is gone, its sound output
+// on the card, which no replay plays on), and a game started after it would
+// not start as a fresh one. Gives play's exit code, or -1.
+int PlayInAProcessOfItsOwn(const char* self, const std::string& path) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string command = "play";
+    char* args[] = {const_cast<char*>(self), command.data(), const_cast<char*>(path.c_str()), nullptr};
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, args, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (failed) {
+        std::fprintf(stderr, "replay: cannot start the play back of %s: %s\n", path.c_str(),
+                     std::strerror(failed));
+        return -1;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // The comment lines a script opens with.
 std::string OpeningComment(const std::string& text) {
     std::string out;
@@ -101,7 +134,7 @@ std::string OpeningComment(const std::string& text) {
     return out;
 }
 
-int Record(const std::string& path, int argc, char** argv) {
+int Record(const char* self, const std::string& path, int argc, char** argv) {
     ReplayScript script;
     // Played again: the old script's start, with its paths from here.
     ReplayScript old;
@@ -159,9 +192,11 @@ int Record(const std::string& path, int argc, char** argv) {
     platform::SetExeDirectory(folder.path().c_str());
 
     // The start a replay repeats: the calendar second the tick counter
-    // starts from and the seed are one reading of the clock, as in the
-    // shell's own entry.
-    test_support::ReplayRecorder recorder(platform::CalendarTime());
+    // starts from and the seed, one reading of the clock as in the shell's
+    // own entry. A script played again keeps its own, so that the game
+    // draws the same numbers as it did for the old input.
+    const u32 now = platform::CalendarTime();
+    test_support::ReplayRecorder recorder(again ? old.seed : now, again ? old.StartTime() : now);
     StoreCommandLine("");
     SetShellDefaults();
     SetUpApplication();
@@ -186,8 +221,10 @@ int Record(const std::string& path, int argc, char** argv) {
     if (again) {
         recorded.digestTicks = old.digestTicks;
         recorded.expect = old.expect;
-        // The window closed to end the recording is not part of the run.
-        if (!old.expect.ended && !recorded.changes.empty() && recorded.changes.back().input.close) {
+        // The window closed to end the recording (its close box, or Escape,
+        // which closes it) is not part of the run.
+        if (!old.expect.ended && !recorded.changes.empty() &&
+            (recorded.changes.back().input.close || recorded.changes.back().input.escape)) {
             recorded.end = recorded.changes.back().tick - 1;
             recorded.changes.pop_back();
         }
@@ -204,18 +241,9 @@ int Record(const std::string& path, int argc, char** argv) {
     std::printf("%s: %u ticks, %zu changes of input\n", path.c_str(), recorder.Ticks(),
                 recorded.changes.size());
     if (!recorded.expect.Given()) return exitCode;
-    // Played back as the tests will play it.
-    ReplayScript back;
-    test_support::ReplayOptions options;
-    if (!test_support::LoadReplayFile(path, &back, &options, &error)) {
-        std::fprintf(stderr, "replay: %s\n", error.c_str());
-        return 1;
-    }
-    test_support::ReplayResult played = test_support::PlayReplay(back, options);
-    if (!played.ok || !played.offRecord.empty()) {
-        std::fprintf(stderr, "replay: %s\n", played.ok ? played.offRecord.c_str() : played.error.c_str());
-        return 1;
-    }
+    std::fflush(stdout);
+    // Played back as the tests will play it; play says why it fails.
+    if (PlayInAProcessOfItsOwn(self, path) != 0) return 1;
     std::printf("%s: ends where it is expected to\n", path.c_str());
     return exitCode;
 }
@@ -226,6 +254,6 @@ int main(int argc, char** argv) {
     if (argc < 3) return Usage();
     std::string command = argv[1];
     if (command == "play") return Play(argv[2], argc - 3, argv + 3);
-    if (command == "record") return Record(argv[2], argc - 3, argv + 3);
+    if (command == "record") return Record(argv[0], argv[2], argc - 3, argv + 3);
     return Usage();
 }
