@@ -372,12 +372,9 @@ CellDesc CellOf(char kind) {
     // The cellar's stairs going on up past its way out.
     case 's':
         return Solid({{.texture = CELLAR_STAIRS}});
-    // The stairs a player climbs out by, and the frosted flags of the
-    // warden's corner.
+    // The stairs a player climbs out by.
     case 'S':
         return Floor(CELLAR_STAIRS);
-    case 'i':
-        return Floor(FROSTED_FLAGS);
     default:
         return Solid({});
     }
@@ -1039,8 +1036,8 @@ DemoMap Cellar() {
     // clang-format off
     LayCells(&d.map, {
         "WWWWWWWWWWWWWWWW",
-        "Wkkkkkkkkkkkki9W",
-        "Wkkkkkkkkkkkki9W",
+        "Wkkkkkkkkkkkk99W",
+        "Wkkkkkkkkkkkk99W",
         "WkkVVkkVVkkVVkkW",
         "WkkVVkkVVkkVVkkW",
         "WkkkkkkkkkkkkkkW",
@@ -1073,7 +1070,8 @@ DemoMap Cellar() {
                     .minSteps = ENCOUNTER_WALK_MIN,
                     .maxSteps = ENCOUNTER_WALK_MAX,
                     .chance = GRASS_ENCOUNTER_CHANCE}};
-    // The warden's corner is frosted over, the cells that ask as well.
+    // The warden's corner is frosted over, and every frosted stone asks:
+    // whichever a player steps on first, from whichever side, wakes it.
     for (datakit::CellDesc& c : d.map.cells)
         if (!c.eventEntries.empty() && c.eventEntries[0][0] == 9) {
             c.background = SECOND_GROUND;
