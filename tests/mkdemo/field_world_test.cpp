@@ -741,6 +741,43 @@ TEST_F(DemoMaps, TheCellarsWayInIsAFlightOfStepsAtThePathsEndAndAllOfItLeadsDown
     }
 }
 
+// The meadow's way into the shrine is seen where its path ends: past every
+// cell of it the path goes on east, drawn and never walked, between two
+// pillars to the shrine's door, its planks standing open under the roof in
+// the shrine's wall. A player walking on along the path sees where it goes.
+TEST_F(DemoMaps, TheShrinesDoorStandsOpenWhereTheMeadowsPathEnds) {
+    constexpr u8 PATH_TEXTURE = 4, PLANKS_TEXTURE = 7, PILLAR_MODEL = 4;
+    MapRecord map = Load("dm_01_0");
+    auto exits = ExitsOf(map, "dm_01_0");
+    const std::vector<std::pair<u32, u32>>& way = exits["dm_21"];
+    ASSERT_FALSE(way.empty()) << "the meadow has a way into the shrine";
+    std::set<u32> rows;
+    u32 door = 0;
+    for (auto [x, z] : way) {
+        rows.insert(z);
+        u32 past = x + 1;
+        for (; past < map.sizeX && map.cells[past][z].layerTextures[0] == PATH_TEXTURE; ++past)
+            EXPECT_EQ(map.cells[past][z].shapes.Count(), 0u) << "(" << past << ", " << z << ") is walked";
+        ASSERT_GT(past, x + 1) << "the path stops at the way in at (" << x << ", " << z << ")";
+        ASSERT_LT(past, map.sizeX) << "the path runs off the meadow at row " << z;
+        const MapCell& open = map.cells[past][z];
+        EXPECT_EQ(open.layerTextures[0], PLANKS_TEXTURE) << "no door at the path's end in row " << z;
+        EXPECT_GE(CellTop(open), 40) << "the door in row " << z << " has no roof over it";
+        EXPECT_TRUE(door == 0 || door == past) << "the door is not one";
+        door = past;
+    }
+    // The shrine's wall either side of its door, and a pillar either side
+    // of the path before it.
+    for (u32 z : {*rows.begin() - 1, *rows.rbegin() + 1}) {
+        EXPECT_GE(CellTop(map.cells[door][z]), 40) << "no wall beside the door in row " << z;
+        bool pillar = false;
+        for (u32 x = way.front().first + 1; x < door; ++x)
+            for (u32 l = 0; l < map.cells[x][z].LayerCount(); ++l)
+                pillar = pillar || map.cells[x][z].layerMeshes[l] == PILLAR_MODEL;
+        EXPECT_TRUE(pillar) << "no pillar beside the path in row " << z;
+    }
+}
+
 // Nothing solid stands between the town's camera and a figure anywhere in
 // the town: nobody (the elder's listener walking off round his house, whoever
 // looks for him) is hidden behind a house, feet or head.
@@ -1608,8 +1645,8 @@ TEST_F(CellarPeople, EveryFrostedStoneWakesTheWardenFromEverySideItIsSteppedOnFr
     ASSERT_TRUE(Shown(WARDEN));
     const std::pair<i32, i32> wardenAt = CellOfPerson(WARDEN);
     const u8 frost = fieldMap.cells[wardenAt.first][wardenAt.second].layerTextures[0];
-    const u8 wakes = eventInterpreter.ChooseScript(
-        fieldMap.events[fieldMap.npcs[WARDEN].event], PAD_CONFIRM, nullptr);
+    const u8 wakes =
+        eventInterpreter.ChooseScript(fieldMap.events[fieldMap.npcs[WARDEN].event], PAD_CONFIRM, nullptr);
     ASSERT_NE(wakes, 255) << "spoken to, the warden wakes";
     auto frosted = [&](i32 x, i32 z) {
         return x >= 0 && z >= 0 && x < fieldMap.sizeX && z < fieldMap.sizeZ &&

@@ -356,6 +356,12 @@ CellDesc CellOf(char kind) {
         return Solid({{.texture = CELLAR_WALL}});
     case 'P':
         return Solid({{.texture = PLANKS}, {.model = PILLAR, .texture = LIGHT_BRICK}});
+    // The shrine seen from the meadow, never walked: the planks before its
+    // west door, and the door standing open in its wall, under the roof.
+    case 'j':
+        return Solid({{.texture = PLANKS}});
+    case 'J':
+        return Solid({{.texture = PLANKS}, {.height = 49, .texture = ROOF}});
     // The ground beyond a map's near edge, seen and never walked: the eye
     // stands above that edge, and a figure close to it would be seen from
     // straight above, a billboard squashed flat. Lawn, a path going on past
@@ -933,6 +939,38 @@ DemoMap Meadow() {
         "vvvvvvvvvqqqqvvvvvvvv",
         "vvvvvvvvvqqqqvvvvvvvv",
     }, '=');
+    // Past the way out at the path's east end, the path goes on between
+    // two pillars to the shrine's open west door.
+    LayCellsBeyondTheEast(&d.map, {
+        "TTTTvvvvTT",
+        "vvvvvvvvvv",
+        "vTTvvvvvvv",
+        "vTTvvvvTTv",
+        "vvvvvvvTTv",
+        "vvvvvvvvvv",
+        "TTvvvvvvvv",
+        "vHHHHHHHvv",
+        "vHHHHHHHvv",
+        "vHHHHHHHvv",
+        "PHHHHHHHvv",
+        "qJHHHHHHvv",
+        "qJHHHHHHvv",
+        "PHHHHHHHvv",
+        "vHHHHHHHvv",
+        "vHHHHHHHvv",
+        "vHHHHHHHvv",
+        "vvvvvvvTTv",
+        "vTTvvvvTTv",
+        "vTTvvvvvvv",
+        "vvvvTTvvvv",
+        "vvvvTTvvvv",
+        "vvvvvvvvvv",
+        "vvvvvvvvvv",
+        "tttttttttt",
+        "vvvvvvvvvv",
+        "vvvvvvvvvv",
+        "vvvvvvvvvv",
+    });
     // clang-format on
     // The way down into the cellar: the path leads up to a flight of steps
     // between low kerbs, all of it a way in, that goes on down into the
