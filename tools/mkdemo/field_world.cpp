@@ -356,10 +356,8 @@ CellDesc CellOf(char kind) {
         return Solid({{.texture = CELLAR_WALL}});
     case 'P':
         return Solid({{.texture = PLANKS}, {.model = PILLAR, .texture = LIGHT_BRICK}});
-    // The shrine seen from the meadow, never walked: the planks before its
-    // west door, and the door standing open in its wall, under the roof.
-    case 'j':
-        return Solid({{.texture = PLANKS}});
+    // The shrine's west door seen from the meadow, never walked: standing
+    // open in its wall, its planks under the roof.
     case 'J':
         return Solid({{.texture = PLANKS}, {.height = 49, .texture = ROOF}});
     // The ground beyond a map's near edge, seen and never walked: the eye
