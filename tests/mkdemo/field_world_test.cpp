@@ -741,6 +741,43 @@ TEST_F(DemoMaps, TheCellarsWayInIsAFlightOfStepsAtThePathsEndAndAllOfItLeadsDown
     }
 }
 
+// The meadow's way into the shrine is seen where its path ends: past every
+// cell of it the path goes on east, drawn and never walked, between two
+// pillars to the shrine's door, its planks standing open under the roof in
+// the shrine's wall. A player walking on along the path sees where it goes.
+TEST_F(DemoMaps, TheShrinesDoorStandsOpenWhereTheMeadowsPathEnds) {
+    constexpr u8 PATH_TEXTURE = 4, PLANKS_TEXTURE = 7, PILLAR_MODEL = 4;
+    MapRecord map = Load("dm_01_0");
+    auto exits = ExitsOf(map, "dm_01_0");
+    const std::vector<std::pair<u32, u32>>& way = exits["dm_21"];
+    ASSERT_FALSE(way.empty()) << "the meadow has a way into the shrine";
+    std::set<u32> rows;
+    u32 door = 0;
+    for (auto [x, z] : way) {
+        rows.insert(z);
+        u32 past = x + 1;
+        for (; past < map.sizeX && map.cells[past][z].layerTextures[0] == PATH_TEXTURE; ++past)
+            EXPECT_EQ(map.cells[past][z].shapes.Count(), 0u) << "(" << past << ", " << z << ") is walked";
+        ASSERT_GT(past, x + 1) << "the path stops at the way in at (" << x << ", " << z << ")";
+        ASSERT_LT(past, map.sizeX) << "the path runs off the meadow at row " << z;
+        const MapCell& open = map.cells[past][z];
+        EXPECT_EQ(open.layerTextures[0], PLANKS_TEXTURE) << "no door at the path's end in row " << z;
+        EXPECT_GE(CellTop(open), 40) << "the door in row " << z << " has no roof over it";
+        EXPECT_TRUE(door == 0 || door == past) << "the door is not one";
+        door = past;
+    }
+    // The shrine's wall either side of its door, and a pillar either side
+    // of the path before it.
+    for (u32 z : {*rows.begin() - 1, *rows.rbegin() + 1}) {
+        EXPECT_GE(CellTop(map.cells[door][z]), 40) << "no wall beside the door in row " << z;
+        bool pillar = false;
+        for (u32 x = way.front().first + 1; x < door; ++x)
+            for (u32 l = 0; l < map.cells[x][z].LayerCount(); ++l)
+                pillar = pillar || map.cells[x][z].layerMeshes[l] == PILLAR_MODEL;
+        EXPECT_TRUE(pillar) << "no pillar beside the path in row " << z;
+    }
+}
+
 // Nothing solid stands between the town's camera and a figure anywhere in
 // the town: nobody (the elder's listener walking off round his house, whoever
 // looks for him) is hidden behind a house, feet or head.
@@ -1440,17 +1477,19 @@ void StartOnTheDemoField(std::unique_ptr<test_support::GameFixture>* out) {
 
 // The headless game on the demo's maps and field art, the four standing at
 // (x, z) of the cellar, apart (Rowan alone, in control) or united with the
-// four met, facing as given.
+// four met, facing as given; on a cell whose touch starts a scene at once,
+// in that scene.
 class CellarPeople : public ::testing::Test {
   protected:
-    void Enter(bool united, f32 x, f32 z, f32 facingX, f32 facingZ) {
+    void Enter(bool united, f32 x, f32 z, f32 facingX, f32 facingZ, bool touched = false) {
         StartOnTheDemoField(&game);
         ASSERT_TRUE(game);
         platform::SeedRandom(29);
         eventInterpreter.ClearFlagsAndVariables();
         if (united) eventInterpreter.SetFlagRange(mkdemo::FLAG_PARTY_MET, mkdemo::FLAG_PARTY_MET, true);
         test_support::MakeCampParty("dm_15", x, z, united);
-        ASSERT_TRUE(test_support::EnterCampField(*game));
+        ASSERT_EQ(test_support::EnterCampField(*game), !touched);
+        ASSERT_EQ(gameLoop.currentScene, touched ? &FieldEventFrame : &FieldFrame);
         fieldObjectLayer.SetFacing(facingX, facingZ, 0);
         fieldState.playerFacingX = facingX;
         fieldState.playerFacingZ = facingZ;
@@ -1556,8 +1595,8 @@ u8 WinAtOnce(const u8*) {
 // Beaten, the warden is gone from its corner from the first frame of the
 // field after the fight, not once its last word has been read.
 TEST_F(CellarPeople, TheBeatenWardenIsGoneTheMomentTheFightIsOver) {
-    // United, the four met, beside the corner's near cell.
-    Enter(true, mkdemo::At(13), mkdemo::At(2), 1.0f, 0.0f);
+    // United, the four met, beside the corner, west of its near stones.
+    Enter(true, mkdemo::At(12), mkdemo::At(2), 1.0f, 0.0f);
     ASSERT_TRUE(Shown(WARDEN));
     wardenFought = false;
     eventInterpreter.SetHandler(WinAtOnce, EVCMD_BATTLE);
@@ -1578,6 +1617,92 @@ TEST_F(CellarPeople, TheBeatenWardenIsGoneTheMomentTheFightIsOver) {
     EXPECT_GT(framesAfter, 1u) << "its last word is read after the fight";
     EXPECT_EQ(shownAfter, 0u) << "the warden stood on for " << shownAfter << " of the " << framesAfter
                               << " frames after the fight";
+}
+
+// A stand-in for the warden's fight that ends the scene there and then, the
+// warden awake still: the player stands on the stone as one who stepped
+// back does.
+u8 EndAtOnce(const u8*) {
+    return EVENT_RESULT_END;
+}
+
+// Every frosted stone of the warden's corner wakes it, from every side a
+// player steps onto it from, alone (told the cold is too strong) or with the
+// four met (asked to face it): the scene the warden's own page runs when it
+// is spoken to. The stone the warden stands on is the one nobody steps on.
+TEST_F(CellarPeople, EveryFrostedStoneWakesTheWardenFromEverySideItIsSteppedOnFrom) {
+    struct Side {
+        i32 dx, dz;
+        u8 key;
+        const char* name;
+    };
+    // From the cell on that side of the stone, walking toward it.
+    const Side sides[] = {{-1, 0, platform::DIK_RIGHT, "west"},
+                          {1, 0, platform::DIK_LEFT, "east"},
+                          {0, -1, platform::DIK_DOWN, "north"},
+                          {0, 1, platform::DIK_UP, "south"}};
+    Enter(false, mkdemo::At(2), mkdemo::At(10), 0.0f, -1.0f);
+    ASSERT_TRUE(Shown(WARDEN));
+    const std::pair<i32, i32> wardenAt = CellOfPerson(WARDEN);
+    const u8 frost = fieldMap.cells[wardenAt.first][wardenAt.second].layerTextures[0];
+    const u8 wakes =
+        eventInterpreter.ChooseScript(fieldMap.events[fieldMap.npcs[WARDEN].event], PAD_CONFIRM, nullptr);
+    ASSERT_NE(wakes, 255) << "spoken to, the warden wakes";
+    auto frosted = [&](i32 x, i32 z) {
+        return x >= 0 && z >= 0 && x < fieldMap.sizeX && z < fieldMap.sizeZ &&
+               fieldMap.cells[x][z].LayerCount() > 0 && fieldMap.cells[x][z].layerTextures[0] == frost;
+    };
+    std::vector<std::pair<i32, i32>> stones;
+    std::vector<std::pair<std::pair<i32, i32>, Side>> walks;
+    for (i32 x = 0; x < fieldMap.sizeX; ++x)
+        for (i32 z = 0; z < fieldMap.sizeZ; ++z) {
+            if (!frosted(x, z)) continue;
+            stones.push_back({x, z});
+            if (std::pair{x, z} == wardenAt) continue;
+            for (const Side& side : sides) {
+                const i32 fx = x + side.dx, fz = z + side.dz;
+                if (fx < 0 || fz < 0 || fx >= fieldMap.sizeX || fz >= fieldMap.sizeZ ||
+                    fieldMap.cells[fx][fz].shapes.Count() == 0 || std::pair{fx, fz} == wardenAt)
+                    continue;
+                walks.push_back({{x, z}, side});
+            }
+        }
+    EXPECT_EQ(stones.size(), 4u) << "the corner's frosted stones";
+    EXPECT_EQ(walks.size(), 8u) << "the ways onto them";
+    game.reset();
+    ResetParty();
+
+    for (bool united : {false, true})
+        for (const auto& [stone, side] : walks) {
+            SCOPED_TRACE(std::string(united ? "the four met" : "alone") + ", onto (" +
+                         std::to_string(stone.first) + ", " + std::to_string(stone.second) + ") from the " +
+                         side.name);
+            const i32 fx = stone.first + side.dx, fz = stone.second + side.dz;
+            // Starting on a frosted stone wakes the warden there: the
+            // scene played through, the player stands on it as one who
+            // stepped back.
+            const bool onAStone = std::find(stones.begin(), stones.end(), std::pair{fx, fz}) != stones.end();
+            Enter(united, mkdemo::At(static_cast<u32>(fx)), mkdemo::At(static_cast<u32>(fz)),
+                  static_cast<f32>(-side.dx), static_cast<f32>(-side.dz), onAStone);
+            ASSERT_TRUE(game);
+            eventInterpreter.SetHandler(EndAtOnce, EVCMD_BATTLE);
+            if (onAStone) PlayScriptThrough([] {});
+            ASSERT_EQ(gameLoop.currentScene, &FieldFrame);
+            ASSERT_FALSE(eventInterpreter.TestFlag(mkdemo::FLAG_WARDEN_BEATEN));
+            game->HoldKey(side.key, true);
+            for (u32 tick = 0; tick < 40 && gameLoop.currentScene == &FieldFrame; ++tick)
+                game->Tick(1);
+            game->HoldKey(side.key, false);
+            f32 px = 0, py = 0, pz = 0;
+            fieldObjectLayer.GetPosition(&px, &py, &pz, 0);
+            const std::pair<i32, i32> at = {static_cast<i32>(px) / 32, static_cast<i32>(pz) / 32};
+            EXPECT_EQ(gameLoop.currentScene, &FieldEventFrame) << "nothing woke";
+            EXPECT_EQ(gameGlobals.currentEvent, wakes) << "another scene woke";
+            EXPECT_EQ(at, stone) << "woken from (" << at.first << ", " << at.second << ")";
+            game.reset();
+            ResetParty();
+            eventInterpreter.ClearFlagsAndVariables();
+        }
 }
 
 // The priest's blessing played in the headless game on the demo's shrine:

@@ -356,6 +356,10 @@ CellDesc CellOf(char kind) {
         return Solid({{.texture = CELLAR_WALL}});
     case 'P':
         return Solid({{.texture = PLANKS}, {.model = PILLAR, .texture = LIGHT_BRICK}});
+    // The shrine's west door seen from the meadow, never walked: standing
+    // open in its wall, its planks under the roof.
+    case 'J':
+        return Solid({{.texture = PLANKS}, {.height = 49, .texture = ROOF}});
     // The ground beyond a map's near edge, seen and never walked: the eye
     // stands above that edge, and a figure close to it would be seen from
     // straight above, a billboard squashed flat. Lawn, a path going on past
@@ -372,12 +376,9 @@ CellDesc CellOf(char kind) {
     // The cellar's stairs going on up past its way out.
     case 's':
         return Solid({{.texture = CELLAR_STAIRS}});
-    // The stairs a player climbs out by, and the frosted flags of the
-    // warden's corner.
+    // The stairs a player climbs out by.
     case 'S':
         return Floor(CELLAR_STAIRS);
-    case 'i':
-        return Floor(FROSTED_FLAGS);
     default:
         return Solid({});
     }
@@ -936,6 +937,38 @@ DemoMap Meadow() {
         "vvvvvvvvvqqqqvvvvvvvv",
         "vvvvvvvvvqqqqvvvvvvvv",
     }, '=');
+    // Past the way out at the path's east end, the path goes on between
+    // two pillars to the shrine's open west door.
+    LayCellsBeyondTheEast(&d.map, {
+        "TTTTvvvvTT",
+        "vvvvvvvvvv",
+        "vTTvvvvvvv",
+        "vTTvvvvTTv",
+        "vvvvvvvTTv",
+        "vvvvvvvvvv",
+        "TTvvvvvvvv",
+        "vHHHHHHHvv",
+        "vHHHHHHHvv",
+        "vHHHHHHHvv",
+        "PHHHHHHHvv",
+        "qJHHHHHHvv",
+        "qJHHHHHHvv",
+        "PHHHHHHHvv",
+        "vHHHHHHHvv",
+        "vHHHHHHHvv",
+        "vHHHHHHHvv",
+        "vvvvvvvTTv",
+        "vTTvvvvTTv",
+        "vTTvvvvvvv",
+        "vvvvTTvvvv",
+        "vvvvTTvvvv",
+        "vvvvvvvvvv",
+        "vvvvvvvvvv",
+        "tttttttttt",
+        "vvvvvvvvvv",
+        "vvvvvvvvvv",
+        "vvvvvvvvvv",
+    });
     // clang-format on
     // The way down into the cellar: the path leads up to a flight of steps
     // between low kerbs, all of it a way in, that goes on down into the
@@ -1039,8 +1072,8 @@ DemoMap Cellar() {
     // clang-format off
     LayCells(&d.map, {
         "WWWWWWWWWWWWWWWW",
-        "Wkkkkkkkkkkkki9W",
-        "Wkkkkkkkkkkkki9W",
+        "Wkkkkkkkkkkkk99W",
+        "Wkkkkkkkkkkkk99W",
         "WkkVVkkVVkkVVkkW",
         "WkkVVkkVVkkVVkkW",
         "WkkkkkkkkkkkkkkW",
@@ -1073,7 +1106,8 @@ DemoMap Cellar() {
                     .minSteps = ENCOUNTER_WALK_MIN,
                     .maxSteps = ENCOUNTER_WALK_MAX,
                     .chance = GRASS_ENCOUNTER_CHANCE}};
-    // The warden's corner is frosted over, the cells that ask as well.
+    // The warden's corner is frosted over, and every frosted stone asks:
+    // whichever a player steps on first, from whichever side, wakes it.
     for (datakit::CellDesc& c : d.map.cells)
         if (!c.eventEntries.empty() && c.eventEntries[0][0] == 9) {
             c.background = SECOND_GROUND;
