@@ -191,8 +191,10 @@ class FieldObjectLayer {
   private:
     const SpriteSheet* ReadySheet(u16 object) const;
     void DrawFrame(const PlacedObject& o, const SpriteSheet& sheet, u8 animation, u8 step);
-    bool SampleCellPasses(f32 sampleX, f32 sampleZ, const WalkBox& box, f32 y, f32* height,
-                          bool centre) const;
+    // The walk's test of one cell of a footprint, with the sample's place in
+    // it; height gets the floor under the sample when centre is set.
+    bool SampleCellPasses(const MapCell& cell, f32 sampleX, f32 sampleZ, f32 localX, f32 localZ,
+                          const WalkBox& box, f32* height, bool centre) const;
     void PushOut(u16 object, f32 x0, f32 z0, f32* walkedX, f32* walkedZ);
 };
 

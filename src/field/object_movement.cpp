@@ -3,20 +3,17 @@
 
 #include "field/field_object_layer.h"
 
-bool FieldObjectLayer::SampleCellPasses(f32 sampleX, f32 sampleZ, const WalkBox& box, f32 y, f32* height,
-                                        bool centre) const {
-    f32 lx = 0, lz = 0;
-    const MapCell* cell = FindCell(sampleX, sampleZ, &lx, &lz);
-    // Beyond the edge of an ordinary map there is no floor.
-    if (!cell) return false;
-    f32 cornerX = sampleX - lx;
-    f32 cornerZ = sampleZ - lz;
-    WalkBox local{box.zMin - cornerZ, box.zMax - cornerZ, box.xMax - cornerX, box.xMin - cornerX, y};
-    for (u32 j = 0; j < cell->shapes.Count(); ++j) {
-        const CellShape& shape = cell->shapes[j];
+bool FieldObjectLayer::SampleCellPasses(const MapCell& cell, f32 sampleX, f32 sampleZ, f32 localX, f32 localZ,
+                                        const WalkBox& box, f32* height, bool centre) const {
+    f32 cornerX = sampleX - localX;
+    f32 cornerZ = sampleZ - localZ;
+    WalkBox local{box.zMin - cornerZ, box.zMax - cornerZ, box.xMax - cornerX, box.xMin - cornerX, box.y};
+    for (u32 j = 0; j < cell.shapes.Count(); ++j) {
+        const CellShape& shape = cell.shapes[j];
         if (shape.type >= CELL_SHAPE_TYPES) continue; // an unknown shape refuses every step
         if (!walkTests[shape.type](local, shape.params, this)) continue;
-        if (centre) *height = GetFloorHeightAt(sampleX, sampleZ, static_cast<u8>(j));
+        // The floor's height at the sample, from the same lookup of its cell.
+        if (centre) *height = floorHeights[shape.type](localX, localZ, shape.params, this);
         return true;
     }
     return false;
@@ -27,15 +24,20 @@ bool FieldObjectLayer::FootprintPasses(f32 x, f32 z, const WalkBox& box, f32* he
         {x, z}, {box.xMin, box.zMin}, {box.xMax, box.zMin}, {box.xMin, box.zMax}, {box.xMax, box.zMax}};
     const MapCell* tested[5] = {};
     for (u32 k = 0; k < 5; ++k) {
-        const MapCell* cell = FindCell(samples[k][0], samples[k][1], nullptr, nullptr);
+        // One lookup a point: the cell, and the point's place in it for the
+        // shapes' tests.
+        f32 lx = 0, lz = 0;
+        const MapCell* cell = FindCell(samples[k][0], samples[k][1], &lx, &lz);
+        // Beyond the edge of an ordinary map there is no floor.
+        if (!cell) return false;
         bool seen = false;
         for (u32 e = 0; e < k; ++e)
-            if (cell && tested[e] == cell) seen = true;
+            if (tested[e] == cell) seen = true;
         tested[k] = cell;
         // Each cell is tested once, however many of the footprint's points
         // fall in it.
         if (seen) continue;
-        if (!SampleCellPasses(samples[k][0], samples[k][1], box, box.y, height, k == 0)) return false;
+        if (!SampleCellPasses(*cell, samples[k][0], samples[k][1], lx, lz, box, height, k == 0)) return false;
     }
     return true;
 }
