@@ -167,6 +167,24 @@ void FieldObjectLayer::PushOut(u16 object, f32 wrappedX, f32 wrappedZ, f32* walk
     // Packed objects can push one back and forth; after as many pushes as
     // there are objects it stays where the last one left it.
     u32 pushesLeft = objectCount;
+    const f32 tol = 0.01f;
+    // The object's own side of the overlap test, the same for every other
+    // object until a push moves it.
+    f32 xMin = 0, xMax = 0, zMin = 0, zMax = 0;
+    f32 xMaxIn = 0, xMinIn = 0, zMaxIn = 0, zMinIn = 0;
+    auto measure = [&]() {
+        xMin = o.x - half;
+        xMax = o.x + half;
+        zMin = o.z - half;
+        zMax = o.z + half;
+        xMaxIn = xMax - tol;
+        xMinIn = xMin + tol;
+        zMaxIn = zMax - tol;
+        zMinIn = zMin + tol;
+    };
+    measure();
+    const f32 bottomIn = o.y + tol;
+    const f32 topIn = o.y + ownHeight - tol;
     u32 i = 0;
     while (i < objectCount) {
         if (i == object || !IsObjectReady(static_cast<u16>(i))) {
@@ -183,13 +201,9 @@ void FieldObjectLayer::PushOut(u16 object, f32 wrappedX, f32 wrappedZ, f32* walk
             continue;
         }
         f32 foh = static_cast<f32>(oh);
-        f32 xMin = o.x - half, xMax = o.x + half;
-        f32 zMin = o.z - half, zMax = o.z + half;
-        const f32 tol = 0.01f;
-        bool overlap = other.x - foh < xMax - tol && xMin + tol < other.x + foh &&
-                       other.z - foh < zMax - tol && zMin + tol < other.z + foh &&
-                       o.y + tol < other.y + static_cast<f32>(od.cellHeight) &&
-                       other.y < o.y + ownHeight - tol;
+        bool overlap = other.x - foh < xMaxIn && xMinIn < other.x + foh && other.z - foh < zMaxIn &&
+                       zMinIn < other.z + foh && bottomIn < other.y + static_cast<f32>(od.cellHeight) &&
+                       other.y < topIn;
         if (!overlap) {
             ++i;
             continue;
@@ -254,6 +268,7 @@ void FieldObjectLayer::PushOut(u16 object, f32 wrappedX, f32 wrappedZ, f32* walk
         }
         o.x = pushedX;
         o.z = pushedZ;
+        measure();
         dx = *walkedX + (o.x - wrappedX);
         dz = *walkedZ + (o.z - wrappedZ);
         i = 0;
