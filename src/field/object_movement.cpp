@@ -22,22 +22,31 @@ bool FieldObjectLayer::SampleCellPasses(const MapCell& cell, f32 sampleX, f32 sa
 bool FieldObjectLayer::FootprintPasses(f32 x, f32 z, const WalkBox& box, f32* height) const {
     const f32 samples[5][2] = {
         {x, z}, {box.xMin, box.zMin}, {box.xMax, box.zMin}, {box.xMin, box.zMax}, {box.xMax, box.zMax}};
-    const MapCell* tested[5] = {};
+    // One lookup a point: the cell, and the point's place in it for the
+    // shapes' tests.
+    const MapCell* cells[5] = {};
+    f32 local[5][2] = {};
+    auto find = [&](u32 k) { cells[k] = FindCell(samples[k][0], samples[k][1], &local[k][0], &local[k][1]); };
     for (u32 k = 0; k < 5; ++k) {
-        // One lookup a point: the cell, and the point's place in it for the
-        // shapes' tests.
-        f32 lx = 0, lz = 0;
-        const MapCell* cell = FindCell(samples[k][0], samples[k][1], &lx, &lz);
+        if (k < 4) find(k); // the far corner's is found with the first's
+        const MapCell* cell = cells[k];
         // Beyond the edge of an ordinary map there is no floor.
         if (!cell) return false;
         bool seen = false;
         for (u32 e = 0; e < k; ++e)
-            if (tested[e] == cell) seen = true;
-        tested[k] = cell;
+            if (cells[e] == cell) seen = true;
         // Each cell is tested once, however many of the footprint's points
         // fall in it.
-        if (seen) continue;
-        if (!SampleCellPasses(*cell, samples[k][0], samples[k][1], lx, lz, box, height, k == 0)) return false;
+        if (!seen && !SampleCellPasses(*cell, samples[k][0], samples[k][1], local[k][0], local[k][1], box,
+                                       height, k == 0))
+            return false;
+        if (k == 1) {
+            // A point's cell is found from the column of its x and the row of
+            // its z alone: with the first and the far corner in one cell, the
+            // two others are in it as well, and all four are tested.
+            find(4);
+            if (cells[4] == cell) return true;
+        }
     }
     return true;
 }
