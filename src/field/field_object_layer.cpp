@@ -172,20 +172,6 @@ void FieldObjectLayer::FreeAllObjects() {
     objectCount = 0;
 }
 
-const SpriteSheet* FieldObjectLayer::ReadySheet(u16 object) const {
-    if (object >= objectCount) return nullptr;
-    const PlacedObject& o = objects[object];
-    // During a battle the field's sheets are freed while its objects stay in
-    // use: the sheet index is checked on every access.
-    if (!(o.flags & OBJECT_IN_USE) || o.sheet >= sheetCount || !(sheets[o.sheet].flags & SHEET_LOADED))
-        return nullptr;
-    return &sheets[o.sheet];
-}
-
-bool FieldObjectLayer::IsObjectReady(u16 object) const {
-    return ReadySheet(object) != nullptr;
-}
-
 u16 FieldObjectLayer::GetObjectSheet(u16 object) const {
     return object < objectCount ? objects[object].sheet : static_cast<u16>(0xFFFF);
 }

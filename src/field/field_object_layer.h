@@ -99,7 +99,8 @@ class FieldObjectLayer {
     void RemoveObject(u16 object);
     void RemoveMapObjects();
     void FreeAllObjects();
-    bool IsObjectReady(u16 object) const;
+    // Inline: the push asks it of every other object at each of its steps.
+    bool IsObjectReady(u16 object) const { return ReadySheet(object) != nullptr; }
     u16 GetObjectSheet(u16 object) const;
 
     void SetAnimation(u8 animation, u16 object);
@@ -189,10 +190,20 @@ class FieldObjectLayer {
     EncounterOverride encounterOverride = {0, 0, 0, 0};
 
   private:
-    const SpriteSheet* ReadySheet(u16 object) const;
+    const SpriteSheet* ReadySheet(u16 object) const {
+        if (object >= objectCount) return nullptr;
+        const PlacedObject& o = objects[object];
+        // During a battle the field's sheets are freed while its objects stay
+        // in use: the sheet index is checked on every access.
+        if (!(o.flags & OBJECT_IN_USE) || o.sheet >= sheetCount || !(sheets[o.sheet].flags & SHEET_LOADED))
+            return nullptr;
+        return &sheets[o.sheet];
+    }
     void DrawFrame(const PlacedObject& o, const SpriteSheet& sheet, u8 animation, u8 step);
-    bool SampleCellPasses(f32 sampleX, f32 sampleZ, const WalkBox& box, f32 y, f32* height,
-                          bool centre) const;
+    // The walk's test of one cell of a footprint, with the sample's place in
+    // it; height gets the floor under the sample when centre is set.
+    bool SampleCellPasses(const MapCell& cell, f32 sampleX, f32 sampleZ, f32 localX, f32 localZ,
+                          const WalkBox& box, f32* height, bool centre) const;
     void PushOut(u16 object, f32 x0, f32 z0, f32* walkedX, f32* walkedZ);
 };
 

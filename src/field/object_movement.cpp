@@ -3,20 +3,17 @@
 
 #include "field/field_object_layer.h"
 
-bool FieldObjectLayer::SampleCellPasses(f32 sampleX, f32 sampleZ, const WalkBox& box, f32 y, f32* height,
-                                        bool centre) const {
-    f32 lx = 0, lz = 0;
-    const MapCell* cell = FindCell(sampleX, sampleZ, &lx, &lz);
-    // Beyond the edge of an ordinary map there is no floor.
-    if (!cell) return false;
-    f32 cornerX = sampleX - lx;
-    f32 cornerZ = sampleZ - lz;
-    WalkBox local{box.zMin - cornerZ, box.zMax - cornerZ, box.xMax - cornerX, box.xMin - cornerX, y};
-    for (u32 j = 0; j < cell->shapes.Count(); ++j) {
-        const CellShape& shape = cell->shapes[j];
+bool FieldObjectLayer::SampleCellPasses(const MapCell& cell, f32 sampleX, f32 sampleZ, f32 localX, f32 localZ,
+                                        const WalkBox& box, f32* height, bool centre) const {
+    f32 cornerX = sampleX - localX;
+    f32 cornerZ = sampleZ - localZ;
+    WalkBox local{box.zMin - cornerZ, box.zMax - cornerZ, box.xMax - cornerX, box.xMin - cornerX, box.y};
+    for (u32 j = 0; j < cell.shapes.Count(); ++j) {
+        const CellShape& shape = cell.shapes[j];
         if (shape.type >= CELL_SHAPE_TYPES) continue; // an unknown shape refuses every step
         if (!walkTests[shape.type](local, shape.params, this)) continue;
-        if (centre) *height = GetFloorHeightAt(sampleX, sampleZ, static_cast<u8>(j));
+        // The floor's height at the sample, from the same lookup of its cell.
+        if (centre) *height = floorHeights[shape.type](localX, localZ, shape.params, this);
         return true;
     }
     return false;
@@ -25,17 +22,31 @@ bool FieldObjectLayer::SampleCellPasses(f32 sampleX, f32 sampleZ, const WalkBox&
 bool FieldObjectLayer::FootprintPasses(f32 x, f32 z, const WalkBox& box, f32* height) const {
     const f32 samples[5][2] = {
         {x, z}, {box.xMin, box.zMin}, {box.xMax, box.zMin}, {box.xMin, box.zMax}, {box.xMax, box.zMax}};
-    const MapCell* tested[5] = {};
+    // One lookup a point: the cell, and the point's place in it for the
+    // shapes' tests.
+    const MapCell* cells[5] = {};
+    f32 local[5][2] = {};
+    auto find = [&](u32 k) { cells[k] = FindCell(samples[k][0], samples[k][1], &local[k][0], &local[k][1]); };
     for (u32 k = 0; k < 5; ++k) {
-        const MapCell* cell = FindCell(samples[k][0], samples[k][1], nullptr, nullptr);
+        if (k < 4) find(k); // the far corner's is found with the first's
+        const MapCell* cell = cells[k];
+        // Beyond the edge of an ordinary map there is no floor.
+        if (!cell) return false;
         bool seen = false;
         for (u32 e = 0; e < k; ++e)
-            if (cell && tested[e] == cell) seen = true;
-        tested[k] = cell;
+            if (cells[e] == cell) seen = true;
         // Each cell is tested once, however many of the footprint's points
         // fall in it.
-        if (seen) continue;
-        if (!SampleCellPasses(samples[k][0], samples[k][1], box, box.y, height, k == 0)) return false;
+        if (!seen && !SampleCellPasses(*cell, samples[k][0], samples[k][1], local[k][0], local[k][1], box,
+                                       height, k == 0))
+            return false;
+        if (k == 1) {
+            // A point's cell is found from the column of its x and the row of
+            // its z alone: with the first and the far corner in one cell, the
+            // two others are in it as well, and all four are tested.
+            find(4);
+            if (cells[4] == cell) return true;
+        }
     }
     return true;
 }
@@ -165,6 +176,24 @@ void FieldObjectLayer::PushOut(u16 object, f32 wrappedX, f32 wrappedZ, f32* walk
     // Packed objects can push one back and forth; after as many pushes as
     // there are objects it stays where the last one left it.
     u32 pushesLeft = objectCount;
+    const f32 tol = 0.01f;
+    // The object's own side of the overlap test, the same for every other
+    // object until a push moves it.
+    f32 xMin = 0, xMax = 0, zMin = 0, zMax = 0;
+    f32 xMaxIn = 0, xMinIn = 0, zMaxIn = 0, zMinIn = 0;
+    auto measure = [&]() {
+        xMin = o.x - half;
+        xMax = o.x + half;
+        zMin = o.z - half;
+        zMax = o.z + half;
+        xMaxIn = xMax - tol;
+        xMinIn = xMin + tol;
+        zMaxIn = zMax - tol;
+        zMinIn = zMin + tol;
+    };
+    measure();
+    const f32 bottomIn = o.y + tol;
+    const f32 topIn = o.y + ownHeight - tol;
     u32 i = 0;
     while (i < objectCount) {
         if (i == object || !IsObjectReady(static_cast<u16>(i))) {
@@ -181,13 +210,9 @@ void FieldObjectLayer::PushOut(u16 object, f32 wrappedX, f32 wrappedZ, f32* walk
             continue;
         }
         f32 foh = static_cast<f32>(oh);
-        f32 xMin = o.x - half, xMax = o.x + half;
-        f32 zMin = o.z - half, zMax = o.z + half;
-        const f32 tol = 0.01f;
-        bool overlap = other.x - foh < xMax - tol && xMin + tol < other.x + foh &&
-                       other.z - foh < zMax - tol && zMin + tol < other.z + foh &&
-                       o.y + tol < other.y + static_cast<f32>(od.cellHeight) &&
-                       other.y < o.y + ownHeight - tol;
+        bool overlap = other.x - foh < xMaxIn && xMinIn < other.x + foh && other.z - foh < zMaxIn &&
+                       zMinIn < other.z + foh && bottomIn < other.y + static_cast<f32>(od.cellHeight) &&
+                       other.y < topIn;
         if (!overlap) {
             ++i;
             continue;
@@ -252,6 +277,7 @@ void FieldObjectLayer::PushOut(u16 object, f32 wrappedX, f32 wrappedZ, f32* walk
         }
         o.x = pushedX;
         o.z = pushedZ;
+        measure();
         dx = *walkedX + (o.x - wrappedX);
         dz = *walkedZ + (o.z - wrappedZ);
         i = 0;

@@ -2,7 +2,9 @@
 // and the push-out between objects.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <random>
 
 #include "field_fixture.h"
 
@@ -191,6 +193,94 @@ TEST(MovementWrap, TheWorldMapWrapsAndReportsTheWalk) {
         EXPECT_NEAR(f.layer.objects[0].x, c.endX, 1e-3) << c.x << " + " << c.dx;
         EXPECT_NEAR(out[0], c.dx, 1e-3) << "the step walked, not the jump of the wrap";
     }
+}
+
+// The footprint's test as it was written first: each point's cell looked up
+// twice, once to see whether it was tested already and once for the point's
+// place in it, and the floor's height from GetFloorHeightAt.
+bool TwoLookupFootprint(const FieldObjectLayer& layer, f32 x, f32 z, const WalkBox& box, f32* height) {
+    const f32 samples[5][2] = {
+        {x, z}, {box.xMin, box.zMin}, {box.xMax, box.zMin}, {box.xMin, box.zMax}, {box.xMax, box.zMax}};
+    const MapCell* tested[5] = {};
+    for (u32 k = 0; k < 5; ++k) {
+        const MapCell* seenCell = layer.FindCell(samples[k][0], samples[k][1], nullptr, nullptr);
+        bool seen = false;
+        for (u32 e = 0; e < k; ++e)
+            if (seenCell && tested[e] == seenCell) seen = true;
+        tested[k] = seenCell;
+        if (seen) continue;
+        f32 lx = 0, lz = 0;
+        const MapCell* cell = layer.FindCell(samples[k][0], samples[k][1], &lx, &lz);
+        if (!cell) return false;
+        f32 cornerX = samples[k][0] - lx, cornerZ = samples[k][1] - lz;
+        WalkBox local{box.zMin - cornerZ, box.zMax - cornerZ, box.xMax - cornerX, box.xMin - cornerX, box.y};
+        bool passes = false;
+        for (u32 j = 0; j < cell->shapes.Count() && !passes; ++j) {
+            const CellShape& shape = cell->shapes[j];
+            if (shape.type >= CELL_SHAPE_TYPES || !layer.walkTests[shape.type](local, shape.params, &layer))
+                continue;
+            if (k == 0) *height = layer.GetFloorHeightAt(samples[k][0], samples[k][1], static_cast<u8>(j));
+            passes = true;
+        }
+        if (!passes) return false;
+    }
+    return true;
+}
+
+// Every shape, with seeded heights, a cell without floors, one whose first
+// shape is of no known type and ones with two floors; the footprint's test
+// answers as its first form did, in passing and to the bit in height, on and
+// off the map's edges, at several widths and heights, and across the wrap of
+// the world map.
+TEST(MovementFootprint, AnswersAsTheTwoLookupTestDid) {
+    std::mt19937 rng(11);
+    auto param = [&rng]() { return static_cast<u8>(rng() % 33); };
+    datakit::MapDesc d = FlatMapDesc(6, 6);
+    u32 n = 0;
+    for (datakit::CellDesc& c : d.cells) {
+        u8 type = static_cast<u8>(n++ % (CELL_SHAPE_TYPES + 3));
+        if (type == CELL_SHAPE_TYPES)
+            c.shapes = {};
+        else if (type == CELL_SHAPE_TYPES + 1)
+            c.shapes = {Shape(CELL_SHAPE_TYPES + 4, 0), Shape(SHAPE_FLAT, param())};
+        else if (type == CELL_SHAPE_TYPES + 2)
+            c.shapes = {Shape(SHAPE_FLAT, 40), Shape(SHAPE_SLOPE, param(), param(), 0, 1)};
+        else
+            c.shapes = {Shape(type, param(), param(), param(), param()), Shape(SHAPE_FLAT, 24)};
+    }
+    LayerFixture ordinary(d);
+    LayerFixture wrapping(FlatMapDesc(64, 4, 1));
+    const struct {
+        const char* name;
+        const FieldObjectLayer& layer;
+        f32 fromX, toX, fromZ, toZ, step;
+    } regions[] = {
+        {"the ordinary map", ordinary.layer, -30, 222, -30, 222, 1.25f},
+        {"the world map's start", wrapping.layer, -40, 40, -40, 40, 0.75f},
+        {"the world map's end", wrapping.layer, 4056, 4136, 216, 296, 0.75f},
+    };
+    u32 passed = 0, failed = 0;
+    for (const auto& r : regions) {
+        for (f32 half : {4.0f, 8.0f, 8.5f, 24.0f}) {
+            for (f32 y : {0.0f, 8.0f, 17.0f, 40.0f}) {
+                for (f32 x = r.fromX; x <= r.toX; x += r.step) {
+                    for (f32 z = r.fromZ; z <= r.toZ; z += r.step * 1.5f) {
+                        WalkBox box{z - half, z + half, x + half, x - half, y};
+                        f32 h = -1, expectedH = -1;
+                        bool passes = r.layer.FootprintPasses(x, z, box, &h);
+                        bool expected = TwoLookupFootprint(r.layer, x, z, box, &expectedH);
+                        ASSERT_EQ(passes, expected)
+                            << r.name << " at " << x << ", " << z << " half " << half << " height " << y;
+                        ASSERT_EQ(std::bit_cast<u32>(h), std::bit_cast<u32>(expectedH))
+                            << r.name << " at " << x << ", " << z << " half " << half << " height " << y;
+                        ++(passes ? passed : failed);
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(passed, 10000u) << "places where a body stands";
+    EXPECT_GT(failed, 10000u) << "places where it does not";
 }
 
 class PushOut : public Movement {
