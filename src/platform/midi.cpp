@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -21,6 +22,7 @@
 
 #include "platform/audio.h"
 #include "platform/audio_internal.h"
+#include "platform/midi_testing.h"
 
 namespace platform::midi {
 namespace {
@@ -32,6 +34,13 @@ const char* const SOUNDFONT_SEARCH_LIST[] = {
     "/usr/share/sounds/sf2/FluidR3_GM.sf2",
     "/usr/share/sounds/sf2/TimGM6mb.sf2",
 };
+
+// Set by tests in place of the fixed list, so that what they find does not
+// depend on what the machine has installed.
+std::optional<std::vector<std::string>>& SearchListInTests() {
+    static auto* list = new std::optional<std::vector<std::string>>;
+    return *list;
+}
 
 constexpr u32 DEFAULT_TEMPO = 500000; // microseconds per quarter note
 constexpr u32 MAX_MUSIC_TIME = 0x7FFFFFFF;
@@ -233,9 +242,12 @@ struct FontBlock {
 
 struct FontFile {
     int fd = -1;
-    // The name the synthesiser is given: the file as opened here, so that
-    // no loader of its own opens the path again (it may be another file by
-    // then, or no file at all).
+    // The name the synthesiser is given: the file as opened here, written as
+    // no path opens (a regular file's, with a slash after it), so that only
+    // the loader below reads the font. The path may be another file by then,
+    // or no file at all; and the synthesiser's own loader of other formats,
+    // handed a file that is no font (empty, cut short, all zeros), writes
+    // its complaint on the terminal by a logger of its own, past the game's.
     std::string name;
     i64 size = 0;
     std::mutex keptLock; // the game thread and the sound thread may both read
@@ -272,26 +284,37 @@ void CloseFontFile() {
     file.kept.clear();
 }
 
+// What became of a file tried as the SoundFont.
+enum class FontTry { TAKEN, MISSING, NOT_A_FILE, UNREADABLE, REFUSED };
+
 // Only a regular file is read. Opening without waiting keeps a FIFO (or a
 // device) given as the font from stopping the game in open() until a
 // writer comes, which may be never; what was opened is checked, not the
-// path, so it cannot change between the check and the reading.
-bool OpenKeptFontFile(const char* path) {
+// path, so it cannot change between the check and the reading. errno is
+// kept for an unreadable one.
+FontTry OpenKeptFontFile(const char* path, int* error) {
     CloseFontFile();
     int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        *error = errno;
+        return errno == ENOENT || errno == ENOTDIR ? FontTry::MISSING : FontTry::UNREADABLE;
+    }
     struct stat status {};
-    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) ||
-        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
         close(fd);
-        return false;
+        return FontTry::NOT_A_FILE;
+    }
+    if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        *error = errno;
+        close(fd);
+        return FontTry::UNREADABLE;
     }
     FontFile& file = KeptFontFile();
     file.fd = fd;
-    file.name = "/proc/self/fd/" + std::to_string(fd);
+    file.name = "/proc/self/fd/" + std::to_string(fd) + "/";
     file.size = static_cast<i64>(status.st_size);
     fontFileOpens.fetch_add(1, std::memory_order_relaxed);
-    return true;
+    return FontTry::TAKEN;
 }
 
 bool ReadAt(const FontFile& file, char* out, i64 count, i64 at) {
@@ -464,7 +487,8 @@ struct Player {
     fluid_settings_t* settings = nullptr;
     fluid_synth_t* synth = nullptr;
     std::string soundFont;
-    bool effects = true; // reverb and chorus, kept for a synthesiser made later
+    bool soundFontSaid = false; // once a run, however often the music is started again
+    bool effects = true;        // reverb and chorus, kept for a synthesiser made later
     // What every controller is on a synthesiser just made.
     std::array<int, 128> controllerDefaults{};
     int bendRangeDefault = 2;
@@ -744,6 +768,72 @@ void UnpinOthers(Player& p, const std::vector<PresetRef>& kept) {
     p.pinned = kept;
 }
 
+// A file the synthesiser's SoundFont was looked for in: the one the
+// environment names, then the fixed list.
+struct FontCandidate {
+    std::string path;
+    bool named = false;             // by VOSTRELANE_SOUNDFONT
+    std::optional<FontTry> outcome; // none: not tried, as one before it was taken
+    int error = 0;
+};
+
+std::vector<FontCandidate> SoundFontCandidates() {
+    std::vector<FontCandidate> candidates;
+    const char* named = std::getenv("VOSTRELANE_SOUNDFONT");
+    if (named && *named) candidates.push_back({named, true});
+    if (const std::optional<std::vector<std::string>>& list = SearchListInTests())
+        for (const std::string& path : *list)
+            candidates.push_back({path});
+    else
+        for (const char* path : SOUNDFONT_SEARCH_LIST)
+            candidates.push_back({path});
+    return candidates;
+}
+
+// For a file tried and not taken.
+std::string WhyNotTaken(const FontCandidate& candidate) {
+    std::string why = candidate.path + ": ";
+    switch (candidate.outcome.value_or(FontTry::REFUSED)) {
+    case FontTry::MISSING:
+        return why + "missing";
+    case FontTry::NOT_A_FILE:
+        return why + "not a file";
+    case FontTry::UNREADABLE:
+        return why + "cannot be read (" + std::strerror(candidate.error) + ")";
+    case FontTry::TAKEN:
+    case FontTry::REFUSED:
+        break;
+    }
+    return why + "refused by the synthesiser";
+}
+
+// A player who hears no music, or other music than he expects, learns why
+// on the terminal: the music's SoundFont is said once a run, with the first
+// piece, where the synthesiser's own messages are kept off.
+void Say(Player& p, const std::string& line) {
+    if (p.soundFontSaid) return;
+    p.soundFontSaid = true;
+    std::fprintf(stderr, "Vostrelane: %s\n", line.c_str());
+}
+
+void SayWhichSoundFont(Player& p, const std::vector<FontCandidate>& tried) {
+    auto taken = std::find_if(tried.begin(), tried.end(), [](const FontCandidate& candidate) {
+        return candidate.outcome == FontTry::TAKEN;
+    });
+    if (taken != tried.end()) {
+        std::string line = "the music plays with the SoundFont " + taken->path;
+        // The list's missing files are no news; the one named, passed over, is.
+        if (taken != tried.begin() && tried.front().named)
+            line += " (VOSTRELANE_SOUNDFONT's " + WhyNotTaken(tried.front()) + ")";
+        Say(p, line);
+        return;
+    }
+    std::string line = "no SoundFont, so the music is silent";
+    for (size_t i = 0; i < tried.size(); ++i)
+        line += (i ? "; " : " (") + WhyNotTaken(tried[i]) + (i + 1 == tried.size() ? ")" : "");
+    Say(p, line);
+}
+
 // The synthesiser and its SoundFont are made with the first piece loaded, as
 // a piece brings its instruments: a start shows its first pages before it
 // reads any of them. Silent output hears nothing and makes none.
@@ -761,6 +851,7 @@ void MakeSynth(Player& p) {
     fluid_synth_t* synth = new_fluid_synth(settings);
     if (!synth) {
         delete_fluid_settings(settings);
+        Say(p, "the music synthesiser could not be started; the music is silent");
         return;
     }
     UseKeptFontFile(synth, settings);
@@ -769,26 +860,26 @@ void MakeSynth(Player& p) {
         fluid_synth_get_cc(synth, 0, controller, &defaults[static_cast<size_t>(controller)]);
     int bendRange = 2;
     fluid_synth_get_pitch_wheel_sens(synth, 0, &bendRange);
-    std::vector<const char*> candidates;
-    const char* pinned = std::getenv("VOSTRELANE_SOUNDFONT");
-    if (pinned && *pinned) candidates.push_back(pinned);
-    candidates.insert(candidates.end(), std::begin(SOUNDFONT_SEARCH_LIST), std::end(SOUNDFONT_SEARCH_LIST));
+    std::vector<FontCandidate> tried = SoundFontCandidates();
     std::string soundFont;
     int font = -1;
-    for (const char* path : candidates) {
-        if (!OpenKeptFontFile(path)) continue;
+    for (FontCandidate& candidate : tried) {
+        candidate.outcome = OpenKeptFontFile(candidate.path.c_str(), &candidate.error);
+        if (candidate.outcome != FontTry::TAKEN) continue;
         // No instrument is selected here: a piece selects its own.
         font = fluid_synth_sfload(synth, KeptFontFile().name.c_str(), 0);
         if (font != FLUID_FAILED) {
-            soundFont = path;
+            soundFont = candidate.path;
             break;
         }
+        candidate.outcome = FontTry::REFUSED;
     }
     if (soundFont.empty()) CloseFontFile();
     if (!p.effects) {
         fluid_synth_reverb_on(synth, -1, 0);
         fluid_synth_chorus_on(synth, -1, 0);
     }
+    SayWhichSoundFont(p, tried);
     MixerHold hold;
     p.settings = settings;
     p.synth = synth;
@@ -853,6 +944,11 @@ const char* SoundFontPath() {
     std::lock_guard<std::mutex> use(p.use);
     MakeSynth(p);
     return p.soundFont.c_str();
+}
+
+void SetSoundFontSearchList(std::optional<std::vector<std::string>> paths) {
+    std::lock_guard<std::mutex> use(State().use);
+    SearchListInTests() = std::move(paths);
 }
 
 u32 SoundFontFileOpens() {

@@ -17,9 +17,11 @@ namespace platform::midi {
 constexpr u32 MUSIC_TIME_PER_QUARTER = 768;
 
 // Hooks the sequencer into the sound output (which it opens). The
-// synthesiser and the first SoundFont of a fixed list come with the first
-// piece loaded, so a start reads none of it before it shows a picture. Only
-// a regular file is taken as a SoundFont.
+// synthesiser and its SoundFont come with the first piece loaded, so a start
+// reads none of it before it shows a picture: the file VOSTRELANE_SOUNDFONT
+// names, then those of a fixed list, the first that is a regular file the
+// synthesiser takes. Which one it is, or that there is none and why, is said
+// on the terminal then, once a run.
 // Without a SoundFont the sequencer still runs and the music is silent.
 // False when there is no sound output at all.
 bool Init();

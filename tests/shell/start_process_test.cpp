@@ -173,7 +173,8 @@ bool HoldsOpen(int pid, const std::vector<std::string>& files) {
 // never comes, and a game waiting there ends on no signal. It is looked at
 // as the title's music starts (after the opening pages, which turn by
 // themselves) and passed over for the first installed font, which the game
-// then keeps open: the sign that it got past the FIFO.
+// then keeps open: the sign that it got past the FIFO. The game says which
+// font it took, and why not the one named.
 TEST(StartProcess, ASoundFontThatIsNotAFileNeitherHangsTheGameNorKeepsItFromEnding) {
     if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "built without the demo data: no music reaches the font";
     std::vector<std::string> installed;
@@ -203,7 +204,9 @@ TEST(StartProcess, ASoundFontThatIsNotAFileNeitherHangsTheGameNorKeepsItFromEndi
     ASSERT_TRUE(run.ended) << "it reached the font after " << passedOverAt
                            << " s, then did not end on the terminate signal";
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.errors, "");
+    EXPECT_EQ(Lines(run.errors),
+              std::vector<std::string>{"Vostrelane: the music plays with the SoundFont " + installed.front() +
+                                       " (VOSTRELANE_SOUNDFONT's " + fifo + ": not a file)"});
 }
 
 } // namespace
