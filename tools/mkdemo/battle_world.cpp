@@ -7,6 +7,7 @@
 #include "datakit/model_writer.h"
 #include "datakit/sound_writer.h"
 #include "datakit/sprite_sheet_writer.h"
+#include "gamedata/ability_ids.h"
 #include "gamedata/data_records.h"
 #include "mkdemo/enemy_screen_art.h"
 #include "mkdemo/field_art.h"
@@ -1020,7 +1021,7 @@ const FiledMonster MEADOW_MONSTERS[] = {
                .exp = 14,
                .money = 8,
                .drops = {{.id = SALVE, .percent = 30}},
-               .abilities = {{.id = 40}},
+               .abilities = {{.id = ABILITY_VENOM}},
                .motions = {PLAYS_MOTION_5}}},
     // Its fang (39) plays motion bytes 0 and 1, leaving from 12 up; its
     // bite (43) the wide bite's, from byte 2.
@@ -1040,7 +1041,7 @@ const FiledMonster MEADOW_MONSTERS[] = {
                .exp = 18,
                .money = 12,
                .drops = {{.id = SALVE, .percent = 20}, {.id = STRONG_SALVE, .percent = 5}},
-               .abilities = {{.id = 43, .motion = 2}, {.id = 39}},
+               .abilities = {{.id = ABILITY_SUPER_FIST, .motion = 2}, {.id = ABILITY_ICE_FANG}},
                .motions = Then({PLAYS_MOTION_5, 12}, WIDE_BITE)}},
     // Its bite plays the wide bite's bytes, from byte 1.
     {.file = STONE_BEETLE,
@@ -1059,7 +1060,7 @@ const FiledMonster MEADOW_MONSTERS[] = {
                .exp = 28,
                .money = 20,
                .drops = {{.id = STRONG_SALVE, .percent = 15}},
-               .abilities = {{.id = 43, .motion = 1}},
+               .abilities = {{.id = ABILITY_SUPER_FIST, .motion = 1}},
                .motions = Then({PLAYS_MOTION_5}, WIDE_BITE)}},
     // The grey wolf's AP pay for one howl a battle, which may call another
     // wolf. Both go for the most wounded member and try their first ability
@@ -1081,7 +1082,7 @@ const FiledMonster MEADOW_MONSTERS[] = {
                .money = 8,
                .behaviour = BEHAVIOUR_WOUNDED_FIRST_ART,
                .drops = {{.id = SALVE, .percent = 20}},
-               .abilities = {{.id = 37}}}},
+               .abilities = {{.id = ABILITY_HOWL}}}},
     // It splits on motion 6 and bites on motion 5: the split first, as it
     // tries its first ability first; its AP pay for the split alone, and it
     // fights on with its plain blow. Each copy comes whole and may split in
@@ -1107,7 +1108,7 @@ const FiledMonster MEADOW_MONSTERS[] = {
                .money = 5,
                .behaviour = BEHAVIOUR_WOUNDED_FIRST_ART,
                .drops = {{.id = SALVE, .percent = 25}},
-               .abilities = {{.id = 69, .motion = 5}, {.id = 43}},
+               .abilities = {{.id = ABILITY_PLUS, .motion = 5}, {.id = ABILITY_SUPER_FIST}},
                .motions = Then(WIDE_BITE, {6 + 5})}},
 };
 
@@ -1139,7 +1140,7 @@ const FiledMonster CELLAR_MONSTERS[] = {
                .exp = 1,
                .money = 3,
                .drops = {{.id = SALVE, .percent = 50}},
-               .abilities = {{.id = 39}},
+               .abilities = {{.id = ABILITY_ICE_FANG}},
                .motions = {PLAYS_MOTION_5, 12}}},
     {.file = CELLAR_WARDEN,
      .stats = {.name = "Cellar Warden",
@@ -1157,7 +1158,10 @@ const FiledMonster CELLAR_MONSTERS[] = {
                .money = 8,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = STRONG_SALVE, .percent = 100}},
-               .abilities = {{.id = 79}, {.id = 70}, {.id = 62}, {.id = 68}},
+               .abilities = {{.id = ABILITY_GLYPHS_STAR},
+                             {.id = ABILITY_EARTHQUAKE},
+                             {.id = ABILITY_SHADOW_BLIZZARD},
+                             {.id = ABILITY_PULSAR}},
                .motions = {PLAYS_MOTION_5}}},
 };
 
@@ -1200,7 +1204,9 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 10,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = SALVE, .percent = 25}},
-               .abilities = {{.id = 53}, {.id = 36}, {.id = 54}}}},
+               .abilities = {{.id = ABILITY_BUSTER_UPPER},
+                             {.id = ABILITY_BITE},
+                             {.id = ABILITY_FALLING_KNUCKLE}}}},
     {.file = RUST_CRAB,
      .stats = {.name = "Rust Crab",
                .hp = 640,
@@ -1218,7 +1224,9 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 14,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = STRONG_SALVE, .percent = 10}},
-               .abilities = {{.id = 76}, {.id = 35}, {.id = 38}}}},
+               .abilities = {{.id = ABILITY_MASTER_SCISSORS},
+                             {.id = ABILITY_CLEAVE},
+                             {.id = ABILITY_TRIPLE_THRUST}}}},
     {.file = CANDLE_GHOST,
      .stats = {.name = "Candle Ghost",
                .hp = 470,
@@ -1236,7 +1244,9 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 12,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = SALVE, .percent = 30}},
-               .abilities = {{.id = 41}, {.id = 67}, {.id = 63}}}},
+               .abilities = {{.id = ABILITY_FIRE_CHAIN},
+                             {.id = ABILITY_PLASMA_FIELD},
+                             {.id = ABILITY_FLAME_CLUSTER}}}},
     // The open plain: a hawk of the winds, a bandit with a gun and a
     // cannon, a ram that brings the lightning down, a brawler of fists.
     {.file = PLAINS_HAWK,
@@ -1256,7 +1266,9 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 10,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = SALVE, .percent = 20}},
-               .abilities = {{.id = 57}, {.id = 60}, {.id = 50}}}},
+               .abilities = {{.id = ABILITY_WIND_SLASH},
+                             {.id = ABILITY_PHANTOM_RUSH},
+                             {.id = ABILITY_HEADWIND}}}},
     {.file = BANDIT_GUNNER,
      .stats = {.name = "Bandit Gunner",
                .hp = 550,
@@ -1274,7 +1286,7 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 25,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = STRONG_SALVE, .percent = 15}},
-               .abilities = {{.id = 58}, {.id = 64}}}},
+               .abilities = {{.id = ABILITY_THROUGH_SHOT}, {.id = ABILITY_PHOTON_CANNON}}}},
     {.file = STORM_RAM,
      .stats = {.name = "Storm Ram",
                .hp = 750,
@@ -1292,7 +1304,7 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 12,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = SALVE, .percent = 25}},
-               .abilities = {{.id = 42}, {.id = 59}}}},
+               .abilities = {{.id = ABILITY_LIGHTNING_DROP}, {.id = ABILITY_SUNDERING_CUT}}}},
     {.file = HILL_BRAWLER,
      .stats = {.name = "Hill Brawler",
                .hp = 750,
@@ -1310,7 +1322,7 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 20,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = STRONG_SALVE, .percent = 20}},
-               .abilities = {{.id = 55}, {.id = 56}}}},
+               .abilities = {{.id = ABILITY_BLASTER_KNUCKLE}, {.id = ABILITY_WAVE_CRUSHER_FIST}}}},
     // The far plain: a slow engine of missiles, a machine gun and, from level 8, a cannon, which
     // seldom acts (as the meadow's monsters do), and whose beams, gathering
     // light and holy sun, met from level 8, fell whoever they strike or
@@ -1334,14 +1346,14 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 40,
                .behaviour = BEHAVIOUR_MOODS,
                .drops = {{.id = STRONG_SALVE, .percent = 40}},
-               .abilities = {{.id = 66},
-                             {.id = 45},
-                             {.id = 46, .from = 8},
-                             {.id = 47, .from = 8},
-                             {.id = 48, .from = 8},
-                             {.id = 80, .from = 8},
-                             {.id = 52, .from = 8},
-                             {.id = 71, .from = 8}}}},
+               .abilities = {{.id = ABILITY_MISSILE},
+                             {.id = ABILITY_VULCAN},
+                             {.id = ABILITY_CANNON, .from = 8},
+                             {.id = ABILITY_LASER_GUN, .from = 8},
+                             {.id = ABILITY_BEAM_CANNON, .from = 8},
+                             {.id = ABILITY_GLYPHS_FIVE, .from = 8},
+                             {.id = ABILITY_HOLY_SUN, .from = 8},
+                             {.id = ABILITY_DEAD_TANK, .from = 8}}}},
     {.file = GALE_DRAKE,
      .stats = {.name = "Gale Drake",
                .hp = 800,
@@ -1359,7 +1371,10 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 35,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = STRONG_SALVE, .percent = 30}},
-               .abilities = {{.id = 49}, {.id = 51}, {.id = 65}, {.id = 44}}}},
+               .abilities = {{.id = ABILITY_SUPER_GRAVITY},
+                             {.id = ABILITY_WIND_GOD},
+                             {.id = ABILITY_LIGHTNING},
+                             {.id = ABILITY_FIST_WAVE}}}},
     {.file = SHADE_KNIGHT,
      .stats = {.name = "Shade Knight",
                .hp = 850,
@@ -1377,7 +1392,9 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 40,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = STRONG_SALVE, .percent = 30}},
-               .abilities = {{.id = 61}, {.id = 78}, {.id = 75}}}},
+               .abilities = {{.id = ABILITY_BEAM_BLADE},
+                             {.id = ABILITY_GLYPHS_MARS},
+                             {.id = ABILITY_DARK_BLASTER}}}},
     {.file = SUN_SERAPH,
      .stats = {.name = "Sun Seraph",
                .hp = 800,
@@ -1395,7 +1412,10 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 30,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = SALVE, .percent = 40}},
-               .abilities = {{.id = 74}, {.id = 77}, {.id = 73}, {.id = 72, .from = 6}}}},
+               .abilities = {{.id = ABILITY_LIGHT_WAVE},
+                             {.id = ABILITY_GLYPHS_F},
+                             {.id = ABILITY_LIGHT_PILLAR},
+                             {.id = ABILITY_FLARE_TORNADO, .from = 6}}}},
 };
 
 std::vector<FiledMonster> ArtMonsters() {
