@@ -1431,14 +1431,15 @@ std::vector<FiledMonster> ArtMonsters() {
 
 // ---- The groups -------------------------------------------------------------------
 
-// An enemy of a group: which of the group's monsters (an index into its
-// list) and where it stands.
+// An enemy of a group: which monster it is (one of the group's, by file)
+// and where it stands.
 struct GroupEnemy {
-    u8 kind = 0;
+    const char* monster = nullptr;
     PlacementEntry at{};
 };
 
-// A group's placement file: its monsters by file, its enemies, and the
+// A group's placement file: its monsters by file, in the order the file
+// lists them, its enemies, and the
 // arena's cell the party stands in, the same for every group: (2, 1), the
 // enemies up the screen and to its left.
 struct Group {
@@ -1470,65 +1471,83 @@ constexpr PlacementEntry WARDEN_SPOT{.cellZ = 0, .cellX = 1, .offsetX = 186, .of
 const Group GROUPS[] = {
     // The meadow's groups: two slimes; a slime and a bat; a beetle and two
     // bats.
-    {.number = GROUP_TWO_SLIMES, .monsters = {MOSS_SLIME}, .enemies = {{.at = SPOT_NEAR}, {.at = SPOT_FAR}}},
+    {.number = GROUP_TWO_SLIMES,
+     .monsters = {MOSS_SLIME},
+     .enemies = {{.monster = MOSS_SLIME, .at = SPOT_NEAR}, {.monster = MOSS_SLIME, .at = SPOT_FAR}}},
     {.number = GROUP_SLIME_AND_BAT,
      .monsters = {MOSS_SLIME, DUSK_BAT},
-     .enemies = {{.kind = 0, .at = SPOT_NEAR}, {.kind = 1, .at = SPOT_FAR}}},
+     .enemies = {{.monster = MOSS_SLIME, .at = SPOT_NEAR}, {.monster = DUSK_BAT, .at = SPOT_FAR}}},
     {.number = GROUP_BEETLE_AND_BATS,
      .monsters = {STONE_BEETLE, DUSK_BAT},
-     .enemies = {{.kind = 0, .at = SPOT_NEAR}, {.kind = 1, .at = SPOT_FAR}, {.kind = 1, .at = SPOT_BEHIND}}},
+     .enemies = {{.monster = STONE_BEETLE, .at = SPOT_NEAR},
+                 {.monster = DUSK_BAT, .at = SPOT_FAR},
+                 {.monster = DUSK_BAT, .at = SPOT_BEHIND}}},
     // A grey wolf that may howl up another, and a twin slime that may
     // split.
-    {.number = GROUP_GREY_WOLF, .monsters = {GREY_WOLF}, .enemies = {{.at = SPOT_FAR}}},
-    {.number = GROUP_TWIN_SLIME, .monsters = {TWIN_SLIME}, .enemies = {{.at = SPOT_FAR}}},
+    {.number = GROUP_GREY_WOLF, .monsters = {GREY_WOLF}, .enemies = {{.monster = GREY_WOLF, .at = SPOT_FAR}}},
+    {.number = GROUP_TWIN_SLIME,
+     .monsters = {TWIN_SLIME},
+     .enemies = {{.monster = TWIN_SLIME, .at = SPOT_FAR}}},
     // The cellar's far corner.
     {.number = GROUP_CELLAR_WARDEN,
      .monsters = {CELLAR_WARDEN, FROST_WISP},
-     .enemies = {{.kind = 0, .at = WARDEN_SPOT},
-                 {.kind = 1, .at = LEFT_WISP_SPOT},
-                 {.kind = 1, .at = RIGHT_WISP_SPOT}}},
+     .enemies = {{.monster = CELLAR_WARDEN, .at = WARDEN_SPOT},
+                 {.monster = FROST_WISP, .at = LEFT_WISP_SPOT},
+                 {.monster = FROST_WISP, .at = RIGHT_WISP_SPOT}}},
     // The cellar's floor: two or three of its imps, crabs and ghosts.
     {.number = GROUP_CRAB_AND_IMPS,
      .monsters = {CELLAR_IMP, RUST_CRAB},
-     .enemies = {{.kind = 1, .at = FOURS_NEAR},
-                 {.kind = 0, .at = FOURS_FAR},
-                 {.kind = 0, .at = FOURS_BEHIND}}},
+     .enemies = {{.monster = RUST_CRAB, .at = FOURS_NEAR},
+                 {.monster = CELLAR_IMP, .at = FOURS_FAR},
+                 {.monster = CELLAR_IMP, .at = FOURS_BEHIND}}},
     {.number = GROUP_CRAB_AND_GHOST,
      .monsters = {RUST_CRAB, CANDLE_GHOST},
-     .enemies = {{.kind = 0, .at = FOURS_NEAR}, {.kind = 1, .at = FOURS_FAR}}},
+     .enemies = {{.monster = RUST_CRAB, .at = FOURS_NEAR}, {.monster = CANDLE_GHOST, .at = FOURS_FAR}}},
     {.number = GROUP_GHOST_AND_IMPS,
      .monsters = {CANDLE_GHOST, CELLAR_IMP},
-     .enemies = {{.kind = 0, .at = FOURS_NEAR},
-                 {.kind = 1, .at = FOURS_FAR},
-                 {.kind = 1, .at = FOURS_BEHIND}}},
+     .enemies = {{.monster = CANDLE_GHOST, .at = FOURS_NEAR},
+                 {.monster = CELLAR_IMP, .at = FOURS_FAR},
+                 {.monster = CELLAR_IMP, .at = FOURS_BEHIND}}},
     // The open plain's.
     {.number = GROUP_GUNNER_AND_HAWKS,
      .monsters = {BANDIT_GUNNER, PLAINS_HAWK},
-     .enemies = {{.kind = 0, .at = FOURS_NEAR},
-                 {.kind = 1, .at = FOURS_FAR},
-                 {.kind = 1, .at = FOURS_BEHIND}}},
+     .enemies = {{.monster = BANDIT_GUNNER, .at = FOURS_NEAR},
+                 {.monster = PLAINS_HAWK, .at = FOURS_FAR},
+                 {.monster = PLAINS_HAWK, .at = FOURS_BEHIND}}},
     {.number = GROUP_RAM_AND_HAWK,
      .monsters = {STORM_RAM, PLAINS_HAWK},
-     .enemies = {{.kind = 0, .at = FOURS_NEAR}, {.kind = 1, .at = FOURS_FAR}}},
+     .enemies = {{.monster = STORM_RAM, .at = FOURS_NEAR}, {.monster = PLAINS_HAWK, .at = FOURS_FAR}}},
     {.number = GROUP_BRAWLER_AND_GUNNER,
      .monsters = {HILL_BRAWLER, BANDIT_GUNNER},
-     .enemies = {{.kind = 0, .at = FOURS_NEAR}, {.kind = 1, .at = FOURS_FAR}}},
+     .enemies = {{.monster = HILL_BRAWLER, .at = FOURS_NEAR}, {.monster = BANDIT_GUNNER, .at = FOURS_FAR}}},
     // The far plain's.
     {.number = GROUP_SENTINEL_AND_SERAPH,
      .monsters = {IRON_SENTINEL, SUN_SERAPH},
-     .enemies = {{.kind = 0, .at = FOURS_NEAR}, {.kind = 1, .at = FOURS_FAR}}},
+     .enemies = {{.monster = IRON_SENTINEL, .at = FOURS_NEAR}, {.monster = SUN_SERAPH, .at = FOURS_FAR}}},
     {.number = GROUP_DRAKE_AND_KNIGHT,
      .monsters = {GALE_DRAKE, SHADE_KNIGHT},
-     .enemies = {{.kind = 0, .at = FOURS_NEAR}, {.kind = 1, .at = FOURS_FAR}}},
+     .enemies = {{.monster = GALE_DRAKE, .at = FOURS_NEAR}, {.monster = SHADE_KNIGHT, .at = FOURS_FAR}}},
     {.number = GROUP_KNIGHT_AND_SERAPHS,
      .monsters = {SHADE_KNIGHT, SUN_SERAPH},
-     .enemies = {{.kind = 0, .at = FOURS_NEAR},
-                 {.kind = 1, .at = FOURS_FAR},
-                 {.kind = 1, .at = FOURS_BEHIND}}},
+     .enemies = {{.monster = SHADE_KNIGHT, .at = FOURS_NEAR},
+                 {.monster = SUN_SERAPH, .at = FOURS_FAR},
+                 {.monster = SUN_SERAPH, .at = FOURS_BEHIND}}},
     {.number = GROUP_DRAKE_AND_SERAPH,
      .monsters = {GALE_DRAKE, SUN_SERAPH},
-     .enemies = {{.kind = 0, .at = FOURS_NEAR}, {.kind = 1, .at = FOURS_FAR}}},
+     .enemies = {{.monster = GALE_DRAKE, .at = FOURS_NEAR}, {.monster = SUN_SERAPH, .at = FOURS_FAR}}},
 };
+
+// The placement file's kind of an enemy: its monster's place in the
+// group's list. A monster the list leaves out joins it at its end, so the
+// file still stands the enemy the row names; an enemy that names none is the
+// list's first.
+u8 KindOf(std::vector<std::string>& monsters, const char* monster) {
+    if (!monster) return 0;
+    for (size_t k = 0; k < monsters.size(); ++k)
+        if (monsters[k] == monster) return static_cast<u8>(k);
+    monsters.push_back(monster);
+    return static_cast<u8>(monsters.size() - 1);
+}
 
 datakit::PlacementDesc PlacementOf(const Group& g) {
     datakit::PlacementDesc p;
@@ -1537,7 +1556,7 @@ datakit::PlacementDesc PlacementOf(const Group& g) {
     p.monsterNames = g.monsters;
     for (const GroupEnemy& e : g.enemies) {
         PlacementEntry entry = e.at;
-        entry.kind = e.kind;
+        entry.kind = KindOf(p.monsterNames, e.monster);
         p.entries.push_back(entry);
     }
     return p;
