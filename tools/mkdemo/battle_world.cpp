@@ -404,7 +404,7 @@ struct Drop {
 constexpr u8 BEHAVIOUR_MOODS = 0, BEHAVIOUR_WOUNDED_ANY_ART = 2, BEHAVIOUR_WOUNDED_FIRST_ART = 3;
 
 // A monster's file. A stat with a growth is base + level x growth (defence
-// grows by 1 a level, AP not at all); experience is paid by the level, the
+// grows by DEFENCE_GROWTH a level, AP not at all); experience is paid by the level, the
 // money as it stands.
 struct MonsterStats {
     const char* name = "";
@@ -426,18 +426,31 @@ struct MonsterStats {
     std::vector<u8> motions; // the motion bytes the abilities index
 };
 
+// What every demo monster shares. Its blows are wholly physical: 100 in the
+// first of its nine attack attributes, the rest 0.
+constexpr u8 PHYSICAL_BLOWS = 100;
+// Its basic attack is the plain enemy blow (attack kind 5), which strikes on
+// key frame 2 of its motion.
+constexpr u8 PLAIN_ENEMY_BLOW = 5, PLAIN_BLOW_KEY_FRAME = 2;
+// Its muzzle, where its shots, beams and shells leave it: so far ahead of
+// it and so high; a target lower than that line is passed over, and the
+// cannons refuse it.
+constexpr u8 MUZZLE_AHEAD = 12, MUZZLE_HEIGHT = 20;
+// Its defence grows by this much a level.
+constexpr u16 DEFENCE_GROWTH = 1;
+
 datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
     datakit::TableDesc t;
     t.bytes.assign(33, 0);
     t.bytes[0] = s.weight;
     t.bytes[1] = s.exp;
     t.bytes[2] = s.money;
-    t.bytes[4] = 100; // physical blows
-    t.bytes[22] = 0;  // EN
-    t.bytes[23] = 5;  // the plain enemy blow
-    t.bytes[24] = 2;  // its key frame
-    t.bytes[25] = 12;
-    t.bytes[26] = 20;
+    t.bytes[4] = PHYSICAL_BLOWS; // the first attack attribute
+    t.bytes[22] = 0;             // EN
+    t.bytes[23] = PLAIN_ENEMY_BLOW;
+    t.bytes[24] = PLAIN_BLOW_KEY_FRAME;
+    t.bytes[25] = MUZZLE_AHEAD; // the first of its four reaches
+    t.bytes[26] = MUZZLE_HEIGHT;
     t.bytes[29] = s.behaviour;
     t.bytes[32] = s.sheet;
     t.words.assign(15, 0);
@@ -446,7 +459,7 @@ datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
     t.words[3] = s.strength;
     t.words[4] = s.strengthGrowth;
     t.words[5] = s.defence;
-    t.words[6] = 1;
+    t.words[6] = DEFENCE_GROWTH;
     t.words[7] = s.speed;
     t.words[9] = s.psychic;
     t.words[11] = s.accuracy;
