@@ -404,8 +404,8 @@ struct Drop {
 constexpr u8 BEHAVIOUR_MOODS = 0, BEHAVIOUR_WOUNDED_ANY_ART = 2, BEHAVIOUR_WOUNDED_FIRST_ART = 3;
 
 // A monster's file. A stat with a growth is base + level x growth (defence
-// grows by DEFENCE_GROWTH a level, AP not at all); experience is paid by the level, the
-// money as it stands.
+// grows by DEFENCE_GROWTH a level, AP not at all); experience is paid by
+// the level, the money as it stands.
 struct MonsterStats {
     const char* name = "";
     u8 sheet = 0; // its battle sheet b_<sheet>, one of LOOKS or ART_LOOKS
@@ -985,14 +985,52 @@ struct FiledMonster {
     MonsterStats stats;
 };
 
-// The motion byte of a monster whose abilities play motion 5: byte 0 holds
-// the motion + 5.
-constexpr u8 PLAYS_MOTION_5 = 5 + 5;
+// A monster's motion bytes, from an art's first (Art::motion), by what the
+// art reads in each place; byte 0 is always the motion it plays, which the
+// file holds + 5. The monsters' own ability motion is 5.
+constexpr u8 OWN_ABILITY_MOTION = 5;
+// An art that reads only the motion it plays.
+struct Plays {
+    u8 motion = OWN_ABILITY_MOTION;
+};
+// A fang, a wave, a beam or a shell, which leaves the monster so high.
+struct Launch {
+    u8 motion = OWN_ABILITY_MOTION;
+    u8 height = 0;
+};
+// A blow struck in a box: from so far ahead of the monster's middle, its
+// lower edge so high, so long (half of it while the monster closes in) and
+// so high again.
+struct Strike {
+    u8 motion = OWN_ABILITY_MOTION;
+    u8 ahead = 0, low = 0, length = 0, height = 0;
+};
+// A dash's three boxes: their lower edges, then their heights.
+struct DashStrikes {
+    u8 motion = OWN_ABILITY_MOTION;
+    u8 lows[3] = {}, heights[3] = {};
+};
 
-// The bite of a monster too wide for the short one: motion 5, reaching
-// from 10 ahead of its middle, past the half width a member is kept at,
-// 6 long while it closes in and 12 as it bites, 8 to 12 high.
-const std::vector<u8> WIDE_BITE = {PLAYS_MOTION_5, 10, 8, 12, 4};
+constexpr u8 Stored(u8 motion) {
+    return static_cast<u8>(motion + 5);
+}
+std::vector<u8> Bytes(Plays p) {
+    return {Stored(p.motion)};
+}
+std::vector<u8> Bytes(Launch l) {
+    return {Stored(l.motion), l.height};
+}
+std::vector<u8> Bytes(Strike s) {
+    return {Stored(s.motion), s.ahead, s.low, s.length, s.height};
+}
+std::vector<u8> Bytes(const DashStrikes& d) {
+    return {Stored(d.motion), d.lows[0], d.lows[1], d.lows[2], d.heights[0], d.heights[1], d.heights[2]};
+}
+
+// The bite of a monster too wide for the short one: reaching from 10 ahead
+// of its middle, past the half width a member is kept at, 6 long while it
+// closes in and 12 as it bites, 8 to 12 high.
+const std::vector<u8> WIDE_BITE = Bytes(Strike{.ahead = 10, .low = 8, .length = 12, .height = 4});
 
 std::vector<u8> Then(std::vector<u8> first, const std::vector<u8>& next) {
     first.insert(first.end(), next.begin(), next.end());
@@ -1035,9 +1073,9 @@ const FiledMonster MEADOW_MONSTERS[] = {
                .money = 8,
                .drops = {{.id = SALVE, .percent = 30}},
                .abilities = {{.id = ABILITY_VENOM}},
-               .motions = {PLAYS_MOTION_5}}},
-    // Its fang (39) plays motion bytes 0 and 1, leaving from 12 up; its
-    // bite (43) the wide bite's, from byte 2.
+               .motions = Bytes(Plays{})}},
+    // Its fang plays motion bytes 0 and 1, leaving from 12 up; its bite the
+    // wide bite's, from byte 2.
     {.file = DUSK_BAT,
      .stats = {.name = "Dusk Bat",
                .sheet = 1,
@@ -1055,7 +1093,7 @@ const FiledMonster MEADOW_MONSTERS[] = {
                .money = 12,
                .drops = {{.id = SALVE, .percent = 20}, {.id = STRONG_SALVE, .percent = 5}},
                .abilities = {{.id = ABILITY_SUPER_FIST, .motion = 2}, {.id = ABILITY_ICE_FANG}},
-               .motions = Then({PLAYS_MOTION_5, 12}, WIDE_BITE)}},
+               .motions = Then(Bytes(Launch{.height = 12}), WIDE_BITE)}},
     // Its bite plays the wide bite's bytes, from byte 1.
     {.file = STONE_BEETLE,
      .stats = {.name = "Stone Beetle",
@@ -1074,7 +1112,7 @@ const FiledMonster MEADOW_MONSTERS[] = {
                .money = 20,
                .drops = {{.id = STRONG_SALVE, .percent = 15}},
                .abilities = {{.id = ABILITY_SUPER_FIST, .motion = 1}},
-               .motions = Then({PLAYS_MOTION_5}, WIDE_BITE)}},
+               .motions = Then(Bytes(Plays{}), WIDE_BITE)}},
     // The grey wolf's AP pay for one howl a battle, which may call another
     // wolf. Both go for the most wounded member and try their first ability
     // first, and both are frailer than the bat.
@@ -1122,7 +1160,7 @@ const FiledMonster MEADOW_MONSTERS[] = {
                .behaviour = BEHAVIOUR_WOUNDED_FIRST_ART,
                .drops = {{.id = SALVE, .percent = 25}},
                .abilities = {{.id = ABILITY_PLUS, .motion = 5}, {.id = ABILITY_SUPER_FIST}},
-               .motions = Then(WIDE_BITE, {6 + 5})}},
+               .motions = Then(WIDE_BITE, Bytes(Plays{.motion = 6}))}},
 };
 
 // The cellar's warden and its two frost wisps, met once in the cellar's far
@@ -1154,7 +1192,7 @@ const FiledMonster CELLAR_MONSTERS[] = {
                .money = 3,
                .drops = {{.id = SALVE, .percent = 50}},
                .abilities = {{.id = ABILITY_ICE_FANG}},
-               .motions = {PLAYS_MOTION_5, 12}}},
+               .motions = Bytes(Launch{.height = 12})}},
     {.file = CELLAR_WARDEN,
      .stats = {.name = "Cellar Warden",
                .sheet = WARDEN_LOOK,
@@ -1175,14 +1213,21 @@ const FiledMonster CELLAR_MONSTERS[] = {
                              {.id = ABILITY_EARTHQUAKE},
                              {.id = ABILITY_SHADOW_BLIZZARD},
                              {.id = ABILITY_PULSAR}},
-               .motions = {PLAYS_MOTION_5}}},
+               .motions = Bytes(Plays{})}},
 };
 
-// The motion bytes of the monsters met once the four have met: their arts
-// play motion 5 (byte 0 holds it + 5) unless an art plays a motion of its
-// own, reach 5 ahead and 12 long at height 14 for 8, and launch their shots
-// at height 14; the dashes take their three heights from bytes 1 to 6.
-const std::vector<u8> ART_MOTION_BYTES = {PLAYS_MOTION_5, 5, 14, 12, 8, 8, 8};
+// The motion bytes of the monsters met once the four have met, which every
+// one of their arts reads from byte 0: they play motion 5 unless an art
+// plays a motion of its own; a dash strikes from 5, 14 and 12 up, 8 high
+// each time; the same bytes make a blow reach 5 ahead and 12 long at height
+// 14 for 8, and a charge fire its line at height 14.
+constexpr DashStrikes ART_DASH{.lows = {5, 14, 12}, .heights = {8, 8, 8}};
+constexpr Strike ART_STRIKE{.ahead = 5, .low = 14, .length = 12, .height = 8};
+static_assert(ART_STRIKE.motion == ART_DASH.motion && ART_STRIKE.ahead == ART_DASH.lows[0] &&
+                  ART_STRIKE.low == ART_DASH.lows[1] && ART_STRIKE.length == ART_DASH.lows[2] &&
+                  ART_STRIKE.height == ART_DASH.heights[0],
+              "the arts' blow reads the bytes their dash writes");
+const std::vector<u8> ART_MOTION_BYTES = Bytes(ART_DASH);
 
 // The monsters of the cellar (levels 3 to 5), the open plain (3 to 6) and
 // the far plain (5 to 8), each with a few arts that suit it, the dearest
