@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "datakit/model_writer.h"
 #include "datakit/sound_writer.h"
@@ -163,9 +164,22 @@ bool WriteMemberSheet(const std::string& path, u8 member, u8 kind) {
 constexpr u8 SHAPE_SLIME = 0, SHAPE_WINGED = 1, SHAPE_BEETLE = 2, SHAPE_WOLF = 3, SHAPE_FIGURE = 4,
              SHAPE_SPIRIT = 5;
 
-// A monster's look on its battle sheet: its frames' size, its body's colour,
-// the shade it darkens to, its eyes' colour and its shape.
+// The monsters' battle sheets b_<number>, by whose they are. The town's,
+// the meadow's and the cellar's far corner's:
+constexpr u8 SHEET_MOSS_SLIME = 0, SHEET_DUSK_BAT = 1, SHEET_STONE_BEETLE = 2, SHEET_GREY_WOLF = 3,
+             SHEET_TWIN_SLIME = 4, SHEET_FROST_WISP = 5, SHEET_CELLAR_WARDEN = 6;
+// The staff roll's last walker:
+constexpr u8 SHEET_ROLL_BEETLE = 13;
+// The monsters met once the four have met, which play the arts' motions:
+constexpr u8 SHEET_CELLAR_IMP = 14, SHEET_RUST_CRAB = 15, SHEET_CANDLE_GHOST = 16, SHEET_PLAINS_HAWK = 17,
+             SHEET_BANDIT_GUNNER = 18, SHEET_STORM_RAM = 19, SHEET_HILL_BRAWLER = 20,
+             SHEET_IRON_SENTINEL = 21, SHEET_GALE_DRAKE = 22, SHEET_SHADE_KNIGHT = 23, SHEET_SUN_SERAPH = 24;
+
+// A monster's look on its battle sheet: the sheet it is drawn on, its
+// frames' size, its body's colour, the shade it darkens to, its eyes'
+// colour and its shape.
 struct MonsterLook {
+    u8 sheet = 0;
     u8 width = 0, height = 0;
     u32 body = 0, shade = 0, eye = 0;
     u8 shape = SHAPE_SLIME;
@@ -296,6 +310,13 @@ constexpr u8 ART_MOTIONS = 7;
 // above. The battle takes a monster's height from its cell, and a gun's
 // shot or a fist passes over one lower than the weapon is held: a monster
 // taller than wide stands in a cell as tall as its picture.
+// "chara/b_00.krc" for sheet 0.
+std::string MonsterSheetFile(u8 sheet) {
+    char name[32];
+    std::snprintf(name, sizeof name, "chara/b_%02u.krc", static_cast<unsigned>(sheet));
+    return name;
+}
+
 bool WriteMonsterSheet(const std::string& path, const MonsterLook& m, bool arts = false) {
     datakit::SpriteSheetBuilder b(m.width, std::max(m.width, m.height));
     for (u8 facing = 0; facing < 2; ++facing) {
@@ -326,61 +347,71 @@ bool WriteMonsterSheet(const std::string& path, const MonsterLook& m, bool arts 
     return b.Build(&desc) && datakit::WriteSpriteSheet(path, desc);
 }
 
-const MonsterLook LOOKS[] = {
-    // b_00: the moss slime
-    {.width = 24, .height = 24, .body = 0x60C050, .shade = 0x2A6A30, .eye = 0x101010, .shape = SHAPE_SLIME},
-    // b_01: the dusk bat
-    {.width = 28, .height = 24, .body = 0x7A5A8A, .shade = 0x3A2A4A, .eye = 0xFFD040, .shape = SHAPE_WINGED},
-    // b_02: the stone beetle
-    {.width = 28, .height = 24, .body = 0x8A6A3A, .shade = 0x4A3018, .eye = 0xFF5030, .shape = SHAPE_BEETLE},
-    // b_03: the grey wolf
-    {.width = 28, .height = 24, .body = 0x9A9AA4, .shade = 0x4E4E5A, .eye = 0xFFE060, .shape = SHAPE_WOLF},
-    // b_04: the twin slime
-    {.width = 24, .height = 24, .body = 0x60A8E0, .shade = 0x2A4E8A, .eye = 0x101010, .shape = SHAPE_SLIME},
+// clang-format off
+constexpr MonsterLook LOOKS[] = {
+    {.sheet = SHEET_MOSS_SLIME, .width = 24, .height = 24, .body = 0x60C050, .shade = 0x2A6A30, .eye = 0x101010, .shape = SHAPE_SLIME},
+    {.sheet = SHEET_DUSK_BAT, .width = 28, .height = 24, .body = 0x7A5A8A, .shade = 0x3A2A4A, .eye = 0xFFD040, .shape = SHAPE_WINGED},
+    {.sheet = SHEET_STONE_BEETLE, .width = 28, .height = 24, .body = 0x8A6A3A, .shade = 0x4A3018, .eye = 0xFF5030, .shape = SHAPE_BEETLE},
+    {.sheet = SHEET_GREY_WOLF, .width = 28, .height = 24, .body = 0x9A9AA4, .shade = 0x4E4E5A, .eye = 0xFFE060, .shape = SHAPE_WOLF},
+    {.sheet = SHEET_TWIN_SLIME, .width = 24, .height = 24, .body = 0x60A8E0, .shade = 0x2A4E8A, .eye = 0x101010, .shape = SHAPE_SLIME},
     // The cellar's frost wisp and its warden, a tall frost-grey figure that
     // stands over the party: no taller, so that where it stands, near enough
     // to the party for the view close on the leader, it is seen whole below
     // the member panel.
-    // b_05: the frost wisp
-    {.width = 28, .height = 24, .body = 0xB8E0F8, .shade = 0x5A88B0, .eye = 0x2040FF, .shape = SHAPE_WINGED},
-    // b_06: the cellar warden
-    {.width = 32, .height = 40, .body = 0x8AA0B8, .shade = 0x2A3448, .eye = 0x80E0FF, .shape = SHAPE_FIGURE},
+    {.sheet = SHEET_FROST_WISP, .width = 28, .height = 24, .body = 0xB8E0F8, .shade = 0x5A88B0, .eye = 0x2040FF, .shape = SHAPE_WINGED},
+    {.sheet = SHEET_CELLAR_WARDEN, .width = 32, .height = 40, .body = 0x8AA0B8, .shade = 0x2A3448, .eye = 0x80E0FF, .shape = SHAPE_FIGURE},
 };
-
-constexpr u32 WARDEN_LOOK = 6;
+// clang-format on
 
 // The staff roll's last walker: a beetle of the shrine, in gold.
-const MonsterLook ROLL_LOOK = {
-    .width = 32, .height = 32, .body = 0xE0B848, .shade = 0x8A6A20, .eye = 0x101010, .shape = SHAPE_BEETLE};
+constexpr MonsterLook ROLL_LOOK = {.sheet = SHEET_ROLL_BEETLE,
+                                   .width = 32,
+                                   .height = 32,
+                                   .body = 0xE0B848,
+                                   .shade = 0x8A6A20,
+                                   .eye = 0x101010,
+                                   .shape = SHAPE_BEETLE};
 
-// The sheets of the monsters met once the four have met, from b_14 on: the
-// cellar's imp, crab and candle ghost; the open plain's hawk, gunner, ram
-// and brawler; the far plain's sentinel, drake, shade knight and seraph.
-constexpr u8 FIRST_ART_SHEET = 14;
-const MonsterLook ART_LOOKS[] = {
-    // b_14: the cellar imp
-    {.width = 12, .height = 20, .body = 0x8A7A5A, .shade = 0x4A3A28, .eye = 0xFFE040, .shape = SHAPE_FIGURE},
-    // b_15: the rust crab
-    {.width = 24, .height = 20, .body = 0xC0583A, .shade = 0x6A2418, .eye = 0x101010, .shape = SHAPE_BEETLE},
-    // b_16: the candle ghost
-    {.width = 24, .height = 28, .body = 0xFFB040, .shade = 0xC04010, .eye = 0x401000, .shape = SHAPE_SPIRIT},
-    // b_17: the plains hawk
-    {.width = 28, .height = 24, .body = 0xA07848, .shade = 0x5A3A20, .eye = 0xFFD040, .shape = SHAPE_WINGED},
-    // b_18: the bandit gunner
-    {.width = 16, .height = 30, .body = 0x6A7A4A, .shade = 0x3A4028, .eye = 0xFFFFFF, .shape = SHAPE_FIGURE},
-    // b_19: the storm ram
-    {.width = 28, .height = 24, .body = 0xD8D8C0, .shade = 0x6A6A90, .eye = 0x40A0FF, .shape = SHAPE_WOLF},
-    // b_20: the hill brawler
-    {.width = 18, .height = 32, .body = 0xC88A5A, .shade = 0x7A4A2A, .eye = 0x101010, .shape = SHAPE_FIGURE},
-    // b_21: the iron sentinel
-    {.width = 40, .height = 32, .body = 0x8A96A8, .shade = 0x3A4250, .eye = 0xFF3020, .shape = SHAPE_BEETLE},
-    // b_22: the gale drake
-    {.width = 40, .height = 32, .body = 0x58B070, .shade = 0x24583A, .eye = 0xFFE060, .shape = SHAPE_WINGED},
-    // b_23: the shade knight
-    {.width = 18, .height = 34, .body = 0x584070, .shade = 0x201830, .eye = 0xFF60FF, .shape = SHAPE_FIGURE},
-    // b_24: the sun seraph
-    {.width = 28, .height = 32, .body = 0xFFF0A0, .shade = 0xD0A030, .eye = 0xFFFFFF, .shape = SHAPE_SPIRIT},
+// The sheets of the monsters met once the four have met: the cellar's imp,
+// crab and candle ghost; the open plain's hawk, gunner, ram and brawler;
+// the far plain's sentinel, drake, shade knight and seraph.
+// clang-format off
+constexpr MonsterLook ART_LOOKS[] = {
+    {.sheet = SHEET_CELLAR_IMP, .width = 12, .height = 20, .body = 0x8A7A5A, .shade = 0x4A3A28, .eye = 0xFFE040, .shape = SHAPE_FIGURE},
+    {.sheet = SHEET_RUST_CRAB, .width = 24, .height = 20, .body = 0xC0583A, .shade = 0x6A2418, .eye = 0x101010, .shape = SHAPE_BEETLE},
+    {.sheet = SHEET_CANDLE_GHOST, .width = 24, .height = 28, .body = 0xFFB040, .shade = 0xC04010, .eye = 0x401000, .shape = SHAPE_SPIRIT},
+    {.sheet = SHEET_PLAINS_HAWK, .width = 28, .height = 24, .body = 0xA07848, .shade = 0x5A3A20, .eye = 0xFFD040, .shape = SHAPE_WINGED},
+    {.sheet = SHEET_BANDIT_GUNNER, .width = 16, .height = 30, .body = 0x6A7A4A, .shade = 0x3A4028, .eye = 0xFFFFFF, .shape = SHAPE_FIGURE},
+    {.sheet = SHEET_STORM_RAM, .width = 28, .height = 24, .body = 0xD8D8C0, .shade = 0x6A6A90, .eye = 0x40A0FF, .shape = SHAPE_WOLF},
+    {.sheet = SHEET_HILL_BRAWLER, .width = 18, .height = 32, .body = 0xC88A5A, .shade = 0x7A4A2A, .eye = 0x101010, .shape = SHAPE_FIGURE},
+    {.sheet = SHEET_IRON_SENTINEL, .width = 40, .height = 32, .body = 0x8A96A8, .shade = 0x3A4250, .eye = 0xFF3020, .shape = SHAPE_BEETLE},
+    {.sheet = SHEET_GALE_DRAKE, .width = 40, .height = 32, .body = 0x58B070, .shade = 0x24583A, .eye = 0xFFE060, .shape = SHAPE_WINGED},
+    {.sheet = SHEET_SHADE_KNIGHT, .width = 18, .height = 34, .body = 0x584070, .shade = 0x201830, .eye = 0xFF60FF, .shape = SHAPE_FIGURE},
+    {.sheet = SHEET_SUN_SERAPH, .width = 28, .height = 32, .body = 0xFFF0A0, .shade = 0xD0A030, .eye = 0xFFFFFF, .shape = SHAPE_SPIRIT},
 };
+// clang-format on
+
+// Each sheet is drawn from one look.
+constexpr bool EverySheetOnce() {
+    bool seen[256] = {};
+    auto mark = [&](const MonsterLook& m) { return !std::exchange(seen[m.sheet], true); };
+    bool ok = mark(ROLL_LOOK);
+    for (const MonsterLook& m : LOOKS)
+        ok = mark(m) && ok;
+    for (const MonsterLook& m : ART_LOOKS)
+        ok = mark(m) && ok;
+    return ok;
+}
+static_assert(EverySheetOnce(), "two looks drawn on one battle sheet");
+
+// The look drawn on a sheet of LOOKS.
+constexpr const MonsterLook& LookOf(u8 sheet) {
+    for (const MonsterLook& m : LOOKS)
+        if (m.sheet == sheet) return m;
+    return LOOKS[0];
+}
+static_assert(LookOf(SHEET_CELLAR_WARDEN).sheet == SHEET_CELLAR_WARDEN,
+              "the warden's field sheet has its look");
 
 // An ability a monster carries: its number, the level it is learnt at and
 // the first of its motion bytes (an index into the monster's motions).
@@ -408,7 +439,7 @@ constexpr u8 BEHAVIOUR_MOODS = 0, BEHAVIOUR_WOUNDED_ANY_ART = 2, BEHAVIOUR_WOUND
 // the level, the money as it stands.
 struct MonsterStats {
     const char* name = "";
-    u8 sheet = 0; // its battle sheet b_<sheet>, one of LOOKS or ART_LOOKS
+    u8 sheet = 0; // its battle sheet b_<sheet> (SHEET_...), one of LOOKS or ART_LOOKS
     u32 hp = 0;
     u16 hpGrowth = 0;
     u16 ap = 10;
@@ -1058,7 +1089,7 @@ std::vector<u8> Then(std::vector<u8> first, const std::vector<u8>& next) {
 const FiledMonster MEADOW_MONSTERS[] = {
     {.file = MOSS_SLIME,
      .stats = {.name = "Moss Slime",
-               .sheet = 0,
+               .sheet = SHEET_MOSS_SLIME,
                .hp = 150,
                .hpGrowth = 30,
                .ap = 16,
@@ -1078,7 +1109,7 @@ const FiledMonster MEADOW_MONSTERS[] = {
     // wide bite's, from byte 2.
     {.file = DUSK_BAT,
      .stats = {.name = "Dusk Bat",
-               .sheet = 1,
+               .sheet = SHEET_DUSK_BAT,
                .hp = 110,
                .hpGrowth = 20,
                .ap = 38,
@@ -1097,7 +1128,7 @@ const FiledMonster MEADOW_MONSTERS[] = {
     // Its bite plays the wide bite's bytes, from byte 1.
     {.file = STONE_BEETLE,
      .stats = {.name = "Stone Beetle",
-               .sheet = 2,
+               .sheet = SHEET_STONE_BEETLE,
                .hp = 240,
                .hpGrowth = 40,
                .ap = 5,
@@ -1118,7 +1149,7 @@ const FiledMonster MEADOW_MONSTERS[] = {
     // first, and both are frailer than the bat.
     {.file = GREY_WOLF,
      .stats = {.name = "Grey Wolf",
-               .sheet = 3,
+               .sheet = SHEET_GREY_WOLF,
                .hp = 70,
                .hpGrowth = 12,
                .ap = 37,
@@ -1145,7 +1176,7 @@ const FiledMonster MEADOW_MONSTERS[] = {
     // he meets.
     {.file = TWIN_SLIME,
      .stats = {.name = "Twin Slime",
-               .sheet = 4,
+               .sheet = SHEET_TWIN_SLIME,
                .hp = 80,
                .hpGrowth = 12,
                .ap = 27,
@@ -1178,7 +1209,7 @@ const FiledMonster CELLAR_MONSTERS[] = {
     // The fang leaves from 12 up.
     {.file = FROST_WISP,
      .stats = {.name = "Frost Wisp",
-               .sheet = 5,
+               .sheet = SHEET_FROST_WISP,
                .hp = 400,
                .ap = 100,
                .strength = 12,
@@ -1195,7 +1226,7 @@ const FiledMonster CELLAR_MONSTERS[] = {
                .motions = Bytes(Launch{.height = 12})}},
     {.file = CELLAR_WARDEN,
      .stats = {.name = "Cellar Warden",
-               .sheet = WARDEN_LOOK,
+               .sheet = SHEET_CELLAR_WARDEN,
                .hp = 3200,
                .ap = 1400,
                .strength = 10,
@@ -1240,13 +1271,13 @@ const std::vector<u8> ART_MOTION_BYTES = Bytes(ART_DASH);
 // against psychic power, several times over; yet none is without it, for
 // the party's arts strike the same way, and against none at all an art met
 // at level 12 would take a monster's HP many times over. Each one's sheet
-// comes from its place in the table (ART_LOOKS), its motion bytes are
-// ART_MOTION_BYTES.
+// is one of ART_LOOKS, its motion bytes are ART_MOTION_BYTES.
 const FiledMonster ART_MONSTERS[] = {
     // The cellar: an imp small enough to land its upper cut and its short
     // bite, a rusty crab of blades and pincers, a ghost of candle fire.
     {.file = CELLAR_IMP,
      .stats = {.name = "Cellar Imp",
+               .sheet = SHEET_CELLAR_IMP,
                .hp = 340,
                .hpGrowth = 70,
                .ap = 10,
@@ -1267,6 +1298,7 @@ const FiledMonster ART_MONSTERS[] = {
                              {.id = ABILITY_FALLING_KNUCKLE}}}},
     {.file = RUST_CRAB,
      .stats = {.name = "Rust Crab",
+               .sheet = SHEET_RUST_CRAB,
                .hp = 640,
                .hpGrowth = 120,
                .ap = 40,
@@ -1287,6 +1319,7 @@ const FiledMonster ART_MONSTERS[] = {
                              {.id = ABILITY_TRIPLE_THRUST}}}},
     {.file = CANDLE_GHOST,
      .stats = {.name = "Candle Ghost",
+               .sheet = SHEET_CANDLE_GHOST,
                .hp = 470,
                .hpGrowth = 85,
                .ap = 80,
@@ -1309,6 +1342,7 @@ const FiledMonster ART_MONSTERS[] = {
     // cannon, a ram that brings the lightning down, a brawler of fists.
     {.file = PLAINS_HAWK,
      .stats = {.name = "Plains Hawk",
+               .sheet = SHEET_PLAINS_HAWK,
                .hp = 450,
                .hpGrowth = 80,
                .ap = 100,
@@ -1329,6 +1363,7 @@ const FiledMonster ART_MONSTERS[] = {
                              {.id = ABILITY_HEADWIND}}}},
     {.file = BANDIT_GUNNER,
      .stats = {.name = "Bandit Gunner",
+               .sheet = SHEET_BANDIT_GUNNER,
                .hp = 550,
                .hpGrowth = 100,
                .ap = 24,
@@ -1347,6 +1382,7 @@ const FiledMonster ART_MONSTERS[] = {
                .abilities = {{.id = ABILITY_THROUGH_SHOT}, {.id = ABILITY_PHOTON_CANNON}}}},
     {.file = STORM_RAM,
      .stats = {.name = "Storm Ram",
+               .sheet = SHEET_STORM_RAM,
                .hp = 750,
                .hpGrowth = 140,
                .ap = 20,
@@ -1365,6 +1401,7 @@ const FiledMonster ART_MONSTERS[] = {
                .abilities = {{.id = ABILITY_LIGHTNING_DROP}, {.id = ABILITY_SUNDERING_CUT}}}},
     {.file = HILL_BRAWLER,
      .stats = {.name = "Hill Brawler",
+               .sheet = SHEET_HILL_BRAWLER,
                .hp = 750,
                .hpGrowth = 120,
                .ap = 60,
@@ -1389,6 +1426,7 @@ const FiledMonster ART_MONSTERS[] = {
     // on a party in the first seconds of a battle; a seraph of light.
     {.file = IRON_SENTINEL,
      .stats = {.name = "Iron Sentinel",
+               .sheet = SHEET_IRON_SENTINEL,
                .hp = 1700,
                .hpGrowth = 200,
                .ap = 460,
@@ -1414,6 +1452,7 @@ const FiledMonster ART_MONSTERS[] = {
                              {.id = ABILITY_DEAD_TANK, .from = 8}}}},
     {.file = GALE_DRAKE,
      .stats = {.name = "Gale Drake",
+               .sheet = SHEET_GALE_DRAKE,
                .hp = 800,
                .hpGrowth = 100,
                .ap = 280,
@@ -1435,6 +1474,7 @@ const FiledMonster ART_MONSTERS[] = {
                              {.id = ABILITY_FIST_WAVE}}}},
     {.file = SHADE_KNIGHT,
      .stats = {.name = "Shade Knight",
+               .sheet = SHEET_SHADE_KNIGHT,
                .hp = 850,
                .hpGrowth = 110,
                .ap = 150,
@@ -1455,6 +1495,7 @@ const FiledMonster ART_MONSTERS[] = {
                              {.id = ABILITY_DARK_BLASTER}}}},
     {.file = SUN_SERAPH,
      .stats = {.name = "Sun Seraph",
+               .sheet = SHEET_SUN_SERAPH,
                .hp = 800,
                .hpGrowth = 110,
                .ap = 160,
@@ -1478,9 +1519,7 @@ const FiledMonster ART_MONSTERS[] = {
 
 std::vector<FiledMonster> ArtMonsters() {
     std::vector<FiledMonster> out;
-    for (size_t i = 0; i < std::size(ART_MONSTERS); ++i) {
-        FiledMonster m = ART_MONSTERS[i];
-        m.stats.sheet = static_cast<u8>(FIRST_ART_SHEET + i);
+    for (FiledMonster m : ART_MONSTERS) {
         m.stats.motions = ART_MOTION_BYTES;
         out.push_back(m);
     }
@@ -1655,7 +1694,7 @@ std::vector<DemoPlacement> BuildDemoPlacements() {
 bool WriteWardenFieldSheet(const std::string& path) {
     // As wide as a cell, so it stands in its corner as a person does; drawn
     // at its battle size, taller than anyone on the field.
-    const MonsterLook& m = LOOKS[WARDEN_LOOK];
+    const MonsterLook& m = LookOf(SHEET_CELLAR_WARDEN);
     datakit::SpriteSheetBuilder b(32, m.height);
     u8 right = b.AddFrame(Pixels(MonsterFrame(m, true, 0)));
     u8 left = b.AddFrame(Pixels(MonsterFrame(m, false, 0)));
@@ -1680,17 +1719,11 @@ bool WriteBattleWorld(const std::string& gameDir) {
             std::snprintf(name, sizeof name, "chara/pb_%u%u.krc", m, kind);
             ok = WriteMemberSheet(gameDir + name, m, kind) && ok;
         }
-    for (u32 i = 0; i < std::size(LOOKS); ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "chara/b_%02u.krc", i);
-        ok = WriteMonsterSheet(gameDir + name, LOOKS[i]) && ok;
-    }
-    ok = WriteMonsterSheet(gameDir + "chara/b_13.krc", ROLL_LOOK) && ok;
-    for (u32 i = 0; i < std::size(ART_LOOKS); ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "chara/b_%02u.krc", FIRST_ART_SHEET + i);
-        ok = WriteMonsterSheet(gameDir + name, ART_LOOKS[i], true) && ok;
-    }
+    for (const MonsterLook& m : LOOKS)
+        ok = WriteMonsterSheet(gameDir + MonsterSheetFile(m.sheet), m) && ok;
+    ok = WriteMonsterSheet(gameDir + MonsterSheetFile(ROLL_LOOK.sheet), ROLL_LOOK) && ok;
+    for (const MonsterLook& m : ART_LOOKS)
+        ok = WriteMonsterSheet(gameDir + MonsterSheetFile(m.sheet), m, true) && ok;
     for (const DemoMonster& m : BuildDemoMonsters())
         ok = datakit::WriteMonsterInto(gameDir, m.file, m.desc) && ok;
     for (const DemoPlacement& p : BuildDemoPlacements())
