@@ -471,6 +471,19 @@ EventCondition WhenFlagSet(u8 flag) {
     return {.type = CONDITION_FLAGS_SET, .params = {flag, flag, 0, 0}};
 }
 
+std::vector<u8> ZoneGroups(datakit::MapDesc* m, const std::vector<u8>& groups) {
+    std::vector<u8> places;
+    for (u8 g : groups) {
+        const std::string file = GroupFile(g);
+        size_t k = 0;
+        while (k < m->encounterGroups.size() && m->encounterGroups[k] != file)
+            ++k;
+        if (k == m->encounterGroups.size()) m->encounterGroups.push_back(file);
+        places.push_back(static_cast<u8>(k + 1));
+    }
+    return places;
+}
+
 u16 At(u32 cell) {
     return static_cast<u16>(cell * 32 + 16);
 }
@@ -724,7 +737,7 @@ DemoMap Town() {
     // At a walk of 8 a frame the walked distance passes 224 to 255 about
     // every 1.2 seconds, and about one check in seventeen starts a battle: one
     // every 20 seconds or so of walking in the grass.
-    d.map.zones = {{.groups = {1, 1, 2},
+    d.map.zones = {{.groups = ZoneGroups(&d.map, {GROUP_TWO_SLIMES, GROUP_TWO_SLIMES, GROUP_SLIME_AND_BAT}),
                     .minSteps = ENCOUNTER_WALK_MIN,
                     .maxSteps = ENCOUNTER_WALK_MAX,
                     .chance = GRASS_ENCOUNTER_CHANCE}};
@@ -948,7 +961,8 @@ DemoMap Meadow() {
                              GroupFile(GROUP_TWIN_SLIME)};
     d.map.groundVariants = {"bg_00"};
     // As often as in the town's grass; the paths are safe.
-    d.map.zones = {{.groups = {1, 1, 2, 3, 4, 5},
+    d.map.zones = {{.groups = ZoneGroups(&d.map, {GROUP_TWO_SLIMES, GROUP_TWO_SLIMES, GROUP_SLIME_AND_BAT,
+                                                  GROUP_BEETLE_AND_BATS, GROUP_GREY_WOLF, GROUP_TWIN_SLIME}),
                     .minSteps = ENCOUNTER_WALK_MIN,
                     .maxSteps = ENCOUNTER_WALK_MAX,
                     .chance = GRASS_ENCOUNTER_CHANCE}};
@@ -1069,10 +1083,11 @@ DemoMap Cellar() {
     d.map.groundVariants = {"bg_00", "bg_15"};
     d.map.encounterGroups = {GroupFile(GROUP_CRAB_AND_IMPS), GroupFile(GROUP_CRAB_AND_GHOST),
                              GroupFile(GROUP_GHOST_AND_IMPS)};
-    d.map.zones = {{.groups = {1, 2, 3},
-                    .minSteps = ENCOUNTER_WALK_MIN,
-                    .maxSteps = ENCOUNTER_WALK_MAX,
-                    .chance = GRASS_ENCOUNTER_CHANCE}};
+    d.map.zones = {
+        {.groups = ZoneGroups(&d.map, {GROUP_CRAB_AND_IMPS, GROUP_CRAB_AND_GHOST, GROUP_GHOST_AND_IMPS}),
+         .minSteps = ENCOUNTER_WALK_MIN,
+         .maxSteps = ENCOUNTER_WALK_MAX,
+         .chance = GRASS_ENCOUNTER_CHANCE}};
     // The warden's corner is frosted over, the cells that ask as well.
     for (datakit::CellDesc& c : d.map.cells)
         if (!c.eventEntries.empty() && c.eventEntries[0][0] == 9) {

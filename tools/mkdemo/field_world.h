@@ -86,6 +86,12 @@ u16 At(u32 cell);
 // The event files of the map's scripts, prefix_00, prefix_01, ...
 void NameScripts(DemoMap* d, const char* prefix);
 
+// A zone's groups by name: the places (1-based) of the groups of
+// monsters given (GROUP_...) in the map's encounterGroups, in their order,
+// a group given twice drawn twice as often. A group the list lacks joins
+// it at its end.
+std::vector<u8> ZoneGroups(datakit::MapDesc* m, const std::vector<u8>& groups);
+
 // A map's ground variants (its groundVariants, 1-based), as a cell or an
 // ambush names the arena its battles are fought in.
 constexpr u8 FIRST_GROUND = 1, SECOND_GROUND = 2, THIRD_GROUND = 3;

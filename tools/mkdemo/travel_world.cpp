@@ -107,10 +107,11 @@ DemoMap OpenPlain() {
     d.map.groundVariants = {"bg_00"};
     d.map.encounterGroups = {GroupFile(GROUP_GUNNER_AND_HAWKS), GroupFile(GROUP_RAM_AND_HAWK),
                              GroupFile(GROUP_BRAWLER_AND_GUNNER)};
-    d.map.zones = {{.groups = {1, 2, 3},
-                    .minSteps = ENCOUNTER_WALK_MIN,
-                    .maxSteps = ENCOUNTER_WALK_MAX,
-                    .chance = PLAIN_ENCOUNTER_CHANCE}};
+    d.map.zones = {
+        {.groups = ZoneGroups(&d.map, {GROUP_GUNNER_AND_HAWKS, GROUP_RAM_AND_HAWK, GROUP_BRAWLER_AND_GUNNER}),
+         .minSteps = ENCOUNTER_WALK_MIN,
+         .maxSteps = ENCOUNTER_WALK_MAX,
+         .chance = PLAIN_ENCOUNTER_CHANCE}};
     EventCondition met = WhenFlagSet(FLAG_PARTY_MET);
     d.map.events = {{}, Touch(1), {{.script = 2}, {.script = 3, .conditions = {met}}}};
     d.scripts = {
@@ -184,7 +185,8 @@ DemoMap FarPlain() {
     d.map.groundVariants = {"bg_00"};
     d.map.encounterGroups = {GroupFile(GROUP_SENTINEL_AND_SERAPH), GroupFile(GROUP_DRAKE_AND_KNIGHT),
                              GroupFile(GROUP_KNIGHT_AND_SERAPHS), GroupFile(GROUP_DRAKE_AND_SERAPH)};
-    d.map.zones = {{.groups = {1, 2, 3, 4},
+    d.map.zones = {{.groups = ZoneGroups(&d.map, {GROUP_SENTINEL_AND_SERAPH, GROUP_DRAKE_AND_KNIGHT,
+                                                  GROUP_KNIGHT_AND_SERAPHS, GROUP_DRAKE_AND_SERAPH}),
                     .minSteps = ENCOUNTER_WALK_MIN,
                     .maxSteps = ENCOUNTER_WALK_MAX,
                     .chance = PLAIN_ENCOUNTER_CHANCE}};
