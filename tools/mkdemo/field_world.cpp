@@ -958,6 +958,12 @@ DemoMap Town() {
     return d;
 }
 
+// The meadow's scripts, 1-based as its pages name them: Perrin's word, and
+// the ways out south to the town, down into the cellar and east to the
+// shrine; and its one person, Perrin.
+constexpr u8 PERRIN_TALKS = 1, MEADOW_TO_TOWN = 2, MEADOW_TO_CELLAR = 3, MEADOW_TO_SHRINE = 4;
+constexpr u8 PERRIN = 0;
+
 DemoMap Meadow() {
     DemoMap d;
     d.name = MEADOW_MAP;
@@ -1016,24 +1022,29 @@ DemoMap Meadow() {
                     .minSteps = ENCOUNTER_WALK_MIN,
                     .maxSteps = ENCOUNTER_WALK_MAX,
                     .chance = GRASS_ENCOUNTER_CHANCE}};
-    d.map.events = {Person(1, 1), {}, {}, {}, {}, Touch(2), Touch(3), Touch(4)};
-    d.scripts = {
-        {.commands =
-             {Say("s\"Lovely day for a walk. I'm Perrin, just passing\"rs\"through. The shrine lies east, "
-                  "along the path,\"rs\"and the old cellar is up in the north-west.\""),
-              Say("s\"Slimes and bats hide in the grass, and a beetle or two.\"rs\"I have beaten the grass "
-                  "about here: they will lie low\"rs\"while you are on the meadow.\""),
-              Encounters(255, 255, PERRIN_ENCOUNTER_CHANCE)}},
-        {.commands = {Travel(TOWN_MAP, At(7), At(1), FACE_DOWN)}},
-        {.commands = {Travel(CELLAR_MAP, At(2), At(10), FACE_UP)}},
-        {.commands = {ClearFlag(FLAG_SHRINE_FROM_PLAIN), Travel(SHRINE_MAP, At(1), At(4), FACE_RIGHT)}},
+    d.map.events = {Person(PERRIN_TALKS, 1), {}, {}, {}, {}, Touch(MEADOW_TO_TOWN), Touch(MEADOW_TO_CELLAR),
+                    Touch(MEADOW_TO_SHRINE)};
+    const std::vector<NumberedScript> scripts = {
+        {PERRIN_TALKS,
+         {.commands =
+              {Say("s\"Lovely day for a walk. I'm Perrin, just passing\"rs\"through. The shrine lies east, "
+                   "along the path,\"rs\"and the old cellar is up in the north-west.\""),
+               Say("s\"Slimes and bats hide in the grass, and a beetle or two.\"rs\"I have beaten the grass "
+                   "about here: they will lie low\"rs\"while you are on the meadow.\""),
+               Encounters(255, 255, PERRIN_ENCOUNTER_CHANCE)}}},
+        {MEADOW_TO_TOWN, {.commands = {Travel(TOWN_MAP, At(7), At(1), FACE_DOWN)}}},
+        {MEADOW_TO_CELLAR, {.commands = {Travel(CELLAR_MAP, At(2), At(10), FACE_UP)}}},
+        {MEADOW_TO_SHRINE,
+         {.commands = {ClearFlag(FLAG_SHRINE_FROM_PLAIN), Travel(SHRINE_MAP, At(1), At(4), FACE_RIGHT)}}},
     };
+    SetScripts(&d, scripts);
     // A traveller wandering the crossing of the paths.
-    d.map.npcs = {{.x = At(12),
-                   .z = At(10),
-                   .moveMode = WANDERS,
-                   .params = Within({.x = 288, .z = 256, .width = 256, .depth = 160}),
-                   .event = 0}};
+    SetPeople(&d, {{PERRIN,
+                    {.x = At(12),
+                     .z = At(10),
+                     .moveMode = WANDERS,
+                     .params = Within({.x = 288, .z = 256, .width = 256, .depth = 160}),
+                     .event = 0}}});
     d.entrances = {{18, 19}, {10, 23}, {3, 3}, {19, 11}};
     // Across the whole meadow, a few steps north of the town's gate: once
     // the elder has spoken, whoever comes up from the south meets its
@@ -1049,6 +1060,9 @@ DemoMap Meadow() {
 // The cellar's people, in the order of its map's list: the man lost down
 // here, and the warden standing in its corner.
 constexpr u8 LOST_MAN = 0, WARDEN = 1;
+// Its scripts, 1-based as its pages name them: the lost man found, the
+// stairs up to the meadow, the warden's corner.
+constexpr u8 LOST_MAN_FOUND = 1, CELLAR_STAIRS_UP = 2, WARDEN_STIRS = 3;
 
 // HP and AP full, cured: as the priest's rest leaves the party.
 void MakeWhole(ScriptBuilder& s) {
@@ -1123,8 +1137,9 @@ DemoMap Cellar() {
     // The warden's corner asks when it is stepped on, and again at each
     // press of the button while the player stands there.
     EventCondition pressed{.type = CONDITION_ACTION_BUTTON};
-    d.map.events = {Person(1, 1), {}, {}, {},       {},
-                    {},           {}, {}, Touch(2), {{.script = 3}, {.script = 3, .conditions = {pressed}}}};
+    const std::vector<PageDesc> corner = {{.script = WARDEN_STIRS},
+                                          {.script = WARDEN_STIRS, .conditions = {pressed}}};
+    d.map.events = {Person(LOST_MAN_FOUND, 1), {}, {}, {}, {}, {}, {}, {}, Touch(CELLAR_STAIRS_UP), corner};
     // The far corner's battle and the haunted floor's are fought in the
     // cellar's own arena. The floor's monsters come in threes, a
     // pair or three; as often as in the meadow's grass. Walking the floor
@@ -1151,21 +1166,23 @@ DemoMap Cellar() {
         if (c.background == 0) c.background = SECOND_GROUND;
     // Found, the lost man hands over his lantern and goes: along the foot
     // of the cellar to its stairs and up them, out of everyone's way.
-    d.scripts = {
-        {.commands =
-             {Say("s\"I came down for the old lantern and lost my way.\"rs\"Is the way out behind you?\""),
-              SetCamera(2, {0, 144, 88, 0, 0, 88}),
-              Say("s\"Here, take the lantern and hold it close.\"rs\"There, now you can see.\""),
-              Say("s\"The cold comes from the far corner. I would not\"rs\"go there alone. "
-                  "I am going home.\""),
-              Walk({{.kind = WALK_PERSON, .number = LOST_MAN, .flags = WALK_FAST, .x = At(5), .z = At(10)}}),
-              Walk({{.kind = WALK_PERSON, .number = LOST_MAN, .flags = WALK_FAST, .x = At(2), .z = At(10)}}),
-              Walk({{.kind = WALK_PERSON, .number = LOST_MAN, .flags = WALK_FAST, .x = At(2), .z = At(11)}}),
-              HidePerson(LOST_MAN), SetFlag(FLAG_LOST_MAN_GONE)}},
-        {.commands = {Travel(MEADOW_MAP, At(3), At(3), FACE_DOWN)}},
-        CellarWarden(),
+    const std::vector<NumberedScript> scripts = {
+        {LOST_MAN_FOUND,
+         {.commands =
+              {Say("s\"I came down for the old lantern and lost my way.\"rs\"Is the way out behind you?\""),
+               SetCamera(2, {0, 144, 88, 0, 0, 88}),
+               Say("s\"Here, take the lantern and hold it close.\"rs\"There, now you can see.\""),
+               Say("s\"The cold comes from the far corner. I would not\"rs\"go there alone. "
+                   "I am going home.\""),
+               Walk({{.kind = WALK_PERSON, .number = LOST_MAN, .flags = WALK_FAST, .x = At(5), .z = At(10)}}),
+               Walk({{.kind = WALK_PERSON, .number = LOST_MAN, .flags = WALK_FAST, .x = At(2), .z = At(10)}}),
+               Walk({{.kind = WALK_PERSON, .number = LOST_MAN, .flags = WALK_FAST, .x = At(2), .z = At(11)}}),
+               HidePerson(LOST_MAN), SetFlag(FLAG_LOST_MAN_GONE)}}},
+        {CELLAR_STAIRS_UP, {.commands = {Travel(MEADOW_MAP, At(3), At(3), FACE_DOWN)}}},
+        {WARDEN_STIRS, CellarWarden()},
     };
-    d.map.npcs = {{.x = At(6), .z = At(9), .event = 0}};
+    SetScripts(&d, scripts);
+    SetPeople(&d, {{LOST_MAN, {.x = At(6), .z = At(9), .event = 0}}});
     EventCondition gone = WhenFlagSet(FLAG_LOST_MAN_GONE);
     d.map.events[0].push_back({.conditions = {gone}});
     // No random battles down here until the four have met, nor once the
@@ -1181,8 +1198,9 @@ DemoMap Cellar() {
               "s\"A candle ghost drifts out of the dark,\"rs\"imps at its heels!\"");
     // The warden itself stands in its corner, on the corner's far cell,
     // until it is beaten: spoken to, it asks as the corner does.
-    d.map.events.push_back({{.script = 3, .sheet = 2, .facing = FACE_DOWN}, {.conditions = {beaten}}});
-    d.map.npcs.push_back({.x = At(14), .z = At(1), .event = static_cast<u8>(d.map.events.size() - 1)});
+    d.map.events.push_back(
+        {{.script = WARDEN_STIRS, .sheet = 2, .facing = FACE_DOWN}, {.conditions = {beaten}}});
+    AddPerson(&d, {WARDEN, {.x = At(14), .z = At(1), .event = static_cast<u8>(d.map.events.size() - 1)}});
     LightEveryStart(&d);
     NameScripts(&d, "e_cell");
     return d;
