@@ -111,6 +111,7 @@ CommandDesc ShowLeaderOnly() {
 
 namespace {
 // What: 0..4 a gauge (HP, AP, EN, GB, RB), 5 poison, 6 paralysis.
+constexpr u8 GAUGE_HP = 0, GAUGE_AP = 1, GAUGE_POISON = 5, GAUGE_PARALYSIS = 6;
 CommandDesc ChangeGauge(u8 what, u32 value) {
     return {Code(EVCMD_PARTY, 4), EventBlock({}, {what}, {}, {value})};
 }
@@ -1066,10 +1067,10 @@ constexpr u8 LOST_MAN_FOUND = 1, CELLAR_STAIRS_UP = 2, WARDEN_STIRS = 3;
 
 // HP and AP full, cured: as the priest's rest leaves the party.
 void MakeWhole(ScriptBuilder& s) {
-    s.Add(ChangeGauge(0, 0x7FFFFFFF));
-    s.Add(ChangeGauge(1, 0x7FFFFFFF));
-    s.Add(ChangeGauge(5, 1));
-    s.Add(ChangeGauge(6, 1));
+    s.Add(ChangeGauge(GAUGE_HP, 0x7FFFFFFF));
+    s.Add(ChangeGauge(GAUGE_AP, 0x7FFFFFFF));
+    s.Add(ChangeGauge(GAUGE_POISON, 1));
+    s.Add(ChangeGauge(GAUGE_PARALYSIS, 1));
 }
 
 // The far corner of the cellar: the warden and its wisps, too strong for a
