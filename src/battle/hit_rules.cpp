@@ -16,6 +16,17 @@ namespace {
 
 constexpr u16 SECOND_ACCESSORY_SHIFT = 8;
 
+// The damage formula's numbers. A blow's share in each element is
+// (attack + 1) / (defence + 1) x (64 + (attack + 1) / 32), taken by the
+// attacker's attribute and the target's resistance in it: about 64 times
+// the ratio of attack to defence, and more as the attack grows, each 32 of
+// it adding one to the multiplier.
+constexpr i32 DAMAGE_BASE_MULTIPLIER = 64;
+constexpr i32 ATTACK_PER_MULTIPLIER_STEP = 32;
+// The random factor the summed damage is taken by, in percent, each whole
+// percent between the two as likely.
+constexpr i32 DAMAGE_FACTOR_LOWEST = 80, DAMAGE_FACTOR_HIGHEST = 120;
+
 i32 Saturate(i64 value) {
     return static_cast<i32>(
         std::clamp<i64>(value, std::numeric_limits<i32>::min(), std::numeric_limits<i32>::max()));
@@ -109,11 +120,13 @@ i32 ComputeDamage(u16 attack, u16 defence, const i8* attributes, const i8* resis
     f32 a = static_cast<f32>(attack + 1);
     i64 sum = 0;
     for (u8 e = 0; e < ELEMENT_COUNT; ++e) {
-        f64 term = static_cast<f64>(a) / (defence + 1) * (static_cast<f64>(a) / 32 + 64) *
+        f64 term = static_cast<f64>(a) / (defence + 1) *
+                   (static_cast<f64>(a) / ATTACK_PER_MULTIPLIER_STEP + DAMAGE_BASE_MULTIPLIER) *
                    (100 - resistances[e]) / 100 * attributes[e] / 100;
         sum += static_cast<i64>(term);
     }
-    i64 factor = platform::Random() % 41 + 80;
+    i64 factor =
+        platform::Random() % (DAMAGE_FACTOR_HIGHEST - DAMAGE_FACTOR_LOWEST + 1) + DAMAGE_FACTOR_LOWEST;
     return Saturate(sum * factor / 100);
 }
 

@@ -8,6 +8,12 @@ namespace {
 constexpr f32 RADIANS_PER_DEGREE = 0.017453292f;
 constexpr f64 DEGREES_PER_RADIAN = 57.29578;
 
+// The player's walk: how far a frame for each step the pad leans (up to 10
+// each way), so 8 units a frame at a full lean on a map of 32-unit cells;
+// on a map of larger cells, half as far for each.
+constexpr f32 WALK_PER_LEAN = 0.8f;
+constexpr f32 WALK_PER_LEAN_LARGE_CELLS = 0.4f;
+
 i32 CameraValue(const MapRecord* map, u32 i) {
     return static_cast<i16>(map->cameraValues[i]);
 }
@@ -95,7 +101,7 @@ void Controller::GetFieldMove(f32* step, f32 playerX, f32 playerZ, PadVector d, 
     }
 
     const PadVector& v = viewDirection;
-    f32 scale = map->cellShift != 0 ? 0.4f : 0.8f;
+    f32 scale = map->cellShift != 0 ? WALK_PER_LEAN_LARGE_CELLS : WALK_PER_LEAN;
     step[0] = static_cast<f32>(d.x * v.z - d.z * v.x) / 100.0f * scale;
     step[1] = 0.0f;
     step[2] = -static_cast<f32>(d.z * v.z + d.x * v.x) / 100.0f * scale;

@@ -31,6 +31,9 @@ constexpr u8 POISON = 0x01;
 constexpr u8 POISON_STEP_LIMIT = 16;
 constexpr u8 NPC_STAND = 0;
 constexpr u8 NPC_WANDER = 3;
+// How far a wandering townsperson steps a frame, in world units: its own
+// pace, and the pace of one whose map entry sets it fast.
+constexpr f32 WANDER_PACE = 4.0f, WANDER_PACE_FAST = 8.0f;
 
 const f32 WANDER_DIRECTIONS[8][2] = {{1, 0},  {0.7071f, 0.7071f},   {0, 1},  {-0.7071f, 0.7071f},
                                      {-1, 0}, {-0.7071f, -0.7071f}, {0, -1}, {0.7071f, -0.7071f}};
@@ -398,7 +401,7 @@ void WanderMapNpcs() {
                     dz = WANDER_DIRECTIONS[r][1];
                 }
             }
-            f32 speed = fast ? 8.0f : 4.0f;
+            f32 speed = fast ? WANDER_PACE_FAST : WANDER_PACE;
             f32 step[3] = {dx * speed, 0, dz * speed};
             f32 x = 0, y = 0, z = 0;
             fieldObjectLayer.GetPosition(&x, &y, &z, object);

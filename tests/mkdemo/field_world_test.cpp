@@ -76,6 +76,23 @@ TEST(DemoWorld, EveryEntranceReachesThePeopleAndTheExitsOfItsMap) {
     }
 }
 
+// A script or a person given out of the place its number names is the
+// map's fault; the demo's maps have none.
+TEST(DemoWorld, EveryScriptAndPersonStandsAtTheNumberItsMapNamesItBy) {
+    mkdemo::DemoMap d;
+    d.name = "test";
+    mkdemo::SetScripts(&d, {{1, {}}, {2, {}}});
+    mkdemo::SetPeople(&d, {{0, {}}});
+    EXPECT_EQ(d.fault, "");
+    mkdemo::SetScripts(&d, {{1, {}}, {3, {}}});
+    EXPECT_EQ(d.fault, "test: script 3 stands at 2");
+    d.fault.clear();
+    mkdemo::AddPerson(&d, {2, {}});
+    EXPECT_EQ(d.fault, "test: person 2 stands at 1");
+    for (const mkdemo::DemoMap& map : mkdemo::BuildDemoWorld())
+        EXPECT_EQ(map.fault, "") << map.name;
+}
+
 TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
     test_support::TempDir dir;
     GameDataLoader loader;

@@ -102,8 +102,16 @@ struct NpcDesc {
     u8 event = 0;
 };
 
+// A zone of random encounters, named by its cells (CellDesc::zone).
 struct ZoneDesc {
+    // The groups its battles draw from: 1-based places in the map's
+    // encounterGroups, one drawn evenly for each battle, so a group listed
+    // twice comes twice as often. A place past the list (or 0) names no
+    // group.
     std::vector<u8> groups;
+    // The distance walked before a battle may come, drawn afresh each frame
+    // between minSteps and maxSteps; once past it, a battle comes at chance
+    // percent and the count begins again.
     u8 minSteps = 0, maxSteps = 0, chance = 0;
 };
 

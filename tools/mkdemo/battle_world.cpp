@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <utility>
 
 #include "datakit/model_writer.h"
 #include "datakit/sound_writer.h"
 #include "datakit/sprite_sheet_writer.h"
+#include "gamedata/ability_ids.h"
 #include "gamedata/data_records.h"
 #include "mkdemo/enemy_screen_art.h"
 #include "mkdemo/field_art.h"
@@ -162,9 +164,22 @@ bool WriteMemberSheet(const std::string& path, u8 member, u8 kind) {
 constexpr u8 SHAPE_SLIME = 0, SHAPE_WINGED = 1, SHAPE_BEETLE = 2, SHAPE_WOLF = 3, SHAPE_FIGURE = 4,
              SHAPE_SPIRIT = 5;
 
-// A monster's look on its battle sheet: its frames' size, its body's colour,
-// the shade it darkens to, its eyes' colour and its shape.
+// The monsters' battle sheets b_<number>, by whose they are. The town's,
+// the meadow's and the cellar's far corner's:
+constexpr u8 SHEET_MOSS_SLIME = 0, SHEET_DUSK_BAT = 1, SHEET_STONE_BEETLE = 2, SHEET_GREY_WOLF = 3,
+             SHEET_TWIN_SLIME = 4, SHEET_FROST_WISP = 5, SHEET_CELLAR_WARDEN = 6;
+// The staff roll's last walker:
+constexpr u8 SHEET_ROLL_BEETLE = 13;
+// The monsters met once the four have met, which play the arts' motions:
+constexpr u8 SHEET_CELLAR_IMP = 14, SHEET_RUST_CRAB = 15, SHEET_CANDLE_GHOST = 16, SHEET_PLAINS_HAWK = 17,
+             SHEET_BANDIT_GUNNER = 18, SHEET_STORM_RAM = 19, SHEET_HILL_BRAWLER = 20,
+             SHEET_IRON_SENTINEL = 21, SHEET_GALE_DRAKE = 22, SHEET_SHADE_KNIGHT = 23, SHEET_SUN_SERAPH = 24;
+
+// A monster's look on its battle sheet: the sheet it is drawn on, its
+// frames' size, its body's colour, the shade it darkens to, its eyes'
+// colour and its shape.
 struct MonsterLook {
+    u8 sheet = 0;
     u8 width = 0, height = 0;
     u32 body = 0, shade = 0, eye = 0;
     u8 shape = SHAPE_SLIME;
@@ -295,6 +310,13 @@ constexpr u8 ART_MOTIONS = 7;
 // above. The battle takes a monster's height from its cell, and a gun's
 // shot or a fist passes over one lower than the weapon is held: a monster
 // taller than wide stands in a cell as tall as its picture.
+// "chara/b_00.krc" for sheet 0.
+std::string MonsterSheetFile(u8 sheet) {
+    char name[32];
+    std::snprintf(name, sizeof name, "chara/b_%02u.krc", static_cast<unsigned>(sheet));
+    return name;
+}
+
 bool WriteMonsterSheet(const std::string& path, const MonsterLook& m, bool arts = false) {
     datakit::SpriteSheetBuilder b(m.width, std::max(m.width, m.height));
     for (u8 facing = 0; facing < 2; ++facing) {
@@ -325,61 +347,71 @@ bool WriteMonsterSheet(const std::string& path, const MonsterLook& m, bool arts 
     return b.Build(&desc) && datakit::WriteSpriteSheet(path, desc);
 }
 
-const MonsterLook LOOKS[] = {
-    // b_00: the moss slime
-    {.width = 24, .height = 24, .body = 0x60C050, .shade = 0x2A6A30, .eye = 0x101010, .shape = SHAPE_SLIME},
-    // b_01: the dusk bat
-    {.width = 28, .height = 24, .body = 0x7A5A8A, .shade = 0x3A2A4A, .eye = 0xFFD040, .shape = SHAPE_WINGED},
-    // b_02: the stone beetle
-    {.width = 28, .height = 24, .body = 0x8A6A3A, .shade = 0x4A3018, .eye = 0xFF5030, .shape = SHAPE_BEETLE},
-    // b_03: the grey wolf
-    {.width = 28, .height = 24, .body = 0x9A9AA4, .shade = 0x4E4E5A, .eye = 0xFFE060, .shape = SHAPE_WOLF},
-    // b_04: the twin slime
-    {.width = 24, .height = 24, .body = 0x60A8E0, .shade = 0x2A4E8A, .eye = 0x101010, .shape = SHAPE_SLIME},
+// clang-format off
+constexpr MonsterLook LOOKS[] = {
+    {.sheet = SHEET_MOSS_SLIME, .width = 24, .height = 24, .body = 0x60C050, .shade = 0x2A6A30, .eye = 0x101010, .shape = SHAPE_SLIME},
+    {.sheet = SHEET_DUSK_BAT, .width = 28, .height = 24, .body = 0x7A5A8A, .shade = 0x3A2A4A, .eye = 0xFFD040, .shape = SHAPE_WINGED},
+    {.sheet = SHEET_STONE_BEETLE, .width = 28, .height = 24, .body = 0x8A6A3A, .shade = 0x4A3018, .eye = 0xFF5030, .shape = SHAPE_BEETLE},
+    {.sheet = SHEET_GREY_WOLF, .width = 28, .height = 24, .body = 0x9A9AA4, .shade = 0x4E4E5A, .eye = 0xFFE060, .shape = SHAPE_WOLF},
+    {.sheet = SHEET_TWIN_SLIME, .width = 24, .height = 24, .body = 0x60A8E0, .shade = 0x2A4E8A, .eye = 0x101010, .shape = SHAPE_SLIME},
     // The cellar's frost wisp and its warden, a tall frost-grey figure that
     // stands over the party: no taller, so that where it stands, near enough
     // to the party for the view close on the leader, it is seen whole below
     // the member panel.
-    // b_05: the frost wisp
-    {.width = 28, .height = 24, .body = 0xB8E0F8, .shade = 0x5A88B0, .eye = 0x2040FF, .shape = SHAPE_WINGED},
-    // b_06: the cellar warden
-    {.width = 32, .height = 40, .body = 0x8AA0B8, .shade = 0x2A3448, .eye = 0x80E0FF, .shape = SHAPE_FIGURE},
+    {.sheet = SHEET_FROST_WISP, .width = 28, .height = 24, .body = 0xB8E0F8, .shade = 0x5A88B0, .eye = 0x2040FF, .shape = SHAPE_WINGED},
+    {.sheet = SHEET_CELLAR_WARDEN, .width = 32, .height = 40, .body = 0x8AA0B8, .shade = 0x2A3448, .eye = 0x80E0FF, .shape = SHAPE_FIGURE},
 };
-
-constexpr u32 WARDEN_LOOK = 6;
+// clang-format on
 
 // The staff roll's last walker: a beetle of the shrine, in gold.
-const MonsterLook ROLL_LOOK = {
-    .width = 32, .height = 32, .body = 0xE0B848, .shade = 0x8A6A20, .eye = 0x101010, .shape = SHAPE_BEETLE};
+constexpr MonsterLook ROLL_LOOK = {.sheet = SHEET_ROLL_BEETLE,
+                                   .width = 32,
+                                   .height = 32,
+                                   .body = 0xE0B848,
+                                   .shade = 0x8A6A20,
+                                   .eye = 0x101010,
+                                   .shape = SHAPE_BEETLE};
 
-// The sheets of the monsters met once the four have met, from b_14 on: the
-// cellar's imp, crab and candle ghost; the open plain's hawk, gunner, ram
-// and brawler; the far plain's sentinel, drake, shade knight and seraph.
-constexpr u8 FIRST_ART_SHEET = 14;
-const MonsterLook ART_LOOKS[] = {
-    // b_14: the cellar imp
-    {.width = 12, .height = 20, .body = 0x8A7A5A, .shade = 0x4A3A28, .eye = 0xFFE040, .shape = SHAPE_FIGURE},
-    // b_15: the rust crab
-    {.width = 24, .height = 20, .body = 0xC0583A, .shade = 0x6A2418, .eye = 0x101010, .shape = SHAPE_BEETLE},
-    // b_16: the candle ghost
-    {.width = 24, .height = 28, .body = 0xFFB040, .shade = 0xC04010, .eye = 0x401000, .shape = SHAPE_SPIRIT},
-    // b_17: the plains hawk
-    {.width = 28, .height = 24, .body = 0xA07848, .shade = 0x5A3A20, .eye = 0xFFD040, .shape = SHAPE_WINGED},
-    // b_18: the bandit gunner
-    {.width = 16, .height = 30, .body = 0x6A7A4A, .shade = 0x3A4028, .eye = 0xFFFFFF, .shape = SHAPE_FIGURE},
-    // b_19: the storm ram
-    {.width = 28, .height = 24, .body = 0xD8D8C0, .shade = 0x6A6A90, .eye = 0x40A0FF, .shape = SHAPE_WOLF},
-    // b_20: the hill brawler
-    {.width = 18, .height = 32, .body = 0xC88A5A, .shade = 0x7A4A2A, .eye = 0x101010, .shape = SHAPE_FIGURE},
-    // b_21: the iron sentinel
-    {.width = 40, .height = 32, .body = 0x8A96A8, .shade = 0x3A4250, .eye = 0xFF3020, .shape = SHAPE_BEETLE},
-    // b_22: the gale drake
-    {.width = 40, .height = 32, .body = 0x58B070, .shade = 0x24583A, .eye = 0xFFE060, .shape = SHAPE_WINGED},
-    // b_23: the shade knight
-    {.width = 18, .height = 34, .body = 0x584070, .shade = 0x201830, .eye = 0xFF60FF, .shape = SHAPE_FIGURE},
-    // b_24: the sun seraph
-    {.width = 28, .height = 32, .body = 0xFFF0A0, .shade = 0xD0A030, .eye = 0xFFFFFF, .shape = SHAPE_SPIRIT},
+// The sheets of the monsters met once the four have met: the cellar's imp,
+// crab and candle ghost; the open plain's hawk, gunner, ram and brawler;
+// the far plain's sentinel, drake, shade knight and seraph.
+// clang-format off
+constexpr MonsterLook ART_LOOKS[] = {
+    {.sheet = SHEET_CELLAR_IMP, .width = 12, .height = 20, .body = 0x8A7A5A, .shade = 0x4A3A28, .eye = 0xFFE040, .shape = SHAPE_FIGURE},
+    {.sheet = SHEET_RUST_CRAB, .width = 24, .height = 20, .body = 0xC0583A, .shade = 0x6A2418, .eye = 0x101010, .shape = SHAPE_BEETLE},
+    {.sheet = SHEET_CANDLE_GHOST, .width = 24, .height = 28, .body = 0xFFB040, .shade = 0xC04010, .eye = 0x401000, .shape = SHAPE_SPIRIT},
+    {.sheet = SHEET_PLAINS_HAWK, .width = 28, .height = 24, .body = 0xA07848, .shade = 0x5A3A20, .eye = 0xFFD040, .shape = SHAPE_WINGED},
+    {.sheet = SHEET_BANDIT_GUNNER, .width = 16, .height = 30, .body = 0x6A7A4A, .shade = 0x3A4028, .eye = 0xFFFFFF, .shape = SHAPE_FIGURE},
+    {.sheet = SHEET_STORM_RAM, .width = 28, .height = 24, .body = 0xD8D8C0, .shade = 0x6A6A90, .eye = 0x40A0FF, .shape = SHAPE_WOLF},
+    {.sheet = SHEET_HILL_BRAWLER, .width = 18, .height = 32, .body = 0xC88A5A, .shade = 0x7A4A2A, .eye = 0x101010, .shape = SHAPE_FIGURE},
+    {.sheet = SHEET_IRON_SENTINEL, .width = 40, .height = 32, .body = 0x8A96A8, .shade = 0x3A4250, .eye = 0xFF3020, .shape = SHAPE_BEETLE},
+    {.sheet = SHEET_GALE_DRAKE, .width = 40, .height = 32, .body = 0x58B070, .shade = 0x24583A, .eye = 0xFFE060, .shape = SHAPE_WINGED},
+    {.sheet = SHEET_SHADE_KNIGHT, .width = 18, .height = 34, .body = 0x584070, .shade = 0x201830, .eye = 0xFF60FF, .shape = SHAPE_FIGURE},
+    {.sheet = SHEET_SUN_SERAPH, .width = 28, .height = 32, .body = 0xFFF0A0, .shade = 0xD0A030, .eye = 0xFFFFFF, .shape = SHAPE_SPIRIT},
 };
+// clang-format on
+
+// Each sheet is drawn from one look.
+constexpr bool EverySheetOnce() {
+    bool seen[256] = {};
+    auto mark = [&](const MonsterLook& m) { return !std::exchange(seen[m.sheet], true); };
+    bool ok = mark(ROLL_LOOK);
+    for (const MonsterLook& m : LOOKS)
+        ok = mark(m) && ok;
+    for (const MonsterLook& m : ART_LOOKS)
+        ok = mark(m) && ok;
+    return ok;
+}
+static_assert(EverySheetOnce(), "two looks drawn on one battle sheet");
+
+// The look drawn on a sheet of LOOKS.
+constexpr const MonsterLook& LookOf(u8 sheet) {
+    for (const MonsterLook& m : LOOKS)
+        if (m.sheet == sheet) return m;
+    return LOOKS[0];
+}
+static_assert(LookOf(SHEET_CELLAR_WARDEN).sheet == SHEET_CELLAR_WARDEN,
+              "the warden's field sheet has its look");
 
 // An ability a monster carries: its number, the level it is learnt at and
 // the first of its motion bytes (an index into the monster's motions).
@@ -403,11 +435,11 @@ struct Drop {
 constexpr u8 BEHAVIOUR_MOODS = 0, BEHAVIOUR_WOUNDED_ANY_ART = 2, BEHAVIOUR_WOUNDED_FIRST_ART = 3;
 
 // A monster's file. A stat with a growth is base + level x growth (defence
-// grows by 1 a level, AP not at all); experience is paid by the level, the
-// money as it stands.
+// grows by DEFENCE_GROWTH a level, AP not at all); experience is paid by
+// the level, the money as it stands.
 struct MonsterStats {
     const char* name = "";
-    u8 sheet = 0; // its battle sheet b_<sheet>, one of LOOKS or ART_LOOKS
+    u8 sheet = 0; // its battle sheet b_<sheet> (SHEET_...), one of LOOKS or ART_LOOKS
     u32 hp = 0;
     u16 hpGrowth = 0;
     u16 ap = 10;
@@ -425,18 +457,31 @@ struct MonsterStats {
     std::vector<u8> motions; // the motion bytes the abilities index
 };
 
+// What every demo monster shares. Its blows are wholly physical: 100 in the
+// first of its nine attack attributes, the rest 0.
+constexpr u8 PHYSICAL_BLOWS = 100;
+// Its basic attack is the plain enemy blow (attack kind 5), which strikes on
+// key frame 2 of its motion.
+constexpr u8 PLAIN_ENEMY_BLOW = 5, PLAIN_BLOW_KEY_FRAME = 2;
+// Its muzzle, where its shots, beams and shells leave it: so far ahead of
+// it and so high; a target lower than that line is passed over, and the
+// cannons refuse it.
+constexpr u8 MUZZLE_AHEAD = 12, MUZZLE_HEIGHT = 20;
+// Its defence grows by this much a level.
+constexpr u16 DEFENCE_GROWTH = 1;
+
 datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
     datakit::TableDesc t;
     t.bytes.assign(33, 0);
     t.bytes[0] = s.weight;
     t.bytes[1] = s.exp;
     t.bytes[2] = s.money;
-    t.bytes[4] = 100; // physical blows
-    t.bytes[22] = 0;  // EN
-    t.bytes[23] = 5;  // the plain enemy blow
-    t.bytes[24] = 2;  // its key frame
-    t.bytes[25] = 12;
-    t.bytes[26] = 20;
+    t.bytes[4] = PHYSICAL_BLOWS; // the first attack attribute
+    t.bytes[22] = 0;             // EN
+    t.bytes[23] = PLAIN_ENEMY_BLOW;
+    t.bytes[24] = PLAIN_BLOW_KEY_FRAME;
+    t.bytes[25] = MUZZLE_AHEAD; // the first of its four reaches
+    t.bytes[26] = MUZZLE_HEIGHT;
     t.bytes[29] = s.behaviour;
     t.bytes[32] = s.sheet;
     t.words.assign(15, 0);
@@ -445,7 +490,7 @@ datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
     t.words[3] = s.strength;
     t.words[4] = s.strengthGrowth;
     t.words[5] = s.defence;
-    t.words[6] = 1;
+    t.words[6] = DEFENCE_GROWTH;
     t.words[7] = s.speed;
     t.words[9] = s.psychic;
     t.words[11] = s.accuracy;
@@ -971,14 +1016,52 @@ struct FiledMonster {
     MonsterStats stats;
 };
 
-// The motion byte of a monster whose abilities play motion 5: byte 0 holds
-// the motion + 5.
-constexpr u8 PLAYS_MOTION_5 = 5 + 5;
+// A monster's motion bytes, from an art's first (Art::motion), by what the
+// art reads in each place; byte 0 is always the motion it plays, which the
+// file holds + 5. The monsters' own ability motion is 5.
+constexpr u8 OWN_ABILITY_MOTION = 5;
+// An art that reads only the motion it plays.
+struct Plays {
+    u8 motion = OWN_ABILITY_MOTION;
+};
+// A fang, a wave, a beam or a shell, which leaves the monster so high.
+struct Launch {
+    u8 motion = OWN_ABILITY_MOTION;
+    u8 height = 0;
+};
+// A blow struck in a box: from so far ahead of the monster's middle, its
+// lower edge so high, so long (half of it while the monster closes in) and
+// so high again.
+struct Strike {
+    u8 motion = OWN_ABILITY_MOTION;
+    u8 ahead = 0, low = 0, length = 0, height = 0;
+};
+// A dash's three boxes: their lower edges, then their heights.
+struct DashStrikes {
+    u8 motion = OWN_ABILITY_MOTION;
+    u8 lows[3] = {}, heights[3] = {};
+};
 
-// The bite of a monster too wide for the short one: motion 5, reaching
-// from 10 ahead of its middle, past the half width a member is kept at,
-// 6 long while it closes in and 12 as it bites, 8 to 12 high.
-const std::vector<u8> WIDE_BITE = {PLAYS_MOTION_5, 10, 8, 12, 4};
+constexpr u8 Stored(u8 motion) {
+    return static_cast<u8>(motion + 5);
+}
+std::vector<u8> Bytes(Plays p) {
+    return {Stored(p.motion)};
+}
+std::vector<u8> Bytes(Launch l) {
+    return {Stored(l.motion), l.height};
+}
+std::vector<u8> Bytes(Strike s) {
+    return {Stored(s.motion), s.ahead, s.low, s.length, s.height};
+}
+std::vector<u8> Bytes(const DashStrikes& d) {
+    return {Stored(d.motion), d.lows[0], d.lows[1], d.lows[2], d.heights[0], d.heights[1], d.heights[2]};
+}
+
+// The bite of a monster too wide for the short one: reaching from 10 ahead
+// of its middle, past the half width a member is kept at, 6 long while it
+// closes in and 12 as it bites, 8 to 12 high.
+const std::vector<u8> WIDE_BITE = Bytes(Strike{.ahead = 10, .low = 8, .length = 12, .height = 4});
 
 std::vector<u8> Then(std::vector<u8> first, const std::vector<u8>& next) {
     first.insert(first.end(), next.begin(), next.end());
@@ -1006,7 +1089,7 @@ std::vector<u8> Then(std::vector<u8> first, const std::vector<u8>& next) {
 const FiledMonster MEADOW_MONSTERS[] = {
     {.file = MOSS_SLIME,
      .stats = {.name = "Moss Slime",
-               .sheet = 0,
+               .sheet = SHEET_MOSS_SLIME,
                .hp = 150,
                .hpGrowth = 30,
                .ap = 16,
@@ -1020,13 +1103,13 @@ const FiledMonster MEADOW_MONSTERS[] = {
                .exp = 14,
                .money = 8,
                .drops = {{.id = SALVE, .percent = 30}},
-               .abilities = {{.id = 40}},
-               .motions = {PLAYS_MOTION_5}}},
-    // Its fang (39) plays motion bytes 0 and 1, leaving from 12 up; its
-    // bite (43) the wide bite's, from byte 2.
+               .abilities = {{.id = ABILITY_VENOM}},
+               .motions = Bytes(Plays{})}},
+    // Its fang plays motion bytes 0 and 1, leaving from 12 up; its bite the
+    // wide bite's, from byte 2.
     {.file = DUSK_BAT,
      .stats = {.name = "Dusk Bat",
-               .sheet = 1,
+               .sheet = SHEET_DUSK_BAT,
                .hp = 110,
                .hpGrowth = 20,
                .ap = 38,
@@ -1040,12 +1123,12 @@ const FiledMonster MEADOW_MONSTERS[] = {
                .exp = 18,
                .money = 12,
                .drops = {{.id = SALVE, .percent = 20}, {.id = STRONG_SALVE, .percent = 5}},
-               .abilities = {{.id = 43, .motion = 2}, {.id = 39}},
-               .motions = Then({PLAYS_MOTION_5, 12}, WIDE_BITE)}},
+               .abilities = {{.id = ABILITY_SUPER_FIST, .motion = 2}, {.id = ABILITY_ICE_FANG}},
+               .motions = Then(Bytes(Launch{.height = 12}), WIDE_BITE)}},
     // Its bite plays the wide bite's bytes, from byte 1.
     {.file = STONE_BEETLE,
      .stats = {.name = "Stone Beetle",
-               .sheet = 2,
+               .sheet = SHEET_STONE_BEETLE,
                .hp = 240,
                .hpGrowth = 40,
                .ap = 5,
@@ -1059,14 +1142,14 @@ const FiledMonster MEADOW_MONSTERS[] = {
                .exp = 28,
                .money = 20,
                .drops = {{.id = STRONG_SALVE, .percent = 15}},
-               .abilities = {{.id = 43, .motion = 1}},
-               .motions = Then({PLAYS_MOTION_5}, WIDE_BITE)}},
+               .abilities = {{.id = ABILITY_SUPER_FIST, .motion = 1}},
+               .motions = Then(Bytes(Plays{}), WIDE_BITE)}},
     // The grey wolf's AP pay for one howl a battle, which may call another
     // wolf. Both go for the most wounded member and try their first ability
     // first, and both are frailer than the bat.
     {.file = GREY_WOLF,
      .stats = {.name = "Grey Wolf",
-               .sheet = 3,
+               .sheet = SHEET_GREY_WOLF,
                .hp = 70,
                .hpGrowth = 12,
                .ap = 37,
@@ -1081,7 +1164,7 @@ const FiledMonster MEADOW_MONSTERS[] = {
                .money = 8,
                .behaviour = BEHAVIOUR_WOUNDED_FIRST_ART,
                .drops = {{.id = SALVE, .percent = 20}},
-               .abilities = {{.id = 37}}}},
+               .abilities = {{.id = ABILITY_HOWL}}}},
     // It splits on motion 6 and bites on motion 5: the split first, as it
     // tries its first ability first; its AP pay for the split alone, and it
     // fights on with its plain blow. Each copy comes whole and may split in
@@ -1093,7 +1176,7 @@ const FiledMonster MEADOW_MONSTERS[] = {
     // he meets.
     {.file = TWIN_SLIME,
      .stats = {.name = "Twin Slime",
-               .sheet = 4,
+               .sheet = SHEET_TWIN_SLIME,
                .hp = 80,
                .hpGrowth = 12,
                .ap = 27,
@@ -1107,8 +1190,8 @@ const FiledMonster MEADOW_MONSTERS[] = {
                .money = 5,
                .behaviour = BEHAVIOUR_WOUNDED_FIRST_ART,
                .drops = {{.id = SALVE, .percent = 25}},
-               .abilities = {{.id = 69, .motion = 5}, {.id = 43}},
-               .motions = Then(WIDE_BITE, {6 + 5})}},
+               .abilities = {{.id = ABILITY_PLUS, .motion = 5}, {.id = ABILITY_SUPER_FIST}},
+               .motions = Then(WIDE_BITE, Bytes(Plays{.motion = 6}))}},
 };
 
 // The cellar's warden and its two frost wisps, met once in the cellar's far
@@ -1126,7 +1209,7 @@ const FiledMonster CELLAR_MONSTERS[] = {
     // The fang leaves from 12 up.
     {.file = FROST_WISP,
      .stats = {.name = "Frost Wisp",
-               .sheet = 5,
+               .sheet = SHEET_FROST_WISP,
                .hp = 400,
                .ap = 100,
                .strength = 12,
@@ -1139,11 +1222,11 @@ const FiledMonster CELLAR_MONSTERS[] = {
                .exp = 1,
                .money = 3,
                .drops = {{.id = SALVE, .percent = 50}},
-               .abilities = {{.id = 39}},
-               .motions = {PLAYS_MOTION_5, 12}}},
+               .abilities = {{.id = ABILITY_ICE_FANG}},
+               .motions = Bytes(Launch{.height = 12})}},
     {.file = CELLAR_WARDEN,
      .stats = {.name = "Cellar Warden",
-               .sheet = WARDEN_LOOK,
+               .sheet = SHEET_CELLAR_WARDEN,
                .hp = 3200,
                .ap = 1400,
                .strength = 10,
@@ -1157,15 +1240,25 @@ const FiledMonster CELLAR_MONSTERS[] = {
                .money = 8,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = STRONG_SALVE, .percent = 100}},
-               .abilities = {{.id = 79}, {.id = 70}, {.id = 62}, {.id = 68}},
-               .motions = {PLAYS_MOTION_5}}},
+               .abilities = {{.id = ABILITY_GLYPHS_STAR},
+                             {.id = ABILITY_EARTHQUAKE},
+                             {.id = ABILITY_SHADOW_BLIZZARD},
+                             {.id = ABILITY_PULSAR}},
+               .motions = Bytes(Plays{})}},
 };
 
-// The motion bytes of the monsters met once the four have met: their arts
-// play motion 5 (byte 0 holds it + 5) unless an art plays a motion of its
-// own, reach 5 ahead and 12 long at height 14 for 8, and launch their shots
-// at height 14; the dashes take their three heights from bytes 1 to 6.
-const std::vector<u8> ART_MOTION_BYTES = {PLAYS_MOTION_5, 5, 14, 12, 8, 8, 8};
+// The motion bytes of the monsters met once the four have met, which every
+// one of their arts reads from byte 0: they play motion 5 unless an art
+// plays a motion of its own; a dash strikes from 5, 14 and 12 up, 8 high
+// each time; the same bytes make a blow reach 5 ahead and 12 long at height
+// 14 for 8, and a charge fire its line at height 14.
+constexpr DashStrikes ART_DASH{.lows = {5, 14, 12}, .heights = {8, 8, 8}};
+constexpr Strike ART_STRIKE{.ahead = 5, .low = 14, .length = 12, .height = 8};
+static_assert(ART_STRIKE.motion == ART_DASH.motion && ART_STRIKE.ahead == ART_DASH.lows[0] &&
+                  ART_STRIKE.low == ART_DASH.lows[1] && ART_STRIKE.length == ART_DASH.lows[2] &&
+                  ART_STRIKE.height == ART_DASH.heights[0],
+              "the arts' blow reads the bytes their dash writes");
+const std::vector<u8> ART_MOTION_BYTES = Bytes(ART_DASH);
 
 // The monsters of the cellar (levels 3 to 5), the open plain (3 to 6) and
 // the far plain (5 to 8), each with a few arts that suit it, the dearest
@@ -1178,13 +1271,13 @@ const std::vector<u8> ART_MOTION_BYTES = {PLAYS_MOTION_5, 5, 14, 12, 8, 8, 8};
 // against psychic power, several times over; yet none is without it, for
 // the party's arts strike the same way, and against none at all an art met
 // at level 12 would take a monster's HP many times over. Each one's sheet
-// comes from its place in the table (ART_LOOKS), its motion bytes are
-// ART_MOTION_BYTES.
+// is one of ART_LOOKS, its motion bytes are ART_MOTION_BYTES.
 const FiledMonster ART_MONSTERS[] = {
     // The cellar: an imp small enough to land its upper cut and its short
     // bite, a rusty crab of blades and pincers, a ghost of candle fire.
     {.file = CELLAR_IMP,
      .stats = {.name = "Cellar Imp",
+               .sheet = SHEET_CELLAR_IMP,
                .hp = 340,
                .hpGrowth = 70,
                .ap = 10,
@@ -1200,9 +1293,12 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 10,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = SALVE, .percent = 25}},
-               .abilities = {{.id = 53}, {.id = 36}, {.id = 54}}}},
+               .abilities = {{.id = ABILITY_BUSTER_UPPER},
+                             {.id = ABILITY_BITE},
+                             {.id = ABILITY_FALLING_KNUCKLE}}}},
     {.file = RUST_CRAB,
      .stats = {.name = "Rust Crab",
+               .sheet = SHEET_RUST_CRAB,
                .hp = 640,
                .hpGrowth = 120,
                .ap = 40,
@@ -1218,9 +1314,12 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 14,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = STRONG_SALVE, .percent = 10}},
-               .abilities = {{.id = 76}, {.id = 35}, {.id = 38}}}},
+               .abilities = {{.id = ABILITY_MASTER_SCISSORS},
+                             {.id = ABILITY_CLEAVE},
+                             {.id = ABILITY_TRIPLE_THRUST}}}},
     {.file = CANDLE_GHOST,
      .stats = {.name = "Candle Ghost",
+               .sheet = SHEET_CANDLE_GHOST,
                .hp = 470,
                .hpGrowth = 85,
                .ap = 80,
@@ -1236,11 +1335,14 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 12,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = SALVE, .percent = 30}},
-               .abilities = {{.id = 41}, {.id = 67}, {.id = 63}}}},
+               .abilities = {{.id = ABILITY_FIRE_CHAIN},
+                             {.id = ABILITY_PLASMA_FIELD},
+                             {.id = ABILITY_FLAME_CLUSTER}}}},
     // The open plain: a hawk of the winds, a bandit with a gun and a
     // cannon, a ram that brings the lightning down, a brawler of fists.
     {.file = PLAINS_HAWK,
      .stats = {.name = "Plains Hawk",
+               .sheet = SHEET_PLAINS_HAWK,
                .hp = 450,
                .hpGrowth = 80,
                .ap = 100,
@@ -1256,9 +1358,12 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 10,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = SALVE, .percent = 20}},
-               .abilities = {{.id = 57}, {.id = 60}, {.id = 50}}}},
+               .abilities = {{.id = ABILITY_WIND_SLASH},
+                             {.id = ABILITY_PHANTOM_RUSH},
+                             {.id = ABILITY_HEADWIND}}}},
     {.file = BANDIT_GUNNER,
      .stats = {.name = "Bandit Gunner",
+               .sheet = SHEET_BANDIT_GUNNER,
                .hp = 550,
                .hpGrowth = 100,
                .ap = 24,
@@ -1274,9 +1379,10 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 25,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = STRONG_SALVE, .percent = 15}},
-               .abilities = {{.id = 58}, {.id = 64}}}},
+               .abilities = {{.id = ABILITY_THROUGH_SHOT}, {.id = ABILITY_PHOTON_CANNON}}}},
     {.file = STORM_RAM,
      .stats = {.name = "Storm Ram",
+               .sheet = SHEET_STORM_RAM,
                .hp = 750,
                .hpGrowth = 140,
                .ap = 20,
@@ -1292,9 +1398,10 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 12,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = SALVE, .percent = 25}},
-               .abilities = {{.id = 42}, {.id = 59}}}},
+               .abilities = {{.id = ABILITY_LIGHTNING_DROP}, {.id = ABILITY_SUNDERING_CUT}}}},
     {.file = HILL_BRAWLER,
      .stats = {.name = "Hill Brawler",
+               .sheet = SHEET_HILL_BRAWLER,
                .hp = 750,
                .hpGrowth = 120,
                .ap = 60,
@@ -1310,7 +1417,7 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 20,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = STRONG_SALVE, .percent = 20}},
-               .abilities = {{.id = 55}, {.id = 56}}}},
+               .abilities = {{.id = ABILITY_BLASTER_KNUCKLE}, {.id = ABILITY_WAVE_CRUSHER_FIST}}}},
     // The far plain: a slow engine of missiles, a machine gun and, from level 8, a cannon, which
     // seldom acts (as the meadow's monsters do), and whose beams, gathering
     // light and holy sun, met from level 8, fell whoever they strike or
@@ -1319,6 +1426,7 @@ const FiledMonster ART_MONSTERS[] = {
     // on a party in the first seconds of a battle; a seraph of light.
     {.file = IRON_SENTINEL,
      .stats = {.name = "Iron Sentinel",
+               .sheet = SHEET_IRON_SENTINEL,
                .hp = 1700,
                .hpGrowth = 200,
                .ap = 460,
@@ -1334,16 +1442,17 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 40,
                .behaviour = BEHAVIOUR_MOODS,
                .drops = {{.id = STRONG_SALVE, .percent = 40}},
-               .abilities = {{.id = 66},
-                             {.id = 45},
-                             {.id = 46, .from = 8},
-                             {.id = 47, .from = 8},
-                             {.id = 48, .from = 8},
-                             {.id = 80, .from = 8},
-                             {.id = 52, .from = 8},
-                             {.id = 71, .from = 8}}}},
+               .abilities = {{.id = ABILITY_MISSILE},
+                             {.id = ABILITY_VULCAN},
+                             {.id = ABILITY_CANNON, .from = 8},
+                             {.id = ABILITY_LASER_GUN, .from = 8},
+                             {.id = ABILITY_BEAM_CANNON, .from = 8},
+                             {.id = ABILITY_GLYPHS_FIVE, .from = 8},
+                             {.id = ABILITY_HOLY_SUN, .from = 8},
+                             {.id = ABILITY_DEAD_TANK, .from = 8}}}},
     {.file = GALE_DRAKE,
      .stats = {.name = "Gale Drake",
+               .sheet = SHEET_GALE_DRAKE,
                .hp = 800,
                .hpGrowth = 100,
                .ap = 280,
@@ -1359,9 +1468,13 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 35,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = STRONG_SALVE, .percent = 30}},
-               .abilities = {{.id = 49}, {.id = 51}, {.id = 65}, {.id = 44}}}},
+               .abilities = {{.id = ABILITY_SUPER_GRAVITY},
+                             {.id = ABILITY_WIND_GOD},
+                             {.id = ABILITY_LIGHTNING},
+                             {.id = ABILITY_FIST_WAVE}}}},
     {.file = SHADE_KNIGHT,
      .stats = {.name = "Shade Knight",
+               .sheet = SHEET_SHADE_KNIGHT,
                .hp = 850,
                .hpGrowth = 110,
                .ap = 150,
@@ -1377,9 +1490,12 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 40,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = STRONG_SALVE, .percent = 30}},
-               .abilities = {{.id = 61}, {.id = 78}, {.id = 75}}}},
+               .abilities = {{.id = ABILITY_BEAM_BLADE},
+                             {.id = ABILITY_GLYPHS_MARS},
+                             {.id = ABILITY_DARK_BLASTER}}}},
     {.file = SUN_SERAPH,
      .stats = {.name = "Sun Seraph",
+               .sheet = SHEET_SUN_SERAPH,
                .hp = 800,
                .hpGrowth = 110,
                .ap = 160,
@@ -1395,14 +1511,15 @@ const FiledMonster ART_MONSTERS[] = {
                .money = 30,
                .behaviour = BEHAVIOUR_WOUNDED_ANY_ART,
                .drops = {{.id = SALVE, .percent = 40}},
-               .abilities = {{.id = 74}, {.id = 77}, {.id = 73}, {.id = 72, .from = 6}}}},
+               .abilities = {{.id = ABILITY_LIGHT_WAVE},
+                             {.id = ABILITY_GLYPHS_F},
+                             {.id = ABILITY_LIGHT_PILLAR},
+                             {.id = ABILITY_FLARE_TORNADO, .from = 6}}}},
 };
 
 std::vector<FiledMonster> ArtMonsters() {
     std::vector<FiledMonster> out;
-    for (size_t i = 0; i < std::size(ART_MONSTERS); ++i) {
-        FiledMonster m = ART_MONSTERS[i];
-        m.stats.sheet = static_cast<u8>(FIRST_ART_SHEET + i);
+    for (FiledMonster m : ART_MONSTERS) {
         m.stats.motions = ART_MOTION_BYTES;
         out.push_back(m);
     }
@@ -1411,14 +1528,15 @@ std::vector<FiledMonster> ArtMonsters() {
 
 // ---- The groups -------------------------------------------------------------------
 
-// An enemy of a group: which of the group's monsters (an index into its
-// list) and where it stands.
+// An enemy of a group: which monster it is (one of the group's, by file)
+// and where it stands.
 struct GroupEnemy {
-    u8 kind = 0;
+    const char* monster = nullptr;
     PlacementEntry at{};
 };
 
-// A group's placement file: its monsters by file, its enemies, and the
+// A group's placement file: its monsters by file, in the order the file
+// lists them, its enemies, and the
 // arena's cell the party stands in, the same for every group: (2, 1), the
 // enemies up the screen and to its left.
 struct Group {
@@ -1450,65 +1568,83 @@ constexpr PlacementEntry WARDEN_SPOT{.cellZ = 0, .cellX = 1, .offsetX = 186, .of
 const Group GROUPS[] = {
     // The meadow's groups: two slimes; a slime and a bat; a beetle and two
     // bats.
-    {.number = GROUP_TWO_SLIMES, .monsters = {MOSS_SLIME}, .enemies = {{.at = SPOT_NEAR}, {.at = SPOT_FAR}}},
+    {.number = GROUP_TWO_SLIMES,
+     .monsters = {MOSS_SLIME},
+     .enemies = {{.monster = MOSS_SLIME, .at = SPOT_NEAR}, {.monster = MOSS_SLIME, .at = SPOT_FAR}}},
     {.number = GROUP_SLIME_AND_BAT,
      .monsters = {MOSS_SLIME, DUSK_BAT},
-     .enemies = {{.kind = 0, .at = SPOT_NEAR}, {.kind = 1, .at = SPOT_FAR}}},
+     .enemies = {{.monster = MOSS_SLIME, .at = SPOT_NEAR}, {.monster = DUSK_BAT, .at = SPOT_FAR}}},
     {.number = GROUP_BEETLE_AND_BATS,
      .monsters = {STONE_BEETLE, DUSK_BAT},
-     .enemies = {{.kind = 0, .at = SPOT_NEAR}, {.kind = 1, .at = SPOT_FAR}, {.kind = 1, .at = SPOT_BEHIND}}},
+     .enemies = {{.monster = STONE_BEETLE, .at = SPOT_NEAR},
+                 {.monster = DUSK_BAT, .at = SPOT_FAR},
+                 {.monster = DUSK_BAT, .at = SPOT_BEHIND}}},
     // A grey wolf that may howl up another, and a twin slime that may
     // split.
-    {.number = GROUP_GREY_WOLF, .monsters = {GREY_WOLF}, .enemies = {{.at = SPOT_FAR}}},
-    {.number = GROUP_TWIN_SLIME, .monsters = {TWIN_SLIME}, .enemies = {{.at = SPOT_FAR}}},
+    {.number = GROUP_GREY_WOLF, .monsters = {GREY_WOLF}, .enemies = {{.monster = GREY_WOLF, .at = SPOT_FAR}}},
+    {.number = GROUP_TWIN_SLIME,
+     .monsters = {TWIN_SLIME},
+     .enemies = {{.monster = TWIN_SLIME, .at = SPOT_FAR}}},
     // The cellar's far corner.
     {.number = GROUP_CELLAR_WARDEN,
      .monsters = {CELLAR_WARDEN, FROST_WISP},
-     .enemies = {{.kind = 0, .at = WARDEN_SPOT},
-                 {.kind = 1, .at = LEFT_WISP_SPOT},
-                 {.kind = 1, .at = RIGHT_WISP_SPOT}}},
+     .enemies = {{.monster = CELLAR_WARDEN, .at = WARDEN_SPOT},
+                 {.monster = FROST_WISP, .at = LEFT_WISP_SPOT},
+                 {.monster = FROST_WISP, .at = RIGHT_WISP_SPOT}}},
     // The cellar's floor: two or three of its imps, crabs and ghosts.
     {.number = GROUP_CRAB_AND_IMPS,
      .monsters = {CELLAR_IMP, RUST_CRAB},
-     .enemies = {{.kind = 1, .at = FOURS_NEAR},
-                 {.kind = 0, .at = FOURS_FAR},
-                 {.kind = 0, .at = FOURS_BEHIND}}},
+     .enemies = {{.monster = RUST_CRAB, .at = FOURS_NEAR},
+                 {.monster = CELLAR_IMP, .at = FOURS_FAR},
+                 {.monster = CELLAR_IMP, .at = FOURS_BEHIND}}},
     {.number = GROUP_CRAB_AND_GHOST,
      .monsters = {RUST_CRAB, CANDLE_GHOST},
-     .enemies = {{.kind = 0, .at = FOURS_NEAR}, {.kind = 1, .at = FOURS_FAR}}},
+     .enemies = {{.monster = RUST_CRAB, .at = FOURS_NEAR}, {.monster = CANDLE_GHOST, .at = FOURS_FAR}}},
     {.number = GROUP_GHOST_AND_IMPS,
      .monsters = {CANDLE_GHOST, CELLAR_IMP},
-     .enemies = {{.kind = 0, .at = FOURS_NEAR},
-                 {.kind = 1, .at = FOURS_FAR},
-                 {.kind = 1, .at = FOURS_BEHIND}}},
+     .enemies = {{.monster = CANDLE_GHOST, .at = FOURS_NEAR},
+                 {.monster = CELLAR_IMP, .at = FOURS_FAR},
+                 {.monster = CELLAR_IMP, .at = FOURS_BEHIND}}},
     // The open plain's.
     {.number = GROUP_GUNNER_AND_HAWKS,
      .monsters = {BANDIT_GUNNER, PLAINS_HAWK},
-     .enemies = {{.kind = 0, .at = FOURS_NEAR},
-                 {.kind = 1, .at = FOURS_FAR},
-                 {.kind = 1, .at = FOURS_BEHIND}}},
+     .enemies = {{.monster = BANDIT_GUNNER, .at = FOURS_NEAR},
+                 {.monster = PLAINS_HAWK, .at = FOURS_FAR},
+                 {.monster = PLAINS_HAWK, .at = FOURS_BEHIND}}},
     {.number = GROUP_RAM_AND_HAWK,
      .monsters = {STORM_RAM, PLAINS_HAWK},
-     .enemies = {{.kind = 0, .at = FOURS_NEAR}, {.kind = 1, .at = FOURS_FAR}}},
+     .enemies = {{.monster = STORM_RAM, .at = FOURS_NEAR}, {.monster = PLAINS_HAWK, .at = FOURS_FAR}}},
     {.number = GROUP_BRAWLER_AND_GUNNER,
      .monsters = {HILL_BRAWLER, BANDIT_GUNNER},
-     .enemies = {{.kind = 0, .at = FOURS_NEAR}, {.kind = 1, .at = FOURS_FAR}}},
+     .enemies = {{.monster = HILL_BRAWLER, .at = FOURS_NEAR}, {.monster = BANDIT_GUNNER, .at = FOURS_FAR}}},
     // The far plain's.
     {.number = GROUP_SENTINEL_AND_SERAPH,
      .monsters = {IRON_SENTINEL, SUN_SERAPH},
-     .enemies = {{.kind = 0, .at = FOURS_NEAR}, {.kind = 1, .at = FOURS_FAR}}},
+     .enemies = {{.monster = IRON_SENTINEL, .at = FOURS_NEAR}, {.monster = SUN_SERAPH, .at = FOURS_FAR}}},
     {.number = GROUP_DRAKE_AND_KNIGHT,
      .monsters = {GALE_DRAKE, SHADE_KNIGHT},
-     .enemies = {{.kind = 0, .at = FOURS_NEAR}, {.kind = 1, .at = FOURS_FAR}}},
+     .enemies = {{.monster = GALE_DRAKE, .at = FOURS_NEAR}, {.monster = SHADE_KNIGHT, .at = FOURS_FAR}}},
     {.number = GROUP_KNIGHT_AND_SERAPHS,
      .monsters = {SHADE_KNIGHT, SUN_SERAPH},
-     .enemies = {{.kind = 0, .at = FOURS_NEAR},
-                 {.kind = 1, .at = FOURS_FAR},
-                 {.kind = 1, .at = FOURS_BEHIND}}},
+     .enemies = {{.monster = SHADE_KNIGHT, .at = FOURS_NEAR},
+                 {.monster = SUN_SERAPH, .at = FOURS_FAR},
+                 {.monster = SUN_SERAPH, .at = FOURS_BEHIND}}},
     {.number = GROUP_DRAKE_AND_SERAPH,
      .monsters = {GALE_DRAKE, SUN_SERAPH},
-     .enemies = {{.kind = 0, .at = FOURS_NEAR}, {.kind = 1, .at = FOURS_FAR}}},
+     .enemies = {{.monster = GALE_DRAKE, .at = FOURS_NEAR}, {.monster = SUN_SERAPH, .at = FOURS_FAR}}},
 };
+
+// The placement file's kind of an enemy: its monster's place in the
+// group's list. A monster the list leaves out joins it at its end, so the
+// file still stands the enemy the row names; an enemy that names none is the
+// list's first.
+u8 KindOf(std::vector<std::string>& monsters, const char* monster) {
+    if (!monster) return 0;
+    for (size_t k = 0; k < monsters.size(); ++k)
+        if (monsters[k] == monster) return static_cast<u8>(k);
+    monsters.push_back(monster);
+    return static_cast<u8>(monsters.size() - 1);
+}
 
 datakit::PlacementDesc PlacementOf(const Group& g) {
     datakit::PlacementDesc p;
@@ -1517,7 +1653,7 @@ datakit::PlacementDesc PlacementOf(const Group& g) {
     p.monsterNames = g.monsters;
     for (const GroupEnemy& e : g.enemies) {
         PlacementEntry entry = e.at;
-        entry.kind = e.kind;
+        entry.kind = KindOf(p.monsterNames, e.monster);
         p.entries.push_back(entry);
     }
     return p;
@@ -1558,7 +1694,7 @@ std::vector<DemoPlacement> BuildDemoPlacements() {
 bool WriteWardenFieldSheet(const std::string& path) {
     // As wide as a cell, so it stands in its corner as a person does; drawn
     // at its battle size, taller than anyone on the field.
-    const MonsterLook& m = LOOKS[WARDEN_LOOK];
+    const MonsterLook& m = LookOf(SHEET_CELLAR_WARDEN);
     datakit::SpriteSheetBuilder b(32, m.height);
     u8 right = b.AddFrame(Pixels(MonsterFrame(m, true, 0)));
     u8 left = b.AddFrame(Pixels(MonsterFrame(m, false, 0)));
@@ -1583,17 +1719,11 @@ bool WriteBattleWorld(const std::string& gameDir) {
             std::snprintf(name, sizeof name, "chara/pb_%u%u.krc", m, kind);
             ok = WriteMemberSheet(gameDir + name, m, kind) && ok;
         }
-    for (u32 i = 0; i < std::size(LOOKS); ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "chara/b_%02u.krc", i);
-        ok = WriteMonsterSheet(gameDir + name, LOOKS[i]) && ok;
-    }
-    ok = WriteMonsterSheet(gameDir + "chara/b_13.krc", ROLL_LOOK) && ok;
-    for (u32 i = 0; i < std::size(ART_LOOKS); ++i) {
-        char name[32];
-        std::snprintf(name, sizeof name, "chara/b_%02u.krc", FIRST_ART_SHEET + i);
-        ok = WriteMonsterSheet(gameDir + name, ART_LOOKS[i], true) && ok;
-    }
+    for (const MonsterLook& m : LOOKS)
+        ok = WriteMonsterSheet(gameDir + MonsterSheetFile(m.sheet), m) && ok;
+    ok = WriteMonsterSheet(gameDir + MonsterSheetFile(ROLL_LOOK.sheet), ROLL_LOOK) && ok;
+    for (const MonsterLook& m : ART_LOOKS)
+        ok = WriteMonsterSheet(gameDir + MonsterSheetFile(m.sheet), m, true) && ok;
     for (const DemoMonster& m : BuildDemoMonsters())
         ok = datakit::WriteMonsterInto(gameDir, m.file, m.desc) && ok;
     for (const DemoPlacement& p : BuildDemoPlacements())

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <utility>
 
 #include "battle/event_battle.h"
 #include "datakit/sound_writer.h"
@@ -110,6 +111,7 @@ CommandDesc ShowLeaderOnly() {
 
 namespace {
 // What: 0..4 a gauge (HP, AP, EN, GB, RB), 5 poison, 6 paralysis.
+constexpr u8 GAUGE_HP = 0, GAUGE_AP = 1, GAUGE_POISON = 5, GAUGE_PARALYSIS = 6;
 CommandDesc ChangeGauge(u8 what, u32 value) {
     return {Code(EVCMD_PARTY, 4), EventBlock({}, {what}, {}, {value})};
 }
@@ -217,15 +219,36 @@ template <class Build> ScriptDesc Labelled(Build&& build) {
     build(second);
     return {.commands = second.commands};
 }
+// The same, with the number the map's pages know it by.
+template <u8 number, class Build> NumberedScript Labelled(Build&& build) {
+    return {number, Labelled(build)};
+}
 
 // Set while the lamplighter's lamps burn.
 constexpr u8 DUSK = 22;
-// The town's four lamp posts (its people 4 to 7) and their sheets, as the
-// event commands count them from 0: lamp_00 dark, lamp_01 lit.
+// The town's people, as its commands and its list of people count them:
+// Wenna in the square, the elder by the houses, a child running about
+// between them, the lamplighter below the square, and four lamp posts.
+constexpr u8 WENNA = 0, ELDER = 1, CHILD = 2, LAMPLIGHTER = 3;
 constexpr u8 TOWN_LAMPS[] = {4, 5, 6, 7};
-constexpr u8 LAMP_DARK = 3, LAMP_LIT = 4;
-// A facing past the actor table: the one shown keeps its own.
-constexpr u8 KEEP_FACING = 8;
+// Sheets as the event commands count them, from 0: npc_00, Wenna's figure;
+// lamp_00 dark, lamp_01 lit.
+constexpr u8 WENNAS_FIGURE = 0, LAMP_DARK = 3, LAMP_LIT = 4;
+// Facings as the person commands take them (the actor table, unlike a
+// placement's): 0 down the screen (+z), 2 right, 4 up, 6 left; a facing past
+// the table (KEEP_FACING) leaves the one shown its own.
+constexpr u8 TURN_DOWN = 0, TURN_RIGHT = 2, TURN_UP = 4, TURN_LEFT = 6, KEEP_FACING = 8;
+// Sound effects by number (sounds.cpp's list): the sword's whoosh and the
+// heavy slash's ring.
+constexpr u16 SOUND_SWORD_SWING = 2, SOUND_HEAVY_SLASH = 3;
+
+// The town's scripts, 1-based as its pages name them: the story's first
+// start; Wenna's morning greeting; the elder's first words and gift, and
+// his salves after; the child's games; the gate north to the meadow; the
+// lamplighter; the start of the town at dusk; Wenna's evening greeting.
+constexpr u8 TOWN_STORY_BEGINS = 1, WENNA_MORNING = 2, ELDER_FIRST_WORDS = 3, ELDER_SELLS_SALVES = 4,
+             CHILD_AT_PLAY = 5, TOWN_GATE_TO_MEADOW = 6, LAMPLIGHTER_ASKS = 7, TOWN_DUSK_STARTS = 8,
+             WENNA_EVENING = 9;
 
 // The town at dusk: a half veil of evening blue over a warm lamplight, light
 // enough that the lit lamps and the houses they light still stand out. The
@@ -472,8 +495,44 @@ EventCondition WhenFlagSet(u8 flag) {
     return {.type = CONDITION_FLAGS_SET, .params = {flag, flag, 0, 0}};
 }
 
+std::vector<u8> ZoneGroups(datakit::MapDesc* m, const std::vector<u8>& groups) {
+    std::vector<u8> places;
+    for (u8 g : groups) {
+        const std::string file = GroupFile(g);
+        size_t k = 0;
+        while (k < m->encounterGroups.size() && m->encounterGroups[k] != file)
+            ++k;
+        if (k == m->encounterGroups.size()) m->encounterGroups.push_back(file);
+        places.push_back(static_cast<u8>(k + 1));
+    }
+    return places;
+}
+
 u16 At(u32 cell) {
     return static_cast<u16>(cell * 32 + 16);
+}
+
+void SetScripts(DemoMap* d, const std::vector<NumberedScript>& scripts) {
+    d->scripts.clear();
+    for (const NumberedScript& s : scripts) {
+        if (s.number != d->scripts.size() + 1)
+            d->fault = d->name + ": script " + std::to_string(s.number) + " stands at " +
+                       std::to_string(d->scripts.size() + 1);
+        d->scripts.push_back(s.script);
+    }
+}
+
+void AddPerson(DemoMap* d, const NumberedPerson& person) {
+    if (person.number != d->map.npcs.size())
+        d->fault = d->name + ": person " + std::to_string(person.number) + " stands at " +
+                   std::to_string(d->map.npcs.size());
+    d->map.npcs.push_back(person.person);
+}
+
+void SetPeople(DemoMap* d, const std::vector<NumberedPerson>& people) {
+    d->map.npcs.clear();
+    for (const NumberedPerson& p : people)
+        AddPerson(d, p);
 }
 
 void NameScripts(DemoMap* d, const char* prefix) {
@@ -725,12 +784,12 @@ DemoMap Town() {
     // At a walk of 8 a frame the walked distance passes 224 to 255 about
     // every 1.2 seconds, and about one check in seventeen starts a battle: one
     // every 20 seconds or so of walking in the grass.
-    d.map.zones = {{.groups = {1, 1, 2},
+    d.map.zones = {{.groups = ZoneGroups(&d.map, {GROUP_TWO_SLIMES, GROUP_TWO_SLIMES, GROUP_SLIME_AND_BAT}),
                     .minSteps = ENCOUNTER_WALK_MIN,
                     .maxSteps = ENCOUNTER_WALK_MAX,
                     .chance = GRASS_ENCOUNTER_CHANCE}};
     d.map.startEvent = 0;
-    EventCondition firstVisit{.type = CONDITION_VARIABLE_RANGE, .params = {0, 0, 0, 0}};
+    EventCondition firstVisit{.type = CONDITION_VARIABLE_RANGE, .params = {VAR_STORY_BEGUN, 0, 0, 0}};
     EventCondition metElder = WhenFlagSet(FLAG_ELDER_MET);
     EventCondition dusk = WhenFlagSet(DUSK);
     d.map.events = {
@@ -738,21 +797,22 @@ DemoMap Town() {
         // is shown where the game put it. Once the lamps are lit, every
         // start of the town (after a battle, on coming back) brings the
         // dusk back, as entering a map gives it daylight.
-        {{.script = 1, .conditions = {firstVisit}}, {.script = 8, .conditions = {dusk}}},
+        {{.script = TOWN_STORY_BEGINS, .conditions = {firstVisit}},
+         {.script = TOWN_DUSK_STARTS, .conditions = {dusk}}},
         // Wenna greets the day, or the evening once the lamps burn.
-        {{.script = 2, .sheet = 1, .facing = FACE_DOWN},
-         {.script = 9, .sheet = 1, .facing = FACE_DOWN, .conditions = {dusk}}},
-        {{.script = 3, .sheet = 2, .facing = FACE_DOWN},
-         {.script = 4, .sheet = 2, .facing = FACE_DOWN, .conditions = {metElder}}},
-        Person(5, 3),
-        Touch(6),
-        Person(7, 2),
+        {{.script = WENNA_MORNING, .sheet = 1, .facing = FACE_DOWN},
+         {.script = WENNA_EVENING, .sheet = 1, .facing = FACE_DOWN, .conditions = {dusk}}},
+        {{.script = ELDER_FIRST_WORDS, .sheet = 2, .facing = FACE_DOWN},
+         {.script = ELDER_SELLS_SALVES, .sheet = 2, .facing = FACE_DOWN, .conditions = {metElder}}},
+        Person(CHILD_AT_PLAY, 3),
+        Touch(TOWN_GATE_TO_MEADOW),
+        Person(LAMPLIGHTER_ASKS, 2),
         // The lamps: dark by day, lit at dusk; nothing to say.
         {{.sheet = 4, .facing = FACE_DOWN}, {.sheet = 5, .facing = FACE_DOWN, .conditions = {dusk}}},
     };
-    d.scripts = {
-        {.commands = {DayLight(), SetVariable(0, 1)}},
-        Labelled([](ScriptBuilder& s) {
+    const std::vector<NumberedScript> scripts = {
+        {TOWN_STORY_BEGINS, {.commands = {DayLight(), SetVariable(VAR_STORY_BEGUN, 1)}}},
+        Labelled<WENNA_MORNING>([](ScriptBuilder& s) {
             s.Add(IfFlag(FLAG_ELDER_MET, s.At("met"), s.At("new")));
             s.Label("new");
             s.Add(Say("s\"Good morning! I'm Wenna, of Aldermere.\"rs\"Elder Hale is by the north-east "
@@ -764,7 +824,7 @@ DemoMap Town() {
                       "well.\""));
             s.Add(SetFlag(FLAG_WENNA_GREETED));
         }),
-        Labelled([](ScriptBuilder& s) {
+        Labelled<ELDER_FIRST_WORDS>([](ScriptBuilder& s) {
             s.Add(Say("s\"I am Hale, the elder of Aldermere.\"rs\"So the road parted the four of you. "
                       "The others\"rs\"wait out there, each alone.\""));
             s.Add(
@@ -778,12 +838,12 @@ DemoMap Town() {
             s.Label("give");
             s.Add(GiveItem(ITEM_USABLE, SALVE, ELDER_GIFT_SALVES));
             s.Add(GiveMoney(ELDER_GIFT_MONEY));
-            s.Add(Sound(2));
+            s.Add(Sound(SOUND_SWORD_SWING));
             s.Add(Say("s\"Here, two more salves and a few coins for the road.\""));
         }),
-        Labelled([](ScriptBuilder& s) {
-            s.Add(AddToVariable(1, 1));
-            s.Add(IfVariableAtLeast(1, 3, s.At("often"), s.At("once")));
+        Labelled<ELDER_SELLS_SALVES>([](ScriptBuilder& s) {
+            s.Add(AddToVariable(VAR_ELDER_VISITS, 1));
+            s.Add(IfVariableAtLeast(VAR_ELDER_VISITS, 3, s.At("often"), s.At("once")));
             s.Label("often");
             s.Add(Say("s\"You again? Fine, fine. Salves are still " + std::to_string(ELDER_SALVE_PRICE) +
                       " coins.\""));
@@ -802,34 +862,35 @@ DemoMap Town() {
             SayAndEnd(s, "s\"Not enough coins, I'm afraid.\"");
             s.Label("bye");
             s.Add(Say("s\"Then go and ask my neighbour what she knows.\""));
-            s.Add(HandOverTo(0, 0));
+            // Her first page's script, as though she were spoken to.
+            s.Add(HandOverTo(WENNA, 0));
         }),
-        Labelled([](ScriptBuilder& s) {
+        Labelled<CHILD_AT_PLAY>([](ScriptBuilder& s) {
             s.Add(Draw({1, s.At("race"), 1, s.At("lamps"), 1, s.At("shawl")}));
             s.Label("race");
             s.Add(Say("s\"Race you to the fountain! ...You are too slow!\""));
-            s.Add(Walk({{.kind = WALK_PERSON, .number = 2, .flags = WALK_FAST, .x = At(5), .z = At(6)}}));
-            s.Add(TurnPerson(2, 2));
+            s.Add(Walk({{.kind = WALK_PERSON, .number = CHILD, .flags = WALK_FAST, .x = At(5), .z = At(6)}}));
+            s.Add(TurnPerson(CHILD, TURN_RIGHT));
             s.Add(Goto(END));
             s.Label("lamps");
             s.Add(Say("s\"Did you see the lamplighter? He talks to his lamps!\""));
-            s.Add(TurnPerson(2, 4));
+            s.Add(TurnPerson(CHILD, TURN_UP));
             s.Add(Goto(END));
             s.Label("shawl");
             // In the shawl, still turned to the one she speaks to: a facing
             // past the table keeps the one the talk gave her.
-            s.Add(ShowPerson(2, 0, 8));
+            s.Add(ShowPerson(CHILD, WENNAS_FIGURE, KEEP_FACING));
             s.Add(Wait(12));
             s.Add(Say("s\"Fooled you? I'm wearing my sister's shawl!\""));
         }),
-        {.commands = {Travel(MEADOW_MAP, At(10), At(23), FACE_UP)}},
-        Labelled([](ScriptBuilder& s) {
+        {TOWN_GATE_TO_MEADOW, {.commands = {Travel(MEADOW_MAP, At(10), At(23), FACE_UP)}}},
+        Labelled<LAMPLIGHTER_ASKS>([](ScriptBuilder& s) {
             s.Add(IfFlag(DUSK, s.At("lit"), s.At("day")));
             s.Label("day");
             s.Add(Say("s\"Evening comes early in Aldermere.\"rs\"Shall I light the lamps?\""));
             s.Add(Ask("Yes, please\nNot yet", {s.At("yes"), s.At("no")}));
             s.Label("yes");
-            s.Add(Sound(3));
+            s.Add(Sound(SOUND_HEAVY_SLASH));
             s.Add(SetFlag(DUSK));
             for (const CommandDesc& c : DuskFalls())
                 s.Add(c);
@@ -855,8 +916,8 @@ DemoMap Town() {
             s.Add(Say("s\"They will burn till you say so.\""));
         }),
         // The town's start once the lamps are lit.
-        {.commands = DuskFalls()},
-        Labelled([](ScriptBuilder& s) {
+        {TOWN_DUSK_STARTS, {.commands = DuskFalls()}},
+        Labelled<WENNA_EVENING>([](ScriptBuilder& s) {
             s.Add(IfFlag(FLAG_ELDER_MET, s.At("met"), s.At("new")));
             s.Label("new");
             s.Add(Say("s\"Good evening! I'm Wenna, of Aldermere.\"rs\"Elder Hale is by the north-east "
@@ -869,23 +930,26 @@ DemoMap Town() {
             s.Add(SetFlag(FLAG_WENNA_GREETED));
         }),
     };
+    SetScripts(&d, scripts);
     // The villager in the square, the elder by the houses, a child running
     // about between them, the lamplighter below the square.
     // Four lamps stand about the square.
-    d.map.npcs = {
-        {.x = At(7), .z = At(8), .event = 1},
-        {.x = At(10), .z = At(4), .event = 2},
-        {.x = At(5),
-         .z = At(3),
-         .moveMode = WANDERS,
-         .params = Within({.x = 64, .z = 96, .width = 224, .depth = 96}),
-         .event = 3},
-        {.x = At(9), .z = At(9), .event = 5},
-        {.x = At(4), .z = At(8), .event = 6},
-        {.x = At(11), .z = At(8), .event = 6},
-        {.x = At(4), .z = At(5), .event = 6},
-        {.x = At(11), .z = At(5), .event = 6},
+    const std::vector<NumberedPerson> people = {
+        {WENNA, {.x = At(7), .z = At(8), .event = 1}},
+        {ELDER, {.x = At(10), .z = At(4), .event = 2}},
+        {CHILD,
+         {.x = At(5),
+          .z = At(3),
+          .moveMode = WANDERS,
+          .params = Within({.x = 64, .z = 96, .width = 224, .depth = 96}),
+          .event = 3}},
+        {LAMPLIGHTER, {.x = At(9), .z = At(9), .event = 5}},
+        {TOWN_LAMPS[0], {.x = At(4), .z = At(8), .event = 6}},
+        {TOWN_LAMPS[1], {.x = At(11), .z = At(8), .event = 6}},
+        {TOWN_LAMPS[2], {.x = At(4), .z = At(5), .event = 6}},
+        {TOWN_LAMPS[3], {.x = At(11), .z = At(5), .event = 6}},
     };
+    SetPeople(&d, people);
     d.entrances = {{9, 4}, {7, 1}};
     // In the south-east of the town, off the ways to the square and the
     // gate.
@@ -895,6 +959,12 @@ DemoMap Town() {
     NameScripts(&d, "e_town");
     return d;
 }
+
+// The meadow's scripts, 1-based as its pages name them: Perrin's word, and
+// the ways out south to the town, down into the cellar and east to the
+// shrine; and its one person, Perrin.
+constexpr u8 PERRIN_TALKS = 1, MEADOW_TO_TOWN = 2, MEADOW_TO_CELLAR = 3, MEADOW_TO_SHRINE = 4;
+constexpr u8 PERRIN = 0;
 
 DemoMap Meadow() {
     DemoMap d;
@@ -981,28 +1051,34 @@ DemoMap Meadow() {
                              GroupFile(GROUP_TWIN_SLIME)};
     d.map.groundVariants = {"bg_00"};
     // As often as in the town's grass; the paths are safe.
-    d.map.zones = {{.groups = {1, 1, 2, 3, 4, 5},
+    d.map.zones = {{.groups = ZoneGroups(&d.map, {GROUP_TWO_SLIMES, GROUP_TWO_SLIMES, GROUP_SLIME_AND_BAT,
+                                                  GROUP_BEETLE_AND_BATS, GROUP_GREY_WOLF, GROUP_TWIN_SLIME}),
                     .minSteps = ENCOUNTER_WALK_MIN,
                     .maxSteps = ENCOUNTER_WALK_MAX,
                     .chance = GRASS_ENCOUNTER_CHANCE}};
-    d.map.events = {Person(1, 1), {}, {}, {}, {}, Touch(2), Touch(3), Touch(4)};
-    d.scripts = {
-        {.commands =
-             {Say("s\"Lovely day for a walk. I'm Perrin, just passing\"rs\"through. The shrine lies east, "
-                  "along the path,\"rs\"and the old cellar is up in the north-west.\""),
-              Say("s\"Slimes and bats hide in the grass, and a beetle or two.\"rs\"I have beaten the grass "
-                  "about here: they will lie low\"rs\"while you are on the meadow.\""),
-              Encounters(255, 255, PERRIN_ENCOUNTER_CHANCE)}},
-        {.commands = {Travel(TOWN_MAP, At(7), At(1), FACE_DOWN)}},
-        {.commands = {Travel(CELLAR_MAP, At(2), At(10), FACE_UP)}},
-        {.commands = {ClearFlag(FLAG_SHRINE_FROM_PLAIN), Travel(SHRINE_MAP, At(1), At(4), FACE_RIGHT)}},
+    d.map.events = {Person(PERRIN_TALKS, 1), {}, {}, {}, {}, Touch(MEADOW_TO_TOWN), Touch(MEADOW_TO_CELLAR),
+                    Touch(MEADOW_TO_SHRINE)};
+    const std::vector<NumberedScript> scripts = {
+        {PERRIN_TALKS,
+         {.commands =
+              {Say("s\"Lovely day for a walk. I'm Perrin, just passing\"rs\"through. The shrine lies east, "
+                   "along the path,\"rs\"and the old cellar is up in the north-west.\""),
+               Say("s\"Slimes and bats hide in the grass, and a beetle or two.\"rs\"I have beaten the grass "
+                   "about here: they will lie low\"rs\"while you are on the meadow.\""),
+               Encounters(255, 255, PERRIN_ENCOUNTER_CHANCE)}}},
+        {MEADOW_TO_TOWN, {.commands = {Travel(TOWN_MAP, At(7), At(1), FACE_DOWN)}}},
+        {MEADOW_TO_CELLAR, {.commands = {Travel(CELLAR_MAP, At(2), At(10), FACE_UP)}}},
+        {MEADOW_TO_SHRINE,
+         {.commands = {ClearFlag(FLAG_SHRINE_FROM_PLAIN), Travel(SHRINE_MAP, At(1), At(4), FACE_RIGHT)}}},
     };
+    SetScripts(&d, scripts);
     // A traveller wandering the crossing of the paths.
-    d.map.npcs = {{.x = At(12),
-                   .z = At(10),
-                   .moveMode = WANDERS,
-                   .params = Within({.x = 288, .z = 256, .width = 256, .depth = 160}),
-                   .event = 0}};
+    SetPeople(&d, {{PERRIN,
+                    {.x = At(12),
+                     .z = At(10),
+                     .moveMode = WANDERS,
+                     .params = Within({.x = 288, .z = 256, .width = 256, .depth = 160}),
+                     .event = 0}}});
     d.entrances = {{18, 19}, {10, 23}, {3, 3}, {19, 11}};
     // Across the whole meadow, a few steps north of the town's gate: once
     // the elder has spoken, whoever comes up from the south meets its
@@ -1018,13 +1094,16 @@ DemoMap Meadow() {
 // The cellar's people, in the order of its map's list: the man lost down
 // here, and the warden standing in its corner.
 constexpr u8 LOST_MAN = 0, WARDEN = 1;
+// Its scripts, 1-based as its pages name them: the lost man found, the
+// stairs up to the meadow, the warden's corner.
+constexpr u8 LOST_MAN_FOUND = 1, CELLAR_STAIRS_UP = 2, WARDEN_STIRS = 3;
 
 // HP and AP full, cured: as the priest's rest leaves the party.
 void MakeWhole(ScriptBuilder& s) {
-    s.Add(ChangeGauge(0, 0x7FFFFFFF));
-    s.Add(ChangeGauge(1, 0x7FFFFFFF));
-    s.Add(ChangeGauge(5, 1));
-    s.Add(ChangeGauge(6, 1));
+    s.Add(ChangeGauge(GAUGE_HP, 0x7FFFFFFF));
+    s.Add(ChangeGauge(GAUGE_AP, 0x7FFFFFFF));
+    s.Add(ChangeGauge(GAUGE_POISON, 1));
+    s.Add(ChangeGauge(GAUGE_PARALYSIS, 1));
 }
 
 // The far corner of the cellar: the warden and its wisps, too strong for a
@@ -1092,8 +1171,9 @@ DemoMap Cellar() {
     // The warden's corner asks when it is stepped on, and again at each
     // press of the button while the player stands there.
     EventCondition pressed{.type = CONDITION_ACTION_BUTTON};
-    d.map.events = {Person(1, 1), {}, {}, {},       {},
-                    {},           {}, {}, Touch(2), {{.script = 3}, {.script = 3, .conditions = {pressed}}}};
+    const std::vector<PageDesc> corner = {{.script = WARDEN_STIRS},
+                                          {.script = WARDEN_STIRS, .conditions = {pressed}}};
+    d.map.events = {Person(LOST_MAN_FOUND, 1), {}, {}, {}, {}, {}, {}, {}, Touch(CELLAR_STAIRS_UP), corner};
     // The far corner's battle and the haunted floor's are fought in the
     // cellar's own arena. The floor's monsters come in threes, a
     // pair or three; as often as in the meadow's grass. Walking the floor
@@ -1102,10 +1182,11 @@ DemoMap Cellar() {
     d.map.groundVariants = {"bg_00", "bg_15"};
     d.map.encounterGroups = {GroupFile(GROUP_CRAB_AND_IMPS), GroupFile(GROUP_CRAB_AND_GHOST),
                              GroupFile(GROUP_GHOST_AND_IMPS)};
-    d.map.zones = {{.groups = {1, 2, 3},
-                    .minSteps = ENCOUNTER_WALK_MIN,
-                    .maxSteps = ENCOUNTER_WALK_MAX,
-                    .chance = GRASS_ENCOUNTER_CHANCE}};
+    d.map.zones = {
+        {.groups = ZoneGroups(&d.map, {GROUP_CRAB_AND_IMPS, GROUP_CRAB_AND_GHOST, GROUP_GHOST_AND_IMPS}),
+         .minSteps = ENCOUNTER_WALK_MIN,
+         .maxSteps = ENCOUNTER_WALK_MAX,
+         .chance = GRASS_ENCOUNTER_CHANCE}};
     // The warden's corner is frosted over, and every frosted stone asks:
     // whichever a player steps on first, from whichever side, wakes it.
     for (datakit::CellDesc& c : d.map.cells)
@@ -1120,21 +1201,23 @@ DemoMap Cellar() {
         if (c.background == 0) c.background = SECOND_GROUND;
     // Found, the lost man hands over his lantern and goes: along the foot
     // of the cellar to its stairs and up them, out of everyone's way.
-    d.scripts = {
-        {.commands =
-             {Say("s\"I came down for the old lantern and lost my way.\"rs\"Is the way out behind you?\""),
-              SetCamera(2, {0, 144, 88, 0, 0, 88}),
-              Say("s\"Here, take the lantern and hold it close.\"rs\"There, now you can see.\""),
-              Say("s\"The cold comes from the far corner. I would not\"rs\"go there alone. "
-                  "I am going home.\""),
-              Walk({{.kind = WALK_PERSON, .number = LOST_MAN, .flags = WALK_FAST, .x = At(5), .z = At(10)}}),
-              Walk({{.kind = WALK_PERSON, .number = LOST_MAN, .flags = WALK_FAST, .x = At(2), .z = At(10)}}),
-              Walk({{.kind = WALK_PERSON, .number = LOST_MAN, .flags = WALK_FAST, .x = At(2), .z = At(11)}}),
-              HidePerson(LOST_MAN), SetFlag(FLAG_LOST_MAN_GONE)}},
-        {.commands = {Travel(MEADOW_MAP, At(3), At(3), FACE_DOWN)}},
-        CellarWarden(),
+    const std::vector<NumberedScript> scripts = {
+        {LOST_MAN_FOUND,
+         {.commands =
+              {Say("s\"I came down for the old lantern and lost my way.\"rs\"Is the way out behind you?\""),
+               SetCamera(2, {0, 144, 88, 0, 0, 88}),
+               Say("s\"Here, take the lantern and hold it close.\"rs\"There, now you can see.\""),
+               Say("s\"The cold comes from the far corner. I would not\"rs\"go there alone. "
+                   "I am going home.\""),
+               Walk({{.kind = WALK_PERSON, .number = LOST_MAN, .flags = WALK_FAST, .x = At(5), .z = At(10)}}),
+               Walk({{.kind = WALK_PERSON, .number = LOST_MAN, .flags = WALK_FAST, .x = At(2), .z = At(10)}}),
+               Walk({{.kind = WALK_PERSON, .number = LOST_MAN, .flags = WALK_FAST, .x = At(2), .z = At(11)}}),
+               HidePerson(LOST_MAN), SetFlag(FLAG_LOST_MAN_GONE)}}},
+        {CELLAR_STAIRS_UP, {.commands = {Travel(MEADOW_MAP, At(3), At(3), FACE_DOWN)}}},
+        {WARDEN_STIRS, CellarWarden()},
     };
-    d.map.npcs = {{.x = At(6), .z = At(9), .event = 0}};
+    SetScripts(&d, scripts);
+    SetPeople(&d, {{LOST_MAN, {.x = At(6), .z = At(9), .event = 0}}});
     EventCondition gone = WhenFlagSet(FLAG_LOST_MAN_GONE);
     d.map.events[0].push_back({.conditions = {gone}});
     // No random battles down here until the four have met, nor once the
@@ -1150,12 +1233,23 @@ DemoMap Cellar() {
               "s\"A candle ghost drifts out of the dark,\"rs\"imps at its heels!\"");
     // The warden itself stands in its corner, on the corner's far cell,
     // until it is beaten: spoken to, it asks as the corner does.
-    d.map.events.push_back({{.script = 3, .sheet = 2, .facing = FACE_DOWN}, {.conditions = {beaten}}});
-    d.map.npcs.push_back({.x = At(14), .z = At(1), .event = static_cast<u8>(d.map.events.size() - 1)});
+    d.map.events.push_back(
+        {{.script = WARDEN_STIRS, .sheet = 2, .facing = FACE_DOWN}, {.conditions = {beaten}}});
+    AddPerson(&d, {WARDEN, {.x = At(14), .z = At(1), .event = static_cast<u8>(d.map.events.size() - 1)}});
     LightEveryStart(&d);
     NameScripts(&d, "e_cell");
     return d;
 }
+
+// The shrine's scripts, 1-based as its pages name them: the priest's
+// blessing, the west door to the meadow, the east door to the open plain.
+constexpr u8 PRIEST_BLESSES = 1, SHRINE_WEST_DOOR = 2, SHRINE_EAST_DOOR = 3;
+// Its people: the priest, and the glow that rises from the altar.
+constexpr u8 PRIEST = 0, ALTAR_GLOW = 1;
+// Tunes by their files' numbers (music/<number>.kmp, of TUNES below): the
+// priest's rest plays the slow "The Cellar", then gives the shrine back its
+// own "Morning in Aldermere".
+constexpr u8 TUNE_MORNING = 1, TUNE_CELLAR = 3;
 
 DemoMap Shrine() {
     DemoMap d;
@@ -1182,12 +1276,13 @@ DemoMap Shrine() {
     }, '=');
     // clang-format on
     d.map.sheets = {"npc_03", "glow_00"};
-    d.map.events = {Person(1, 1), {}, {}, {}, {}, {}, {}, {}, Touch(3), Touch(2)};
-    d.scripts = {
-        Labelled([](ScriptBuilder& s) {
+    d.map.events = {Person(PRIEST_BLESSES, 1), {}, {}, {}, {}, {}, {}, {}, Touch(SHRINE_EAST_DOOR),
+                    Touch(SHRINE_WEST_DOOR)};
+    const std::vector<NumberedScript> scripts = {
+        Labelled<PRIEST_BLESSES>([](ScriptBuilder& s) {
             s.Add(Say("s\"Peace be with you. I am Ysolde, priest of this\"rs\"shrine. Rest here a while.\""));
             s.Add(NoEncounterOverride());
-            s.Add(Music(3));
+            s.Add(Music(TUNE_CELLAR));
             // The companions come to rest beside the one who leads only once
             // the four have met; a member travelling alone rests alone.
             s.Add(IfFlag(FLAG_PARTY_MET, s.At("gather"), s.At("rest")));
@@ -1207,7 +1302,7 @@ DemoMap Shrine() {
             s.Add(PlaceParty({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
             s.Add(ShowLeaderOnly());
             s.Label("blessed");
-            s.Add(Music(1));
+            s.Add(Music(TUNE_MORNING));
             s.Add(IfAllSixShields(s.At("fuse")));
             // Back to the door the party came in by.
             s.Add(IfFlag(FLAG_SHRINE_FROM_PLAIN, s.At("east"), s.At("west")));
@@ -1223,11 +1318,12 @@ DemoMap Shrine() {
             s.Add(Say("s\"The six shields you carry... they become one!\""));
             s.Add(FuseShields());
         }),
-        {.commands = {Travel(MEADOW_MAP, At(19), At(11), FACE_LEFT)}},
+        {SHRINE_WEST_DOOR, {.commands = {Travel(MEADOW_MAP, At(19), At(11), FACE_LEFT)}}},
         // East, out onto the open plain.
-        {.commands = {Travel(PLAIN, PlainAt(1), PlainAt(5), FACE_RIGHT)}},
+        {SHRINE_EAST_DOOR, {.commands = {Travel(PLAIN, PlainAt(1), PlainAt(5), FACE_RIGHT)}}},
     };
-    d.map.npcs = {{.x = At(7), .z = At(1), .event = 0}};
+    SetScripts(&d, scripts);
+    SetPeople(&d, {{PRIEST, {.x = At(7), .z = At(1), .event = 0}}});
     d.entrances = {{11, 5}, {1, 4}, {12, 4}};
     // Beside the priest, before the road back.
     AddWaystone(&d, 3, 5);
@@ -1235,7 +1331,7 @@ DemoMap Shrine() {
     // Once the warden is beaten, a glow rises from the altar's stone.
     EventCondition beaten = WhenFlagSet(FLAG_WARDEN_BEATEN);
     d.map.events.push_back({PageDesc{}, {.sheet = 2, .facing = FACE_DOWN, .conditions = {beaten}}});
-    d.map.npcs.push_back({.x = At(4), .z = At(1), .event = static_cast<u8>(d.map.events.size() - 1)});
+    AddPerson(&d, {ALTAR_GLOW, {.x = At(4), .z = At(1), .event = static_cast<u8>(d.map.events.size() - 1)}});
     LightEveryStart(&d);
     NameScripts(&d, "e_shri");
     return d;
@@ -1243,6 +1339,11 @@ DemoMap Shrine() {
 
 // Where the game resumes after a save made at the ending: the garden behind
 // the shrine, its priest's word, and the road west to the meadow.
+// The garden's scripts, 1-based as its pages name them: the road west to
+// the meadow, the priest's word; and its one person, the priest.
+constexpr u8 GARDEN_ROAD_WEST = 1, PRIEST_FAREWELL = 2;
+constexpr u8 GARDEN_PRIEST = 0;
+
 DemoMap EndingGarden() {
     DemoMap d;
     d.name = GARDEN_MAP;
@@ -1265,14 +1366,16 @@ DemoMap EndingGarden() {
     }, '=');
     // clang-format on
     d.map.sheets = {"npc_03"};
-    d.map.events = {Touch(1), Person(2, 1)};
-    d.scripts = {
-        {.commands = {Travel(MEADOW_MAP, At(19), At(11), FACE_LEFT)}},
-        {.commands = {Say("s\"You laid your journey down at the altar, and still\"rs\"the road calls you. "
-                          "It runs west, to the meadow.\""),
-                      Say("s\"Thank you for walking this far with us.\"")}},
+    d.map.events = {Touch(GARDEN_ROAD_WEST), Person(PRIEST_FAREWELL, 1)};
+    const std::vector<NumberedScript> scripts = {
+        {GARDEN_ROAD_WEST, {.commands = {Travel(MEADOW_MAP, At(19), At(11), FACE_LEFT)}}},
+        {PRIEST_FAREWELL,
+         {.commands = {Say("s\"You laid your journey down at the altar, and still\"rs\"the road calls you. "
+                           "It runs west, to the meadow.\""),
+                       Say("s\"Thank you for walking this far with us.\"")}}},
     };
-    d.map.npcs = {{.x = At(6), .z = At(4), .event = 1}};
+    SetScripts(&d, scripts);
+    SetPeople(&d, {{GARDEN_PRIEST, {.x = At(6), .z = At(4), .event = 1}}});
     d.entrances = {{4, 3}};
     LightEveryStart(&d);
     NameScripts(&d, "e_end");
@@ -1429,6 +1532,10 @@ bool WriteFieldWorld(const std::string& gameDir) {
         std::string problem;
         if (!EntrancesReachEverything(d, &problem)) {
             std::fprintf(stderr, "mkdemo: %s\n", problem.c_str());
+            ok = false;
+        }
+        if (!d.fault.empty()) {
+            std::fprintf(stderr, "mkdemo: %s\n", d.fault.c_str());
             ok = false;
         }
         ok = datakit::WriteMap(gameDir + "map/" + d.name + ".rmd", d.map) && ok;

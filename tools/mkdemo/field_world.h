@@ -17,6 +17,8 @@ struct DemoMap {
     std::vector<datakit::ScriptDesc> scripts;
     // Cells (x, z) the player is put on: start places and arrivals.
     std::vector<std::pair<u8, u8>> entrances;
+    // What was found wrong while the map was built; empty when nothing was.
+    std::string fault;
 };
 
 std::vector<DemoMap> BuildDemoWorld();
@@ -45,6 +47,30 @@ std::vector<StoreGood> TownStoreGoods();
 // the player (at larger z), so facing 4 (+z) is down the screen, 0 (-z) up,
 // 2 (-x) left and 6 (+x) right.
 constexpr u8 FACE_DOWN = 4, FACE_LEFT = 2, FACE_UP = 0, FACE_RIGHT = 6;
+
+// A script with the number the map's pages know it by (1-based), and a
+// person with the number the commands and the map's list know it by (from
+// 0), each named by a constant of its map.
+struct NumberedScript {
+    u8 number = 0;
+    datakit::ScriptDesc script;
+};
+struct NumberedPerson {
+    u8 number = 0;
+    datakit::NpcDesc person;
+};
+// The map's scripts, or its people, each at its number's place: given in
+// that order, an entry out of its place is the map's fault. Scripts added
+// afterwards (a waystone's, an ambush's, ...) follow them.
+void SetScripts(DemoMap* d, const std::vector<NumberedScript>& scripts);
+void SetPeople(DemoMap* d, const std::vector<NumberedPerson>& people);
+// One more person, the next of the map's list.
+void AddPerson(DemoMap* d, const NumberedPerson& person);
+
+// The story's variables: 0 while a new game's story has not begun (the
+// town's first start sets it), and how often the elder has been spoken to
+// after his first words.
+constexpr u8 VAR_STORY_BEGUN = 0, VAR_ELDER_VISITS = 1;
 
 // A message in the window along the bottom of the screen: single-byte
 // texts (s"...") with r between lines.
@@ -85,6 +111,12 @@ EventCondition WhenFlagSet(u8 flag);
 u16 At(u32 cell);
 // The event files of the map's scripts, prefix_00, prefix_01, ...
 void NameScripts(DemoMap* d, const char* prefix);
+
+// A zone's groups by name: the places (1-based) of the groups of
+// monsters given (GROUP_...) in the map's encounterGroups, in their order,
+// a group given twice drawn twice as often. A group the list lacks joins
+// it at its end.
+std::vector<u8> ZoneGroups(datakit::MapDesc* m, const std::vector<u8>& groups);
 
 // A map's ground variants (its groundVariants, 1-based), as a cell or an
 // ambush names the arena its battles are fought in.

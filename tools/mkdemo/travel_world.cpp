@@ -78,6 +78,11 @@ datakit::CommandDesc ReuniteParty() {
     return {static_cast<u16>(EVCMD_PARTY << 8), datakit::EventBlock({})};
 }
 
+// The open plain's scripts, 1-based as its pages name them: the road back
+// west to the shrine, the four meeting at the ring of stones, and the
+// stones once they have met.
+constexpr u8 PLAIN_ROAD_TO_SHRINE = 1, THE_FOUR_MEET = 2, STONES_STAND_QUIET = 3;
+
 DemoMap OpenPlain() {
     DemoMap d;
     d.name = PLAIN;
@@ -107,41 +112,48 @@ DemoMap OpenPlain() {
     d.map.groundVariants = {"bg_00"};
     d.map.encounterGroups = {GroupFile(GROUP_GUNNER_AND_HAWKS), GroupFile(GROUP_RAM_AND_HAWK),
                              GroupFile(GROUP_BRAWLER_AND_GUNNER)};
-    d.map.zones = {{.groups = {1, 2, 3},
-                    .minSteps = ENCOUNTER_WALK_MIN,
-                    .maxSteps = ENCOUNTER_WALK_MAX,
-                    .chance = PLAIN_ENCOUNTER_CHANCE}};
+    d.map.zones = {
+        {.groups = ZoneGroups(&d.map, {GROUP_GUNNER_AND_HAWKS, GROUP_RAM_AND_HAWK, GROUP_BRAWLER_AND_GUNNER}),
+         .minSteps = ENCOUNTER_WALK_MIN,
+         .maxSteps = ENCOUNTER_WALK_MAX,
+         .chance = PLAIN_ENCOUNTER_CHANCE}};
     EventCondition met = WhenFlagSet(FLAG_PARTY_MET);
-    d.map.events = {{}, Touch(1), {{.script = 2}, {.script = 3, .conditions = {met}}}};
-    d.scripts = {
-        {.commands = {SetFlag(FLAG_SHRINE_FROM_PLAIN), Travel(SHRINE_MAP, At(12), At(4), FACE_LEFT)}},
-        {.commands =
-             {// The one who walked in steps to the ring's middle first: the
-              // three appear where that one stands and walk straight out from
-              // it, and from a spot off the middle, near a stone, a straight
-              // walk to the side would catch on the stone's corner and never
-              // arrive.
-              Walk({{.number = 0, .x = PlainAt(5), .z = PlainAt(3)}}),
-              Say("s\"A ring of old stones, where the four roads meet.\"rs\"Your companions come down the "
-                  "roads.\""),
-              ReuniteParty(), SetFlag(FLAG_PARTY_MET), ShowWholeParty(),
-              // The three come in round the ring's stones to the one who
-              // walked here, none of them on its near side, which the message
-              // window covers.
-              Walk({{.number = 1, .x = PlainAt(4), .z = PlainAt(3)},
-                    {.number = 2, .x = PlainAt(6), .z = PlainAt(3)},
-                    {.number = 3, .x = PlainAt(5), .z = PlainAt(2)}}),
-              Say("s\"Alden: There you are! The road took us every\"rs\"which way, but here we all are.\""),
-              Say("s\"Sera: I cut through half the meadow's grass\"rs\"looking for you.\""),
-              Say("s\"Rowan: And I found the cellar's cold. Its warden\"rs\"will not face the four of us "
-                  "gladly.\""),
-              Say("s\"Mira: Then let us face it together, as the\"rs\"elder said.\""), ShowLeaderOnly(),
-              Say("s\"The four of you travel together now.\"rs\"The camp's travel takes you "
-                  "across the plain.\""),
-              Travel(PLAIN, PlainAt(5), PlainAt(4), FACE_DOWN)}},
-        {.commands = {Say(
-             "s\"The old stones stand quiet.\"rs\"The camp's travel takes you across the plain.\"")}},
+    d.map.events = {{},
+                    Touch(PLAIN_ROAD_TO_SHRINE),
+                    {{.script = THE_FOUR_MEET}, {.script = STONES_STAND_QUIET, .conditions = {met}}}};
+    const std::vector<NumberedScript> scripts = {
+        {PLAIN_ROAD_TO_SHRINE,
+         {.commands = {SetFlag(FLAG_SHRINE_FROM_PLAIN), Travel(SHRINE_MAP, At(12), At(4), FACE_LEFT)}}},
+        {THE_FOUR_MEET,
+         {.commands =
+              {// The one who walked in steps to the ring's middle first: the
+               // three appear where that one stands and walk straight out from
+               // it, and from a spot off the middle, near a stone, a straight
+               // walk to the side would catch on the stone's corner and never
+               // arrive.
+               Walk({{.number = 0, .x = PlainAt(5), .z = PlainAt(3)}}),
+               Say("s\"A ring of old stones, where the four roads meet.\"rs\"Your companions come down the "
+                   "roads.\""),
+               ReuniteParty(), SetFlag(FLAG_PARTY_MET), ShowWholeParty(),
+               // The three come in round the ring's stones to the one who
+               // walked here, none of them on its near side, which the message
+               // window covers.
+               Walk({{.number = 1, .x = PlainAt(4), .z = PlainAt(3)},
+                     {.number = 2, .x = PlainAt(6), .z = PlainAt(3)},
+                     {.number = 3, .x = PlainAt(5), .z = PlainAt(2)}}),
+               Say("s\"Alden: There you are! The road took us every\"rs\"which way, but here we all are.\""),
+               Say("s\"Sera: I cut through half the meadow's grass\"rs\"looking for you.\""),
+               Say("s\"Rowan: And I found the cellar's cold. Its warden\"rs\"will not face the four of us "
+                   "gladly.\""),
+               Say("s\"Mira: Then let us face it together, as the\"rs\"elder said.\""), ShowLeaderOnly(),
+               Say("s\"The four of you travel together now.\"rs\"The camp's travel takes you "
+                   "across the plain.\""),
+               Travel(PLAIN, PlainAt(5), PlainAt(4), FACE_DOWN)}}},
+        {STONES_STAND_QUIET,
+         {.commands = {Say(
+              "s\"The old stones stand quiet.\"rs\"The camp's travel takes you across the plain.\"")}}},
     };
+    SetScripts(&d, scripts);
     // While the four are apart: no random battles, and on the first
     // arrival the word that the camp's travel reaches the others from here.
     QuietUntilThePartyMeets(&d, 0,
@@ -164,6 +176,9 @@ DemoMap OpenPlain() {
     return d;
 }
 
+// The far plain's one script: the road back to the open plain.
+constexpr u8 FAR_PLAIN_ROAD_BACK = 1;
+
 DemoMap FarPlain() {
     DemoMap d;
     d.name = FAR_PLAIN;
@@ -184,12 +199,13 @@ DemoMap FarPlain() {
     d.map.groundVariants = {"bg_00"};
     d.map.encounterGroups = {GroupFile(GROUP_SENTINEL_AND_SERAPH), GroupFile(GROUP_DRAKE_AND_KNIGHT),
                              GroupFile(GROUP_KNIGHT_AND_SERAPHS), GroupFile(GROUP_DRAKE_AND_SERAPH)};
-    d.map.zones = {{.groups = {1, 2, 3, 4},
+    d.map.zones = {{.groups = ZoneGroups(&d.map, {GROUP_SENTINEL_AND_SERAPH, GROUP_DRAKE_AND_KNIGHT,
+                                                  GROUP_KNIGHT_AND_SERAPHS, GROUP_DRAKE_AND_SERAPH}),
                     .minSteps = ENCOUNTER_WALK_MIN,
                     .maxSteps = ENCOUNTER_WALK_MAX,
                     .chance = PLAIN_ENCOUNTER_CHANCE}};
-    d.map.events = {{}, Touch(1)};
-    d.scripts = {{.commands = {Travel(PLAIN, PlainAt(6), PlainAt(7), FACE_DOWN)}}};
+    d.map.events = {{}, Touch(FAR_PLAIN_ROAD_BACK)};
+    SetScripts(&d, {{FAR_PLAIN_ROAD_BACK, {.commands = {Travel(PLAIN, PlainAt(6), PlainAt(7), FACE_DOWN)}}}});
     QuietUntilThePartyMeets(&d, 0);
     // Where the camp's trip from the open plain arrives, (1152, 144).
     d.entrances = {{18, 2}};

@@ -1,0 +1,89 @@
+// The abilities by name: the id a character learns or a monster carries,
+// and the row of the ability table that id reads (which checks each row
+// against its name). 0..34 are the party's, 35..80 the enemies'; the
+// table gives each its CP932 name, written beside it here.
+#pragma once
+
+#include "types.h"
+
+constexpr u8 ABILITY_KI_FIST = 0;             // 気功拳
+constexpr u8 ABILITY_FULL_SWING = 1;          // 振り切り斬
+constexpr u8 ABILITY_CHARGING_CUT = 2;        // 特攻斬
+constexpr u8 ABILITY_FLURRY_FIST = 3;         // 乱舞拳
+constexpr u8 ABILITY_WAVE_SLASH = 4;          // 波動斬
+constexpr u8 ABILITY_DEATH_BLADE = 5;         // 滅殺刀
+constexpr u8 ABILITY_WAVE_CHAIN_SLASH = 6;    // 波動連斬
+constexpr u8 ABILITY_BURST_SHOT = 7;          // 爆裂弾
+constexpr u8 ABILITY_FALLING_SLASH = 8;       // 落断斬
+constexpr u8 ABILITY_SPIN_SLASH = 9;          // 回転斬り
+constexpr u8 ABILITY_FRENZY_SLASH = 10;       // 乱激斬
+constexpr u8 ABILITY_BLAST_BLADE = 11;        // 爆雷刀
+constexpr u8 ABILITY_WHITE_SHOT = 12;         // 白輝弾
+constexpr u8 ABILITY_RIFT_BLADE = 13;         // 破界刀
+constexpr u8 ABILITY_DEMON_CLEAVER = 14;      // 断魔剣
+constexpr u8 ABILITY_HOLY_SHOT = 15;          // 聖光弾
+constexpr u8 ABILITY_RADIANT_SLASH = 16;      // 光輝斬
+constexpr u8 ABILITY_PEERLESS_FIST = 17;      // 天下の拳
+constexpr u8 ABILITY_PEERLESS_GLAIVE = 18;    // 天下の長刀
+constexpr u8 ABILITY_CURSE = 19;              // 呪
+constexpr u8 ABILITY_GLAIVE_DANCE = 20;       // 長刀の舞
+constexpr u8 ABILITY_PEERLESS_BULLET = 21;    // 天下の弾丸
+constexpr u8 ABILITY_CALAMITY = 22;           // 天災
+constexpr u8 ABILITY_TARGO_ATTACK = 23;       // タルゴの攻撃
+constexpr u8 ABILITY_MUSKET_SQUAD = 24;       // 足軽鉄砲隊
+constexpr u8 ABILITY_LEGENDARY_SHURIKEN = 25; // 伝説の手裏剣
+constexpr u8 ABILITY_RISKY_SCROLL = 26;       // 危ない巻物
+constexpr u8 ABILITY_TELEPORT = 27;           // 空間転移
+constexpr u8 ABILITY_CLONE_SWORD = 28;        // 分身剣
+constexpr u8 ABILITY_DETONATION = 29;         // 爆破
+constexpr u8 ABILITY_SHADOW_SNIPE = 30;       // 影撃ち
+constexpr u8 ABILITY_SHURIKEN_BARRAGE = 31;   // 手裏剣乱れ投げ
+constexpr u8 ABILITY_LIGHT_KUNAI = 32;        // 光のくない
+constexpr u8 ABILITY_GREAT_SCROLL = 33;       // 大きな巻物
+constexpr u8 ABILITY_ODD_SHURIKEN = 34;       // 珍種の手裏剣
+constexpr u8 ABILITY_CLEAVE = 35;             // 一刀両断
+constexpr u8 ABILITY_BITE = 36;               // 噛付き
+constexpr u8 ABILITY_HOWL = 37;               // 遠吠え
+constexpr u8 ABILITY_TRIPLE_THRUST = 38;      // 三連突き
+constexpr u8 ABILITY_ICE_FANG = 39;           // 氷牙
+constexpr u8 ABILITY_VENOM = 40;              // 毒液
+constexpr u8 ABILITY_FIRE_CHAIN = 41;         // 連火
+constexpr u8 ABILITY_LIGHTNING_DROP = 42;     // 稲妻落とし
+constexpr u8 ABILITY_SUPER_FIST = 43;         // 超拳
+constexpr u8 ABILITY_FIST_WAVE = 44;          // 拳波
+constexpr u8 ABILITY_VULCAN = 45;             // バルカン
+constexpr u8 ABILITY_CANNON = 46;             // 大砲
+constexpr u8 ABILITY_LASER_GUN = 47;          // レーザーガン
+constexpr u8 ABILITY_BEAM_CANNON = 48;        // ビームキャノン
+constexpr u8 ABILITY_SUPER_GRAVITY = 49;      // 超重力
+constexpr u8 ABILITY_HEADWIND = 50;           // 逆風
+constexpr u8 ABILITY_WIND_GOD = 51;           // 風神
+constexpr u8 ABILITY_HOLY_SUN = 52;           // 聖なる太陽
+constexpr u8 ABILITY_BUSTER_UPPER = 53;       // バスターアッパー
+constexpr u8 ABILITY_FALLING_KNUCKLE = 54;    // フォーリングナックル
+constexpr u8 ABILITY_BLASTER_KNUCKLE = 55;    // ブラスターナックル
+constexpr u8 ABILITY_WAVE_CRUSHER_FIST = 56;  // 連波破砕拳
+constexpr u8 ABILITY_WIND_SLASH = 57;         // ウィンドスラッシュ
+constexpr u8 ABILITY_THROUGH_SHOT = 58;       // スルーショット
+constexpr u8 ABILITY_SUNDERING_CUT = 59;      // 破断斬
+constexpr u8 ABILITY_PHANTOM_RUSH = 60;       // ファントムラッシュ
+constexpr u8 ABILITY_BEAM_BLADE = 61;         // ビームブレード
+constexpr u8 ABILITY_SHADOW_BLIZZARD = 62;    // シャドウブリザード
+constexpr u8 ABILITY_FLAME_CLUSTER = 63;      // フレイムクラスター
+constexpr u8 ABILITY_PHOTON_CANNON = 64;      // フォトンキャノン
+constexpr u8 ABILITY_LIGHTNING = 65;          // ライトニング
+constexpr u8 ABILITY_MISSILE = 66;            // ミサイル
+constexpr u8 ABILITY_PLASMA_FIELD = 67;       // プラズマフィールド
+constexpr u8 ABILITY_PULSAR = 68;             // パルサー
+constexpr u8 ABILITY_PLUS = 69;               // ＋
+constexpr u8 ABILITY_EARTHQUAKE = 70;         // アースクエイク
+constexpr u8 ABILITY_DEAD_TANK = 71;          // デッドタンク
+constexpr u8 ABILITY_FLARE_TORNADO = 72;      // フレアトルネード
+constexpr u8 ABILITY_LIGHT_PILLAR = 73;       // 光柱
+constexpr u8 ABILITY_LIGHT_WAVE = 74;         // ライトウェーブ
+constexpr u8 ABILITY_DARK_BLASTER = 75;       // ダークブラスター
+constexpr u8 ABILITY_MASTER_SCISSORS = 76;    // マスターシザース
+constexpr u8 ABILITY_GLYPHS_F = 77;           // Ｆ→＋０
+constexpr u8 ABILITY_GLYPHS_MARS = 78;        // ♂×＠∝
+constexpr u8 ABILITY_GLYPHS_STAR = 79;        // ☆□ａＡ▽
+constexpr u8 ABILITY_GLYPHS_FIVE = 80;        // ５％∞○×△
