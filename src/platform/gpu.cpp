@@ -1469,18 +1469,24 @@ Texture* CreateTextureFromImage(const u8* data, u32 size) {
         if (t->users++ == 0) dev->idlePictureBytes -= TextureBytes(t);
         return t;
     }
-    Image image;
-    if (!DecodeImage(data, size, &image)) return nullptr;
-    u32 w = NextPowerOfTwo(image.width), h = NextPowerOfTwo(image.height);
     Texture* t = nullptr;
     if (dev->logicOnly) {
-        t = CreateTextureRgba(w, h, nullptr);
-    } else if (w != image.width || h != image.height) {
-        Image scaled;
-        if (!ResizeImage(image, w, h, &scaled)) return nullptr;
-        t = CreateTextureRgba(w, h, scaled.pixels.data());
+        // Nothing to upload: what the decode gave is all it needs, the same
+        // for the same bytes in every device of the process.
+        u32 width = 0, height = 0;
+        if (!DecodedImageSize(data, size, &width, &height)) return nullptr;
+        t = CreateTextureRgba(NextPowerOfTwo(width), NextPowerOfTwo(height), nullptr);
     } else {
-        t = CreateTextureRgba(w, h, image.pixels.data());
+        Image image;
+        if (!DecodeImage(data, size, &image)) return nullptr;
+        u32 w = NextPowerOfTwo(image.width), h = NextPowerOfTwo(image.height);
+        if (w != image.width || h != image.height) {
+            Image scaled;
+            if (!ResizeImage(image, w, h, &scaled)) return nullptr;
+            t = CreateTextureRgba(w, h, scaled.pixels.data());
+        } else {
+            t = CreateTextureRgba(w, h, image.pixels.data());
+        }
     }
     if (!t) return nullptr;
     t->picture = true;
