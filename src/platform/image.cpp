@@ -686,21 +686,7 @@ bool GetImageSize(const u8* data, u32 size, u32* width, u32* height) {
     return true;
 }
 
-namespace {
-
-// A file's bytes as a key: its length and two hashes of independent
-// multipliers, 128 bits, so that two files the game holds never share one.
-struct ContentKey {
-    u64 first = 0, second = 0;
-    u32 size = 0;
-    bool operator==(const ContentKey&) const = default;
-};
-
-struct ContentKeyHash {
-    size_t operator()(const ContentKey& key) const { return static_cast<size_t>(key.first); }
-};
-
-ContentKey KeyOf(const u8* data, u32 size) {
+ContentKey ContentKeyOf(const u8* data, u32 size) {
     ContentKey key;
     key.size = size;
     u64 a = 0x9E3779B97F4A7C15ull ^ size, b = 0xC2B2AE3D27D4EB4Full ^ (u64{size} << 32);
@@ -724,6 +710,8 @@ ContentKey KeyOf(const u8* data, u32 size) {
     return key;
 }
 
+namespace {
+
 struct DecodedSize {
     bool ok = false;
     u32 width = 0, height = 0;
@@ -741,8 +729,12 @@ u64 decodedSizeAsks = 0;
 } // namespace
 
 bool DecodedImageSize(const u8* data, u32 size, u32* width, u32* height) {
+    if (!data || size == 0) return false;
+    return DecodedImageSize(ContentKeyOf(data, size), data, size, width, height);
+}
+
+bool DecodedImageSize(const ContentKey& key, const u8* data, u32 size, u32* width, u32* height) {
     if (!data || size == 0 || !width || !height) return false;
-    const ContentKey key = KeyOf(data, size);
     {
         std::lock_guard<std::mutex> hold(decodedSizesLock);
         if (auto it = decodedSizes.find(key); it != decodedSizes.end()) {
