@@ -176,7 +176,7 @@ struct Device {
     DeviceState state;
 
     // Pictures' textures by their bytes, those in use and those kept idle.
-    std::unordered_map<u64, Texture*> pictures;
+    std::unordered_map<ContentKey, Texture*, ContentKeyHash> pictures;
     size_t idlePictureBytes = 0;
     u64 releases = 0;
 
@@ -1406,24 +1406,6 @@ namespace {
 // ones pass a budget.
 constexpr size_t IDLE_PICTURE_BYTES = size_t{96} << 20;
 
-u64 PictureKey(const u8* data, u32 size) {
-    u64 hash = 0x9E3779B97F4A7C15ull ^ size;
-    auto mix = [&hash](u64 word) {
-        hash = (hash ^ word) * 0xFF51AFD7ED558CCDull;
-        hash ^= hash >> 29;
-    };
-    u32 i = 0;
-    for (; i + 8 <= size; i += 8) {
-        u64 word;
-        std::memcpy(&word, data + i, 8);
-        mix(word);
-    }
-    u64 tail = 0;
-    std::memcpy(&tail, data + i, size - i);
-    mix(tail);
-    return hash;
-}
-
 size_t TextureBytes(const Texture* t) {
     return static_cast<size_t>(t->width) * t->height * 4;
 }
@@ -1463,24 +1445,30 @@ void ForgetPictures() {
 // Decoded even when nothing is drawn: a damaged picture fails alike.
 Texture* CreateTextureFromImage(const u8* data, u32 size) {
     if (!(Live() || LogicOnly()) || !data) return nullptr;
-    const u64 key = PictureKey(data, size);
+    const ContentKey key = ContentKeyOf(data, size);
     if (auto it = dev->pictures.find(key); it != dev->pictures.end()) {
         Texture* t = it->second;
         if (t->users++ == 0) dev->idlePictureBytes -= TextureBytes(t);
         return t;
     }
-    Image image;
-    if (!DecodeImage(data, size, &image)) return nullptr;
-    u32 w = NextPowerOfTwo(image.width), h = NextPowerOfTwo(image.height);
     Texture* t = nullptr;
     if (dev->logicOnly) {
-        t = CreateTextureRgba(w, h, nullptr);
-    } else if (w != image.width || h != image.height) {
-        Image scaled;
-        if (!ResizeImage(image, w, h, &scaled)) return nullptr;
-        t = CreateTextureRgba(w, h, scaled.pixels.data());
+        // Nothing to upload: what the decode gave is all it needs, the same
+        // for the same bytes in every device of the process.
+        u32 width = 0, height = 0;
+        if (!DecodedImageSize(key, data, size, &width, &height)) return nullptr;
+        t = CreateTextureRgba(NextPowerOfTwo(width), NextPowerOfTwo(height), nullptr);
     } else {
-        t = CreateTextureRgba(w, h, image.pixels.data());
+        Image image;
+        if (!DecodeImage(data, size, &image)) return nullptr;
+        u32 w = NextPowerOfTwo(image.width), h = NextPowerOfTwo(image.height);
+        if (w != image.width || h != image.height) {
+            Image scaled;
+            if (!ResizeImage(image, w, h, &scaled)) return nullptr;
+            t = CreateTextureRgba(w, h, scaled.pixels.data());
+        } else {
+            t = CreateTextureRgba(w, h, image.pixels.data());
+        }
     }
     if (!t) return nullptr;
     t->picture = true;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 namespace platform {
 
@@ -682,6 +684,90 @@ bool GetImageSize(const u8* data, u32 size, u32* width, u32* height) {
     *width = w;
     *height = h;
     return true;
+}
+
+ContentKey ContentKeyOf(const u8* data, u32 size) {
+    ContentKey key;
+    key.size = size;
+    u64 a = 0x9E3779B97F4A7C15ull ^ size, b = 0xC2B2AE3D27D4EB4Full ^ (u64{size} << 32);
+    auto mix = [&a, &b](u64 word) {
+        a = (a ^ word) * 0xFF51AFD7ED558CCDull;
+        a ^= a >> 29;
+        b = (b + word) * 0xC4CEB9FE1A85EC53ull;
+        b ^= b >> 31;
+    };
+    u32 i = 0;
+    for (; i + 8 <= size; i += 8) {
+        u64 word;
+        std::memcpy(&word, data + i, 8);
+        mix(word);
+    }
+    u64 tail = 0;
+    std::memcpy(&tail, data + i, size - i);
+    mix(tail);
+    key.first = a;
+    key.second = b;
+    return key;
+}
+
+namespace {
+
+struct DecodedSize {
+    bool ok = false;
+    u32 width = 0, height = 0;
+    u64 askedAt = 0;
+};
+
+// Every game a test program starts loads the same title, maps and battles,
+// and a game that draws nothing still decodes each picture to learn its
+// size and whether it is whole: decoding them again made every start cost
+// many times what it plays.
+std::mutex decodedSizesLock;
+std::unordered_map<ContentKey, DecodedSize, ContentKeyHash> decodedSizes;
+u64 decodedSizeAsks = 0;
+
+} // namespace
+
+bool DecodedImageSize(const u8* data, u32 size, u32* width, u32* height) {
+    if (!data || size == 0) return false;
+    return DecodedImageSize(ContentKeyOf(data, size), data, size, width, height);
+}
+
+bool DecodedImageSize(const ContentKey& key, const u8* data, u32 size, u32* width, u32* height) {
+    if (!data || size == 0 || !width || !height) return false;
+    {
+        std::lock_guard<std::mutex> hold(decodedSizesLock);
+        if (auto it = decodedSizes.find(key); it != decodedSizes.end()) {
+            it->second.askedAt = ++decodedSizeAsks;
+            *width = it->second.width;
+            *height = it->second.height;
+            return it->second.ok;
+        }
+    }
+    Image image;
+    DecodedSize decoded;
+    decoded.ok = DecodeImage(data, size, &image);
+    decoded.width = image.width;
+    decoded.height = image.height;
+    {
+        std::lock_guard<std::mutex> hold(decodedSizesLock);
+        if (decodedSizes.size() >= DECODED_SIZES_KEPT) {
+            auto oldest = decodedSizes.begin();
+            for (auto it = decodedSizes.begin(); it != decodedSizes.end(); ++it)
+                if (it->second.askedAt < oldest->second.askedAt) oldest = it;
+            decodedSizes.erase(oldest);
+        }
+        decoded.askedAt = ++decodedSizeAsks;
+        decodedSizes.insert_or_assign(key, decoded);
+    }
+    *width = decoded.width;
+    *height = decoded.height;
+    return decoded.ok;
+}
+
+size_t DecodedSizesKept() {
+    std::lock_guard<std::mutex> hold(decodedSizesLock);
+    return decodedSizes.size();
 }
 
 bool ResizeImage(const Image& in, u32 width, u32 height, Image* out) {

@@ -5,6 +5,7 @@
 // file's bytes can hold.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "types.h"
@@ -21,6 +22,28 @@ struct Image {
 bool DecodeImage(const u8* data, u32 size, Image* out);
 // The stored size without decoding the pixels.
 bool GetImageSize(const u8* data, u32 size, u32* width, u32* height);
+// A file's bytes as a key: its length and two hashes of independent
+// multipliers, 128 bits, so that no two files the game holds share one.
+struct ContentKey {
+    u64 first = 0, second = 0;
+    u32 size = 0;
+    bool operator==(const ContentKey&) const = default;
+};
+struct ContentKeyHash {
+    size_t operator()(const ContentKey& key) const { return static_cast<size_t>(key.first); }
+};
+ContentKey ContentKeyOf(const u8* data, u32 size);
+
+// What DecodeImage gives for these bytes, its size and whether it decodes,
+// without the pixels: each file is decoded once a process and what that
+// gave is kept by the bytes' content key (a damaged file fails every time;
+// a changed one is other bytes, decoded afresh). At most
+// DECODED_SIZES_KEPT files are kept, the longest unasked going first.
+bool DecodedImageSize(const u8* data, u32 size, u32* width, u32* height);
+// The same, for bytes whose key is already known (key is theirs).
+bool DecodedImageSize(const ContentKey& key, const u8* data, u32 size, u32* width, u32* height);
+constexpr size_t DECODED_SIZES_KEPT = 4096;
+size_t DecodedSizesKept();
 // Resamples to the given size (triangle filter).
 bool ResizeImage(const Image& in, u32 width, u32 height, Image* out);
 u32 NextPowerOfTwo(u32 value);

@@ -50,14 +50,17 @@ std::string lastBoxText;
 std::string lastBoxCaption;
 u32 lastBoxFlags = 0;
 
+// Newest first: the live windows are the last made, and a test program that
+// starts game after game keeps every window it closed behind them.
 bool Alive(HWND window) {
-    return window && window->alive &&
-           std::any_of(windows.begin(), windows.end(), [window](const auto& w) { return w.get() == window; });
+    return window && window->alive && std::any_of(windows.rbegin(), windows.rend(), [window](const auto& w) {
+               return w.get() == window;
+           });
 }
 
 HWND FindBySdlId(u32 id) {
-    for (auto& w : windows)
-        if (w->alive && w->id == id) return w.get();
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it)
+        if ((*it)->alive && (*it)->id == id) return it->get();
     return nullptr;
 }
 

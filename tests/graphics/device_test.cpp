@@ -7,9 +7,11 @@
 
 #include "graphics_fixture.h"
 #include "platform/encoding.h"
+#include "platform/gpu.h"
 #include "shell/game_loop.h"
 #include "shell/message_loop.h"
 #include "support/own_process.h"
+#include "support/test_window.h"
 
 using graphics_test::PixelAt;
 
@@ -219,6 +221,60 @@ TEST_F(DeviceTest, PicturesLoadedAgainShowTheSameAndDamagedOnesFailAgain) {
     g.EndScene();
     f = graphics_test::ReadFrame();
     EXPECT_EQ(PixelAt(f, 300, 100), colours[2] >> 8);
+}
+
+// A device that draws nothing (a replay's) has each picture's size from a
+// decode made once a process, as test programs start game after game: every
+// new device of them fails a damaged picture again, and sizes a whole one
+// as the drawing device does.
+TEST(LogicOnlyDevice, EveryNewOneFailsADamagedPictureAgainAndSizesAWholeOneAsDrawn) {
+    if (!graphics_test::EnsureDevice()) GTEST_SKIP() << "no OpenGL";
+    GraphicsDevice& g = graphicsDevice;
+    graphics_test::ResetDevice();
+    const std::vector<u8> whole = graphics_test::CheckerPng(48, 20, 3, 0xFF0000FF, 0x00FF00FF);
+    std::vector<u8> damaged = whole;
+    damaged[damaged.size() / 2] ^= 0x5A; // in the compressed rows; the header reads well
+    auto load = [&g](const std::vector<u8>& png, u16 quad) {
+        return g.LoadQuadTextureFromMemory(png.data(), static_cast<u32>(png.size()), quad);
+    };
+    g.AllocQuads(2);
+    ASSERT_TRUE(load(whole, 0));
+    u32 drawnW = 0, drawnH = 0;
+    g.GetQuadTextureSize(&drawnW, &drawnH, 0);
+    EXPECT_FALSE(load(damaged, 1));
+    g.Destroy();
+    platform::DestroyWindow(mainWindow);
+    mainWindow = nullptr;
+
+    // Whatever fails, the next test finds a drawing device made again.
+    struct DrawingAgain {
+        platform::HWND window = nullptr;
+        ~DrawingAgain() {
+            graphicsDevice.Destroy();
+            platform::SetLogicOnly(false);
+            if (window) platform::DestroyWindow(window);
+        }
+    } drawingAgain;
+    platform::SetLogicOnly(true);
+    platform::HWND window = drawingAgain.window = test_support::CreateTestWindow();
+    ASSERT_NE(window, nullptr);
+    for (int device = 0; device < 2; ++device) {
+        ASSERT_TRUE(g.Create(window)) << device;
+        ASSERT_TRUE(platform::IsLogicOnly());
+        g.AllocQuads(2);
+        for (int twice = 0; twice < 2; ++twice) {
+            EXPECT_FALSE(load(damaged, 1)) << device << " " << twice;
+            EXPECT_EQ(g.quads.At(1)->texture, nullptr);
+            ASSERT_TRUE(load(whole, 0)) << device << " " << twice;
+            u32 w = 0, h = 0;
+            g.GetQuadTextureSize(&w, &h, 0);
+            EXPECT_EQ(w, drawnW);
+            EXPECT_EQ(h, drawnH);
+            g.ReleaseQuad(0);
+            g.ReleaseQuad(1);
+        }
+        g.Destroy();
+    }
 }
 
 TEST_F(DeviceTest, ChangesShowOnlyAfterUpload) {

@@ -145,6 +145,71 @@ TEST(ImageTest, PngAndBmpDecodeAndSizeQuery) {
     EXPECT_EQ(h, 20u);
 }
 
+// Asked for the same bytes again (every game a test program starts loads
+// the same pictures), the answer is the decode's: a damaged picture fails
+// every time, even one whose header reads well, and bytes changed in place
+// are decoded afresh, never answered from what they held before.
+TEST(ImageTest, DecodedSizesAnswerAsTheDecodeForTheBytesAsTheyAreNow) {
+    std::vector<u8> pixels(48 * 20 * 4);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<u8>(i * 7 + i / 13);
+    std::vector<u8> whole, tall;
+    ASSERT_TRUE(platform::EncodePng(48, 20, pixels.data(), &whole));
+    ASSERT_TRUE(platform::EncodePng(20, 48, pixels.data(), &tall));
+    std::vector<u8> damaged = whole;
+    damaged[damaged.size() / 2] ^= 0x5A; // in the compressed rows
+    Image img;
+    ASSERT_FALSE(platform::DecodeImage(damaged.data(), static_cast<u32>(damaged.size()), &img));
+    u32 w = 0, h = 0;
+    ASSERT_TRUE(platform::GetImageSize(damaged.data(), static_cast<u32>(damaged.size()), &w, &h));
+
+    struct Case {
+        const char* name;
+        const std::vector<u8>* bytes;
+        bool ok;
+        u32 width, height;
+    } cases[] = {{"whole", &whole, true, 48, 20},
+                 {"damaged", &damaged, false, 0, 0},
+                 {"whole again", &whole, true, 48, 20},
+                 {"turned", &tall, true, 20, 48},
+                 {"damaged again", &damaged, false, 0, 0}};
+    // One buffer, its bytes changed in place from case to case, asked twice.
+    std::vector<u8> file;
+    for (const Case& c : cases) {
+        file = *c.bytes;
+        for (int twice = 0; twice < 2; ++twice) {
+            w = h = 99;
+            EXPECT_EQ(platform::DecodedImageSize(file.data(), static_cast<u32>(file.size()), &w, &h), c.ok)
+                << c.name << " " << twice;
+            EXPECT_EQ(w, c.width) << c.name;
+            EXPECT_EQ(h, c.height) << c.name;
+        }
+    }
+    EXPECT_FALSE(platform::DecodedImageSize(nullptr, 8, &w, &h));
+    EXPECT_FALSE(platform::DecodedImageSize(file.data(), 0, &w, &h));
+}
+
+// However many files are asked for, only so many answers are kept, and one
+// let go is decoded again when asked.
+TEST(ImageTest, DecodedSizesKeepABoundedNumberOfFiles) {
+    const u8 rgba[4] = {1, 2, 3, 4};
+    std::vector<u8> first;
+    ASSERT_TRUE(platform::EncodePng(1, 1, rgba, &first));
+    u32 w = 0, h = 0;
+    ASSERT_TRUE(platform::DecodedImageSize(first.data(), static_cast<u32>(first.size()), &w, &h));
+    for (u32 i = 0; i < platform::DECODED_SIZES_KEPT + 16; ++i) {
+        u8 other[8] = {};
+        std::memcpy(other, &i, sizeof i); // no format: each fails, and is kept as failing
+        EXPECT_FALSE(platform::DecodedImageSize(other, sizeof other, &w, &h));
+        ASSERT_LE(platform::DecodedSizesKept(), platform::DECODED_SIZES_KEPT);
+    }
+    EXPECT_EQ(platform::DecodedSizesKept(), platform::DECODED_SIZES_KEPT);
+    w = h = 0;
+    EXPECT_TRUE(platform::DecodedImageSize(first.data(), static_cast<u32>(first.size()), &w, &h));
+    EXPECT_EQ(w, 1u);
+    EXPECT_EQ(h, 1u);
+}
+
 TEST(ImageTest, PowerOfTwoRounding) {
     struct Case {
         u32 in, out;
