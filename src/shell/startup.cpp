@@ -38,6 +38,7 @@
 #include "screens/shop_screen.h"
 #include "screens/supply_station.h"
 #include "screens/title.h"
+#include "shell/data_set.h"
 
 namespace {
 
@@ -45,10 +46,15 @@ constexpr u16 SOUND_EFFECT_COUNT = 27;
 constexpr u8 SOUND_CHANNEL_COUNT = 8;
 
 StartEnd startEnd = StartEnd::Started;
+DataSetCheck dataSet;
+
+// How a set that is missing or not whole is made again, said after the
+// reason.
+const char* const REBUILD_HINT = "build the data again: scripts/play.sh, or cmake --build build/default";
 
 // The one line on the terminal that says why the game did not start.
 void SayWhy(StartEnd why, const char* directory) {
-    char line[PATH_BUFFER_SIZE + 160];
+    char line[PATH_BUFFER_SIZE + 320];
     switch (why) {
     case StartEnd::Started:
         return;
@@ -56,8 +62,24 @@ void SayWhy(StartEnd why, const char* directory) {
         std::snprintf(line, sizeof line, "another copy of the game is already running");
         break;
     case StartEnd::NoIdentityFile:
-        std::snprintf(line, sizeof line, "Vostrelane.vls beside the game is missing or wrong (in %s)",
-                      directory);
+        std::snprintf(line, sizeof line, "Vostrelane.vls beside the game is missing or wrong (in %s); %s",
+                      directory, REBUILD_HINT);
+        break;
+    case StartEnd::DataSetNotWhole:
+        if (dataSet.state == DataSetState::MovingIn)
+            std::snprintf(line, sizeof line, "a build of the data stopped while it moved the set into %s; %s",
+                          directory, REBUILD_HINT);
+        else if (dataSet.unstamped)
+            std::snprintf(line, sizeof line,
+                          "the data folders in %s are not from one build (%s has no stamp of its set, %s has "
+                          "one); %s",
+                          directory, dataSet.folder, dataSet.other, REBUILD_HINT);
+        else
+            std::snprintf(
+                line, sizeof line,
+                "the data folders in %s are not from one build (the stamp of %s differs from that of "
+                "%s); %s",
+                directory, dataSet.folder, dataSet.other, REBUILD_HINT);
         break;
     case StartEnd::FolderNotWritable:
         std::snprintf(line, sizeof line, "cannot write in %s, where the game keeps its settings and saves",
@@ -109,6 +131,7 @@ i32 StartExitCode() {
 
 void InitGame() {
     startEnd = StartEnd::Started;
+    dataSet = {};
     instanceGuard.Acquire();
     // The identity file is not looked at when another copy runs.
     if (instanceGuard.IsDuplicate()) {
@@ -118,6 +141,18 @@ void InitGame() {
     if (!CheckIdentityFile()) {
         AbortStartup(StartEnd::NoIdentityFile);
         return;
+    }
+    // A set whose folders come from different builds would play without a
+    // word, one folder's records naming another's files that are not
+    // there, or not as they were.
+    {
+        char directory[PATH_BUFFER_SIZE];
+        GetExeDirectory(directory);
+        dataSet = CheckDataSet(directory);
+        if (!DataSetPlayable(dataSet)) {
+            AbortStartup(StartEnd::DataSetNotWhole);
+            return;
+        }
     }
     // The settings and the saves are written beside the game; a game that
     // could keep neither would lose the player's progress without a word.

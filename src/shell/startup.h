@@ -10,6 +10,7 @@ enum class StartEnd : u8 {
     Started,
     AnotherCopy,
     NoIdentityFile,
+    DataSetNotWhole,
     FolderNotWritable,
     NoDisplay,
     NoGraphicsDevice,

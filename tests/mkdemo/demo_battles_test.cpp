@@ -1154,7 +1154,7 @@ TEST_F(BattleTest, TheDemoBattlesStartOnTheDemoData) {
     std::error_code ec;
     for (const std::filesystem::directory_entry& f :
          std::filesystem::directory_iterator(demo + "mon_pos", ec))
-        groups.push_back(f.path().stem().string());
+        if (f.path().extension() == ".krp") groups.push_back(f.path().stem().string());
     std::sort(groups.begin(), groups.end());
     ASSERT_FALSE(groups.empty());
     std::string exe = platform::ExeDirectory();

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +25,7 @@
 #include "audio/sound_device.h"
 #include "audio/sound_effect_pool.h"
 #include "audio/sound_file.h"
+#include "datakit/data_set_stamp.h"
 #include "graphics/packed_file.h"
 #include "mkdemo/demo.h"
 #include "mkdemo/music.h"
@@ -34,6 +37,8 @@
 #include "platform/files.h"
 #include "platform/image.h"
 #include "platform/midi.h"
+#include "shell/data_set.h"
+#include "support/full_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -670,6 +675,7 @@ TEST(MkdemoProgram, WritesTheGameFolderItIsGivenAndFailsLoudly) {
     // Every track has its English title for the music room.
     u32 tracks = 0;
     for (const auto& entry : std::filesystem::directory_iterator(game + "/music")) {
+        if (entry.path().filename() == datakit::DATA_SET_STAMP_NAME) continue;
         SCOPED_TRACE(entry.path().filename().string());
         MusicFileReader reader;
         ASSERT_TRUE(reader.Open(entry.path().string().c_str()));
@@ -680,6 +686,10 @@ TEST(MkdemoProgram, WritesTheGameFolderItIsGivenAndFailsLoudly) {
         ++tracks;
     }
     EXPECT_GE(tracks, 6u);
+    // Every folder stamped with the one id of the set, as the game checks.
+    EXPECT_EQ(CheckDataSet(game.c_str()).state, DataSetState::Whole);
+    const std::string id = dir.Read("game/grp/" + std::string(datakit::DATA_SET_STAMP_NAME));
+    EXPECT_EQ(id.size(), 16u) << id;
     // No folder given, or one that cannot be made (under a plain file).
     EXPECT_NE(RunTool("'" + tool + "'"), 0);
     ASSERT_TRUE(dir.Write("plain", "x"));
@@ -882,7 +892,8 @@ TEST(MkdemoProgram, ASetThatCannotBeMovedInWholeLeavesTheOldOneAsItWas) {
         if (folder == inTheWay || folder == lacking) continue;
         std::vector<std::string> names;
         for (const fs::directory_entry& entry : fs::directory_iterator(game + "/" + folder))
-            if (entry.is_regular_file()) names.push_back(fs::relative(entry.path(), game).string());
+            if (entry.is_regular_file() && entry.path().filename() != datakit::DATA_SET_STAMP_NAME)
+                names.push_back(fs::relative(entry.path(), game).string());
         ASSERT_GE(names.size(), 2u) << folder;
         std::sort(names.begin(), names.end());
         made[names[0]] = dir.Read("game/" + names[0]);
@@ -921,6 +932,245 @@ TEST(MkdemoProgram, ASetThatCannotBeMovedInWholeLeavesTheOldOneAsItWas) {
             EXPECT_TRUE(dir.Read("game/" + name) == bytes) << name << " was not made again";
         }
     }
+}
+
+// A command run by the shell, with what it wrote on stderr.
+struct ToolRun {
+    int code = -1;
+    std::string errors;
+};
+
+ToolRun RunToolCapturing(const std::string& command) {
+    TempDir out("mkdemo-errors");
+    int status = std::system((command + " >/dev/null 2>'" + out.File("errors") + "'").c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out.Read("errors")};
+}
+
+// Whether the namespaces a test mounts its own file systems in are there.
+bool CanMountInNamespace() {
+    return std::system("unshare -rm true >/dev/null 2>&1") == 0;
+}
+
+std::string Quoted(const std::string& text) {
+    return "'" + text + "'";
+}
+
+// The lines of mkdemo's refusal: the reason for the first part that failed,
+// in the system's words, then what the game folder was left with.
+void ExpectSaysWhyAndWhatWasKept(const std::string& errors, const std::string& reason,
+                                 const std::string& kept) {
+    EXPECT_NE(errors.find(": " + reason), std::string::npos) << errors;
+    EXPECT_NE(errors.find("mkdemo: nothing was moved in; " + kept + "\n"), std::string::npos) << errors;
+}
+
+// A rebuild that runs out of room writes nothing into the set: it says why
+// in the system's words, that the old set was kept, and the old set is as
+// it was. The disk is a small file system of the test's own, full once the
+// old set is on it.
+TEST(MkdemoProgram, ARebuildOnAFullDiskSaysWhyAndKeepsTheOldSet) {
+    namespace fs = std::filesystem;
+    std::string tool = ToolPath();
+    ASSERT_TRUE(fs::exists(tool)) << "mkdemo is built beside the tests: " << tool;
+    if (!CanMountInNamespace()) GTEST_SKIP() << "no file system of the test's own can be mounted here";
+    TempDir dir("mkdemo-full");
+    const std::string built = dir.path() + "built", game = dir.path() + "game";
+    ASSERT_EQ(RunTool(Quoted(tool) + " " + Quoted(built)), 0);
+    // Room for the old set and a little more, not for the staged copy.
+    u64 pages = 0;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(built))
+        if (entry.is_regular_file()) pages += (entry.file_size() + 4095) / 4096 + 1;
+    ASSERT_TRUE(fs::create_directory(game));
+    const std::string listing = "find \"$0\" -mindepth 1 -printf \"%P %i %s %T@\\n\" | sort";
+    const std::string script = "mount -t tmpfs -o size=" + std::to_string((pages + 64) * 4) +
+                               "k tmpfs \"$0\" && " + "cp -a \"$1/.\" \"$0/\" && " + listing +
+                               " >\"$2/before\" && { \"$3\" \"$0\"; echo $? " + ">\"$2/code\"; } && " +
+                               listing + " >\"$2/after\"";
+    ToolRun run = RunToolCapturing("unshare -rm sh -c " + Quoted(script) + " " + Quoted(game) + " " +
+                                   Quoted(built) + " " + Quoted(dir.path()) + " " + Quoted(tool));
+    ASSERT_EQ(dir.Read("code"), "1\n") << run.errors;
+    ExpectSaysWhyAndWhatWasKept(run.errors, std::strerror(ENOSPC),
+                                "the old data set in " + game + "/ was kept as it was");
+    EXPECT_FALSE(dir.Read("before").empty());
+    EXPECT_EQ(dir.Read("after"), dir.Read("before")) << "the old set changed";
+}
+
+// A disk that takes only part of a file: the first file cut short is the
+// one named, with the system's reason, whether an old set is there to keep
+// or none is yet.
+TEST(MkdemoProgram, ABuildWhoseFilesCannotGrowSaysWhyAndWhatIsLeft) {
+    namespace fs = std::filesystem;
+    TempDir dir("mkdemo-limit");
+    const std::string game = dir.path() + "game";
+    for (bool old : {false, true}) {
+        SCOPED_TRACE(old ? "over an old set" : "a first build");
+        if (old) {
+            ASSERT_TRUE(mkdemo::WriteDemoData(game));
+        }
+        const std::map<std::string, std::string> before =
+            fs::exists(game) ? FolderState(game) : std::map<std::string, std::string>{};
+        const std::string errors = dir.File("errors");
+        int code = test_support::ExitCodeOnFullDisk(32 * 1024, [&] {
+            if (!std::freopen(errors.c_str(), "w", stderr)) return 3;
+            int result = mkdemo::WriteDemoData(game) ? 0 : 1;
+            std::fflush(stderr);
+            return result;
+        });
+        ASSERT_EQ(code, 1) << dir.Read("errors");
+        ExpectSaysWhyAndWhatWasKept(dir.Read("errors"), std::strerror(EFBIG),
+                                    old ? "the old data set in " + game + "/ was kept as it was"
+                                        : game + "/ has no data set yet");
+        EXPECT_NE(
+            dir.Read("errors").find("could not be written: " + std::string(std::strerror(EFBIG)) + " ("),
+            std::string::npos)
+            << "the file is named";
+        std::vector<std::string> changed = Differences(before, FolderState(game));
+        EXPECT_TRUE(changed.empty()) << changed.size() << " names changed, the first " << changed.front();
+    }
+}
+
+// A game folder that cannot be written: the staging folder cannot be made
+// there, and mkdemo says so with the system's reason and keeps the old set.
+TEST(MkdemoProgram, ARebuildInAFolderThatCannotBeWrittenSaysWhyAndKeepsTheOldSet) {
+    namespace fs = std::filesystem;
+    std::string tool = ToolPath();
+    ASSERT_TRUE(fs::exists(tool)) << "mkdemo is built beside the tests: " << tool;
+    TempDir dir("mkdemo-read-only");
+    const std::string game = dir.path() + "game";
+    ASSERT_EQ(RunTool(Quoted(tool) + " " + Quoted(game)), 0);
+    const std::map<std::string, std::string> before = FolderState(game);
+    std::string command = Quoted(tool) + " " + Quoted(game);
+    ASSERT_EQ(chmod(game.c_str(), 0555), 0);
+    std::string reason = std::strerror(EACCES);
+    if (platform::CanWriteInDirectory(game.c_str())) {
+        // The permissions do not hold for this user (root): the folder is
+        // mounted read-only over itself in a namespace of the run's own.
+        if (!CanMountInNamespace()) {
+            chmod(game.c_str(), 0755);
+            GTEST_SKIP() << "the folder stays writable here and no read-only mount can be made";
+        }
+        command = "unshare -rm sh -c " + Quoted("mount --bind -o ro \"$0\" \"$0\" && exec \"$1\" \"$0\"") +
+                  " " + Quoted(game) + " " + Quoted(tool);
+        reason = std::strerror(EROFS);
+    }
+    ToolRun run = RunToolCapturing(command);
+    chmod(game.c_str(), 0755);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_NE(run.errors.find("mkdemo: cannot make the staging folder " + game + "/" +
+                              mkdemo::STAGING_FOLDER_NAME + ": " + reason + "\n"),
+              std::string::npos)
+        << run.errors;
+    ExpectSaysWhyAndWhatWasKept(run.errors, reason, "the old data set in " + game + "/ was kept as it was");
+    std::vector<std::string> changed = Differences(before, FolderState(game));
+    EXPECT_TRUE(changed.empty()) << changed.size() << " names changed, the first " << changed.front();
+}
+
+// Every file of a game folder outside the staging folder, by name.
+std::map<std::string, std::string> SetFiles(const std::string& game) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(game)) {
+        std::string name = fs::relative(entry.path(), game).string();
+        if (name.rfind(mkdemo::STAGING_FOLDER_NAME, 0) == 0 || !entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        files[name] = std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+    return files;
+}
+
+// A small set as mkdemo writes one, stamped: in each data folder a file
+// that differs between builds and one that does not, an old build's file
+// the new one no longer makes, a new build's file the old one did not have
+// and a folder of its own.
+void WriteSmallSet(const std::string& dir, bool newBuild) {
+    std::vector<std::string> folders(std::begin(mkdemo::DATA_FOLDERS), std::end(mkdemo::DATA_FOLDERS));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + mkdemo::IDENTITY_FILE_NAME, std::ios::binary) << mkdemo::IDENTITY_FILE_TEXT;
+    for (const std::string& folder : folders) {
+        std::filesystem::create_directories(dir + folder);
+        std::ofstream(dir + folder + "/changed.bin", std::ios::binary)
+            << (newBuild ? "new " : "old ") << folder;
+        std::ofstream(dir + folder + "/same.bin", std::ios::binary) << "same " << folder;
+        std::ofstream(dir + folder + (newBuild ? "/added.bin" : "/dropped.bin"), std::ios::binary) << folder;
+    }
+    if (newBuild) {
+        std::filesystem::create_directories(dir + "map/more");
+        std::ofstream(dir + "map/more/inner.bin", std::ios::binary) << "inner";
+    }
+    ASSERT_TRUE(datakit::WriteDataSetStamps(dir, folders, datakit::DataSetId(dir, folders)));
+}
+
+// A rebuild killed anywhere in its move leaves the old set whole, the new
+// set whole, or a set the game refuses as one left by a build that
+// stopped: never one part old and part new that it would play. The move is
+// stopped after each of its changes in turn, as a kill would stop it, and
+// the next build then moves the new set in whole.
+TEST(MkdemoProgram, AMoveKilledAnywhereLeavesAWholeSetOrOneTheGameRefuses) {
+    TempDir dir("mkdemo-killed");
+    const std::string game = dir.path() + "game/";
+    WriteSmallSet(game, false);
+    const std::map<std::string, std::string> oldSet = SetFiles(game);
+    std::map<std::string, std::string> newSet = oldSet;
+    {
+        TempDir staged("mkdemo-new");
+        WriteSmallSet(staged.path(), true);
+        for (const auto& [name, bytes] : SetFiles(staged.path()))
+            newSet[name] = bytes;
+    }
+    ASSERT_NE(oldSet.at("grp/data_set.id"), newSet.at("grp/data_set.id"));
+    constexpr int STOPPED = 42;
+    u32 refused = 0, stops = 0;
+    for (u32 stopAt = 1;; ++stopAt) {
+        SCOPED_TRACE("stopped after change " + std::to_string(stopAt));
+        ASSERT_LT(stopAt, 100u) << "the move never ended";
+        TempDir run("mkdemo-killed-run");
+        const std::string at = run.path() + "game/";
+        std::filesystem::copy(game, at, std::filesystem::copy_options::recursive);
+        const std::string fresh = at + mkdemo::STAGING_FOLDER_NAME + "/new/",
+                          keep = at + mkdemo::STAGING_FOLDER_NAME + "/old/";
+        WriteSmallSet(fresh, true);
+        std::filesystem::create_directories(keep);
+        std::fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            bool ok = mkdemo::MoveSetIn(fresh, keep, at, [&](u32 changes) {
+                if (changes == stopAt) _exit(STOPPED);
+            });
+            _exit(ok ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        const int code = WEXITSTATUS(status);
+        const std::map<std::string, std::string> left = SetFiles(at);
+        const DataSetCheck check = CheckDataSet(at.c_str());
+        if (code == 0) {
+            // Past the last change: the move ended by itself.
+            EXPECT_EQ(check.state, DataSetState::Whole);
+            EXPECT_TRUE(left == newSet) << "the whole new set is in";
+            break;
+        }
+        ASSERT_EQ(code, STOPPED);
+        ++stops;
+        if (DataSetPlayable(check)) {
+            EXPECT_TRUE(left == oldSet || left == newSet) << "a set part old and part new is played";
+        } else {
+            EXPECT_EQ(check.state, DataSetState::MovingIn);
+            ++refused;
+        }
+        // The next build moves the set in whole over what the kill left.
+        std::filesystem::remove_all(at + mkdemo::STAGING_FOLDER_NAME);
+        WriteSmallSet(fresh, true);
+        std::filesystem::create_directories(keep);
+        ASSERT_TRUE(mkdemo::MoveSetIn(fresh, keep, at));
+        EXPECT_EQ(CheckDataSet(at.c_str()).state, DataSetState::Whole);
+        EXPECT_TRUE(SetFiles(at) == newSet) << "the next build did not repair the set";
+    }
+    // The new folder, the "moving in" stamp, then ten changed files, ten
+    // added, the new folder's file, nine stamps and the last stamp: between
+    // the stamp that says "moving in" and the last one, every stop refused.
+    EXPECT_EQ(stops, 33u);
+    EXPECT_EQ(refused, stops - 2);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "datakit/data_set_stamp.h"
 #include "platform/files.h"
 #include "support/game_process.h"
 #include "support/temp_dir.h"
@@ -24,6 +25,7 @@ using test_support::Lines;
 using test_support::TempDir;
 
 const char* const IDENTITY = "ID=\"Vostrelane\"";
+const std::string REBUILD = "build the data again: scripts/play.sh, or cmake --build build/default";
 
 // A copy of the game alone in a folder of its own, so that the folder can
 // be made to lack what a case needs.
@@ -53,8 +55,42 @@ TEST(StartProcess, NoIdentityFileSaysSoAndFails) {
     EXPECT_EQ(Lines(run.errors),
               std::vector<std::string>{"Vostrelane: Vostrelane.vls beside the game is missing or "
                                        "wrong (in " +
-                                       dir.path() + ")"});
+                                       dir.path() + "); " + REBUILD});
     EXPECT_FALSE(platform::FileExists(dir.File("Vostrelane_sys.vls").c_str()));
+}
+
+// A set left part old and part new (folders from two builds, or a build
+// that stopped while moving its set in) is refused in one line that says
+// which and how to build the set again.
+TEST(StartProcess, ADataSetNotFromOneBuildSaysHowToBuildItAgainAndFails) {
+    struct Case {
+        const char* folder;
+        const char* stamp;
+        std::string line; // after "Vostrelane: ", before "; " and the hint
+    };
+    const std::vector<std::string> folders = {"grp",     "polygon", "chara", "item",  "monster",
+                                              "mon_pos", "map",     "event", "sound", "music"};
+    for (const Case& c : {
+             Case{"monster", "0123456789abcdef",
+                  "the data folders in %s are not from one build (the stamp of monster differs from that "
+                  "of grp)"},
+             Case{"grp", datakit::MOVING_IN_STAMP_TEXT,
+                  "a build of the data stopped while it moved the set into %s"},
+         }) {
+        SCOPED_TRACE(c.folder);
+        TempDir dir, locks;
+        dir.Write("Vostrelane.vls", IDENTITY);
+        ASSERT_TRUE(datakit::WriteDataSetStamps(dir.path(), folders, "9ae60f216b3a225b"));
+        ASSERT_TRUE(datakit::WriteStampFile(
+            dir.File(std::string(c.folder) + "/" + datakit::DATA_SET_STAMP_NAME), c.stamp));
+        GameRun run = test_support::RunGame(HeadlessStart(CopyGameInto(dir), locks));
+        ASSERT_TRUE(run.ended) << "it hung";
+        EXPECT_EQ(run.exitCode, 1);
+        std::string line = c.line;
+        line.replace(line.find("%s"), 2, dir.path());
+        EXPECT_EQ(Lines(run.errors), std::vector<std::string>{"Vostrelane: " + line + "; " + REBUILD});
+        EXPECT_FALSE(platform::FileExists(dir.File("Vostrelane_sys.vls").c_str()));
+    }
 }
 
 TEST(StartProcess, SecondCopySaysSoAndEndsWithoutFailure) {

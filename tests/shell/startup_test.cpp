@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "audio/music_player.h"
 #include "base/controller_config.h"
 #include "base/game_globals.h"
 #include "base/instance_guard.h"
+#include "datakit/data_set_stamp.h"
 #include "datakit/sound_writer.h"
 #include "platform/audio.h"
 #include "platform/files.h"
@@ -18,6 +21,7 @@
 #include "platform/input.h"
 #include "platform/midi.h"
 #include "platform/window.h"
+#include "shell/data_set.h"
 #include "shell/message_loop.h"
 #include "shell/startup.h"
 #include "support/game_fixture.h"
@@ -40,6 +44,29 @@ TEST(Startup, MissingIdentityFileEndsQuietlyWritingNothing) {
     EXPECT_EQ(HowStartEnded(), StartEnd::NoIdentityFile);
     EXPECT_EQ(StartExitCode(), 1);
     EXPECT_FALSE(SystemFileWritten(game));
+}
+
+// Data folders that are not one build's set end the start as a missing
+// identity file does; a whole set starts.
+TEST(Startup, ADataSetNotFromOneBuildEndsQuietlyWritingNothing) {
+    std::vector<std::string> folders(std::begin(DATA_SET_FOLDERS), std::end(DATA_SET_FOLDERS));
+    {
+        test_support::GameFixture game;
+        ASSERT_TRUE(datakit::WriteDataSetStamps(game.dir.path(), folders, "9ae60f216b3a225b"));
+        ASSERT_TRUE(datakit::WriteStampFile(game.dir.File("item/") + datakit::DATA_SET_STAMP_NAME,
+                                            "0123456789abcdef"));
+        game.Start();
+        game.Tick(1);
+        EXPECT_TRUE(game.shell.Ended());
+        EXPECT_EQ(HowStartEnded(), StartEnd::DataSetNotWhole);
+        EXPECT_EQ(StartExitCode(), 1);
+        EXPECT_FALSE(SystemFileWritten(game));
+    }
+    test_support::GameFixture game;
+    ASSERT_TRUE(datakit::WriteDataSetStamps(game.dir.path(), folders, "9ae60f216b3a225b"));
+    game.Start();
+    EXPECT_FALSE(game.shell.Ended());
+    EXPECT_EQ(HowStartEnded(), StartEnd::Started);
 }
 
 TEST(Startup, SecondInstanceEndsQuietlyWritingNothing) {

@@ -8,6 +8,7 @@
 #include "base/file_stream.h"
 #include "base/running_key_xor.h"
 #include "base/string_util.h"
+#include "datakit/write_failure.h"
 #include "gamedata/data_format.h"
 #include "gamedata/game_data_loader.h"
 
@@ -56,14 +57,16 @@ namespace {
 
 template <class Record, class Transfer>
 bool WriteWith(const std::string& path, const Record& record, Transfer transfer) {
-    FileStream file;
-    if (!file.Create(path.c_str())) return false;
-    // The layouts take the record by reference for both directions; the
-    // writer only reads through it.
-    DataWriter writer(file);
-    bool ok = transfer(writer, const_cast<Record&>(record));
-    ok = file.CloseWrite() && ok;
-    return ok;
+    return NotedWrite(path, [&] {
+        FileStream file;
+        if (!file.Create(path.c_str())) return false;
+        // The layouts take the record by reference for both directions; the
+        // writer only reads through it.
+        DataWriter writer(file);
+        bool ok = transfer(writer, const_cast<Record&>(record));
+        ok = file.CloseWrite() && ok;
+        return ok;
+    });
 }
 
 // An empty text is stored as none.

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "datakit/packed_files.h"
+#include "datakit/write_failure.h"
 
 namespace datakit {
 
@@ -259,9 +260,12 @@ std::vector<u8> ModelBinary(const ModelDesc& model) {
 bool WriteModel(const std::string& path, const ModelDesc& model) {
     std::string text = ModelText(model);
     if (path.size() >= 2 && path.compare(path.size() - 2, 2, ".x") == 0) {
-        std::ofstream out(path, std::ios::binary);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        return static_cast<bool>(out);
+        return NotedWrite(path, [&] {
+            std::ofstream out(path, std::ios::binary);
+            out.write(text.data(), static_cast<std::streamsize>(text.size()));
+            out.close();
+            return static_cast<bool>(out);
+        });
     }
     return WritePackedFile(path, std::vector<u8>(text.begin(), text.end()));
 }

@@ -1,12 +1,15 @@
 #include "datakit/packed_files.h"
 
 #include "base/running_key_xor.h"
+#include "datakit/write_failure.h"
 #include "graphics/packed_file.h"
 
 namespace datakit {
 
 bool WritePackedFile(const std::string& path, const std::vector<u8>& payload) {
-    return PackedFileWriter::Write(path.c_str(), payload.data(), static_cast<u32>(payload.size()));
+    return NotedWrite(path, [&] {
+        return PackedFileWriter::Write(path.c_str(), payload.data(), static_cast<u32>(payload.size()));
+    });
 }
 
 std::vector<u8> PackBytes(const char magic[4], const std::vector<u8>& payload) {

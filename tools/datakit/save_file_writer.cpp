@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/file_stream.h"
+#include "datakit/write_failure.h"
 
 namespace datakit {
 
@@ -73,14 +74,16 @@ bool WriteSaveFile(const std::string& path, const SaveFileDesc& desc) {
 }
 
 bool WriteSaveFileData(const std::string& path, const SaveFileData& data) {
-    FileStream file;
-    if (!file.Create(path.c_str())) return false;
-    bool ok = true;
-    for (u8 step = 1; step < SAVE_STEP_COUNT; ++step)
-        ok = WriteSaveBlock(file, step, data) && ok;
-    ok = file.FlushWrite() && ok;
-    ok = file.CloseWrite() && ok;
-    return ok;
+    return NotedWrite(path, [&] {
+        FileStream file;
+        if (!file.Create(path.c_str())) return false;
+        bool ok = true;
+        for (u8 step = 1; step < SAVE_STEP_COUNT; ++step)
+            ok = WriteSaveBlock(file, step, data) && ok;
+        ok = file.FlushWrite() && ok;
+        ok = file.CloseWrite() && ok;
+        return ok;
+    });
 }
 
 std::string SaveFileName(u8 number) {

@@ -5,6 +5,7 @@
 
 #include "audio/music_file.h"
 #include "audio/sound_file.h"
+#include "datakit/write_failure.h"
 
 namespace datakit {
 
@@ -15,7 +16,8 @@ bool SaveSound(const std::string& path, const std::vector<u8>& pcm, u32 rate, u8
     writer.SetRate(static_cast<u16>(rate));
     writer.SetBits(bits);
     writer.SetChannels(channels);
-    return writer.Save(path.c_str(), pcm.data(), static_cast<u32>(pcm.size()));
+    return NotedWrite(path,
+                      [&] { return writer.Save(path.c_str(), pcm.data(), static_cast<u32>(pcm.size())); });
 }
 } // namespace
 
@@ -37,7 +39,8 @@ bool WriteKmpFile(const std::string& path, const std::vector<u8>& midi, const st
     writer.SetTitle(title.c_str());
     writer.SetLoopPair(loop0.kind, loop0.value, 0);
     writer.SetLoopPair(loop1.kind, loop1.value, 1);
-    return writer.Save(path.c_str(), midi.data(), static_cast<u32>(midi.size()));
+    return NotedWrite(path,
+                      [&] { return writer.Save(path.c_str(), midi.data(), static_cast<u32>(midi.size())); });
 }
 
 std::vector<u8> SineTone16(u32 rate, u32 frames, f64 frequency, f64 amplitude) {

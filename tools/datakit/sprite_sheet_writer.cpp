@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/running_key_xor.h"
+#include "datakit/write_failure.h"
 #include "platform/image.h"
 
 namespace datakit {
@@ -58,10 +59,12 @@ std::vector<u8> SpriteSheetBytes(const SpriteSheetDesc& desc) {
 bool WriteSpriteSheet(const std::string& path, const SpriteSheetDesc& desc) {
     std::vector<u8> bytes = SpriteSheetBytes(desc);
     if (bytes.empty()) return false;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return std::fclose(f) == 0 && ok;
+    return NotedWrite(path, [&] {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return false;
+        bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        return std::fclose(f) == 0 && ok;
+    });
 }
 
 u8 SpriteSheetBuilder::AddFrame(const SpritePicture& picture) {

@@ -5,10 +5,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 #include <vector>
 
+#include "datakit/data_set_stamp.h"
 #include "datakit/sound_writer.h"
+#include "datakit/write_failure.h"
 #include "mkdemo/battle_world.h"
 #include "mkdemo/ending_world.h"
 #include "mkdemo/field_art.h"
@@ -36,72 +39,86 @@ std::string WithSlash(const std::string& dir) {
     return dir + '/';
 }
 
+// ": No space left on device" for an error code that says anything.
+std::string Because(const std::error_code& ec) {
+    return ec ? ": " + ec.message() : std::string();
+}
+
 bool MakeFolder(const std::string& path) {
     std::error_code ec;
     std::filesystem::create_directories(path, ec);
-    if (std::filesystem::is_directory(path, ec)) return true;
-    std::fprintf(stderr, "mkdemo: cannot create the folder %s\n", path.c_str());
+    std::error_code is;
+    if (std::filesystem::is_directory(path, is)) return true;
+    std::fprintf(stderr, "mkdemo: cannot create the folder %s%s\n", path.c_str(),
+                 Because(ec ? ec : is).c_str());
     return false;
 }
+
+// What the first file that could not be written says, after "... could not
+// be written": the system's reason and the file (named inside the staged
+// set), or nothing when the writer refused its data without a call failing.
+std::string FailureOf(const std::string& staged) {
+    const datakit::WriteFailure* failure = datakit::FirstWriteFailure();
+    if (!failure) return {};
+    std::string reason = datakit::FailureReason(*failure);
+    if (reason.empty()) return {};
+    std::string name = failure->path;
+    if (name.compare(0, staged.size(), staged) == 0) name.erase(0, staged.size());
+    return ": " + reason + " (" + name + ")";
+}
+
+// One part of the set and the words for it in a message.
+struct Part {
+    const char* what;
+    bool (*write)(const std::string& dir);
+};
 
 bool WriteIdentityFile(const std::string& dir) {
-    std::string path = dir + IDENTITY_FILE_NAME;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(IDENTITY_FILE_TEXT, static_cast<std::streamsize>(std::strlen(IDENTITY_FILE_TEXT)));
-    out.close();
-    if (out) return true;
-    std::fprintf(stderr, "mkdemo: cannot write %s\n", path.c_str());
-    return false;
+    return datakit::WriteStampFile(dir + IDENTITY_FILE_NAME, IDENTITY_FILE_TEXT);
 }
 
-// Every file of the data set, written into dir (which ends with '/').
+const Part PARTS[] = {
+    {"Vostrelane.vls", WriteIdentityFile},
+    {"the sound effects", WriteSoundEffects},
+    {"the title music", WriteTitleMusic},
+    {"the title pictures", WriteTitleImages},
+    {"the screens' marks and gauges", WriteScreenImages},
+    {"the music room's buttons", WriteRoomImages},
+    {"the field's pictures, models or sprite sheets", WriteFieldArt},
+    {"the battles' arena, sheets, monsters, effects or music", WriteBattleWorld},
+    {"the maps, scripts or map music", WriteFieldWorld},
+    {"the staff roll's credits", WriteEndingWorld},
+    {"the party's character or item files", WritePartyData},
+};
+
+std::vector<std::string> DataFolders() {
+    return std::vector<std::string>(std::begin(DATA_FOLDERS), std::end(DATA_FOLDERS));
+}
+
+// Every file of the data set, written into dir (which ends with '/'), the
+// stamps of its folders last: they name the set the files make.
 bool WriteDemoFiles(const std::string& dir) {
     for (const char* folder : DATA_FOLDERS) {
         if (!MakeFolder(dir + folder)) return false;
     }
-    bool ok = WriteIdentityFile(dir);
-    if (!WriteSoundEffects(dir)) {
-        std::fprintf(stderr, "mkdemo: the sound effects could not be written\n");
+    bool ok = true;
+    for (const Part& part : PARTS) {
+        datakit::ClearWriteFailure();
+        if (part.write(dir)) continue;
+        std::fprintf(stderr, "mkdemo: %s could not be written%s\n", part.what, FailureOf(dir).c_str());
         ok = false;
     }
-    if (!WriteTitleMusic(dir)) {
-        std::fprintf(stderr, "mkdemo: the title music could not be written\n");
-        ok = false;
+    if (!ok) return false;
+    std::string id = datakit::DataSetId(dir, DataFolders());
+    if (id.empty()) {
+        std::fprintf(stderr, "mkdemo: the staged set in %s could not be read back to stamp it\n",
+                     dir.c_str());
+        return false;
     }
-    if (!WriteTitleImages(dir)) {
-        std::fprintf(stderr, "mkdemo: the title pictures could not be written\n");
-        ok = false;
-    }
-    if (!WriteScreenImages(dir)) {
-        std::fprintf(stderr, "mkdemo: the screens' marks and gauges could not be written\n");
-        ok = false;
-    }
-    if (!WriteRoomImages(dir)) {
-        std::fprintf(stderr, "mkdemo: the music room's buttons could not be written\n");
-        ok = false;
-    }
-    if (!WriteFieldArt(dir)) {
-        std::fprintf(stderr, "mkdemo: the field's pictures, models or sprite sheets could not be written\n");
-        ok = false;
-    }
-    if (!WriteBattleWorld(dir)) {
-        std::fprintf(stderr,
-                     "mkdemo: the battles' arena, sheets, monsters, effects or music could not be written\n");
-        ok = false;
-    }
-    if (!WriteFieldWorld(dir)) {
-        std::fprintf(stderr, "mkdemo: the maps, scripts or map music could not be written\n");
-        ok = false;
-    }
-    if (!WriteEndingWorld(dir)) {
-        std::fprintf(stderr, "mkdemo: the staff roll's credits could not be written\n");
-        ok = false;
-    }
-    if (!WritePartyData(dir)) {
-        std::fprintf(stderr, "mkdemo: the party's character or item files could not be written\n");
-        ok = false;
-    }
-    return ok;
+    datakit::ClearWriteFailure();
+    if (datakit::WriteDataSetStamps(dir, DataFolders(), id)) return true;
+    std::fprintf(stderr, "mkdemo: the stamps of the set could not be written%s\n", FailureOf(dir).c_str());
+    return false;
 }
 
 bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -128,7 +145,9 @@ struct Change {
 };
 
 // Takes the changes back, the last first: every replaced file gets its old
-// inode again (its bytes, its time), every added file and folder goes.
+// inode again (its bytes, its time), every added file and folder goes. The
+// first folder's stamp, the first change of a move, is put back last, so a
+// run that dies here leaves a set the game refuses, not one it plays.
 bool UndoChanges(const std::vector<Change>& changes) {
     namespace fs = std::filesystem;
     bool ok = true;
@@ -144,7 +163,9 @@ bool UndoChanges(const std::vector<Change>& changes) {
             ok = false;
         }
     }
-    if (!ok) std::fprintf(stderr, "mkdemo: the data set is now part old, part new: build it again\n");
+    if (!ok)
+        std::fprintf(stderr, "mkdemo: the data set is now part old, part new, and the game refuses it: build "
+                             "it again\n");
     return ok;
 }
 
@@ -202,52 +223,6 @@ bool MoveFileIn(const std::filesystem::path& staged, const std::filesystem::path
     return true;
 }
 
-// Moves each staged file whose bytes differ from the one in dir over it, in
-// one rename: a game reading from dir meanwhile opens either the whole old
-// file or the whole new one, and a file that did not change is not touched
-// (its time stays). The old files are kept under keep until every file is
-// in; if one cannot be moved in, the ones moved before are taken out again,
-// so that a build that fails leaves the game the old set whole, not one
-// part old and part new. Files dir
-// holds that the staging folder has not are left as they are, as every
-// build before left them.
-bool MoveChangedFiles(const std::string& staging, const std::string& keep, const std::string& dir) {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    // In name order, so that a folder comes before what it holds.
-    std::vector<fs::path> staged;
-    for (fs::recursive_directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec))
-        staged.push_back(fs::relative(it->path(), staging));
-    if (ec) {
-        std::fprintf(stderr, "mkdemo: cannot read the staging folder %s\n", staging.c_str());
-        return false;
-    }
-    std::sort(staged.begin(), staged.end());
-    std::vector<Change> changes;
-    for (const fs::path& name : staged) {
-        fs::path from = fs::path(staging) / name, target = fs::path(dir) / name;
-        bool ok = true;
-        if (fs::is_directory(fs::symlink_status(from, ec))) {
-            if (!fs::is_directory(target, ec)) {
-                ok = fs::create_directory(target, ec) && !ec;
-                if (ok)
-                    changes.push_back({Change::FOLDER_MADE, target, {}});
-                else
-                    std::fprintf(stderr, "mkdemo: cannot create the folder %s\n", target.string().c_str());
-            }
-        } else if (!SameBytes(from, target)) {
-            ok = MoveFileIn(from, target, fs::path(keep) / name, changes);
-        }
-        if (!ok) {
-            if (UndoChanges(changes))
-                std::fprintf(stderr,
-                             "mkdemo: the data set was not moved in; the game keeps the one it had\n");
-            return false;
-        }
-    }
-    return true;
-}
-
 // Clears whatever is at path (a folder left by a run that died, a file, a
 // link) without following a link, then makes an empty folder of its own
 // there.
@@ -255,27 +230,114 @@ bool FreshFolder(const std::string& path) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::remove_all(path, ec);
-    if (!ec && fs::create_directory(path, ec) && !ec) return true;
-    std::fprintf(stderr, "mkdemo: cannot clear the staging folder %s\n", path.c_str());
+    if (ec) {
+        std::fprintf(stderr, "mkdemo: cannot clear the staging folder %s%s\n", path.c_str(),
+                     Because(ec).c_str());
+        return false;
+    }
+    if (fs::create_directory(path, ec) && !ec) return true;
+    std::fprintf(stderr, "mkdemo: cannot make the staging folder %s%s\n", path.c_str(), Because(ec).c_str());
     return false;
 }
 
 } // namespace
 
+bool MoveSetIn(const std::string& fresh, const std::string& keep, const std::string& gameDir,
+               const MoveWatcher& watcher) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // In name order, so that a folder comes before what it holds.
+    std::vector<fs::path> staged;
+    for (fs::recursive_directory_iterator it(fresh, ec), end; !ec && it != end; it.increment(ec))
+        staged.push_back(fs::relative(it->path(), fresh));
+    if (ec) {
+        std::fprintf(stderr, "mkdemo: cannot read the staging folder %s: %s\n", fresh.c_str(),
+                     ec.message().c_str());
+        return false;
+    }
+    std::sort(staged.begin(), staged.end());
+    u32 made = 0;
+    auto changed = [&] {
+        ++made;
+        if (watcher) watcher(made);
+    };
+    std::vector<Change> changes;
+    auto refused = [&] {
+        if (UndoChanges(changes))
+            std::fprintf(stderr, "mkdemo: the data set was not moved in; the game keeps the one it had\n");
+        return false;
+    };
+    const fs::path lead = fs::path(DATA_FOLDERS[0]) / datakit::DATA_SET_STAMP_NAME;
+    std::vector<fs::path> files;
+    for (const fs::path& name : staged) {
+        fs::path from = fs::path(fresh) / name, target = fs::path(gameDir) / name;
+        if (fs::is_directory(fs::symlink_status(from, ec))) {
+            if (fs::is_directory(target, ec)) continue;
+            if (!fs::create_directory(target, ec) || ec) {
+                std::fprintf(stderr, "mkdemo: cannot create the folder %s%s\n", target.string().c_str(),
+                             Because(ec).c_str());
+                return refused();
+            }
+            changes.push_back({Change::FOLDER_MADE, target, {}});
+            changed();
+        } else if (name != lead && !SameBytes(from, target)) {
+            files.push_back(name);
+        }
+    }
+    const fs::path leadTarget = fs::path(gameDir) / lead, leadKept = fs::path(keep) / lead;
+    const bool leadSame = SameBytes(fs::path(fresh) / lead, leadTarget);
+    if (files.empty() && leadSame) return true;
+    // The first folder's stamp says the set is being moved in before any
+    // file of it is: from this rename to the last one a run that dies
+    // leaves a set the game refuses (and says to build again), never one
+    // part old and part new that it would play.
+    const fs::path marker = fs::path(keep) / datakit::DATA_SET_STAMP_NAME;
+    datakit::ClearWriteFailure();
+    if (!datakit::WriteStampFile(marker.string(), datakit::MOVING_IN_STAMP_TEXT)) {
+        std::fprintf(stderr, "mkdemo: cannot write %s%s\n", marker.string().c_str(), FailureOf("").c_str());
+        return refused();
+    }
+    if (!MoveFileIn(marker, leadTarget, leadKept, changes)) return refused();
+    changed();
+    for (const fs::path& name : files) {
+        if (!MoveFileIn(fs::path(fresh) / name, fs::path(gameDir) / name, fs::path(keep) / name, changes))
+            return refused();
+        changed();
+    }
+    // The stamp of the new set, the one rename that makes it whole; an
+    // unchanged stamp gets its old inode back, and its time.
+    fs::rename(leadSame ? leadKept : fs::path(fresh) / lead, leadTarget, ec);
+    if (ec) {
+        std::fprintf(stderr, "mkdemo: cannot move %s into place: %s\n", leadTarget.string().c_str(),
+                     ec.message().c_str());
+        return refused();
+    }
+    changed();
+    return true;
+}
+
 bool WriteDemoData(const std::string& gameDir) {
     std::string dir = WithSlash(gameDir);
     if (dir.empty() || !MakeFolder(dir)) return false;
+    std::error_code ec;
+    const bool hadSet = std::filesystem::exists(dir + IDENTITY_FILE_NAME, ec);
     // Staged inside the game folder, so that moving a file into place is a
     // rename on the same file system; left over only by a run that died, and
     // cleared by the next. Named without a trailing slash, so that a link
     // there is cleared, not the folder it points to.
     std::string staging = dir + STAGING_FOLDER_NAME;
     std::string fresh = staging + "/new/", keep = staging + "/old/";
-    bool ok = FreshFolder(staging) && MakeFolder(fresh) && MakeFolder(keep);
     // A set that could not be written whole is not moved in at all: the
     // game keeps the one it has.
-    ok = ok && WriteDemoFiles(fresh) && MoveChangedFiles(fresh, keep, dir);
-    std::error_code ec;
+    bool ok = FreshFolder(staging) && MakeFolder(fresh) && MakeFolder(keep) && WriteDemoFiles(fresh);
+    if (!ok) {
+        if (hadSet)
+            std::fprintf(stderr, "mkdemo: nothing was moved in; the old data set in %s was kept as it was\n",
+                         dir.c_str());
+        else
+            std::fprintf(stderr, "mkdemo: nothing was moved in; %s has no data set yet\n", dir.c_str());
+    }
+    ok = ok && MoveSetIn(fresh, keep, dir);
     std::filesystem::remove_all(staging, ec);
     return ok;
 }
