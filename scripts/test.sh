@@ -26,8 +26,8 @@ trap 'if [ -n "$stage_name" ]; then echo "== stage $stage_name failed after $(($
 
 # CTest runs each test in a process of its own; this runs every test program
 # once more in shuffled order, so a test that leans on what another left
-# behind fails. Each program runs as four processes, each with a quarter of
-# its tests (gtest's shards), so its longest tests do not all fall in one
+# behind fails. Each program runs as eight processes, each with an eighth
+# of its tests (gtest's shards), so its longest tests seldom fall in one
 # process one after another; scripts/run-part.sh runs one. The tests get the
 # environment ctest gives them (tests/CMakeLists.txt writes it beside them).
 # The seed is printed for the rerun (VOSTRELANE_TEST_SEED=N gives it back).
@@ -43,7 +43,7 @@ trap 'if [ -n "$stage_name" ]; then echo "== stage $stage_name failed after $(($
 # its three longest, failed or not.
 suppressions="$PWD/tests/lsan.supp"
 seed=${VOSTRELANE_TEST_SEED:-$(($(date +%s) % 99991 + 1))}
-shards=4
+shards=8
 shuffled() {
   echo "test programs in $shards shuffled parts each, with --gtest_random_seed=$seed ($1, $2 s a part)"
   local runner="$PWD/scripts/run-part.sh" times="$PWD/build/$1/shuffled_times.txt" status=0
