@@ -35,8 +35,8 @@ trap 'if [ -n "$stage_name" ]; then echo "== stage $stage_name failed after $(($
 # suppressions for what the graphics and sound libraries keep for the life
 # of the process. Each part has a bound of its own: a part that runs past
 # it is ended and named, with the test it was in. On a machine carrying
-# twice its cores of other work the longest part took 159 s in the ci build
-# (one of test_replay's) and 1,027 s under the sanitizers at -O0 (one of
+# twice its cores of other work the longest part took 174 s in the ci build
+# (one of test_replay's) and 321 s under the sanitizers (one of
 # test_mkdemo's, with the meadow's balance fights). The bounds keep well
 # over twice that, and still end a hung part inside CI's own limit. Each part's wall time goes to
 # build/<preset>/shuffled_times.txt (run-part.sh's TIMES); the stage names
