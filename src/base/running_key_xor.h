@@ -31,26 +31,21 @@ class RunningKeyXor {
         return stored;
     }
 
-    // The key is kept in a local: a byte written through data might be the
-    // key's own, so the compiler would store and load it again for every
-    // byte, and every picture and model the game loads passes through here.
+    // Run on a copy held in a local: a byte written through data might be
+    // the key's own, so with the member the compiler would store and load
+    // the key again for every byte, and every picture and model the game
+    // loads passes through here.
     void UnscrambleInPlace(u8* data, u32 count) {
-        u16 k = key;
-        for (u32 i = 0; i < count; ++i) {
-            const u8 stored = data[i];
-            data[i] = static_cast<u8>(stored ^ static_cast<u8>(k >> (k & SHIFT_MASK)));
-            k = static_cast<u16>(k + stored);
-        }
-        key = k;
+        RunningKeyXor local = *this;
+        for (u32 i = 0; i < count; ++i)
+            data[i] = local.Unscramble(data[i]);
+        key = local.key;
     }
     void ScrambleInPlace(u8* data, u32 count) {
-        u16 k = key;
-        for (u32 i = 0; i < count; ++i) {
-            const u8 stored = static_cast<u8>(data[i] ^ static_cast<u8>(k >> (k & SHIFT_MASK)));
-            data[i] = stored;
-            k = static_cast<u16>(k + stored);
-        }
-        key = k;
+        RunningKeyXor local = *this;
+        for (u32 i = 0; i < count; ++i)
+            data[i] = local.Scramble(data[i]);
+        key = local.key;
     }
 
     u16 key;
