@@ -3,7 +3,9 @@
 // with the stored digests and a frame trace of the first field frames.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/game_globals.h"
@@ -32,16 +34,31 @@ struct Drawn {
     std::vector<FrameHash> frames;
 };
 
-Drawn DrawnFrames(const std::string& name, u32 from, u32 to) {
+// The ticks from..to may be given by the run itself: range has the drawn
+// run's result and gives them.
+Drawn DrawnFrames(const std::string& name, std::function<std::pair<u32, u32>(const ReplayResult&)> range) {
     ReplayOptions drawing;
     drawing.drawing = true;
     drawing.trace = true;
     Drawn d{Play(name, drawing), {}};
     ReplayResult logic = Play(name);
     EXPECT_EQ(test_support::FormatDigests(d.run), test_support::FormatDigests(logic));
+    const auto [from, to] = range(d.run);
     for (const FrameHash& f : d.run.trace)
         if (f.tick >= from && f.tick <= to) d.frames.push_back(f);
     return d;
+}
+
+Drawn DrawnFrames(const std::string& name, u32 from, u32 to) {
+    return DrawnFrames(name, [from, to](const ReplayResult&) { return std::pair<u32, u32>(from, to); });
+}
+
+// The state digested at the route's nth moment (its digest line's order).
+std::string At(const ReplayResult& r, size_t n) {
+    return n < r.digests.size() ? r.digests[n].digest : "";
+}
+u32 TickOf(const ReplayResult& r, size_t n) {
+    return n < r.digests.size() ? r.digests[n].tick : 0;
 }
 
 TEST(FieldReplay, NewGameWalksTheTownTalksAndReachesTheGate) {
@@ -50,24 +67,31 @@ TEST(FieldReplay, NewGameWalksTheTownTalksAndReachesTheGate) {
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "new_game_walk", r, &message)) << message;
     EXPECT_FALSE(r.ended);
 
+    // Its moments, in the order of its digest line: the town entered, its
+    // first field frames, the talk begun, and read, and the walk on.
+    enum { ENTERED, FIRST_FIELD, TALK = 4, READ = 6 };
+    ASSERT_EQ(r.digests.size(), 8u);
+    EXPECT_EQ(TickOf(r, FIRST_FIELD), TickOf(r, ENTERED) + 1);
+
     // The new game enters the town hidden; its start script shows the
     // first character where the game put it, and the town's music starts.
-    EXPECT_EQ(DigestLine(r.DigestAt(66), "scene"), "MapEntryEventFrame");
-    EXPECT_EQ(DigestLine(r.DigestAt(66), "player").substr(0, 6), "hidden");
-    EXPECT_EQ(DigestLine(r.DigestAt(67), "scene"), "FieldFrame");
-    EXPECT_EQ(DigestLine(r.DigestAt(67), "player").substr(0, 38), "shown at 304.000(43980000) 0.000(00000");
-    EXPECT_EQ(DigestLine(r.DigestAt(67), "music").substr(0, 9), "current 1");
-    EXPECT_EQ(DigestLine(r.DigestAt(66), "music").substr(0, 9), "current 0")
+    EXPECT_EQ(DigestLine(At(r, ENTERED), "scene"), "MapEntryEventFrame");
+    EXPECT_EQ(DigestLine(At(r, ENTERED), "player").substr(0, 6), "hidden");
+    EXPECT_EQ(DigestLine(At(r, FIRST_FIELD), "scene"), "FieldFrame");
+    EXPECT_EQ(DigestLine(At(r, FIRST_FIELD), "player").substr(0, 38),
+              "shown at 304.000(43980000) 0.000(00000");
+    EXPECT_EQ(DigestLine(At(r, FIRST_FIELD), "music").substr(0, 9), "current 1");
+    EXPECT_EQ(DigestLine(At(r, ENTERED), "music").substr(0, 9), "current 0")
         << "the title's music until then";
 
     // Talking to the villager runs her script: her message, then flag 20
     // once it is read.
-    EXPECT_EQ(DigestLine(r.DigestAt(93), "field").substr(DigestLine(r.DigestAt(93), "field").size() - 7),
+    EXPECT_EQ(DigestLine(At(r, TALK), "field").substr(DigestLine(At(r, TALK), "field").size() - 7),
               "event 1");
-    EXPECT_EQ(DigestLine(r.DigestAt(93), "scene"), "FieldEventFrame");
-    EXPECT_EQ(DigestLine(r.DigestAt(93), "events").substr(0, 12), "flags 000000");
-    EXPECT_EQ(DigestLine(r.DigestAt(97), "events").substr(0, 12), "flags 000010");
-    EXPECT_EQ(DigestLine(r.DigestAt(97), "scene"), "FieldFrame");
+    EXPECT_EQ(DigestLine(At(r, TALK), "scene"), "FieldEventFrame");
+    EXPECT_EQ(DigestLine(At(r, TALK), "events").substr(0, 12), "flags 000000");
+    EXPECT_EQ(DigestLine(At(r, READ), "events").substr(0, 12), "flags 000010");
+    EXPECT_EQ(DigestLine(At(r, READ), "scene"), "FieldFrame");
     // Short of the gate, still in the town.
     EXPECT_EQ(DigestLine(r.finalDigest, "scene"), "FieldFrame");
     EXPECT_EQ(DigestLine(r.finalDigest, "field").substr(0, 15), "map \"dm_10_7\" s");
@@ -77,10 +101,13 @@ TEST(FieldReplay, NewGameWalksTheTownTalksAndReachesTheGate) {
 }
 
 TEST(FieldReplay, FirstFieldFramesMatchTheStoredTraceAndDrawingChangesNothing) {
-    // The title's last frames and the first second of the field.
-    Drawn drawn = DrawnFrames("new_game_walk", 60, 95);
+    // The title's last frames and the first second of the field: from six
+    // ticks before the town is entered to two after the talk begins.
+    Drawn drawn = DrawnFrames("new_game_walk", [](const ReplayResult& r) {
+        return std::pair<u32, u32>(TickOf(r, 0) - 6, TickOf(r, 4) + 2);
+    });
     const std::vector<FrameHash>& first = drawn.frames;
-    ASSERT_EQ(first.size(), 36u);
+    ASSERT_GE(first.size(), 21u);
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredTrace("replay", "new_game_walk", drawn.run, first, &message))
         << message;

@@ -24,6 +24,7 @@
 #include "screens/screen_helpers.h"
 #include "screens/title.h"
 #include "support/game_digest.h"
+#include "support/replay.h"
 
 namespace test_support {
 
@@ -38,9 +39,12 @@ using mkdemo::FLAG_PARTY_MET;
 using mkdemo::FLAG_PLAIN_AMBUSH;
 using mkdemo::FLAG_WARDEN_BEATEN;
 constexpr u8 NO_FLAG = 255;
-// The town's people in the order its map lists them.
-constexpr u8 ELDER = 1, STORE_KEEPER = 8, QUARTERMASTER = 9;
-constexpr u8 TRAVELLER = 0, PRIEST = 0;
+// The people spoken to, by the names the demo's table of people gives them.
+constexpr const char* ELDER = "elder";
+constexpr const char* STORE_KEEPER = "storekeeper";
+constexpr const char* QUARTERMASTER = "quartermaster";
+constexpr const char* TRAVELLER = "Perrin";
+constexpr const char* PRIEST = "priest";
 
 constexpr const char* TOWN = "dm_10_7";
 constexpr const char* MEADOW = "dm_01_0";
@@ -58,10 +62,10 @@ const std::vector<RouteStep> WHOLE_PATH = {
     // Aldermere, Alden alone: the elder's tale, the store (a hunting knife),
     // the supply station (energy cells), the waystone's save, a couple of
     // battles in the tall grass of the south-east corner, the north gate.
-    {.act = A::Talk, .map = TOWN, .value = ELDER},
-    {.act = A::Talk, .map = TOWN, .value = STORE_KEEPER},
+    {.act = A::Talk, .map = TOWN, .person = ELDER},
+    {.act = A::Talk, .map = TOWN, .person = STORE_KEEPER},
     {.act = A::Shop, .keys = "Space Space Down Down Down Right Space Space"},
-    {.act = A::Talk, .map = TOWN, .value = QUARTERMASTER},
+    {.act = A::Talk, .map = TOWN, .person = QUARTERMASTER},
     {.act = A::Supply, .keys = "Space Right Space Space Space"},
     {.act = A::Touch, .map = TOWN, .x = 12, .z = 11},
     {.act = A::Save},
@@ -72,11 +76,11 @@ const std::vector<RouteStep> WHOLE_PATH = {
     // the way east.
     {.act = A::Touch, .map = MEADOW, .x = 10, .z = 20, .flag = FLAG_MEADOW_AMBUSH, .chapter = "meadow"},
     {.act = A::Roam, .map = MEADOW, .x = 13, .z = 17, .x2 = 16, .z2 = 17, .value = 1, .level = 3},
-    {.act = A::Talk, .map = MEADOW, .value = TRAVELLER},
+    {.act = A::Talk, .map = MEADOW, .person = TRAVELLER},
     {.act = A::Touch, .map = MEADOW, .x = 20, .z = 11},
     // The shrine: the priest's blessing, the altar still cold, on east to
     // the plain.
-    {.act = A::Talk, .map = SHRINE, .value = PRIEST, .chapter = "shrine"},
+    {.act = A::Talk, .map = SHRINE, .person = PRIEST, .chapter = "shrine"},
     {.act = A::Touch, .map = SHRINE, .x = 4, .z = 1},
     {.act = A::Touch, .map = SHRINE, .x = 13, .z = 5},
     // The split: on the plain the camp's travel takes the player to Mira in
@@ -90,7 +94,7 @@ const std::vector<RouteStep> WHOLE_PATH = {
     {.act = A::Touch, .map = PLAIN, .x = 3, .z = 5, .flag = FLAG_PLAIN_AMBUSH},
     {.act = A::Roam, .map = PLAIN, .x = 2, .z = 5, .x2 = 8, .z2 = 5, .value = 1, .level = 4},
     {.act = A::Touch, .map = PLAIN, .x = 0, .z = 5},
-    {.act = A::Talk, .map = SHRINE, .value = PRIEST},
+    {.act = A::Talk, .map = SHRINE, .person = PRIEST},
     {.act = A::Walk, .map = SHRINE, .x = 3, .z = 5},
     {.act = A::Save},
     {.act = A::Touch, .map = SHRINE, .x = 0, .z = 5},
@@ -298,8 +302,92 @@ const std::vector<RouteReplay>& RouteReplays() {
         {"whole_path", "WholePathReplay.TheStoryPlaysFromTheTitleThroughEveryChapterToTheTitle"},
         {"whole_path_from_save", "WholePathReplay.TheHalfWaySaveContinuesFromTheTitleToTheEnd"},
         {"whole_path_boss", "WholePathReplay.TheWardensFightIsDrawnFrameByFrameAsItWasRecorded"},
+        {"new_game_walk",
+         "FieldReplay.NewGameWalksTheTownTalksAndReachesTheGate",
+         {{.act = A::Title, .value = TITLE_NEW_GAME},
+          // The town entered hidden, the first field frame.
+          {.act = A::Wait, .scene = "FieldFrame", .digests = "-1 0 1 11", .digestsFrom = "FieldFrame"},
+          // Her message, read.
+          {.act = A::Talk,
+           .map = TOWN,
+           .person = "Wenna",
+           .digests = "0 1",
+           .digestsFrom = "FieldEventFrame"},
+          // Up to the north gate, short of its transfer.
+          {.act = A::Walk, .map = TOWN, .x = 6, .z = 1, .digests = "0"},
+          {.act = A::Wait, .value = 5, .digests = "0"}}},
+        {"camp_save",
+         "CampReplay.AWaystoneSaveFromTheCampWritesTheFileAndTheWalkGoesOn",
+         {{.act = A::Title, .value = TITLE_NEW_GAME},
+          // Onto the waystone, its word read.
+          {.act = A::Touch, .map = TOWN, .x = 12, .z = 11},
+          // The camp, its system entry, the save on the new-file row, the
+          // success panel, and back to the field.
+          {.act = A::Save, .digests = "0 30 53 76 92", .digestsFrom = "CampMenuFrame"},
+          {.act = A::Wait, .value = 5}}},
     };
     return replays;
+}
+
+bool RecordRoute(const std::string& name, const ReplayScript& start, std::vector<RouteStep> route,
+                 const ReplayEnd& expect, const std::string& about, std::string* message) {
+    RoutePlayer player(std::move(route));
+    ReplayOptions options;
+    options.scriptFolder =
+        (std::filesystem::path(VOSTRELANE_TEST_SOURCE_DIR) / "replay" / "replays").string();
+    options.liveInput = [&player](u32 tick) { return player.Next(tick); };
+    options.stop = player.StopFlag();
+    ReplayScript from = start;
+    from.changes.clear();
+    from.digestTicks.clear();
+    from.end = 0;
+    from.file.clear();
+    from.expect = expect;
+    ReplayResult r = PlayReplay(from, options);
+    if (!r.ok) {
+        *message = name + ": " + r.error;
+        return false;
+    }
+    if (!player.Finished()) {
+        *message = name + ": " + player.Failure();
+        return false;
+    }
+    ReplayScript played = r.played;
+    played.expect = expect;
+    std::string marks;
+    for (const RoutePlayer::Mark& m : player.Chapters()) {
+        played.digestTicks.push_back(m.tick);
+        marks += " " + m.chapter + " " + std::to_string(m.tick);
+    }
+    played.digestTicks.insert(played.digestTicks.end(), player.DigestTicks().begin(),
+                              player.DigestTicks().end());
+    std::sort(played.digestTicks.begin(), played.digestTicks.end());
+    played.digestTicks.erase(std::unique(played.digestTicks.begin(), played.digestTicks.end()),
+                             played.digestTicks.end());
+    // Where the route ended is where the replay is to end; a route that
+    // did not get there fails here instead of writing a run gone astray.
+    if (!r.offRecord.empty()) {
+        *message = name + ": the route finished, but " + r.offRecord;
+        return false;
+    }
+    std::string text = about + "# Recorded by the route player" +
+                       (marks.empty() ? std::string(".") : "; chapters at" + marks + ".") + "\n" +
+                       FormatReplayScript(played);
+    return MatchesStoredFixture("replay", name + ".replay", text, &r, message);
+}
+
+const char* RouteWritesNote() {
+    const char* note = std::getenv("VOSTRELANE_ROUTE_WRITES");
+    return note && *note ? note : nullptr;
+}
+
+void NoteRouteWrite(const std::string& name) {
+    if (const char* note = RouteWritesNote()) {
+        std::FILE* f = std::fopen(note, "a");
+        if (!f) return;
+        std::fprintf(f, "%s\n", name.c_str());
+        std::fclose(f);
+    }
 }
 
 const RouteReplay* RouteReplayAt(const std::string& file) {
@@ -350,14 +438,34 @@ void RoutePlayer::Advance(u32 tick) {
         std::fprintf(stderr, "step %zu at %u (%s at %.0f %.0f)\n", step_, tick, MapHere(),
                      static_cast<double>(gameGlobals.playerPosition.x),
                      static_cast<double>(gameGlobals.playerPosition.z));
-    if (steps_[step_].chapter) chapters_.push_back({steps_[step_].chapter, tick});
+    Begin(tick);
+}
+
+void RoutePlayer::Begin(u32 tick) {
+    const RouteStep& s = steps_[step_];
+    if (s.chapter) chapters_.push_back({s.chapter, tick});
+    anchorPending_ = *s.digestsFrom != 0;
+    if (!anchorPending_) DigestsFrom(tick);
+}
+
+void RoutePlayer::DigestsFrom(u32 tick) {
+    std::string offsets = steps_[step_].digests;
+    size_t at = 0;
+    while (at < offsets.size()) {
+        size_t used = 0;
+        const long offset = std::stol(offsets.substr(at), &used);
+        digestTicks_.push_back(static_cast<u32>(static_cast<long>(tick) + offset));
+        at += used;
+        while (at < offsets.size() && offsets[at] == ' ')
+            ++at;
+    }
 }
 
 ReplayInput RoutePlayer::Next(u32 tick) {
     if (stop_) return {};
     if (!begun_) {
         begun_ = true;
-        if (!steps_.empty() && steps_[0].chapter) chapters_.push_back({steps_[0].chapter, tick});
+        if (!steps_.empty()) Begin(tick);
     }
     if (Finished()) {
         stop_ = true;
@@ -377,6 +485,11 @@ ReplayInput RoutePlayer::Next(u32 tick) {
         }
         lastScene_ = scene;
         sceneSince_ = tick;
+    }
+    // The state the scene first shows in is the tick before's.
+    if (anchorPending_ && !Finished() && scene == steps_[step_].digestsFrom) {
+        anchorPending_ = false;
+        DigestsFrom(tick - 1);
     }
     // The game runs 25 ticks a second.
     constexpr u32 STEP_LIMIT = 25 * 60 * 8;
@@ -604,7 +717,13 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
                  ", the party is on " + MapHere());
             return {};
         }
-        u16 object = static_cast<u16>(FIELD_MAP_OBJECTS + s.value);
+        const u8 number = mkdemo::PersonNumber(s.map, s.person ? s.person : "");
+        if (number == mkdemo::NO_PERSON || number >= fieldMap.npcs.Count()) {
+            Fail(std::string("step ") + std::to_string(step_) + ": nobody called " +
+                 (s.person ? s.person : "") + " stands on " + s.map);
+            return {};
+        }
+        u16 object = static_cast<u16>(FIELD_MAP_OBJECTS + number);
         f32 px = 0, py = 0, pz = 0;
         fieldObjectLayer.GetPosition(&px, &py, &pz, object);
         const f32 size = CellSize();
@@ -719,6 +838,22 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
         }
         return {};
     }
+    case RouteAct::Keys: {
+        if (*s.scene && !Is(scene, s.scene)) return {};
+        if (tick - std::max(sceneSince_, stepTick_) < s.value) return {};
+        std::vector<ReplayInput> keys = KeySequence(s.keys);
+        if (keyIndex_ >= keys.size()) {
+            Advance(tick);
+            return {};
+        }
+        if (tick < nextKeyTick_) return {};
+        nextKeyTick_ = tick + (s.x ? s.x : 4);
+        return keys[keyIndex_++];
+    }
+    case RouteAct::Wait:
+        if ((*s.scene ? Is(scene, s.scene) && tick - sceneSince_ >= s.value : tick - stepTick_ >= s.value))
+            Advance(tick);
+        return {};
     case RouteAct::Ending: {
         if (Is(scene, "TitleFrame") || Is(scene, "SetupTitleScene")) {
             Advance(tick);

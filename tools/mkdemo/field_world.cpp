@@ -229,8 +229,12 @@ constexpr u8 DUSK = 22;
 // The town's people, as its commands and its list of people count them:
 // Wenna in the square, the elder by the houses, a child running about
 // between them, the lamplighter below the square, and four lamp posts.
-constexpr u8 WENNA = 0, ELDER = 1, CHILD = 2, LAMPLIGHTER = 3;
-constexpr u8 TOWN_LAMPS[] = {4, 5, 6, 7};
+constexpr u8 WENNA = PersonNumber(TOWN_MAP, "Wenna"), ELDER = PersonNumber(TOWN_MAP, "elder"),
+             CHILD = PersonNumber(TOWN_MAP, "child"), LAMPLIGHTER = PersonNumber(TOWN_MAP, "lamplighter");
+constexpr u8 TOWN_LAMPS[] = {PersonNumber(TOWN_MAP, "lamp 1"), PersonNumber(TOWN_MAP, "lamp 2"),
+                             PersonNumber(TOWN_MAP, "lamp 3"), PersonNumber(TOWN_MAP, "lamp 4")};
+constexpr u8 STOREKEEPER = PersonNumber(TOWN_MAP, "storekeeper"),
+             QUARTERMASTER = PersonNumber(TOWN_MAP, "quartermaster");
 // Sheets as the event commands count them, from 0: npc_00, Wenna's figure;
 // lamp_00 dark, lamp_01 lit.
 constexpr u8 WENNAS_FIGURE = 0, LAMP_DARK = 3, LAMP_LIT = 4;
@@ -720,8 +724,8 @@ void AddShops(DemoMap* d) {
                           "sold by the unit.\"rs\"How many will you take?\""),
                       {Code(EVCMD_SHOP, 2), EventBlock({}, {0})},
                       Say("s\"Safe travels. Come back when you run low.\"")}});
-    d->map.npcs.push_back({.x = At(2), .z = At(4), .event = event});
-    d->map.npcs.push_back({.x = At(12), .z = At(5), .event = static_cast<u8>(event + 1)});
+    AddPerson(d, {STOREKEEPER, {.x = At(2), .z = At(4), .event = event}});
+    AddPerson(d, {QUARTERMASTER, {.x = At(12), .z = At(5), .event = static_cast<u8>(event + 1)}});
 }
 
 DemoMap Town() {
@@ -964,7 +968,7 @@ DemoMap Town() {
 // the ways out south to the town, down into the cellar and east to the
 // shrine; and its one person, Perrin.
 constexpr u8 PERRIN_TALKS = 1, MEADOW_TO_TOWN = 2, MEADOW_TO_CELLAR = 3, MEADOW_TO_SHRINE = 4;
-constexpr u8 PERRIN = 0;
+constexpr u8 PERRIN = PersonNumber(MEADOW_MAP, "Perrin");
 
 DemoMap Meadow() {
     DemoMap d;
@@ -1093,7 +1097,7 @@ DemoMap Meadow() {
 
 // The cellar's people, in the order of its map's list: the man lost down
 // here, and the warden standing in its corner.
-constexpr u8 LOST_MAN = 0, WARDEN = 1;
+constexpr u8 LOST_MAN = PersonNumber(CELLAR_MAP, "lost man"), WARDEN = PersonNumber(CELLAR_MAP, "warden");
 // Its scripts, 1-based as its pages name them: the lost man found, the
 // stairs up to the meadow, the warden's corner.
 constexpr u8 LOST_MAN_FOUND = 1, CELLAR_STAIRS_UP = 2, WARDEN_STIRS = 3;
@@ -1245,7 +1249,7 @@ DemoMap Cellar() {
 // blessing, the west door to the meadow, the east door to the open plain.
 constexpr u8 PRIEST_BLESSES = 1, SHRINE_WEST_DOOR = 2, SHRINE_EAST_DOOR = 3;
 // Its people: the priest, and the glow that rises from the altar.
-constexpr u8 PRIEST = 0, ALTAR_GLOW = 1;
+constexpr u8 PRIEST = PersonNumber(SHRINE_MAP, "priest"), ALTAR_GLOW = PersonNumber(SHRINE_MAP, "altar glow");
 // Tunes by their files' numbers (music/<number>.kmp, of TUNES below): the
 // priest's rest plays the slow "The Cellar", then gives the shrine back its
 // own "Morning in Aldermere".
@@ -1342,7 +1346,7 @@ DemoMap Shrine() {
 // The garden's scripts, 1-based as its pages name them: the road west to
 // the meadow, the priest's word; and its one person, the priest.
 constexpr u8 GARDEN_ROAD_WEST = 1, PRIEST_FAREWELL = 2;
-constexpr u8 GARDEN_PRIEST = 0;
+constexpr u8 GARDEN_PRIEST = PersonNumber(GARDEN_MAP, "priest");
 
 DemoMap EndingGarden() {
     DemoMap d;
@@ -1484,6 +1488,10 @@ std::vector<DemoMap> BuildDemoWorld() {
     std::vector<DemoMap> world = {Town(), Meadow(), Cellar(), Shrine(), EndingGarden()};
     for (DemoMap& d : BuildTravelWorld())
         world.push_back(std::move(d));
+    for (DemoMap& d : world)
+        if (d.fault.empty() && d.map.npcs.size() != PeopleOn(d.name))
+            d.fault = d.name + ": " + std::to_string(d.map.npcs.size()) + " people, and " +
+                      std::to_string(PeopleOn(d.name)) + " named in DEMO_PEOPLE";
     return world;
 }
 

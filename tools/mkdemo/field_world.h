@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "datakit/gamedata_writer.h"
@@ -40,6 +41,44 @@ struct StoreGood {
 // What the town's store sells, in its order: blades, guns and the fist's
 // knuckles, clothes, charms and salves.
 std::vector<StoreGood> TownStoreGoods();
+
+// The people of each map, in the order its list numbers them from 0 (as its
+// commands and events count them), each by a name a test or a route finds it
+// by. The maps' builders take their numbers from here, and a map whose list
+// holds other people than its rows here is the map's fault, so a person
+// added or moved is added or moved here, and whatever finds people by name
+// follows.
+struct PersonName {
+    const char* map;
+    const char* name;
+};
+inline constexpr PersonName DEMO_PEOPLE[] = {
+    {TOWN_MAP, "Wenna"},         {TOWN_MAP, "elder"},    {TOWN_MAP, "child"},
+    {TOWN_MAP, "lamplighter"},   {TOWN_MAP, "lamp 1"},   {TOWN_MAP, "lamp 2"},
+    {TOWN_MAP, "lamp 3"},        {TOWN_MAP, "lamp 4"},   {TOWN_MAP, "storekeeper"},
+    {TOWN_MAP, "quartermaster"}, {MEADOW_MAP, "Perrin"}, {CELLAR_MAP, "lost man"},
+    {CELLAR_MAP, "warden"},      {SHRINE_MAP, "priest"}, {SHRINE_MAP, "altar glow"},
+    {GARDEN_MAP, "priest"},
+};
+constexpr u8 NO_PERSON = 255;
+// The number of the person called name in map's list; NO_PERSON when the
+// map has nobody of that name.
+constexpr u8 PersonNumber(std::string_view map, std::string_view name) {
+    u8 number = 0;
+    for (const PersonName& p : DEMO_PEOPLE) {
+        if (map != p.map) continue;
+        if (name == p.name) return number;
+        ++number;
+    }
+    return NO_PERSON;
+}
+// How many people map's list holds.
+constexpr u8 PeopleOn(std::string_view map) {
+    u8 count = 0;
+    for (const PersonName& p : DEMO_PEOPLE)
+        count = static_cast<u8>(count + (map == p.map));
+    return count;
+}
 
 // ---- Pieces the maps are built from -------------------------------------------
 
