@@ -952,7 +952,6 @@ DemoMap Town() {
         {TOWN_LAMPS[1], {.x = At(11), .z = At(8), .event = 6}},
         {TOWN_LAMPS[2], {.x = At(4), .z = At(5), .event = 6}},
         {TOWN_LAMPS[3], {.x = At(11), .z = At(5), .event = 6}},
-        {PersonNumber(TOWN_MAP, "baker"), {.x = At(1), .z = At(12), .event = 3}},
     };
     SetPeople(&d, people);
     d.entrances = {{9, 4}, {7, 1}};

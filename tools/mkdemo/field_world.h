@@ -55,7 +55,7 @@ struct PersonName {
 inline constexpr PersonName DEMO_PEOPLE[] = {
     {TOWN_MAP, "Wenna"},         {TOWN_MAP, "elder"},    {TOWN_MAP, "child"},
     {TOWN_MAP, "lamplighter"},   {TOWN_MAP, "lamp 1"},   {TOWN_MAP, "lamp 2"},
-    {TOWN_MAP, "lamp 3"},        {TOWN_MAP, "lamp 4"}, {TOWN_MAP, "baker"},   {TOWN_MAP, "storekeeper"},
+    {TOWN_MAP, "lamp 3"},        {TOWN_MAP, "lamp 4"},   {TOWN_MAP, "storekeeper"},
     {TOWN_MAP, "quartermaster"}, {MEADOW_MAP, "Perrin"}, {CELLAR_MAP, "lost man"},
     {CELLAR_MAP, "warden"},      {SHRINE_MAP, "priest"}, {SHRINE_MAP, "altar glow"},
     {GARDEN_MAP, "priest"},
