@@ -108,10 +108,13 @@ TEST(BattleReplay, ABattleLostWithoutAnEventGoesToTheTitle) {
     ReplayResult r = Play("demo_defeat");
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "demo_defeat", r, &message)) << message;
-    EXPECT_EQ(Scene(r, 1386), "BattleMainFrame");
-    EXPECT_EQ(Scene(r, 1396), "BattleDefeatFrame");
-    EXPECT_EQ(Scene(r, 1480), "TitleFrame");
-    EXPECT_EQ(DigestLine(r.DigestAt(1480), "music").substr(0, 11), "current 255")
+    // Its moments, in the order of its digest line: the battle going on,
+    // lost, and the title.
+    ASSERT_EQ(r.digests.size(), 3u);
+    EXPECT_EQ(DigestLine(r.digests[0].digest, "scene"), "BattleMainFrame");
+    EXPECT_EQ(DigestLine(r.digests[1].digest, "scene"), "BattleDefeatFrame");
+    EXPECT_EQ(DigestLine(r.digests[2].digest, "scene"), "TitleFrame");
+    EXPECT_EQ(DigestLine(r.digests[2].digest, "music").substr(0, 11), "current 255")
         << "no field music on the way out";
 }
 

@@ -316,6 +316,20 @@ const std::vector<RouteReplay>& RouteReplays() {
           // Up to the north gate, short of its transfer.
           {.act = A::Walk, .map = TOWN, .x = 6, .z = 1, .digests = "0"},
           {.act = A::Wait, .value = 5, .digests = "0"}}},
+        {"demo_defeat",
+         "BattleReplay.ABattleLostWithoutAnEventGoesToTheTitle",
+         {{.act = A::Title, .value = TITLE_NEW_GAME},
+          {.act = A::Touch, .map = TOWN, .x = 6, .z = 0},
+          // To and fro in the meadow's grass until a battle comes.
+          {.act = A::Meet, .map = MEADOW, .x = 13, .z = 17, .x2 = 16, .z2 = 17},
+          // Never struck back: worn down, the battle lost.
+          {.act = A::Wait,
+           .scene = "BattleDefeatFrame",
+           .digests = "-10 0",
+           .digestsFrom = "BattleDefeatFrame"},
+          // Its message read; the title with no field music.
+          {.act = A::Keys, .value = 50, .keys = "Space", .scene = "BattleDefeatFrame"},
+          {.act = A::Wait, .value = 20, .scene = "TitleFrame", .digests = "0", .digestsFrom = "TitleFrame"}}},
         {"camp_save",
          "CampReplay.AWaystoneSaveFromTheCampWritesTheFileAndTheWalkGoesOn",
          {{.act = A::Title, .value = TITLE_NEW_GAME},
@@ -499,7 +513,11 @@ ReplayInput RoutePlayer::Next(u32 tick) {
         return {};
     }
     const RouteStep& s = steps_[step_];
-    if (IsBattleScene(scene)) {
+    if (s.act == RouteAct::Meet && IsBattleScene(scene)) {
+        Advance(tick);
+        return {};
+    }
+    if (IsBattleScene(scene) && s.act != RouteAct::Keys && s.act != RouteAct::Wait) {
         inBattle_ = true;
         if (Is(scene, "BattleMainFrame")) return Fight(tick);
         if (Is(scene, "BattleVictoryFrame") || Is(scene, "BattleDefeatFrame"))
@@ -646,6 +664,7 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
         return {};
     case RouteAct::Walk:
     case RouteAct::Touch:
+    case RouteAct::Meet:
     case RouteAct::Roam: {
         if (IsEventScene(scene)) {
             sawEvent_ = true;
@@ -670,9 +689,9 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
             return {};
         }
         Cell here = PlayerCell();
-        if (s.act == RouteAct::Roam) {
+        if (s.act == RouteAct::Roam || s.act == RouteAct::Meet) {
             const PartyMember& member = partyBlock.members[partyBlock.currentMember & 3];
-            if (won_ - wonAtStepStart_ >= s.value && member.level >= s.level) {
+            if (s.act == RouteAct::Roam && won_ - wonAtStepStart_ >= s.value && member.level >= s.level) {
                 Advance(tick);
                 return {};
             }

@@ -41,6 +41,9 @@ enum class RouteAct : u8 {
             // one each every (x or 4) ticks; done with the last press
     Wait,   // until scene is shown and has stood value ticks; with no scene,
             // value ticks of nothing held
+    Meet,   // to and fro between (x, z) and (x2, z2) until a battle begins
+    // Keys, Wait and Meet play in a battle too: the battle is theirs, not
+    // the basic attack's.
 };
 
 struct RouteStep {
