@@ -128,7 +128,8 @@ ReplayInput Key(u8 dik) {
 
 // The keys of a step, one press each, as a script reads their names.
 std::vector<ReplayInput> KeySequence(const std::string& names) {
-    std::string text = "1 ";
+    // A pad's buttons and hat parse only in a script with a pad.
+    std::string text = "pad keys\n1 ";
     for (char c : names)
         text += c == ' ' ? std::string("\n+1 ") : std::string(1, c);
     ReplayScript script;
@@ -297,6 +298,36 @@ const char* MapHere() {
     return DataNameOrEmpty(partyBlock.mapName[slot].Get());
 }
 
+// A new game walks to the meadow's grass, to and fro until a battle; the
+// battle fought from the command menu (a strategy changed, the member
+// selection confirmed, a salve once hurt), then blow by blow, with the keys
+// or with a pad's buttons and hat.
+std::vector<RouteStep> MeadowMenuBattle(bool pad) {
+    const char* strategy = pad ? "B1 HatRight B2 B2 HatRight HatDown HatRight HatUp B2 B3 B3 B3 B2"
+                               : "Return Right Space Space Right Down Right Up Space Back Back Back Space";
+    const char* salve = pad ? "B1 HatLeft B2 HatRight B2 B2" : "Return Left Space Right Space Space";
+    return {
+        {.act = A::Title, .value = TITLE_NEW_GAME},
+        {.act = A::Touch, .map = TOWN, .x = 6, .z = 0},
+        {.act = A::Meet, .map = MEADOW, .x = 13, .z = 17, .x2 = 16, .z2 = 17},
+        // The battle stands a while.
+        {.act = A::Wait, .value = 30, .scene = "BattleMainFrame"},
+        // The menu, the strategy written, back to the fight; the member
+        // selection confirmed.
+        {.act = A::Keys, .x = 8, .keys = strategy, .digests = "-9 1 83 98"},
+        // Stood still until hit.
+        {.act = A::Hurt},
+        {.act = A::Wait, .value = 6, .scene = "BattleMainFrame"},
+        // The salve, on the controlled member.
+        {.act = A::Keys, .x = 8, .keys = salve, .digests = "1 42"},
+        // Blows to victory, its messages read, the meadow again.
+        {.act = A::Blows,
+         .keys = pad ? "B2" : "Space",
+         .digests = "-60 0",
+         .digestsFrom = "BattleVictoryFrame"},
+        {.act = A::Wait, .value = 10, .scene = "FieldFrame", .digests = "5", .digestsFrom = "FieldFrame"}};
+}
+
 const std::vector<RouteReplay>& RouteReplays() {
     static const std::vector<RouteReplay> replays = {
         {"whole_path", "WholePathReplay.TheStoryPlaysFromTheTitleThroughEveryChapterToTheTitle"},
@@ -316,6 +347,9 @@ const std::vector<RouteReplay>& RouteReplays() {
           // Up to the north gate, short of its transfer.
           {.act = A::Walk, .map = TOWN, .x = 6, .z = 1, .digests = "0"},
           {.act = A::Wait, .value = 5, .digests = "0"}}},
+        {"demo_menu_battle", "BattleReplay.AMeadowBattleIsFoughtFromTheMenuWithTheKeyboardToVictory",
+         MeadowMenuBattle(false)},
+        {"demo_pad_battle", "BattleReplay.TheSameBattleIsFoughtWithAGamepad", MeadowMenuBattle(true)},
         {"demo_defeat",
          "BattleReplay.ABattleLostWithoutAnEventGoesToTheTitle",
          {{.act = A::Title, .value = TITLE_NEW_GAME},
@@ -517,7 +551,8 @@ ReplayInput RoutePlayer::Next(u32 tick) {
         Advance(tick);
         return {};
     }
-    if (IsBattleScene(scene) && s.act != RouteAct::Keys && s.act != RouteAct::Wait) {
+    if (IsBattleScene(scene) && s.act != RouteAct::Keys && s.act != RouteAct::Wait &&
+        s.act != RouteAct::Blows && s.act != RouteAct::Hurt) {
         inBattle_ = true;
         if (Is(scene, "BattleMainFrame")) return Fight(tick);
         if (Is(scene, "BattleVictoryFrame") || Is(scene, "BattleDefeatFrame"))
@@ -868,6 +903,23 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
         if (tick < nextKeyTick_) return {};
         nextKeyTick_ = tick + (s.x ? s.x : 4);
         return keys[keyIndex_++];
+    }
+    case RouteAct::Hurt: {
+        const PartyMember& m = partyBlock.members[battleState.controlledMember % PARTY_SIZE];
+        if (Is(scene, "BattleMainFrame") && m.hp < m.maxHp) Advance(tick);
+        return {};
+    }
+    case RouteAct::Blows: {
+        if (field && sawScreen_) {
+            Advance(tick);
+            return {};
+        }
+        if (!IsBattleScene(scene)) return {};
+        sawScreen_ = true;
+        std::vector<ReplayInput> keys = KeySequence(s.keys);
+        if (keys.empty() || tick < nextKeyTick_) return {};
+        nextKeyTick_ = tick + (s.x ? s.x : 8);
+        return keys[0];
     }
     case RouteAct::Wait:
         if ((*s.scene ? Is(scene, s.scene) && tick - sceneSince_ >= s.value : tick - stepTick_ >= s.value))

@@ -42,8 +42,11 @@ enum class RouteAct : u8 {
     Wait,   // until scene is shown and has stood value ticks; with no scene,
             // value ticks of nothing held
     Meet,   // to and fro between (x, z) and (x2, z2) until a battle begins
-    // Keys, Wait and Meet play in a battle too: the battle is theirs, not
-    // the basic attack's.
+    Hurt,   // nothing held until the member in control has lost HP
+    Blows,  // the key of keys pressed every x ticks, standing, through the
+            // battle and its results; done back on the field
+    // Keys, Wait, Meet, Hurt and Blows play in a battle too: the battle is
+    // theirs, not the basic attack's.
 };
 
 struct RouteStep {
