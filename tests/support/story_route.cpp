@@ -271,9 +271,11 @@ bool AtCellCentre(Cell c, f32 tolerance) {
            std::fabs(gameGlobals.playerPosition.z - cz) <= tolerance;
 }
 
-// Half a walking step: close enough to a cell's centre.
-f32 Tolerance() {
-    return fieldMap.cellShift ? 2.0f : 4.0f;
+// Half a walking step: close enough to a cell's centre. stride is the
+// longest step seen walking: a faster walk than the field's own needs a
+// wider reach, or no step would ever land near the centre.
+f32 ToleranceFor(f32 stride) {
+    return std::max(fieldMap.cellShift ? 2.0f : 4.0f, stride / 2.0f);
 }
 
 // VOSTRELANE_ROUTE_LOG=1: each step's start and each battle's end on the
@@ -371,8 +373,8 @@ const std::vector<RouteReplay>& RouteReplays() {
           {.act = A::Touch, .map = TOWN, .x = 12, .z = 11},
           // The camp, its system entry, the save on the new-file row, the
           // success panel, and back to the field.
-          {.act = A::Save, .digests = "0 30 53 76 92", .digestsFrom = "CampMenuFrame"},
-          {.act = A::Wait, .value = 5}}},
+          {.act = A::Save, .digests = "0 30 53 76", .digestsFrom = "CampMenuFrame"},
+          {.act = A::Wait, .value = 5, .digests = "1"}}},
     };
     return replays;
 }
@@ -616,10 +618,17 @@ ReplayInput RoutePlayer::Fight(u32 tick) {
     return Key(platform::DIK_SPACE);
 }
 
+f32 RoutePlayer::Tolerance() const {
+    return ToleranceFor(stride_);
+}
+
 ReplayInput RoutePlayer::Steer(u8 cellX, u8 cellZ) {
     const f32 size = CellSize();
     const platform::Vec3 p = gameGlobals.playerPosition;
     bool moved = std::fabs(p.x - lastX_) + std::fabs(p.z - lastZ_) > 0.1f;
+    // One step's length (not a map's change of place).
+    const f32 step = std::max(std::fabs(p.x - lastX_), std::fabs(p.z - lastZ_));
+    if (step < CellSize() / 2) stride_ = std::max(stride_, step);
     lastX_ = p.x;
     lastZ_ = p.z;
     stillTicks_ = moved ? 0 : stillTicks_ + 1;

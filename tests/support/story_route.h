@@ -165,6 +165,8 @@ class RoutePlayer {
     u32 lastPress_ = 0;
 
     // Walking.
+    f32 Tolerance() const;
+    f32 stride_ = 0; // the longest step seen
     f32 lastX_ = 0, lastZ_ = 0;
     u32 stillTicks_ = 0;
     u32 sidestep_ = 0;
