@@ -49,10 +49,6 @@ Drawn DrawnFrames(const std::string& name, std::function<std::pair<u32, u32>(con
     return d;
 }
 
-Drawn DrawnFrames(const std::string& name, u32 from, u32 to) {
-    return DrawnFrames(name, [from, to](const ReplayResult&) { return std::pair<u32, u32>(from, to); });
-}
-
 // The state digested at the route's nth moment (its digest line's order).
 std::string At(const ReplayResult& r, size_t n) {
     return n < r.digests.size() ? r.digests[n].digest : "";
@@ -119,11 +115,12 @@ TEST(FieldReplay, FirstFieldFramesMatchTheStoredTraceAndDrawingChangesNothing) {
 // town dimmed to dusk with its lamps lit, both staying, then the gate's
 // transfer to the meadows.
 TEST(FieldReplay, TheLamplighterAsksDimsTheTownToDuskAndTheGateLeadsToTheMeadows) {
-    std::vector<u32> fade(244, 0);
-    std::vector<u16> lamp(244, 0);
+    std::vector<u32> fade(1, 0);
+    std::vector<u16> lamp(1, 0);
     ReplayOptions options;
     options.afterTick = [&](u32 tick) {
-        if (tick >= fade.size()) return;
+        fade.resize(tick + 1);
+        lamp.resize(tick + 1);
         fade[tick] = gameGlobals.fadeColour;
         // The first of the town's lamps: person 4.
         if (fieldObjectLayer.objectCount > FIELD_MAP_OBJECTS + 4)
@@ -132,48 +129,64 @@ TEST(FieldReplay, TheLamplighterAsksDimsTheTownToDuskAndTheGateLeadsToTheMeadows
     ReplayResult r = Play("town_lamplighter", options);
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "town_lamplighter", r, &message)) << message;
+    // Its moments, in the order of its digest line: the talk begun, the
+    // choice, the dusk falling, his last word, the town at dusk, the gate's
+    // transfer, the meadows.
+    enum { TALK, CHOICE, DUSK, LAST_WORD, AT_DUSK, GATE, MEADOWS };
+    ASSERT_EQ(r.digests.size(), 7u);
+    const u32 talk = TickOf(r, TALK), atDusk = TickOf(r, AT_DUSK), gateTick = TickOf(r, GATE);
 
     // Talking to him runs his script (event 6), message and choice first.
-    const std::string talk = DigestLine(r.DigestAt(89), "field");
-    EXPECT_EQ(talk.substr(talk.size() - 7), "event 6");
-    EXPECT_EQ(DigestLine(r.DigestAt(99), "scene"), "FieldEventFrame");
+    const std::string said = DigestLine(At(r, TALK), "field");
+    EXPECT_EQ(said.substr(said.size() - 7), "event 6");
+    EXPECT_EQ(DigestLine(At(r, CHOICE), "scene"), "FieldEventFrame");
     // Yes: the tint darkens the town in the steps its mix of bits gives and
     // stays when the script has ended; the lamps light when it ends.
-    EXPECT_EQ(fade[102], 0u) << "the choice is confirmed here";
-    EXPECT_EQ(fade[107], 0x00100C30u);
-    EXPECT_EQ(fade[111], 0x80100C30u);
-    EXPECT_EQ(fade[143], 0x80100C30u);
-    for (u32 t = 103; t < 143; ++t)
+    u32 dims = talk;
+    while (dims < atDusk && fade[dims] == 0)
+        ++dims;
+    ASSERT_LT(dims + 8, atDusk) << "the choice is confirmed and the town dims";
+    EXPECT_EQ(fade[dims + 4], 0x00100C30u);
+    EXPECT_EQ(fade[dims + 8], 0x80100C30u);
+    for (u32 t = dims; t < dims + 8; ++t)
         EXPECT_LE(fade[t], fade[t + 1]) << "tick " << t << ": the dusk only deepens";
-    for (u32 t = 143; t < 213; ++t)
+    for (u32 t = dims + 8; t < gateTick - 3; ++t)
         EXPECT_EQ(fade[t], 0x80100C30u) << "tick " << t << ": the dusk stays";
     const u16 dark = FIELD_MAP_SHEETS + 3, lit = FIELD_MAP_SHEETS + 4;
-    EXPECT_EQ(lamp[93], dark);
-    EXPECT_EQ(lamp[170], lit);
-    EXPECT_EQ(lamp[213], lit);
-    EXPECT_EQ(DigestLine(r.DigestAt(170), "scene"), "FieldFrame");
+    EXPECT_EQ(lamp[talk], dark);
+    EXPECT_EQ(lamp[atDusk], lit);
+    EXPECT_EQ(lamp[gateTick - 3], lit);
+    EXPECT_EQ(DigestLine(At(r, AT_DUSK), "scene"), "FieldFrame");
     // The gate's transfer fades, then the meadows.
-    const std::string gate = DigestLine(r.DigestAt(216), "field");
+    const std::string gate = DigestLine(At(r, GATE), "field");
     EXPECT_EQ(gate.substr(gate.size() - 7), "event 5");
-    EXPECT_EQ(DigestLine(r.DigestAt(216), "scene"), "FieldEventFrame");
-    EXPECT_EQ(DigestLine(r.DigestAt(224), "field").substr(0, 15), "map \"dm_01_0\" s");
+    EXPECT_EQ(DigestLine(At(r, GATE), "scene"), "FieldEventFrame");
+    EXPECT_EQ(DigestLine(At(r, MEADOWS), "field").substr(0, 15), "map \"dm_01_0\" s");
     // Entered, the meadow's start sets its light before the field goes on.
-    EXPECT_EQ(DigestLine(r.DigestAt(224), "scene"), "MapEntryEventFrame");
+    EXPECT_EQ(DigestLine(At(r, MEADOWS), "scene"), "MapEntryEventFrame");
     EXPECT_EQ(DigestLine(r.finalDigest, "music").substr(0, 9), "current 2");
 }
 
 TEST(FieldReplay, TheLamplightersFramesMatchTheStoredTrace) {
-    Drawn drawn = DrawnFrames("town_lamplighter", 74, 228);
+    // From before the talk to the meadows' first frames.
+    Drawn drawn = DrawnFrames("town_lamplighter", [](const ReplayResult& r) {
+        return std::pair<u32, u32>(TickOf(r, 0) - 15, TickOf(r, 6) + 4);
+    });
     const std::vector<FrameHash>& shown = drawn.frames;
-    ASSERT_EQ(shown.size(), 155u);
+    ASSERT_GE(shown.size(), 20u);
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredTrace("replay", "town_lamplighter", drawn.run, shown, &message))
         << message;
     // The message, the choice, the dusk and the meadows all look different.
-    auto at = [&](u32 tick) { return shown[tick - 74].hash; };
-    EXPECT_NE(at(93), at(99));
-    EXPECT_NE(at(99), at(143));
-    EXPECT_NE(at(143), at(224));
+    auto at = [&](u32 tick) {
+        for (const FrameHash& f : shown)
+            if (f.tick == tick) return f.hash;
+        return u64{0};
+    };
+    const ReplayResult& r = drawn.run;
+    EXPECT_NE(at(TickOf(r, 0) + 4), at(TickOf(r, 1)));
+    EXPECT_NE(at(TickOf(r, 1)), at(TickOf(r, 3)));
+    EXPECT_NE(at(TickOf(r, 3)), at(TickOf(r, 6)));
 }
 
 // The town's waystone fires on every entry into its cell, as any touch page

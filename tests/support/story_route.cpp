@@ -366,6 +366,20 @@ const std::vector<RouteReplay>& RouteReplays() {
           // Its message read; the title with no field music.
           {.act = A::Keys, .value = 50, .keys = "Space", .scene = "BattleDefeatFrame"},
           {.act = A::Wait, .value = 20, .scene = "TitleFrame", .digests = "0", .digestsFrom = "TitleFrame"}}},
+        {"town_lamplighter",
+         "FieldReplay.TheLamplighterAsksDimsTheTownToDuskAndTheGateLeadsToTheMeadows",
+         {{.act = A::Title, .value = TITLE_NEW_GAME},
+          // His question, yes, the dusk, his second word.
+          {.act = A::Talk,
+           .map = TOWN,
+           .person = "lamplighter",
+           .digests = "0 10 24",
+           .digestsFrom = "FieldEventFrame"},
+          // His second word's last tick; the town at dusk with its lamps lit.
+          {.act = A::Wait, .value = 1, .digests = "-1 0"},
+          // The north gate's transfer to the meadows.
+          {.act = A::Touch, .map = TOWN, .x = 6, .z = 0, .digests = "0 8", .digestsFrom = "FieldEventFrame"},
+          {.act = A::Wait, .value = 15, .scene = "FieldFrame"}}},
         {"camp_save",
          "CampReplay.AWaystoneSaveFromTheCampWritesTheFileAndTheWalkGoesOn",
          {{.act = A::Title, .value = TITLE_NEW_GAME},
