@@ -53,8 +53,8 @@ inline void RewriteRouteReplay(const std::string& name, const test_support::Repl
     written.push_back(name);
     std::string text, message;
     ASSERT_TRUE(test_support::ReadTextFile(stored.file, &text)) << stored.file;
-    EXPECT_TRUE(
-        test_support::RecordRoute(name, stored, route->route, stored.expect, OpeningComment(text), &message))
+    EXPECT_TRUE(test_support::RecordRoute("replay", name, stored, route->route, stored.expect,
+                                          OpeningComment(text), &message))
         << message;
 }
 

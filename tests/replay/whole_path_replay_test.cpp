@@ -67,7 +67,8 @@ void Record(const std::string& name, const ReplayScript& start, std::vector<Rout
         return;
     }
     std::string message;
-    ASSERT_TRUE(test_support::RecordRoute(name, start, std::move(route), end, about, &message)) << message;
+    ASSERT_TRUE(test_support::RecordRoute("replay", name, start, std::move(route), end, about, &message))
+        << message;
 }
 
 // What the run shows after each tick.

@@ -393,12 +393,12 @@ const std::vector<RouteReplay>& RouteReplays() {
     return replays;
 }
 
-bool RecordRoute(const std::string& name, const ReplayScript& start, std::vector<RouteStep> route,
-                 const ReplayEnd& expect, const std::string& about, std::string* message) {
+bool RecordRoute(const std::string& folder, const std::string& name, const ReplayScript& start,
+                 std::vector<RouteStep> route, const ReplayEnd& expect, const std::string& about,
+                 std::string* message) {
     RoutePlayer player(std::move(route));
     ReplayOptions options;
-    options.scriptFolder =
-        (std::filesystem::path(VOSTRELANE_TEST_SOURCE_DIR) / "replay" / "replays").string();
+    options.scriptFolder = (std::filesystem::path(VOSTRELANE_TEST_SOURCE_DIR) / folder / "replays").string();
     options.liveInput = [&player](u32 tick) { return player.Next(tick); };
     options.stop = player.StopFlag();
     ReplayScript from = start;
@@ -437,7 +437,7 @@ bool RecordRoute(const std::string& name, const ReplayScript& start, std::vector
     std::string text = about + "# Recorded by the route player" +
                        (marks.empty() ? std::string(".") : "; chapters at" + marks + ".") + "\n" +
                        FormatReplayScript(played);
-    return MatchesStoredFixture("replay", name + ".replay", text, &r, message);
+    return MatchesStoredFixture(folder, name + ".replay", text, &r, message);
 }
 
 const char* RouteWritesNote() {

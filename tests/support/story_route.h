@@ -97,12 +97,14 @@ const std::vector<RouteReplay>& RouteReplays();
 const RouteReplay* RouteReplayAt(const std::string& file);
 
 // Plays route live from start and writes what was played as the stored
-// replay name (of tests/replay/replays), with the steps' digest ticks (and the chapters'
+// replay name of a test folder's replays/ (as MatchesStoredFixture names
+// it), with the steps' digest ticks (and the chapters'
 // first ticks) as its digest ticks, expect as its expectation, which every
 // later play checks, and about (comment lines) at its top. False with a
 // message when the route does not finish or the file cannot be written.
-bool RecordRoute(const std::string& name, const ReplayScript& start, std::vector<RouteStep> route,
-                 const ReplayEnd& expect, const std::string& about, std::string* message);
+bool RecordRoute(const std::string& folder, const std::string& name, const ReplayScript& start,
+                 std::vector<RouteStep> route, const ReplayEnd& expect, const std::string& about,
+                 std::string* message);
 
 // VOSTRELANE_ROUTE_WRITES=file: a test run to learn which route replays it
 // writes notes each one's name in file, a line each, writes none and plays
