@@ -303,6 +303,11 @@ TEST(DigestFormat, ADifferenceListsTheDifferingValuesOfItsDigestFirstDifferenceF
               "  expected combatant4: hp 150/190 at 420.000\n  actual   combatant4: hp 140/190 at 420.000\n"
               "  expected (nothing)\n  actual   shop: level 1");
     EXPECT_EQ(test_support::FirstDifference(expected, expected), "");
+    // A moment recorded at another tick: the records of both say what moved.
+    EXPECT_EQ(test_support::FirstDifference("@ tick 670 battle\nbattlemenu: sub 1\n@ end 700\na: 1\n",
+                                            "@ tick 673 battle\nbattlemenu: sub 0\n@ end 700\na: 1\n"),
+              "line 1:\n  expected @ tick 670 battle\n  actual   @ tick 673 battle\n"
+              " the expected digest holds:\n  battlemenu: sub 1\n the actual one:\n  battlemenu: sub 0");
     // One digest ending early: the missing line is the difference.
     EXPECT_EQ(test_support::FirstDifference("a: 1\n", "a: 1\nb: 2\n"),
               "line 2:\n  expected (nothing)\n  actual   b: 2");

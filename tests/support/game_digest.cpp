@@ -459,7 +459,18 @@ std::vector<std::pair<std::string, std::string>> DigestRecords(const std::vector
 // the expected order, then those only the actual digest has.
 std::string OtherDifferences(const std::vector<std::string>& a, const std::vector<std::string>& b,
                              size_t from) {
-    if (from >= a.size() || from >= b.size() || StartsDigest(a[from]) || StartsDigest(b[from])) return "";
+    if (from >= a.size() || from >= b.size()) return "";
+    if (StartsDigest(a[from]) && StartsDigest(b[from])) {
+        // Two digests of other ticks: what each holds says what moved.
+        auto held = [](const std::vector<std::string>& lines, size_t at) {
+            std::string out;
+            for (const auto& record : DigestRecords(lines, at + 1))
+                out += "\n  " + record.second;
+            return out;
+        };
+        return "\n the expected digest holds:" + held(a, from) + "\n the actual one:" + held(b, from);
+    }
+    if (StartsDigest(a[from]) || StartsDigest(b[from])) return "";
     auto expected = DigestRecords(a, from + 1), actual = DigestRecords(b, from + 1);
     auto find = [](const std::vector<std::pair<std::string, std::string>>& records, const std::string& name) {
         for (const auto& r : records)

@@ -51,7 +51,8 @@ const char* CurrentSceneName();
 
 // The first line where two digests differ, then the other records that
 // differ in the same digest (the lines up to the next "@ " line, matched by
-// record name), for failure messages; "" when they are equal.
+// record name), or, where the two have digests of different ticks there,
+// the records each of those holds; for failure messages, "" when equal.
 std::string FirstDifference(const std::string& expected, const std::string& actual);
 
 // The values of one record of a digest, "" when it has none of that name.
