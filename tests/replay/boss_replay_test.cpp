@@ -100,6 +100,8 @@ TEST(BossReplay, TheFirstFormFallsBurstsAndItsNextFormIsBeatenForItsOwnDrop) {
     bool sawTransform = false, sawNextForm = false, sawVictory = false, pressedLast = false;
     u32 mainFrames = 0, transformFrames = 0;
     u16 lastReveal = 0;
+    // What each frame writes goes with its hash, to say what moved.
+    test_support::DrawnWords words;
     for (u32 tick = 1; tick <= 3000; ++tick) {
         bool fighting = gameLoop.currentScene == BattleMainFrame;
         bool press = fighting && mainFrames % 8 == 0;
@@ -110,7 +112,7 @@ TEST(BossReplay, TheFirstFormFallsBurstsAndItsNextFormIsBeatenForItsOwnDrop) {
         pressedLast = press && !fighting;
         fx.HoldKey(platform::DIK_SPACE, press);
         std::vector<u8> frame = fx.CaptureNextFrame();
-        result.trace.push_back({tick, test_support::Fnv1a(frame.data(), frame.size())});
+        result.trace.push_back({tick, test_support::Fnv1a(frame.data(), frame.size()), words.Take()});
         if (fighting) ++mainFrames;
         if (gameLoop.currentScene == BossTransformFrame) {
             ++transformFrames;

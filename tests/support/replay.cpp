@@ -12,6 +12,8 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/crt.h"
+#include "platform/encoding.h"
+#include "platform/font.h"
 #include "platform/gpu.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -43,6 +45,7 @@ struct Playback {
     u32 audioTime = 0;
     u64 audioCarry = 0;
     std::vector<u8> frame;
+    DrawnWords* words = nullptr; // with a trace
 };
 
 Playback* playing = nullptr;
@@ -128,7 +131,7 @@ void AdvanceSound(Playback& p) {
 void ReplayPostFrame() {
     Playback& p = *playing;
     if (p.options->trace && platform::ReadFrame(&p.frame))
-        p.result->trace.push_back({p.tick, Fnv1a(p.frame.data(), p.frame.size())});
+        p.result->trace.push_back({p.tick, Fnv1a(p.frame.data(), p.frame.size()), p.words->Take()});
     if (p.realPostFrame) p.realPostFrame();
     AdvanceSound(p);
     ApplyInput(p, HeldAt(p, p.tick + 1));
@@ -159,6 +162,25 @@ class PlatformModes {
 };
 
 } // namespace
+
+DrawnWords::DrawnWords() {
+    platform::WatchTextDraws(
+        [](const char* text, i32 length, const platform::TextRect&, void* self) {
+            static_cast<DrawnWords*>(self)->drawn_.push_back(
+                platform::Cp932ToUtf8(std::string_view(text, static_cast<size_t>(length))));
+        },
+        this);
+}
+
+DrawnWords::~DrawnWords() {
+    platform::WatchTextDraws(nullptr, nullptr);
+}
+
+FrameWords DrawnWords::Take() {
+    if (!last_ || *last_ != drawn_) last_ = std::make_shared<const std::vector<std::string>>(drawn_);
+    drawn_.clear();
+    return last_;
+}
 
 std::string ReplayResult::DigestAt(u32 tick) const {
     for (const TickDigest& d : digests)
@@ -240,6 +262,10 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
     gameLoop.postFrameHook = ReplayPostFrame;
     p.audioTime = platform::TimeGetTime();
     playing = &p;
+    // The words of the start-up's frames belong to no tick.
+    std::unique_ptr<DrawnWords> words;
+    if (options.trace) words = std::make_unique<DrawnWords>();
+    p.words = words.get();
 
     std::vector<u32> chosen = script.digestTicks;
     chosen.insert(chosen.end(), options.digestTicks.begin(), options.digestTicks.end());
@@ -258,7 +284,7 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
             ++nextDigest;
         if (nextDigest < chosen.size() && chosen[nextDigest] == p.tick)
             result.digests.push_back({p.tick, GameDigest()});
-        std::string moved = MovedCombatants(&gauges);
+        std::string moved = BattleMoves(&gauges);
         if (!moved.empty()) result.battle.push_back({p.tick, std::move(moved)});
         if (options.afterTick) options.afterTick(p.tick);
     }
@@ -284,6 +310,7 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
     if (!live) result.offRecord = CheckReplayEnd(script, script.expect, result.ticks, result.ended);
     gameLoop.postFrameHook = p.realPostFrame;
     playing = nullptr;
+    words.reset();
     game.reset();
     result.ok = true;
     return result;
@@ -477,7 +504,8 @@ bool MatchesStoredTrace(const std::string& folder, const std::string& name, cons
     }
     u32 tick = FirstTraceDifference(expected, trace);
     if (tick == 0) return true;
-    *message = path + ": the picture differs first at tick " + std::to_string(tick);
+    *message = path + ": the picture differs first at tick " + std::to_string(tick) +
+               TraceWordsDifference(expected, trace, tick);
     return false;
 }
 
