@@ -33,6 +33,7 @@
 #include "mkdemo/field_art.h"
 #include "mkdemo/field_world.h"
 #include "platform/crt.h"
+#include "platform/font.h"
 #include "platform/input.h"
 #include "platform/math.h"
 #include "platform/mesh.h"
@@ -74,6 +75,69 @@ TEST(DemoWorld, EveryEntranceReachesThePeopleAndTheExitsOfItsMap) {
         std::string problem;
         EXPECT_TRUE(mkdemo::EntrancesReachEverything(d, &problem)) << problem;
     }
+}
+
+// The cellar's band lies in wait on a whole row of its floor, from wall to
+// wall, between every way in and the warden's frosted corner: nobody
+// crosses the cellar without meeting it, whichever way they take.
+TEST(DemoWorld, EveryWayAcrossTheCellarMeetsItsBand) {
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        if (d.name != mkdemo::CELLAR_MAP) continue;
+        const datakit::MapDesc& m = d.map;
+        auto cell = [&](u32 x, u32 z) -> const datakit::CellDesc& { return m.cells[x * m.sizeZ + z]; };
+        // The events that fight: the band, once the four have met; the
+        // corner's, the warden, whoever comes.
+        std::set<u8> band, corner;
+        for (size_t e = 0; e < m.events.size(); ++e)
+            for (const datakit::PageDesc& p : m.events[e]) {
+                if (p.script == 0) continue;
+                bool fights = false, four = false;
+                for (const datakit::CommandDesc& c : d.scripts[p.script - 1].commands)
+                    fights = fights || c.code >> 8 == EVCMD_BATTLE;
+                for (const EventCondition& k : p.conditions)
+                    four = four || (k.type == CONDITION_FLAGS_SET && k.params[0] == mkdemo::FLAG_PARTY_MET);
+                if (fights) (four ? band : corner).insert(static_cast<u8>(e));
+            }
+        ASSERT_EQ(band.size(), 1u);
+        ASSERT_FALSE(corner.empty());
+        auto of = [&](const datakit::CellDesc& c, const std::set<u8>& events) {
+            return !c.eventEntries.empty() && events.count(c.eventEntries[0][0]);
+        };
+        std::set<u32> rows;
+        for (u32 x = 0; x < m.sizeX; ++x)
+            for (u32 z = 0; z < m.sizeZ; ++z)
+                if (of(cell(x, z), band)) rows.insert(z);
+        ASSERT_EQ(rows.size(), 1u) << "the band lies on one row";
+        const u32 row = *rows.begin();
+        for (u32 x = 0; x < m.sizeX; ++x)
+            EXPECT_TRUE(cell(x, row).shapes.empty() || of(cell(x, row), band))
+                << "(" << x << ", " << row << ") is passed by";
+        // Walked cell by cell, corners cut too, from every way in.
+        for (auto [x0, z0] : d.entrances) {
+            SCOPED_TRACE("from (" + std::to_string(x0) + ", " + std::to_string(z0) + ")");
+            std::vector<bool> seen(m.cells.size());
+            std::vector<std::pair<i32, i32>> open = {{x0, z0}};
+            seen[x0 * m.sizeZ + z0] = true;
+            bool cornerReached = false;
+            while (!open.empty()) {
+                auto [x, z] = open.back();
+                open.pop_back();
+                cornerReached = cornerReached || of(cell(x, z), corner);
+                for (i32 dx = -1; dx <= 1; ++dx)
+                    for (i32 dz = -1; dz <= 1; ++dz) {
+                        const i32 nx = x + dx, nz = z + dz;
+                        if (nx < 0 || nz < 0 || nx >= m.sizeX || nz >= m.sizeZ) continue;
+                        const datakit::CellDesc& c = cell(nx, nz);
+                        if (seen[nx * m.sizeZ + nz] || c.shapes.empty() || of(c, band)) continue;
+                        seen[nx * m.sizeZ + nz] = true;
+                        open.push_back({nx, nz});
+                    }
+            }
+            EXPECT_FALSE(cornerReached) << "a way to the warden passes the band by";
+        }
+        return;
+    }
+    FAIL() << "the world has no cellar";
 }
 
 // A script or a person given out of the place its number names is the
@@ -128,7 +192,19 @@ TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
                 ASSERT_LT(r.words[1] >> shift, to.sizeZ) << d.name << " leads off " << target;
                 const MapCell& cell = to.cells[r.words[0] >> shift][r.words[1] >> shift];
                 EXPECT_GT(cell.shapes.Count(), 0) << d.name << " leads into a wall of " << target;
-                EXPECT_EQ(cell.EventEntryCount(), 0) << d.name << " leads onto an exit of " << target;
+                // A touch where the player lands fires at once: a word may
+                // wait there, never a way out, which would send the player on.
+                for (u32 e = 0; e < cell.EventEntryCount(); ++e) {
+                    const MapEvent& touched = to.events[cell.eventIndices[e]];
+                    for (u32 p = 0; p < touched.PageCount(); ++p) {
+                        const u32 page = touched.pageScripts[p];
+                        if (page == 0 || page > to.scripts.Count()) continue;
+                        const EventScript& there = to.scripts[page - 1];
+                        for (u32 k = 0; k < there.CommandCount(); ++k)
+                            EXPECT_NE(there.codes[k] >> 8, 4)
+                                << d.name << " leads onto an exit of " << target;
+                    }
+                }
                 to = {};
             }
         }
@@ -1459,19 +1535,41 @@ TEST_F(StoryGates, TheCellarAndThePlainsStayQuietUntilTheFourMeet) {
     }
 }
 
-// The open plain's first arrival apart is told of the camp's travel, once.
+// The open plain's first arrival apart is told of the camp's travel, once,
+// by the touch of the cell the shrine's east door lands on, which fires as
+// the plain is first drawn: its start script, run before the map is shown,
+// says nothing.
 TEST_F(StoryGates, TheOpenPlainTellsOfTheCampsTravelOnTheFirstArrivalAlone) {
+    Load("dm_21");
+    std::vector<Transfer> door;
+    for (u32 s = 1; s <= map.scripts.Count(); ++s)
+        for (const Transfer& t : TransfersOf(map, "dm_21", s))
+            if (t.to == mkdemo::PLAIN) door.push_back(t);
+    ASSERT_EQ(door.size(), 1u) << "the shrine's east door";
+    eventInterpreter.SetMap(nullptr);
+    map = {};
     Load(mkdemo::PLAIN);
-    u8 start = eventInterpreter.GetStartScript();
-    ASSERT_NE(start, 255);
-    EXPECT_GT(Run(start), 1u) << "the first arrival has its word";
-    EXPECT_TRUE(eventInterpreter.TestFlag(mkdemo::FLAG_PLAIN_HINT));
-    // The next arrival, the quiet of the first one gone.
-    fieldObjectLayer.ClearEncounterOverride();
-    start = eventInterpreter.GetStartScript();
-    ASSERT_NE(start, 255) << "the next arrival apart has its start too";
-    EXPECT_EQ(Run(start), 1u) << "the next arrival goes straight on";
-    EXPECT_TRUE(fieldObjectLayer.encounterOverride.enabled) << "and is quiet still";
+    const u32 cell = 32u << map.cellShift, x = door[0].x / cell, z = door[0].z / cell;
+    for (bool again : {false, true}) {
+        SCOPED_TRACE(again ? "the next arrival" : "the first arrival");
+        fieldObjectLayer.ClearEncounterOverride();
+        u8 start = eventInterpreter.GetStartScript();
+        ASSERT_NE(start, 255) << "every arrival apart has its start";
+        EXPECT_EQ(Run(start), 1u) << "the start speaks over the black before the plain is drawn";
+        EXPECT_TRUE(fieldObjectLayer.encounterOverride.enabled) << "and is quiet";
+        EXPECT_EQ(eventInterpreter.TestFlag(mkdemo::FLAG_PLAIN_HINT), again);
+        const u8 word = TouchScript(x, z);
+        if (again) {
+            EXPECT_EQ(word, 255) << "the next arrival goes straight on";
+            continue;
+        }
+        ASSERT_NE(word, 255) << "the door's landing has no word";
+        EXPECT_GT(Run(word), 1u) << "the first arrival has its word";
+        EXPECT_TRUE(eventInterpreter.TestFlag(mkdemo::FLAG_PLAIN_HINT));
+    }
+    eventInterpreter.ClearFlagsAndVariables();
+    SetFlags({mkdemo::FLAG_PARTY_MET});
+    EXPECT_EQ(TouchScript(x, z), 255) << "the four, met, are not told of it";
 }
 
 // ---- The cellar's people, played in the headless game ----------------------------
@@ -1722,11 +1820,17 @@ TEST_F(CellarPeople, EveryFrostedStoneWakesTheWardenFromEverySideItIsSteppedOnFr
         }
 }
 
+// The words of a frame, collected as it is drawn.
+void CollectWords(const char* text, i32 length, const platform::TextRect&, void* context) {
+    static_cast<std::string*>(context)->append(text, static_cast<size_t>(length));
+}
+
 // The priest's blessing played in the headless game on the demo's shrine:
 // spoken to, the priest rests the party in the shrine's own view, the eye
 // always above the shrine's walls (from below them the party would be seen
 // from under the floor, floating in the sky); when the blessing is over the
-// view is the shrine's own.
+// view is the shrine's own. The rest, a scene no key shortens, begins with
+// a word of its own after the greeting, before the party is made whole.
 TEST(ShrineBlessing, TheCameraStaysAboveTheWallsAndEndsInTheShrinesOwnView) {
     std::unique_ptr<test_support::GameFixture> game;
     StartOnTheDemoField(&game);
@@ -1740,21 +1844,83 @@ TEST(ShrineBlessing, TheCameraStaysAboveTheWallsAndEndsInTheShrinesOwnView) {
     fieldObjectLayer.SetFacing(0.0f, -1.0f, 0);
     fieldState.playerFacingX = 0.0f;
     fieldState.playerFacingZ = -1.0f;
+    const PartyMember& hurt = partyBlock.members[3];
+    ASSERT_LT(hurt.hp, hurt.maxHp);
     game->Tick(1);
+    std::string words, shown;
+    platform::WatchTextDraws(CollectWords, &words);
     game->TapKey(platform::DIK_SPACE);
     ASSERT_EQ(gameLoop.currentScene, &FieldEventFrame) << "the priest is spoken to";
+    // The messages shown while the party was still hurt: a message types
+    // on, each frame's words going on from the last frame's.
+    u32 messagesBeforeWhole = words.empty() ? 0 : 1;
+    shown = words;
     constexpr i16 WALL_TOP = 40;
     i16 lowest = static_cast<i16>(fieldMap.cameraValues[1]);
     for (u32 tick = 0; tick < 3000 && gameLoop.currentScene != &FieldFrame; ++tick) {
+        words.clear();
         if (tick % 8 == 0)
             game->TapKey(platform::DIK_SPACE);
         else
             game->Tick(1);
+        if (!words.empty() && (shown.empty() || words.rfind(shown, 0) != 0) && hurt.hp < hurt.maxHp)
+            ++messagesBeforeWhole;
+        if (!words.empty()) shown = words;
         lowest = std::min(lowest, static_cast<i16>(fieldMap.cameraValues[1]));
     }
+    platform::WatchTextDraws(nullptr, nullptr);
     EXPECT_EQ(gameLoop.currentScene, &FieldFrame) << "the blessing ends";
+    EXPECT_EQ(hurt.hp, hurt.maxHp) << "the rest makes the party whole";
+    EXPECT_GE(messagesBeforeWhole, 2u) << "the rest begins with no word after the greeting";
     EXPECT_GT(lowest, WALL_TOP) << "the eye went down to " << lowest;
     EXPECT_EQ(std::vector<u16>(fieldMap.cameraValues, fieldMap.cameraValues + 6), own);
+    game.reset();
+    ResetParty();
+    eventInterpreter.ClearFlagsAndVariables();
+}
+
+// Out of the shrine's east door onto the open plain for the first time,
+// alone: the word that the camp's travel reaches the others is shown over
+// the plain as it is drawn, never over the black of the map's start before
+// it, and read, the plain is walked.
+TEST(ShrineBlessing, TheOpenPlainsFirstWordIsShownOverThePlain) {
+    std::unique_ptr<test_support::GameFixture> game;
+    StartOnTheDemoField(&game);
+    ASSERT_TRUE(game);
+    platform::SeedRandom(22);
+    eventInterpreter.ClearFlagsAndVariables();
+    // Beside the east door, facing it.
+    test_support::MakeCampParty("dm_21", mkdemo::At(12), mkdemo::At(4), false);
+    ASSERT_TRUE(test_support::EnterCampField(*game));
+    fieldObjectLayer.SetFacing(1.0f, 0.0f, 0);
+    fieldState.playerFacingX = 1.0f;
+    fieldState.playerFacingZ = 0.0f;
+    game->Tick(1);
+    std::string words;
+    platform::WatchTextDraws(CollectWords, &words);
+    game->HoldKey(platform::DIK_RIGHT, true);
+    u32 shown = 0, overTheBlack = 0;
+    for (u32 tick = 0; tick < 600 && !eventInterpreter.TestFlag(mkdemo::FLAG_PLAIN_HINT); ++tick) {
+        words.clear();
+        const auto scene = gameLoop.currentScene;
+        if (shown > 30 && tick % 8 == 0)
+            game->TapKey(platform::DIK_SPACE);
+        else
+            game->Tick(1);
+        if (words.find("The open plain.") == std::string::npos) continue;
+        game->HoldKey(platform::DIK_RIGHT, false);
+        ++shown;
+        if (scene != &FieldFrame && scene != &FieldEventFrame) ++overTheBlack;
+    }
+    platform::WatchTextDraws(nullptr, nullptr);
+    game->HoldKey(platform::DIK_RIGHT, false);
+    EXPECT_EQ(std::string(partyBlock.mapName[partyBlock.currentMember].Get()), mkdemo::PLAIN);
+    EXPECT_GT(shown, 0u) << "the plain has no word on the first arrival";
+    EXPECT_EQ(overTheBlack, 0u) << "of " << shown << " frames, the word is drawn without the plain";
+    EXPECT_TRUE(eventInterpreter.TestFlag(mkdemo::FLAG_PLAIN_HINT));
+    for (u32 tick = 0; tick < 60 && gameLoop.currentScene != &FieldFrame; ++tick)
+        game->Tick(1);
+    EXPECT_EQ(gameLoop.currentScene, &FieldFrame) << "the word read, the plain is walked";
     game.reset();
     ResetParty();
     eventInterpreter.ClearFlagsAndVariables();

@@ -1283,6 +1283,9 @@ DemoMap Shrine() {
             s.Add(Say("s\"Peace be with you. I am Ysolde, priest of this\"rs\"shrine. Rest here a while.\""));
             s.Add(NoEncounterOverride());
             s.Add(Music(TUNE_CELLAR));
+            // The rest is a quiet scene that no key shortens: said first, so
+            // it is not taken for a game that has stopped.
+            s.Add(Say("s\"Ysolde prays over you in silence.\"rs\"Rest a moment...\""));
             // The companions come to rest beside the one who leads only once
             // the four have met; a member travelling alone rests alone.
             s.Add(IfFlag(FLAG_PARTY_MET, s.At("gather"), s.At("rest")));

@@ -154,13 +154,21 @@ DemoMap OpenPlain() {
               "s\"The old stones stand quiet.\"rs\"The camp's travel takes you across the plain.\"")}}},
     };
     SetScripts(&d, scripts);
-    // While the four are apart: no random battles, and on the first
-    // arrival the word that the camp's travel reaches the others from here.
-    QuietUntilThePartyMeets(&d, 0,
-                            {IfFlag(FLAG_PLAIN_HINT, 255, 3),
-                             Say("s\"The open plain. From here the camp's travel\"rs\"reaches each of your "
-                                 "companions where they wait.\""),
-                             SetFlag(FLAG_PLAIN_HINT)});
+    // While the four are apart: no random battles.
+    QuietUntilThePartyMeets(&d, 0);
+    // On the first arrival apart, the word that the camp's travel reaches
+    // the others from here: the touch of the cell the shrine's east door
+    // lands on, which fires as the plain is first shown; a start script
+    // would speak over the black before the map is drawn.
+    const u8 hint = static_cast<u8>(d.map.events.size());
+    d.map.cells[1 * d.map.sizeZ + 5].eventEntries = {{hint, 0, 255}};
+    d.scripts.push_back(
+        {.commands = {Say("s\"The open plain. From here the camp's travel\"rs\"reaches each of "
+                          "your companions where they wait.\""),
+                      SetFlag(FLAG_PLAIN_HINT)}});
+    d.map.events.push_back({{.script = static_cast<u8>(d.scripts.size())},
+                            {.conditions = {WhenFlagSet(FLAG_PLAIN_HINT)}},
+                            {.conditions = {met}}});
     d.entrances = {{1, 5}, {5, 4}};
     // Round the ring of stones, west and east of it (the plain wraps): once
     // the four have met, the plain's bandits wait on whichever way they go,
