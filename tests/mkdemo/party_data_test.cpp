@@ -274,7 +274,8 @@ TEST_F(DemoPartyFiles, EveryPartyTechniqueIsLearntByLevelTwelveAffordedAndUsable
                     EXPECT_EQ(m.abilities[k / 2].id, id);
                     if (!IsAbilityForWeaponKind(&m, &status) || !CanUseAbilityNow(&m, &status)) continue;
                     found = true;
-                    std::printf("ability %2u (%4u AP): %s at level %u (AP %u), with %s\n", id, status.apCost,
+                    std::printf("%s, %u AP: %s at level %u (AP %u), with %s\n",
+                                mkdemo_test::AbilityLabel(id).c_str(), status.apCost,
                                 m.name ? m.name.Get() : "?", level, m.maxAp,
                                 item.name ? item.name.Get() : "?");
                     break;
