@@ -669,7 +669,6 @@ TEST(NewGameStarts, EveryCharacterStandsOnOpenFloorInTheMiddleOfTheView) {
 
 // ---- Exits as a player walking the paths finds them ---------------------------
 
-constexpr u8 TRANSFER_COMMAND = 4;
 // Heights above their layer of the plains' own models (tile, a tree's
 // trunk, stone, the tree's crown), which follow the world's seven.
 constexpr i32 PLAIN_MODEL_HEIGHTS[4] = {0, 44, 56, 100};
@@ -695,7 +694,7 @@ std::vector<Transfer> TransfersOf(const MapRecord& map, const std::string& name,
     if (script == 0 || script > map.eventFiles.Count()) return found;
     const EventScript& s = map.scripts[script - 1];
     for (u32 c = 0; c < s.CommandCount(); ++c) {
-        if (s.codes[c] >> 8 != TRANSFER_COMMAND) continue;
+        if (s.codes[c] >> 8 != EVCMD_TRANSFER) continue;
         EventCommandRecord r;
         EventInterpreter::ParseCommandParams(&r, s.blocks[c].Data(), s.blockLengths[c]);
         if (r.words.Count() < 2) continue;
@@ -731,7 +730,7 @@ std::map<std::string, std::vector<std::pair<u32, u32>>> ExitsOf(const MapRecord&
 // where it would hide whoever walks there. (That its cells are reached from
 // every entrance, EveryEntranceReachesThePeopleAndTheExitsOfItsMap holds.)
 TEST_F(DemoMaps, EveryExitIsTwoCellsWideAndNothingTallStandsInFrontOfIt) {
-    constexpr u8 PATH_TEXTURE = 4;
+    constexpr u8 PATH_TEXTURE = mkdemo::world_texture::PATH;
     for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
         SCOPED_TRACE(d.name);
         MapRecord map = Load(d.name);
@@ -766,7 +765,8 @@ TEST_F(DemoMaps, EveryExitIsTwoCellsWideAndNothingTallStandsInFrontOfIt) {
 // solid cells or the map's end beyond it, or it lies at the end of a plain,
 // which wraps) runs an exit. A player sees the whole patch as the door.
 TEST_F(DemoMaps, EveryCellDrawnAsAWayOutAtAMapsEdgeTakesThePlayerThrough) {
-    constexpr u8 PATH_TEXTURE = 4, STAIRS_TEXTURE = 12, STEPS_DOWN_TEXTURE = 14;
+    using namespace mkdemo::world_texture;
+    constexpr u8 PATH_TEXTURE = PATH, STAIRS_TEXTURE = CELLAR_STAIRS, STEPS_DOWN_TEXTURE = CELLAR_STEPS;
     auto drawnAsWayOut = [](const MapCell& c) {
         return c.LayerCount() > 0 &&
                (c.layerTextures[0] == PATH_TEXTURE || c.layerTextures[0] == STAIRS_TEXTURE ||
@@ -805,7 +805,8 @@ TEST_F(DemoMaps, EveryCellDrawnAsAWayOutAtAMapsEdgeTakesThePlayerThrough) {
 // of steps, as wide as the path that leads up to it, and every cell of it
 // takes the player down: nowhere need one stand on one exact spot.
 TEST_F(DemoMaps, TheCellarsWayInIsAFlightOfStepsAtThePathsEndAndAllOfItLeadsDown) {
-    constexpr u8 PATH_TEXTURE = 4, STEPS_DOWN_TEXTURE = 14;
+    constexpr u8 PATH_TEXTURE = mkdemo::world_texture::PATH,
+                 STEPS_DOWN_TEXTURE = mkdemo::world_texture::CELLAR_STEPS;
     MapRecord map = Load("dm_01_0");
     auto exits = ExitsOf(map, "dm_01_0");
     const std::vector<std::pair<u32, u32>>& way = exits["dm_15"];
@@ -839,7 +840,8 @@ TEST_F(DemoMaps, TheCellarsWayInIsAFlightOfStepsAtThePathsEndAndAllOfItLeadsDown
 // pillars to the shrine's door, its planks standing open under the roof in
 // the shrine's wall. A player walking on along the path sees where it goes.
 TEST_F(DemoMaps, TheShrinesDoorStandsOpenWhereTheMeadowsPathEnds) {
-    constexpr u8 PATH_TEXTURE = 4, PLANKS_TEXTURE = 7, PILLAR_MODEL = 4;
+    constexpr u8 PATH_TEXTURE = mkdemo::world_texture::PATH, PLANKS_TEXTURE = mkdemo::world_texture::PLANKS,
+                 PILLAR_MODEL = mkdemo::world_model::PILLAR;
     MapRecord map = Load("dm_01_0");
     auto exits = ExitsOf(map, "dm_01_0");
     const std::vector<std::pair<u32, u32>>& way = exits["dm_21"];
@@ -892,7 +894,7 @@ TEST_F(DemoMaps, NoHouseHidesAFigureStandingAnywhereInTheTown) {
 // between the pillars goes out, with no lining up, step by step, with a
 // door narrower than the way to it.
 TEST_F(DemoMaps, TheShrinesDoorsFillTheirWallsFromPillarToPillar) {
-    constexpr u8 PILLAR_MODEL = 4;
+    constexpr u8 PILLAR_MODEL = mkdemo::world_model::PILLAR;
     MapRecord map = Load("dm_21");
     auto exits = ExitsOf(map, "dm_21");
     const struct {
@@ -944,13 +946,15 @@ TEST(DemoWorld, ThePriestStandsAtHerPlaceInAFigureOfHerOwn) {
                 wearers[sheet].insert(d.name + ":" + std::to_string(n));
             }
         }
-        if (d.name == "dm_21" || d.name == "dm_27_1") {
+        const bool shrine = d.name == mkdemo::SHRINE_MAP;
+        if (shrine || d.name == mkdemo::GARDEN_MAP) {
             SCOPED_TRACE(d.name);
             // The priest is the one whose talk rests the party or speaks of
-            // the journey laid down: the first person of both maps.
-            ASSERT_FALSE(m.npcs.empty());
-            EXPECT_EQ(m.npcs[0].moveMode, 0) << "the priest wanders";
-            const u8 sheet = m.events[m.npcs[0].event][0].sheet;
+            // the journey laid down.
+            const u8 priest = shrine ? u8{mkdemo::PRIEST} : u8{mkdemo::GARDEN_PRIEST};
+            ASSERT_GT(m.npcs.size(), priest);
+            EXPECT_EQ(m.npcs[priest].moveMode, 0) << "the priest wanders";
+            const u8 sheet = m.events[m.npcs[priest].event][0].sheet;
             ASSERT_GT(sheet, 0);
             if (priestSheet.empty()) priestSheet = m.sheets[sheet - 1];
             EXPECT_EQ(m.sheets[sheet - 1], priestSheet) << "the priest looks the same in the garden";
@@ -967,8 +971,10 @@ TEST(DemoWorld, ThePriestStandsAtHerPlaceInAFigureOfHerOwn) {
         }
     }
     ASSERT_FALSE(priestSheet.empty());
-    EXPECT_EQ(wearers[priestSheet], (std::set<std::string>{"dm_21:0", "dm_27_1:0"}))
-        << "someone else wears the priest's figure";
+    const std::set<std::string> priests = {
+        std::string(mkdemo::SHRINE_MAP) + ":" + std::to_string(mkdemo::PRIEST),
+        std::string(mkdemo::GARDEN_MAP) + ":" + std::to_string(mkdemo::GARDEN_PRIEST)};
+    EXPECT_EQ(wearers[priestSheet], priests) << "someone else wears the priest's figure";
 }
 
 // In the town, walking straight up the street from the square or from where
@@ -983,7 +989,7 @@ TEST_F(DemoMaps, TheTownGateSpansTheStreetAndTheElderStandsBelowTheNorthEastHous
         gate.insert(x);
     for (u32 street : {7u, 8u, 9u})
         EXPECT_TRUE(gate.count(street)) << "walking up column " << street << " misses the gate";
-    constexpr u32 ELDER = 1, QUARTERMASTER = 9;
+    using mkdemo::ELDER, mkdemo::QUARTERMASTER;
     ASSERT_GT(map.npcs.Count(), QUARTERMASTER);
     auto underHouse = [&](u32 n) {
         const u32 x = map.npcs[n].x / 32, z = map.npcs[n].z / 32;
@@ -1452,7 +1458,8 @@ u8 WalkNobody(const u8*) {
 // name.
 TEST_F(StoryGates, ThePriestRestsWhoHasJoinedAndLightsTheWayToTheDoorTheyCameBy) {
     Load("dm_21");
-    const u8 rest = eventInterpreter.ChooseScript(map.events[map.npcs[0].event], PAD_CONFIRM, nullptr);
+    const u8 rest =
+        eventInterpreter.ChooseScript(map.events[map.npcs[mkdemo::PRIEST].event], PAD_CONFIRM, nullptr);
     ASSERT_NE(rest, 255);
     std::map<u8, EventCommandHandler> own;
     for (u8 id : {EVCMD_PARTY, EVCMD_WALK})
@@ -1641,7 +1648,7 @@ class CellarPeople : public ::testing::Test {
     EventCommandHandler battle = eventInterpreter.GetHandler(EVCMD_BATTLE);
 };
 
-constexpr u8 LOST_MAN = 0, WARDEN = 1;
+using mkdemo::LOST_MAN, mkdemo::WARDEN;
 
 // The man lost in the cellar, found, hands over his lantern and walks off
 // along the foot of the cellar to its stairs, and is gone: he follows
