@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +19,7 @@
 #include "screens/title.h"
 #include "shell/message_loop.h"
 #include "stored_replay.h"
+#include "support/full_disk.h"
 #include "support/game_digest.h"
 #include "support/game_fixture.h"
 #include "support/replay.h"
@@ -31,6 +35,46 @@ using test_support::ReplayInput;
 using test_support::ReplayOptions;
 using test_support::ReplayResult;
 using test_support::ReplayScript;
+
+// A disk that takes no more while the game's folder is made ready: the
+// message names the file that could not be written and the system's
+// reason, where a folder left short would have the game refuse it and the
+// run be blamed on its recording.
+TEST(ReplayFolder, AFullDiskIsToldAsTheFileAndTheSystemsReason) {
+    test_support::TempDir source("vostrelane-replay-source");
+    ASSERT_TRUE(source.Write("save.vls", std::string(300, 's')));
+    const struct {
+        const char* what;
+        bool identityThere;
+        std::string expected; // with the folder in front of the names
+    } cases[] = {
+        {"the identity file", false, "cannot write {}Vostrelane.vls: "},
+        {"a save brought in", true, "cannot copy the save save.vls to {}Vostrelane_data_3.vls: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempDir folder("vostrelane-replay-folder");
+        if (c.identityThere) {
+            ASSERT_TRUE(folder.Write("Vostrelane.vls", "ID=\"Vostrelane\""));
+        }
+        ReplayScript script;
+        script.saves.push_back({3, "save.vls"});
+        std::string said;
+        int result = test_support::ExitCodeOnFullDisk(
+            0,
+            [&] {
+                std::string error;
+                bool ready = test_support::PrepareReplayFolder(script, source.path(), folder.path(), &error);
+                std::fputs(error.c_str(), stderr);
+                return ready ? 1 : 0;
+            },
+            &said);
+        EXPECT_EQ(result, 0);
+        std::string expected = c.expected;
+        expected.replace(expected.find("{}"), 2, folder.path());
+        EXPECT_EQ(said, expected + std::strerror(EFBIG));
+    }
+}
 
 TEST(ReplayScriptFormat, ReadsWhatAPersonWrites) {
     const char* text = "# hold Right for 40 ticks, then tap the confirm key\n"

@@ -1,10 +1,14 @@
 #include "support/replay.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -196,23 +200,38 @@ bool PrepareReplayFolder(const ReplayScript& script, const std::string& scriptFo
         if (!LinkData(Resolve(scriptFolder, script.data), folder, true, error)) return false;
     }
     std::error_code ec;
-    if (!fs::exists(folder + IDENTITY_FILE, ec)) {
-        std::ofstream identity(folder + IDENTITY_FILE, std::ios::binary);
-        identity << "ID=\"Vostrelane\"";
-        if (!identity) {
-            *error = "cannot write the identity file in " + folder;
-            return false;
-        }
-    }
+    if (!fs::exists(folder + IDENTITY_FILE, ec) &&
+        !WriteWholeFile(folder + IDENTITY_FILE, "ID=\"Vostrelane\"", error))
+        return false;
     auto bring = [&](const std::string& file, const std::string& as, const char* what) {
         fs::copy_file(Resolve(scriptFolder, file), folder + as, fs::copy_options::overwrite_existing, ec);
-        if (ec) *error = std::string("cannot read the ") + what + " " + file + ": " + ec.message();
+        if (ec)
+            *error = std::string("cannot copy the ") + what + " " + file + " to " + folder + as + ": " +
+                     ec.message();
         return !ec;
     };
     if (!script.system.empty() && !bring(script.system, SYSTEM_FILE, "system file")) return false;
     for (const ReplayScript::Save& save : script.saves)
         if (!bring(save.file, "Vostrelane_data_" + std::to_string(save.slot) + ".vls", "save")) return false;
     return true;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error) {
+    // Every call checked as it returns: a stream's buffer would take the
+    // bytes and lose them at its close, and the file left short would be
+    // blamed on what it holds.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int why = fd < 0 ? errno : 0;
+    for (size_t done = 0; !why && done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) why = n < 0 ? errno : EIO;
+        done += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    if (fd >= 0 && ::close(fd) != 0 && !why) why = errno;
+    if (!why) return true;
+    if (error) *error = "cannot write " + path + ": " + std::strerror(why);
+    return false;
 }
 
 std::string DemoDataFolder() {
@@ -426,13 +445,7 @@ bool OffRecord(const std::string& path, const ReplayResult* run, std::string* me
 bool WriteStored(const std::string& path, const std::string& text, std::string* message) {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    if (!out) {
-        *message = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return WriteWholeFile(path, text, message);
 }
 
 } // namespace

@@ -108,6 +108,10 @@ std::string FormatDigests(const ReplayResult& result);
 // replay's name and how its input is played again.
 std::string CheckReplayEnd(const ReplayScript& script, const ReplayEnd& expect, u32 ticks, bool ended);
 
+// Writes text as the whole of the file at path; false with "cannot write
+// <path>: <the system's reason>".
+bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error);
+
 // The demo data set the build writes beside the game.
 std::string DemoDataFolder();
 
