@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/test.sh: its stages, each with its wall time printed as
 # it ends or as the run fails in it, and the longest of the shuffled parts.
 

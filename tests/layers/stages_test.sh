@@ -43,17 +43,21 @@ expect "a stage that fails" "== stage build
 == stage ctest failed after 12 s" "$(run 'stage build; at 1030; stage ctest; at 1042; false; stage ""')"
 expect "a run that fails before its first stage" "" "$(run 'false; stage build')"
 
+listed() { # the longest parts of $work/times, as the stage prints them
+  # shellcheck source=scripts/stages.sh
+  source "$stages" && trap - EXIT && longest_parts "$work/times"
+}
 # Seconds whose order as text is not their order as numbers, and a tie.
 printf '%s\n' "9.5 test_base 3" "174.2 test_replay 1" "12.0 test_shell 0" "0.4 test_input 7" "88.8 test_mkdemo 2" \
   "100.0 test_field 5" "12.0 test_audio 4" >"$work/times"
 expect "the longest parts" "     174.2 s  test_replay part 1
      100.0 s  test_field part 5
-      88.8 s  test_mkdemo part 2" "$(source "$stages" && trap - EXIT && longest_parts "$work/times")"
+      88.8 s  test_mkdemo part 2" "$(listed)"
 printf '%s\n' "3.1 test_base 0" "0.7 test_base 1" >"$work/times"
 expect "fewer parts than three" "       3.1 s  test_base part 0
-       0.7 s  test_base part 1" "$(source "$stages" && trap - EXIT && longest_parts "$work/times")"
+       0.7 s  test_base part 1" "$(listed)"
 : >"$work/times"
-expect "no part" "" "$(source "$stages" && trap - EXIT && longest_parts "$work/times")"
+expect "no part" "" "$(listed)"
 
 if [ $failures -gt 0 ]; then
   echo "$failures fault(s) in scripts/test.sh's stages"
