@@ -990,7 +990,8 @@ bool WriteMonsterPreviews(const std::string& dir) {
         Canvas strip(m.width * 4 * 4, m.height * 4, Rgb(0x203020));
         for (u32 pose = 0; pose < 4; ++pose)
             strip.Draw(MonsterFrame(m, true, pose), static_cast<i32>(pose * m.width * 4), 0, 4);
-        char name[32];
+        // Room for every digit a size_t can have.
+        char name[sizeof "monster_.png" + 20];
         std::snprintf(name, sizeof name, "monster_%02zu.png", i);
         ok = WritePreviewPng(dir + name, strip) && ok;
     }

@@ -233,7 +233,7 @@ constexpr u8 WENNAS_FIGURE = 0, LAMP_DARK = 3, LAMP_LIT = 4;
 // Facings as the person commands take them (the actor table, unlike a
 // placement's): 0 down the screen (+z), 2 right, 4 up, 6 left; a facing past
 // the table (KEEP_FACING) leaves the one shown its own.
-constexpr u8 TURN_DOWN = 0, TURN_RIGHT = 2, TURN_UP = 4, TURN_LEFT = 6, KEEP_FACING = 8;
+constexpr u8 TURN_RIGHT = 2, TURN_UP = 4, KEEP_FACING = 8;
 // Sound effects by number (sounds.cpp's list): the sword's whoosh and the
 // heavy slash's ring.
 constexpr u16 SOUND_SWORD_SWING = 2, SOUND_HEAVY_SLASH = 3;
@@ -464,8 +464,9 @@ datakit::MapDesc BaseMap(u8 tune, const char* ground) {
 
 namespace {
 
-// A person's ways on the field: standing, or wandering about an area.
-constexpr u8 STANDS = 0, WANDERS = 3;
+// A person's ways on the field: standing (0, a placement's own), or
+// wandering about an area.
+constexpr u8 WANDERS = 3;
 // The area a wandering person keeps to: from (x, z), width across and depth
 // down.
 struct WanderArea {
