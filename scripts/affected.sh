@@ -24,7 +24,8 @@
 #    headers): the library whose source the header belongs to;
 #  - a file of tests/ that plays the demo data or starts the built game
 #    (DemoDataFolder, VOSTRELANE_GAME_EXECUTABLE, VOSTRELANE_GAME_HAS_DEMO)
-#    takes both; one that names a folder of stored files (`"replay",` as a
+#    takes both; one that runs the replay tool (VOSTRELANE_REPLAY_EXECUTABLE)
+#    takes the tool; one that names a folder of stored files (`"replay",` as a
 #    stored-file call's folder, `replay/replays`) takes every file in its
 #    replays/ and golden/; one that names a changed file's name takes it;
 #  - every file of a test program takes the main it runs with (a file of a
@@ -35,7 +36,8 @@
 # that take the change. It leans over rather than short: a test that starts
 # nothing of the game but whose layers reach the change is named, and a
 # suite runs whole when one of its files does. A build file takes every
-# program; any source, build file, this script or DEVELOPING.md adds the
+# program; any source, build file, this script, the test command's scripts
+# (test.sh, stages.sh, run-part.sh) or DEVELOPING.md adds the
 # ctest Layers.* checks; the fuzz preset and the Windows build of winui/
 # are named when what they compile takes the change. What it cannot see is
 # a file a test reads by a name it builds at run time from other words,
@@ -108,6 +110,7 @@ find tests -type f \( -name '*.cpp' -o -name '*.h' \) | sort | xargs awk -v stor
   }
   FNR == 1 { flush(); file = FILENAME; pending = "" }
   /DemoDataFolder|VOSTRELANE_GAME_EXECUTABLE|VOSTRELANE_GAME_HAS_DEMO/ { print "M", file }
+  /VOSTRELANE_REPLAY_EXECUTABLE/ { print "P", file }
   /^int main\(/ { print "A", file }
   {
     n = split(stored, folders, " ")
@@ -227,7 +230,7 @@ awk -v why="$why" '
       extra["Layers"] = 1
     }
     if (p ~ /^(src|tools|tests|bench|winui)\/.*\.(h|cpp)$/ || p ~ /^tests\/layers\// || p == "DEVELOPING.md" ||
-        p == "scripts/affected.sh" || p == "scripts/run-part.sh")
+        p == "scripts/affected.sh" || p == "scripts/run-part.sh" || p == "scripts/test.sh" || p == "scripts/stages.sh")
       extra["Layers"] = 1
     push("f:" p, "")
     if (rev["f:" p] == "" && p !~ /\/(replays|golden)\//) {
@@ -312,6 +315,7 @@ awk -v why="$why" '
   FILENAME == ARGV[5] {
     if ($1 == "S") suites[$2] = suites[$2] " " $3
     else if ($1 == "M") marker[$2] = 1
+    else if ($1 == "P") runs_replay[$2] = 1
     else if ($1 == "R") reads[$2] = reads[$2] " " $3
     else if ($1 == "A") main_file[$2] = 1
     else if ($1 == "F") edge("t:" $2, "t:fuzz")
@@ -367,6 +371,7 @@ awk -v why="$why" '
     for (i = 1; i <= file_count; ++i) {
       f = files[i]
       if (f in marker) { edge("t:demo_data", "f:" f); edge("t:vostrelane", "f:" f) }
+      if (f in runs_replay) edge("t:replay", "f:" f)
       if (f in reads) {
         n = split(reads[f], list, " ")
         for (j = 1; j <= n; ++j) readers[list[j]] = readers[list[j]] " f:" f

@@ -18,6 +18,8 @@ packages=(
   libsdl2-dev libgl-dev libegl-dev libgl1-mesa-dri libegl-mesa0
   libfreetype-dev libfontconfig-dev fonts-ipafont-gothic
   libspng-dev libturbojpeg0-dev
+  # the SHA-256 that pictures are known by (their content key)
+  nettle-dev
   libfluidsynth-dev timgm6mb-soundfont
   # the window framework's Windows target and its tests under Wine
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64

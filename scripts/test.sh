@@ -12,17 +12,8 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 4)}
 
-stage_name=
-stage_begun=0
-stage() { # the next stage's name, or none at the end: ends the one running
-  local now
-  now=$(date +%s)
-  if [ -n "$stage_name" ]; then echo "== stage $stage_name took $((now - stage_begun)) s"; fi
-  stage_name=$1
-  stage_begun=$now
-  if [ -n "$stage_name" ]; then echo "== stage $stage_name"; fi
-}
-trap 'if [ -n "$stage_name" ]; then echo "== stage $stage_name failed after $(($(date +%s) - stage_begun)) s"; fi' EXIT
+# shellcheck source=scripts/stages.sh
+source scripts/stages.sh
 
 # CTest runs each test in a process of its own; this runs every test program
 # once more in shuffled order, so a test that leans on what another left
@@ -57,7 +48,7 @@ shuffled() {
       SEED="$seed" GTEST_TOTAL_SHARDS="$shards" BOUND="$2" TIMES="$times" \
       xargs -P "$jobs" -n 2 "$runner") || status=$?
   echo "the longest parts ($1):"
-  sort -k1,1 -rn "$times" | head -n 3 | awk '{ printf "  %8.1f s  %s part %d\n", $1, $2, $3 }'
+  longest_parts "$times"
   return "$status"
 }
 

@@ -200,7 +200,7 @@ constexpr u32 PHOTON_LINGER = 100;
 // The blast grows while its radius is below this.
 constexpr u32 PHOTON_GROWS_BELOW = 49;
 
-constexpr i32 PHOTON_CHARGING = 1;
+// Phase 1, the charge, is entered by the aim's commit (CommitMove).
 constexpr i32 PHOTON_BLAST_RUNNING = 2;
 constexpr i32 PHOTON_LINGERING = 3;
 

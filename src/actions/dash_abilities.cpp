@@ -258,7 +258,7 @@ constexpr f32 CHARGE_REACH = 32;
 constexpr u32 CHARGE_RECOVERY = 12;
 constexpr StrikeDesc CHARGE_BLOW{.factor = 1.8f, .knockBack = 2.2f, .stagger = 1.1f, .direction = PUSH_GIVEN};
 
-constexpr i32 CHARGE_WARMING = 1;
+// Phase 1, the warm-up, is entered by the approach's commit (CommitMove).
 constexpr i32 CHARGE_FLIGHT = 2;
 constexpr i32 CHARGE_RECOVERING = 3;
 

@@ -1,5 +1,6 @@
 #include "base/file_stream.h"
 
+#include <cstdio>
 #include <cstring>
 
 FileStream::FileStream() = default;
@@ -24,12 +25,29 @@ bool FileStream::SetPath(const char* filePath) {
     return true;
 }
 
+void FileStream::NoteWriteFailure(const char* filePath) {
+    writeFailed = true;
+    if (!writeFailure.empty()) return;
+    std::string reason = platform::LastFileFailureReason();
+    writeFailure =
+        (reason.empty() ? std::string("failed") : reason) + " (" + platform::MapPath(filePath) + ")";
+}
+
+void FileStream::ReportWriteFailure(const char* what) const {
+    if (writeFailure.empty()) return;
+    std::fprintf(stderr, "Vostrelane: %s could not be written: %s\n", what, writeFailure.c_str());
+}
+
 bool FileStream::Create(const char* filePath) {
     if (writeHandle || !filePath) return false;
+    writeFailure.clear();
     // The file there now is held from here to the rename, as an open of it
     // for writing would hold it: while another opener has it, no create.
     platform::FileHandle* held = nullptr;
-    if (!platform::HoldForReplacing(filePath, &held)) return false;
+    if (!platform::HoldForReplacing(filePath, &held)) {
+        NoteWriteFailure(filePath);
+        return false;
+    }
     if (!CreateBeside(filePath)) {
         platform::CloseFile(held);
         return false;
@@ -39,18 +57,41 @@ bool FileStream::Create(const char* filePath) {
     return true;
 }
 
-bool FileStream::WriteBytes(const void* data, u32 count) {
-    if (!writeHandle) return false;
-    const u8* bytes = static_cast<const u8*>(data);
+bool FileStream::WriteThrough(const u8* bytes, u32 count) {
     u32 done = 0;
     while (done < count) {
         u32 n = platform::WriteFile(writeHandle, bytes + done, count - done);
         if (n == 0) {
-            writeFailed = true;
+            NoteWriteFailure(replaces[0] ? replaces : path);
             return false;
         }
         done += n;
     }
+    return true;
+}
+
+bool FileStream::WritePending() {
+    if (pending.empty()) return !writeFailed;
+    bool ok = !writeFailed && WriteThrough(pending.data(), static_cast<u32>(pending.size()));
+    pending.clear();
+    return ok;
+}
+
+bool FileStream::WriteBytes(const void* data, u32 count) {
+    if (!writeHandle) return false;
+    if (count && !data) {
+        writeFailed = true;
+        return false;
+    }
+    const u8* bytes = static_cast<const u8*>(data);
+    // A shared handle's reads must meet its writes, so those go as they
+    // come; every other write side gathers its bytes and hands them to the
+    // file system in blocks (a save's fields would each be a call).
+    if (sharedHandle) return WriteThrough(bytes, count);
+    if (writeFailed) return false;
+    if (pending.size() + count > WRITE_BEHIND && !WritePending()) return false;
+    if (count >= WRITE_BEHIND) return WriteThrough(bytes, count);
+    pending.insert(pending.end(), bytes, bytes + count);
     return true;
 }
 
@@ -83,22 +124,30 @@ bool FileStream::WriteString(const char* text) {
 }
 
 bool FileStream::SeekWrite(i64 offset) {
-    return writeHandle && platform::SeekFile(writeHandle, offset);
+    return writeHandle && WritePending() && platform::SeekFile(writeHandle, offset);
 }
 
 bool FileStream::FlushWrite() {
-    return writeHandle && platform::FlushFile(writeHandle);
+    if (!writeHandle || !WritePending()) return false;
+    if (platform::FlushFile(writeHandle)) return true;
+    NoteWriteFailure(replaces[0] ? replaces : path);
+    return false;
 }
 
 bool FileStream::CloseWrite() {
     if (sharedHandle) return true;
     bool placed = false;
     if (replacesOnClose && writeHandle) {
+        WritePending();
         platform::CloseFile(writeHandle);
         writeHandle = nullptr;
         placed = !writeFailed && platform::RenameFile(path, replaces);
-        if (placed) replaces[0] = 0;
+        if (placed)
+            replaces[0] = 0;
+        else if (!writeFailed)
+            NoteWriteFailure(replaces);
     }
+    pending.clear();
     platform::CloseFile(writeHandle);
     writeHandle = nullptr;
     platform::CloseFile(heldTarget);
@@ -115,9 +164,13 @@ bool FileStream::CreateBeside(const char* filePath) {
     if (writeHandle || !filePath) return false;
     size_t length = std::strlen(filePath);
     if (length >= sizeof(replaces)) return false;
+    writeFailure.clear();
     std::string made;
     platform::FileHandle* handle = platform::CreateFileBeside(filePath, &made);
-    if (!handle) return false;
+    if (!handle) {
+        NoteWriteFailure(filePath);
+        return false;
+    }
     if (!SetPath(made.c_str())) {
         platform::CloseFile(handle);
         platform::DeleteFile(made.c_str());
@@ -125,16 +178,21 @@ bool FileStream::CreateBeside(const char* filePath) {
     }
     writeHandle = handle;
     writeFailed = false;
+    pending.clear();
     std::memcpy(replaces, filePath, length + 1);
     return true;
 }
 
 bool FileStream::ReplaceWithWritten() {
     if (!writeHandle || !replaces[0]) return false;
-    bool ok = platform::FlushFile(writeHandle);
+    bool ok = FlushWrite();
+    pending.clear();
     platform::CloseFile(writeHandle);
     writeHandle = nullptr;
-    ok = ok && platform::RenameFile(path, replaces);
+    if (ok && !platform::RenameFile(path, replaces)) {
+        NoteWriteFailure(replaces);
+        ok = false;
+    }
     if (!ok) platform::DeleteFile(path);
     replaces[0] = 0;
     platform::CloseFile(heldTarget);

@@ -17,7 +17,11 @@ class FileStream {
     FileStream& operator=(const FileStream&) = delete;
 
     // Write side. Every write does nothing without an open write side and
-    // reports whether all of its bytes were written.
+    // reports whether all of its bytes were taken. The bytes are gathered
+    // and handed on in blocks, so a write the disk refuses may only show at
+    // SeekWrite, FlushWrite, CloseWrite or ReplaceWithWritten, which report
+    // it, and a file of a failed write is never put in place. A write side
+    // of OpenReadWrite writes as it goes.
     //
     // Create writes a fresh file beside filePath, made as CreateBeside makes
     // one, and CloseWrite puts it in filePath's place: a link laid at either
@@ -81,6 +85,14 @@ class FileStream {
     i64 RemainingRead() const;
     void CloseRead();
 
+    // Why the last write side failed: the system's reason and the file the
+    // write was for, as "No space left on device (/games/Vostrelane_sys.vls)";
+    // empty while nothing failed.
+    const std::string& WriteFailure() const { return writeFailure; }
+    // Says on stderr that `what` could not be written, and WriteFailure;
+    // nothing when nothing failed.
+    void ReportWriteFailure(const char* what) const;
+
     bool IsReadOpen() const { return readHandle != nullptr || memoryOpen; }
     bool IsWriteOpen() const { return writeHandle != nullptr; }
 
@@ -107,12 +119,19 @@ class FileStream {
   private:
     bool SetPath(const char* filePath);
     bool ReadVar(u32* out);
+    void NoteWriteFailure(const char* filePath);
+    bool WriteThrough(const u8* bytes, u32 count);
+    bool WritePending();
 
     bool sharedHandle = false;                  // OpenReadWrite: one handle serves both sides
     char replaces[PATH_BUFFER_SIZE] = {};       // CreateBeside: the file the write side will replace
     bool replacesOnClose = false;               // Create: CloseWrite renames the new file over it
     platform::FileHandle* heldTarget = nullptr; // Create: the file being replaced, held
     bool writeFailed = false;
+    std::string writeFailure;
+    // The bytes written and not yet handed to the file system.
+    static constexpr u32 WRITE_BEHIND = 64 * 1024;
+    std::vector<u8> pending;
     bool memoryOpen = false;
     std::vector<u8> memoryData;
     u64 memoryPosition = 0;

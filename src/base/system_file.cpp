@@ -47,7 +47,10 @@ bool WriteSystemFile(const ControllerConfig& config) {
     char path[PATH_BUFFER_SIZE];
     if (!SystemFilePath(path, sizeof(path))) return false;
     FileStream file;
-    if (!file.CreateBeside(path)) return false;
+    if (!file.CreateBeside(path)) {
+        file.ReportWriteFailure("the settings");
+        return false;
+    }
     u32 nameLength = static_cast<u32>(strnlen(gameGlobals.controllerName, CONTROLLER_NAME_SIZE - 1));
     bool ok = file.WriteU8(gameGlobals.lastSaveSlot);
     ok = file.WriteU32(gameGlobals.heardMusicMask) && ok;
@@ -59,5 +62,7 @@ bool WriteSystemFile(const ControllerConfig& config) {
     for (u16 bits : config.buttonMap)
         ok = file.WriteU16(bits) && ok;
     // A write that failed leaves its new file to the stream, which removes it.
-    return ok && file.ReplaceWithWritten();
+    if (ok && file.ReplaceWithWritten()) return true;
+    file.ReportWriteFailure("the settings");
+    return false;
 }

@@ -14,5 +14,6 @@ bool ReadSystemFile(ControllerConfig* config);
 
 // Writes the same fields. The file is written beside the old one under a
 // temporary name and renamed over it only when complete, so a failed write
-// leaves the previous settings in place.
+// leaves the previous settings in place; a failure is told on stderr, with
+// the system's reason and the file.
 bool WriteSystemFile(const ControllerConfig& config);

@@ -268,7 +268,6 @@ namespace {
 constexpr u32 COLOR_SELECTED = MENU_TEXT_SELECTED;
 constexpr u32 COLOR_NORMAL = MENU_TEXT_NORMAL;
 constexpr u32 COLOR_UNUSABLE = ABILITY_TEXT_UNUSABLE;
-constexpr u32 COLOR_OTHER_WEAPON = MENU_TEXT_DISABLED;
 constexpr u16 MENU_FONT = BATTLE_FONT_NAMES;
 // The 1x1 white render target, tinted into highlight boxes.
 constexpr u16 TARGET_SOLID = 2;

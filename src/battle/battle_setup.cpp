@@ -138,9 +138,9 @@ DropTable DropTableOf(const MonsterFileRecord& monster) {
     DropTable d{};
     if (monster.tables.Empty()) return d;
     const DataTable& t = monster.tables[0];
-    u32 n = t.byteLists.Count() > 2 ? t.byteLists[2].Count() / 3u : 0;
+    u32 n = t.byteLists.Count() > MONSTER_DROP_LIST ? t.byteLists[MONSTER_DROP_LIST].Count() / 3u : 0;
     if (!n) return d;
-    const OwnedArray<u8>& drops = t.byteLists[2];
+    const OwnedArray<u8>& drops = t.byteLists[MONSTER_DROP_LIST];
     d.categories = OwnedArray<u8>(n);
     d.ids = OwnedArray<u8>(n);
     d.obtained = OwnedArray<u8>(n);
@@ -152,7 +152,7 @@ DropTable DropTableOf(const MonsterFileRecord& monster) {
 }
 
 u8 MonsterSheetNumber(const MonsterFileRecord& monster) {
-    return monster.tables.Empty() ? 0 : monster.tables[0].bytes.ValueAt(32);
+    return monster.tables.Empty() ? 0 : monster.tables[0].bytes.ValueAt(MONSTER_SHEET);
 }
 
 bool StartBattle(const char* placementName, const char* background, u8 minLevel, u8 maxLevel, u8 music) {

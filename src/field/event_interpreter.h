@@ -40,6 +40,9 @@ constexpr u8 EVCMD_FLAGS = 1;
 constexpr u8 EVCMD_VARIABLE = 2;
 
 constexpr u16 EVENT_FLAG_COUNT = 256;
+// Set by the story once the party has come together: only then does the
+// world map offer a united party its travel.
+constexpr u8 STORY_FLAG_PARTY_MET = 114;
 constexpr u16 EVENT_VARIABLE_COUNT = 256;
 constexpr u8 EVENT_WORK_SLOT_COUNT = 16;
 

@@ -439,7 +439,7 @@ void SelectMember(u8 member) {
 bool CanMoveHere() {
     if (fieldMap.cellShift == 0) return false;
     if (!partyBlock.partyUnited) return true;
-    if (!eventInterpreter.TestFlag(114)) return false;
+    if (!eventInterpreter.TestFlag(STORY_FLAG_PARTY_MET)) return false;
     const char* name = partyBlock.mapName[0].Get();
     if (!name) return false;
     for (const char* travel : {"fm_00", "fm_01", "fm_02", "fm_03", "fm_1"})

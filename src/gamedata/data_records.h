@@ -41,6 +41,41 @@ struct MonsterFileRecord {
     OwnedArray<DataTable> tables;
 };
 
+// Table 0 of a monster file: bytes.
+constexpr u32 MONSTER_WEIGHT = 0;
+constexpr u32 MONSTER_EXP_PER_LEVEL = 1;
+constexpr u32 MONSTER_MONEY = 2;
+constexpr u32 MONSTER_TRAITS = 3;
+constexpr u32 MONSTER_ATTACK_ATTRIBUTES = 4; // nine, one per element
+constexpr u32 MONSTER_RESISTANCES = 13;      // nine, one per element
+constexpr u32 MONSTER_EN = 22;
+constexpr u32 MONSTER_ATTACK_KIND = 23;
+constexpr u32 MONSTER_HIT_KEY_FRAME = 24;
+constexpr u32 MONSTER_REACHES = 25; // four
+constexpr u32 MONSTER_BEHAVIOUR = 29;
+constexpr u32 MONSTER_AMMO_KIND = 30;
+constexpr u32 MONSTER_GB = 31;
+// The battle's sheet of figures the monster is drawn from.
+constexpr u32 MONSTER_SHEET = 32;
+constexpr u32 MONSTER_TABLE_BYTES = MONSTER_SHEET + 1;
+// Words: HP per level, then (base, growth) pairs of AP, strength, defence,
+// speed, psychic power, accuracy and evasion; dword 0 the base HP.
+constexpr u32 MONSTER_HP_GROWTH = 0;
+constexpr u32 MONSTER_AP = 1;
+constexpr u32 MONSTER_STRENGTH = 3;
+constexpr u32 MONSTER_DEFENCE = 5;
+constexpr u32 MONSTER_SPEED = 7;
+constexpr u32 MONSTER_PSYCHIC = 9;
+constexpr u32 MONSTER_ACCURACY = 11;
+constexpr u32 MONSTER_EVASION = 13;
+constexpr u32 MONSTER_TABLE_WORDS = MONSTER_EVASION + 2;
+constexpr u32 MONSTER_HP_BASE = 0;
+// Byte lists: 0 triples {ability id, learn level, motion index}, 1 the
+// motion table, 2 drop triples {category, id, chance}.
+constexpr u32 MONSTER_ABILITY_LIST = 0;
+constexpr u32 MONSTER_MOTION_LIST = 1;
+constexpr u32 MONSTER_DROP_LIST = 2;
+
 struct PlacementEntry {
     u8 kind; // index into PlacementRecord::monsterNames
     u8 cellZ;

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <fnmatch.h>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -53,14 +55,40 @@ std::string MapPath(const char* path) {
 namespace {
 
 FileFailure lastFailure = FileFailure::None;
+std::string lastReason;
 
-FileHandle* Fail(FileFailure why) {
+// The words for a refusal of this layer's own, which no call of the system
+// gave.
+const char* WordsFor(FileFailure why) {
+    switch (why) {
+    case FileFailure::None:
+        return "";
+    case FileFailure::Missing:
+        return "no such file or folder";
+    case FileFailure::Denied:
+        return "permission denied";
+    case FileFailure::NotRegular:
+        return "not a regular file";
+    case FileFailure::InUse:
+        return "in use by another opener";
+    case FileFailure::Other:
+        break;
+    }
+    return "refused";
+}
+
+void NoteReason(int error) {
+    lastReason = std::strerror(error);
+}
+
+FileHandle* Fail(FileFailure why, int error = 0) {
     lastFailure = why;
+    lastReason = error ? std::strerror(error) : WordsFor(why);
     return nullptr;
 }
 
-bool Refuse(FileFailure why) {
-    lastFailure = why;
+bool Refuse(FileFailure why, int error = 0) {
+    Fail(why, error);
     return false;
 }
 
@@ -109,9 +137,9 @@ FileHandle* Adopt(int fd, bool writes, bool truncate) {
         return Fail(FileFailure::InUse);
     }
     if (truncate && ftruncate(fd, 0) != 0) {
-        FileFailure why = FailureOf(errno);
+        int error = errno;
         ::close(fd);
-        return Fail(why);
+        return Fail(FailureOf(error), error);
     }
     auto* handle = new FileHandle;
     handle->fd = fd;
@@ -127,14 +155,17 @@ FreshNameSource& TestNameSource() {
     return source;
 }
 
+constexpr char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr size_t FRESH_LETTER_COUNT = 10;
+constexpr char BESIDE_MARK[] = ".tmp-";
+
 // Letters for temporary names; not the game's rand, which replays own.
 void AppendFreshLetters(std::string* name) {
     if (TestNameSource()) {
         *name += TestNameSource()();
         return;
     }
-    static const char LETTERS[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    u8 bytes[10] = {};
+    u8 bytes[FRESH_LETTER_COUNT] = {};
     if (getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes)) {
         // Without the kernel's source the names are only less varied; the
         // exclusive create still refuses anything already there.
@@ -150,10 +181,25 @@ void AppendFreshLetters(std::string* name) {
         name->push_back(LETTERS[b % (sizeof LETTERS - 1)]);
 }
 
+// Whether `entry` is a name CreateFileBeside gives a new file for the file
+// named `base`: the mark, then exactly the fresh letters it draws.
+bool IsBesideName(const std::string& entry, const std::string& base) {
+    const size_t stem = base.size() + sizeof BESIDE_MARK - 1;
+    if (entry.size() != stem + FRESH_LETTER_COUNT || entry.compare(0, base.size(), base) != 0 ||
+        entry.compare(base.size(), sizeof BESIDE_MARK - 1, BESIDE_MARK) != 0)
+        return false;
+    return std::all_of(entry.begin() + static_cast<std::ptrdiff_t>(stem), entry.end(),
+                       [](char c) { return c && std::strchr(LETTERS, c); });
+}
+
 } // namespace
 
 FileFailure LastFileFailure() {
     return lastFailure;
+}
+
+std::string LastFileFailureReason() {
+    return lastReason;
 }
 
 FileHandle* OpenFile(const char* path, u32 access, FileDisposition disposition) {
@@ -174,7 +220,7 @@ FileHandle* OpenFile(const char* path, u32 access, FileDisposition disposition) 
         flags |= O_RDONLY;
     if (disposition != FileDisposition::OpenExisting) flags |= O_CREAT;
     int fd = ::open(mapped.c_str(), flags, 0644);
-    if (fd < 0) return Fail(FailureOf(errno));
+    if (fd < 0) return Fail(FailureOf(errno), errno);
     return Adopt(fd, (access & FILE_ACCESS_WRITE) != 0, disposition == FileDisposition::CreateAlways);
 }
 
@@ -192,13 +238,13 @@ FileHandle* CreateFreshFile(const char* stem, const char* ending, u32 access, st
         int fd = ::open(name.c_str(), mode | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0644);
         if (fd < 0) {
             if (errno == EEXIST) continue;
-            return Fail(FailureOf(errno));
+            return Fail(FailureOf(errno), errno);
         }
         FileHandle* handle = Adopt(fd, true, false);
         if (!handle) {
-            FileFailure why = lastFailure;
+            // Adopt has said why.
             ::unlink(name.c_str());
-            return Fail(why);
+            return nullptr;
         }
         *made = name;
         return handle;
@@ -208,7 +254,51 @@ FileHandle* CreateFreshFile(const char* stem, const char* ending, u32 access, st
 
 FileHandle* CreateFileBeside(const char* beside, std::string* made) {
     if (!beside || !*beside) return Fail(FileFailure::Other);
-    return CreateFreshFile((std::string(beside) + ".tmp-").c_str(), "", FILE_ACCESS_WRITE, made);
+    RemoveLeftoversBeside(beside);
+    return CreateFreshFile((std::string(beside) + BESIDE_MARK).c_str(), "", FILE_ACCESS_WRITE, made);
+}
+
+void RemoveLeftoversBeside(const char* path) {
+    if (!path || !*path) return;
+    const std::string mapped = MapPath(path);
+    const size_t slash = mapped.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : mapped.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? mapped : mapped.substr(slash + 1);
+    if (base.empty()) return;
+    int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return;
+    DIR* dir = ::fdopendir(folderFd);
+    if (!dir) {
+        ::close(folderFd);
+        return;
+    }
+    // Listed first, removed after: a folder changed while it is read may
+    // skip or repeat a name.
+    std::vector<std::string> names;
+    while (dirent* entry = ::readdir(dir))
+        if (IsBesideName(entry->d_name, base)) names.push_back(entry->d_name);
+    for (const std::string& name : names) {
+        // Only a regular file is one the writer made: a link under the name
+        // is never followed, a folder or device never touched. Every look
+        // is inside the folder opened above, whatever the name holds.
+        struct stat named {};
+        if (::fstatat(folderFd, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode))
+            continue;
+        int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (fd < 0) continue;
+        // A writer holds its new file locked until the rename: one held, in
+        // this process or another, is still being written.
+        struct stat opened {};
+        struct stat again {};
+        bool leftover = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+                        !HeldFiles().count({opened.st_dev, opened.st_ino}) &&
+                        flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                        ::fstatat(folderFd, name.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 &&
+                        again.st_dev == opened.st_dev && again.st_ino == opened.st_ino;
+        if (leftover) ::unlinkat(folderFd, name.c_str(), 0);
+        ::close(fd);
+    }
+    ::closedir(dir);
 }
 
 bool HoldForReplacing(const char* path, FileHandle** held) {
@@ -217,13 +307,13 @@ bool HoldForReplacing(const char* path, FileHandle** held) {
     lastFailure = FileFailure::None;
     std::string mapped = MapPath(path);
     struct stat named {};
-    if (::lstat(mapped.c_str(), &named) != 0) return errno == ENOENT || Refuse(FailureOf(errno));
+    if (::lstat(mapped.c_str(), &named) != 0) return errno == ENOENT || Refuse(FailureOf(errno), errno);
     // The rename replaces a link itself, never what it leads to.
     if (S_ISLNK(named.st_mode)) return true;
     if (!S_ISREG(named.st_mode)) return Refuse(FileFailure::NotRegular);
     int fd = ::open(mapped.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     // Gone meanwhile: nothing to hold.
-    if (fd < 0) return errno == ENOENT || Refuse(FailureOf(errno));
+    if (fd < 0) return errno == ENOENT || Refuse(FailureOf(errno), errno);
     *held = Adopt(fd, true, false);
     return *held != nullptr;
 }
@@ -249,7 +339,12 @@ u32 WriteFile(FileHandle* file, const void* data, u32 count) {
     for (;;) {
         ssize_t n = ::write(file->fd, data, count);
         if (n < 0 && errno == EINTR) continue;
-        return n > 0 ? static_cast<u32>(n) : 0;
+        if (n > 0) return static_cast<u32>(n);
+        if (n < 0)
+            NoteReason(errno);
+        else
+            lastReason = "the file system took none of the bytes";
+        return 0;
     }
 }
 
@@ -271,7 +366,10 @@ i64 FileSize(FileHandle* file) {
 }
 
 bool FlushFile(FileHandle* file) {
-    return file && ::fsync(file->fd) == 0;
+    if (!file) return false;
+    if (::fsync(file->fd) == 0) return true;
+    NoteReason(errno);
+    return false;
 }
 
 bool DeleteFile(const char* path) {
@@ -285,7 +383,10 @@ bool RemoveDirectory(const char* path) {
 }
 
 bool RenameFile(const char* from, const char* to) {
-    return from && to && ::rename(MapPath(from).c_str(), MapPath(to).c_str()) == 0;
+    if (!from || !to) return false;
+    if (::rename(MapPath(from).c_str(), MapPath(to).c_str()) == 0) return true;
+    NoteReason(errno);
+    return false;
 }
 
 bool FileExists(const char* path) {

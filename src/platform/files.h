@@ -32,6 +32,11 @@ enum class FileFailure : u8 {
     Other,
 };
 FileFailure LastFileFailure();
+// The system's words for why the last failed call of this layer failed
+// ("No space left on device"): an open, a create, a write, a flush or a
+// rename; for a refusal of the layer's own (a FIFO under a file's name, a
+// file another opener holds), words for that.
+std::string LastFileFailureReason();
 
 // Null on failure, with the reason in LastFileFailure. Only regular files
 // open (a link to one opens that file), and the open never waits: a FIFO or
@@ -43,8 +48,15 @@ FileHandle* OpenFile(const char* path, u32 access, FileDisposition disposition);
 // there before: a name that is taken makes the next fresh name be tried.
 FileHandle* CreateFreshFile(const char* stem, const char* ending, u32 access, std::string* made);
 // A new empty file for writing in the folder of `beside`, named after it
-// with ".tmp-" and fresh letters, made as CreateFreshFile makes one.
+// with ".tmp-" and fresh letters, made as CreateFreshFile makes one. What
+// earlier writes of `beside` left there goes first (RemoveLeftoversBeside).
 FileHandle* CreateFileBeside(const char* beside, std::string* made);
+// Removes the new files of writes of `path` that were cut off (the process
+// killed between the create and the rename): the regular files in its
+// folder named as CreateFileBeside names them for it, that no opener holds.
+// A link, a folder or a device under such a name, and every other name, is
+// left alone.
+void RemoveLeftoversBeside(const char* path);
 // Before a new file is renamed over `path`: the regular file now there is
 // held as a writer holds it (*held; the caller closes it after the rename),
 // so that no other opener has it meanwhile. Nothing there, or a link (which

@@ -1,5 +1,6 @@
 #include "platform/image.h"
 
+#include <nettle/sha2.h>
 #include <spng.h>
 #include <turbojpeg.h>
 
@@ -686,27 +687,15 @@ bool GetImageSize(const u8* data, u32 size, u32* width, u32* height) {
     return true;
 }
 
+static_assert(std::tuple_size_v<decltype(ContentKey::digest)> == SHA256_DIGEST_SIZE);
+
 ContentKey ContentKeyOf(const u8* data, u32 size) {
     ContentKey key;
     key.size = size;
-    u64 a = 0x9E3779B97F4A7C15ull ^ size, b = 0xC2B2AE3D27D4EB4Full ^ (u64{size} << 32);
-    auto mix = [&a, &b](u64 word) {
-        a = (a ^ word) * 0xFF51AFD7ED558CCDull;
-        a ^= a >> 29;
-        b = (b + word) * 0xC4CEB9FE1A85EC53ull;
-        b ^= b >> 31;
-    };
-    u32 i = 0;
-    for (; i + 8 <= size; i += 8) {
-        u64 word;
-        std::memcpy(&word, data + i, 8);
-        mix(word);
-    }
-    u64 tail = 0;
-    std::memcpy(&tail, data + i, size - i);
-    mix(tail);
-    key.first = a;
-    key.second = b;
+    sha256_ctx hash;
+    sha256_init(&hash);
+    if (size != 0) sha256_update(&hash, size, data);
+    sha256_digest(&hash, static_cast<unsigned>(key.digest.size()), key.digest.data());
     return key;
 }
 

@@ -5,7 +5,9 @@
 // file's bytes can hold.
 #pragma once
 
+#include <array>
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include "types.h"
@@ -22,15 +24,20 @@ struct Image {
 bool DecodeImage(const u8* data, u32 size, Image* out);
 // The stored size without decoding the pixels.
 bool GetImageSize(const u8* data, u32 size, u32* width, u32* height);
-// A file's bytes as a key: its length and two hashes of independent
-// multipliers, 128 bits, so that no two files the game holds share one.
+// A file's bytes as a key: their length and SHA-256 digest. Two files with
+// one key are taken for the same bytes, so the hash is one made to resist
+// pairs of files crafted to share it.
 struct ContentKey {
-    u64 first = 0, second = 0;
+    std::array<u8, 32> digest{};
     u32 size = 0;
     bool operator==(const ContentKey&) const = default;
 };
 struct ContentKeyHash {
-    size_t operator()(const ContentKey& key) const { return static_cast<size_t>(key.first); }
+    size_t operator()(const ContentKey& key) const {
+        size_t h = 0;
+        std::memcpy(&h, key.digest.data(), sizeof h);
+        return h;
+    }
 };
 ContentKey ContentKeyOf(const u8* data, u32 size);
 

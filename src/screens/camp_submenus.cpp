@@ -22,7 +22,6 @@ constexpr u8 BATTLE_TACTICS = 0;
 constexpr u8 BATTLE_FORMATION = 1;
 constexpr u8 SYSTEM_SAVE = 0;
 constexpr u8 SYSTEM_LOAD = 1;
-constexpr u8 SYSTEM_TITLE = 2;
 constexpr u8 SYSTEM_ENTRIES = 3;
 constexpr u16 TITLE_YES = 0;
 
@@ -155,7 +154,7 @@ void SystemSubmenuHandler(const PadVector& direction, u16 pressed) {
             if (SaveAllowed()) OpenSaveScreen(false);
         } else if (campState.subCursor == SYSTEM_LOAD) {
             if (LoadAllowed()) OpenSaveScreen(true);
-        } else {
+        } else { // the title
             g.sceneState = CAMP_TO_TITLE;
         }
     }

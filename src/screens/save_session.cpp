@@ -57,7 +57,10 @@ void CloseSessionFile() {
     saveLoadState.file.reset();
 }
 
+// The panel says only that the save failed; the terminal says why, and of
+// which file.
 void FailSession() {
+    if (saveLoadState.file && !saveLoadState.LoadMode()) saveLoadState.file->ReportWriteFailure("the save");
     CloseSessionFile();
     saveLoadState.staging.reset();
     saveLoadState.subState = SAVE_FAILED;

@@ -14,20 +14,34 @@ enum class DataSetState : u8 {
     Mixed,     // stamps that differ, or a folder without one
 };
 
+// What is wrong with the stamp of the folder a Mixed set is refused on.
+enum class StampFault : u8 {
+    None,
+    Missing,    // the folder has none, the others have one
+    Empty,      // a file with nothing in it
+    TooLarge,   // longer than any id the builder writes
+    NotAFile,   // a folder, FIFO, device or socket at the stamp's name
+    Unreadable, // no permission, or the read failed
+    Differs,    // another id than most folders have
+};
+
 struct DataSetCheck {
     DataSetState state = DataSetState::Unstamped;
-    // For Mixed: the first folder whose stamp differs from the first
-    // stamped one's (other), or that has none (unstamped).
+    // For Mixed: the first folder whose stamp is not the one most folders
+    // have, what is wrong with it, and (for Missing and Differs) the first
+    // folder that has the stamp most have.
     const char* folder = nullptr;
     const char* other = nullptr;
-    bool unstamped = false;
+    StampFault fault = StampFault::None;
 };
 
 // The data folders, in the order their stamps are compared; the first is
 // the one a set being moved in is marked in.
 extern const char* const DATA_SET_FOLDERS[10];
 
-// Reads the stamps under directory (the game's folder).
+// Reads the stamps under directory (the game's folder). A stamp that is not
+// a regular file is never opened for reading, so a FIFO or a device there
+// neither blocks the start nor is read for ever.
 DataSetCheck CheckDataSet(const char* directory);
 inline bool DataSetPlayable(const DataSetCheck& check) {
     return check.state == DataSetState::Whole || check.state == DataSetState::Unstamped;

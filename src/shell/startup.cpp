@@ -52,6 +52,21 @@ DataSetCheck dataSet;
 // reason.
 const char* const REBUILD_HINT = "build the data again: scripts/play.sh, or cmake --build build/default";
 
+// What is wrong with a stamp that could not be compared, after "the stamp
+// of ... ".
+const char* StampFaultWords(StampFault fault) {
+    switch (fault) {
+    case StampFault::Empty:
+        return "is empty";
+    case StampFault::TooLarge:
+        return "is too large to be one";
+    case StampFault::NotAFile:
+        return "is not a file";
+    default:
+        return "cannot be read";
+    }
+}
+
 // The one line on the terminal that says why the game did not start.
 void SayWhy(StartEnd why, const char* directory) {
     char line[PATH_BUFFER_SIZE + 320];
@@ -69,17 +84,20 @@ void SayWhy(StartEnd why, const char* directory) {
         if (dataSet.state == DataSetState::MovingIn)
             std::snprintf(line, sizeof line, "a build of the data stopped while it moved the set into %s; %s",
                           directory, REBUILD_HINT);
-        else if (dataSet.unstamped)
+        else if (dataSet.fault == StampFault::Missing)
             std::snprintf(line, sizeof line,
                           "the data folders in %s are not from one build (%s has no stamp of its set, %s has "
                           "one); %s",
                           directory, dataSet.folder, dataSet.other, REBUILD_HINT);
-        else
+        else if (dataSet.fault == StampFault::Differs)
             std::snprintf(
                 line, sizeof line,
                 "the data folders in %s are not from one build (the stamp of %s differs from that of "
                 "%s); %s",
                 directory, dataSet.folder, dataSet.other, REBUILD_HINT);
+        else
+            std::snprintf(line, sizeof line, "the stamp of the data folder %s in %s %s; %s", dataSet.folder,
+                          directory, StampFaultWords(dataSet.fault), REBUILD_HINT);
         break;
     case StartEnd::FolderNotWritable:
         std::snprintf(line, sizeof line, "cannot write in %s, where the game keeps its settings and saves",

@@ -2,17 +2,21 @@
 // exclusive sharing of open files.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/file_stream.h"
+#include "platform/files.h"
 #include "support/fresh_names.h"
+#include "support/full_disk.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -340,6 +344,196 @@ TEST_F(FileStreamTest, ReadWriteHandleIsClosedOnce) {
     EXPECT_EQ(v, 0xBEEF);
     // The destructor closes the shared handle; a second close would hit
     // whatever file took its number.
+}
+
+// Writes of every size, with seeks between them: the file holds each byte
+// where it was written, in the order written, however the writes were
+// gathered on their way to the disk.
+TEST_F(FileStreamTest, WritesOfEverySizeAndSeeksLandWhereTheyWereWritten) {
+    const std::string big(70000, 'b'), block(65536, 'k');
+    struct Step {
+        std::string bytes;
+        i64 seekTo = -1; // before the bytes, when not -1
+    };
+    const struct {
+        const char* what;
+        std::vector<Step> steps;
+        std::string file;
+    } cases[] = {
+        {"small writes", {{"ab"}, {"c"}, {"defg"}}, "abcdefg"},
+        {"a seek back over small writes", {{"abcdef"}, {"XY", 2}, {"Z", 6}}, "abXYefZ"},
+        {"a seek past the end", {{"ab"}, {"c", 4}}, std::string("ab\0\0c", 5)},
+        {"a write larger than any block", {{"head"}, {big}, {"tail"}}, "head" + big + "tail"},
+        {"one block exactly after some bytes", {{"x"}, {block}, {"y"}}, "x" + block + "y"},
+        {"a seek into a large write",
+         {{big}, {"mid", 35000}},
+         big.substr(0, 35000) + "mid" + big.substr(35003)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (bool beside : {false, true}) {
+            SCOPED_TRACE(beside ? "written beside and put in place" : "created");
+            const std::string path = PathOf("w.bin");
+            {
+                FileStream out;
+                ASSERT_TRUE(beside ? out.CreateBeside(path.c_str()) : out.Create(path.c_str()));
+                for (const Step& step : c.steps) {
+                    if (step.seekTo >= 0) {
+                        ASSERT_TRUE(out.SeekWrite(step.seekTo));
+                    }
+                    ASSERT_TRUE(out.WriteBytes(step.bytes.data(), static_cast<u32>(step.bytes.size())));
+                }
+                ASSERT_TRUE(beside ? out.ReplaceWithWritten() : out.CloseWrite());
+                EXPECT_EQ(out.WriteFailure(), "");
+            }
+            EXPECT_EQ(dir.Read("w.bin"), c.file);
+            std::filesystem::remove(path);
+        }
+    }
+}
+
+// A disk that takes only part of the file: the write is refused at the
+// latest when the file would be put in place, the old file is left whole,
+// and the failure names the system's reason and the file.
+TEST_F(FileStreamTest, AWriteTheDiskRefusesLeavesTheOldFileAndNamesTheReason) {
+    ASSERT_TRUE(dir.Write("old.bin", "old"));
+    const std::string path = PathOf("old.bin");
+    const std::string expected = std::string(std::strerror(EFBIG)) + " (" + path + ")";
+    // Small files the disk refuses only once they are handed on whole, and
+    // one larger than the stream gathers.
+    const struct {
+        u64 room;
+        u32 size;
+    } cases[] = {{0, 10}, {5, 10}, {0, 100000}, {70000, 100000}};
+    for (bool beside : {false, true})
+        for (const auto& c : cases) {
+            const u64 room = c.room;
+            const u32 size = c.size;
+            SCOPED_TRACE(std::string(beside ? "beside, " : "created, ") + std::to_string(size) +
+                         " bytes, room for " + std::to_string(room));
+            std::string said;
+            int result = test_support::ExitCodeOnFullDisk(
+                room,
+                [&] {
+                    FileStream out;
+                    if (!(beside ? out.CreateBeside(path.c_str()) : out.Create(path.c_str()))) return 2;
+                    const std::string bytes(size, 'n');
+                    out.WriteBytes(bytes.data(), static_cast<u32>(bytes.size()));
+                    bool placed = beside ? out.ReplaceWithWritten() : out.CloseWrite();
+                    if (placed) return 1;
+                    out.ReportWriteFailure("the file");
+                    return out.WriteFailure() == expected ? 0 : 3;
+                },
+                &said);
+            EXPECT_EQ(result, 0) << said;
+            EXPECT_EQ(said, "Vostrelane: the file could not be written: " + expected + "\n");
+            EXPECT_EQ(dir.Read("old.bin"), "old");
+            std::vector<std::string> left;
+            for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+                left.push_back(entry.path().filename().string());
+            EXPECT_EQ(left, std::vector<std::string>{"old.bin"});
+        }
+}
+
+// A write cut off by the process's end leaves its new file under the
+// writer's own name: the next write of the same file removes every such
+// file (and only those), whichever way it writes. Names alike but not the
+// writer's, other files' leftovers, links, folders, FIFOs and a new file
+// still held by its writer stay as they are.
+TEST_F(FileStreamTest, TheNextWriteOfAFileRemovesTheLeftoversOfItsCutOffWrites) {
+    test_support::TempDir elsewhere("vostrelane-elsewhere");
+    enum Kind { FILE_, LINK, DANGLING_LINK, FOLDER, FIFO, HELD };
+    const struct {
+        const char* name;
+        Kind kind;
+        bool removed;
+    } cases[] = {
+        {"save.vls.tmp-abcdefghij", FILE_, true},
+        {"save.vls.tmp-0123456789", FILE_, true},
+        {"save.vls.tmp-AbCdE01234", FILE_, true},
+        {"save.vls.tmp-abcdefghi", FILE_, false},   // one letter short
+        {"save.vls.tmp-abcdefghijk", FILE_, false}, // one letter over
+        {"save.vls.tmp-abcde-ghij", FILE_, false},  // not a fresh letter
+        {"save.vls.tmp-abcde.ghij", FILE_, false},
+        {"save.vls.tmp-abcdefghij.tmp-abcdefghij", FILE_, false},
+        {"save.vls.tmp-laid", FILE_, false},
+        {"save.vls.tmp-", FILE_, false},
+        {"save.vlstmp-abcdefghij", FILE_, false},
+        {"save.vls.TMP-abcdefghij", FILE_, false},
+        {"xsave.vls.tmp-abcdefghij", FILE_, false},
+        {"ave.vls.tmp-abcdefghij", FILE_, false},
+        {"other.vls.tmp-abcdefghij", FILE_, false},
+        {"save.vls.tmp-linkedfile", LINK, false},
+        {"save.vls.tmp-danglingab", DANGLING_LINK, false},
+        {"save.vls.tmp-folder0001", FOLDER, false},
+        {"save.vls.tmp-fifo000001", FIFO, false},
+        {"save.vls.tmp-stillheld1", HELD, false},
+    };
+    const std::string kept = "kept";
+    for (bool beside : {false, true}) {
+        SCOPED_TRACE(beside ? "written beside and put in place" : "created");
+        ASSERT_TRUE(elsewhere.Write("target", kept));
+        ASSERT_TRUE(dir.Write("save.vls", "old"));
+        platform::FileHandle* held = nullptr;
+        for (const auto& c : cases) {
+            const std::string at = PathOf(c.name);
+            switch (c.kind) {
+            case FILE_:
+            case HELD:
+                ASSERT_TRUE(dir.Write(c.name, kept));
+                break;
+            case LINK:
+                std::filesystem::create_symlink(elsewhere.File("target"), at);
+                break;
+            case DANGLING_LINK:
+                std::filesystem::create_symlink(elsewhere.File("nothing"), at);
+                break;
+            case FOLDER:
+                ASSERT_TRUE(std::filesystem::create_directory(at));
+                ASSERT_TRUE(dir.Write(std::string(c.name) + "/inside", kept));
+                break;
+            case FIFO:
+                ASSERT_EQ(mkfifo(at.c_str(), 0644), 0);
+                break;
+            }
+            if (c.kind == HELD) {
+                held = platform::OpenFile(at.c_str(), platform::FILE_ACCESS_WRITE,
+                                          platform::FileDisposition::OpenExisting);
+                ASSERT_NE(held, nullptr);
+            }
+        }
+        {
+            FileStream out;
+            ASSERT_TRUE(beside ? out.CreateBeside(PathOf("save.vls").c_str())
+                               : out.Create(PathOf("save.vls").c_str()));
+            ASSERT_TRUE(out.WriteString("new"));
+            ASSERT_TRUE(beside ? out.ReplaceWithWritten() : out.CloseWrite());
+        }
+        platform::CloseFile(held);
+        EXPECT_EQ(dir.Read("save.vls"), "new");
+        for (const auto& c : cases) {
+            const std::string at = PathOf(c.name);
+            std::error_code ec;
+            const auto type = std::filesystem::symlink_status(at, ec).type();
+            if (c.removed) {
+                EXPECT_EQ(type, std::filesystem::file_type::not_found) << c.name;
+                continue;
+            }
+            const std::filesystem::file_type expected[] = {
+                std::filesystem::file_type::regular, std::filesystem::file_type::symlink,
+                std::filesystem::file_type::symlink, std::filesystem::file_type::directory,
+                std::filesystem::file_type::fifo,    std::filesystem::file_type::regular};
+            EXPECT_EQ(type, expected[c.kind]) << c.name;
+            if (c.kind == FILE_ || c.kind == HELD) {
+                EXPECT_EQ(dir.Read(c.name), kept) << c.name;
+            }
+            if (c.kind == FOLDER) {
+                EXPECT_EQ(dir.Read(std::string(c.name) + "/inside"), kept) << c.name;
+            }
+            std::filesystem::remove_all(at, ec);
+        }
+        EXPECT_EQ(elsewhere.Read("target"), kept);
+    }
 }
 
 } // namespace

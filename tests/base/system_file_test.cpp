@@ -2,6 +2,7 @@
 // fails leaving the old settings in place.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -110,20 +111,40 @@ TEST_F(SystemFileTest, MissingFileChangesNothing) {
 }
 
 // A disk that takes only part of the file, in a child process: the write
-// fails, and the old file, and nothing beside it, is left.
-TEST_F(SystemFileTest, FailedWriteLeavesTheOldFile) {
+// fails, the terminal says why and of which file, and the old file, and
+// nothing beside it, is left.
+TEST_F(SystemFileTest, FailedWriteLeavesTheOldFileAndSaysWhy) {
     gameGlobals.lastSaveSlot = 9;
     ASSERT_TRUE(WriteSystemFile(ControllerConfig{}));
     const std::string before = dir.Read("Vostrelane_sys.vls");
     for (u64 room : {u64{0}, u64{20}}) {
-        int result = test_support::ExitCodeOnFullDisk(room, [] {
-            gameGlobals.lastSaveSlot = 1;
-            return WriteSystemFile(Distinct()) ? 1 : 0;
-        });
+        std::string said;
+        int result = test_support::ExitCodeOnFullDisk(
+            room,
+            [] {
+                gameGlobals.lastSaveSlot = 1;
+                return WriteSystemFile(Distinct()) ? 1 : 0;
+            },
+            &said);
         EXPECT_EQ(result, 0) << "room for " << room << " bytes: the write fails";
         EXPECT_EQ(dir.Read("Vostrelane_sys.vls"), before) << room;
         EXPECT_EQ(Names(), std::vector<std::string>{"Vostrelane_sys.vls"}) << room;
+        // The limit of the test's disk is the system's "File too large".
+        EXPECT_EQ(said, "Vostrelane: the settings could not be written: " +
+                            std::string(std::strerror(EFBIG)) + " (" + dir.File("Vostrelane_sys.vls") + ")\n")
+            << room;
     }
+}
+
+// A folder the file cannot be made in: the same, with that reason.
+TEST_F(SystemFileTest, AFolderThatTakesNoFileIsNamedWithItsReason) {
+    const std::string missing = dir.File("gone/");
+    platform::SetExeDirectory(missing.c_str());
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(WriteSystemFile(Distinct()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "Vostrelane: the settings could not be written: " + std::string(std::strerror(ENOENT)) + " (" +
+                  missing + "Vostrelane_sys.vls)\n");
 }
 
 } // namespace

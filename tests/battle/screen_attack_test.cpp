@@ -151,17 +151,17 @@ TEST(BossForms, EachFirstFormHasItsNextForm) {
 
 datakit::MonsterDesc Form(const char* name, u8 behaviour, u8 sheet, std::vector<u8> drops) {
     datakit::TableDesc t;
-    t.bytes.assign(33, 0);
-    t.bytes[0] = 30;
-    t.bytes[1] = 2;
-    t.bytes[2] = 9;
-    t.bytes[23] = 5;
-    t.bytes[29] = behaviour;
-    t.bytes[32] = sheet;
-    t.words.assign(15, 0);
-    t.words[0] = 20;
-    t.words[11] = 60;
-    t.words[13] = 20;
+    t.bytes.assign(MONSTER_TABLE_BYTES, 0);
+    t.bytes[MONSTER_WEIGHT] = 30;
+    t.bytes[MONSTER_EXP_PER_LEVEL] = 2;
+    t.bytes[MONSTER_MONEY] = 9;
+    t.bytes[MONSTER_ATTACK_KIND] = 5;
+    t.bytes[MONSTER_BEHAVIOUR] = behaviour;
+    t.bytes[MONSTER_SHEET] = sheet;
+    t.words.assign(MONSTER_TABLE_WORDS, 0);
+    t.words[MONSTER_HP_GROWTH] = 20;
+    t.words[MONSTER_ACCURACY] = 60;
+    t.words[MONSTER_EVASION] = 20;
     t.dwords = {500};
     t.byteLists = {{}, {}, std::move(drops)};
     datakit::MonsterDesc m;

@@ -31,5 +31,11 @@ FUZZ_CORPUS(data_set) {
     mixed[6] = "77aa00c1d2e3f405";
     fuzz_corpus::WriteSeed("mixed", Stamps(0x3FF, mixed));
     fuzz_corpus::WriteSeed("one_unstamped", Stamps(0x3FF & ~(1u << 4), whole));
+    // The first folder the odd one out: its stamp empty, or another build's.
+    std::vector<std::string> firstOdd = whole;
+    firstOdd[0] = "";
+    fuzz_corpus::WriteSeed("first_empty", Stamps(0x3FF, firstOdd));
+    firstOdd[0] = "77aa00c1d2e3f405";
+    fuzz_corpus::WriteSeed("first_differs", Stamps(0x3FF, firstOdd));
     fuzz_corpus::WriteSeed("none", Stamps(0, {}));
 }

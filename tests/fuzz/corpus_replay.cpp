@@ -19,4 +19,7 @@ FUZZ_CORPUS(replay_script) {
     Seed("recorded", "# Recorded from a run of 85 ticks.\nseed 1797600807\ndata demo\n"
                      "10 Space\n11\n40 Left Up\n44\n85 Close\nend 85\n");
     Seed("trace", "1 742a0703fa4da325\n2 5c6d837f051a33aa\n40 2e43feea2a3812e1\n200 2e43feea2a3812e1\n");
+    Seed("trace_words",
+         "1 742a0703fa4da325\n2 5c6d837f051a33aa words \"(C) 2026\" \"say \\\"hi\\\"\\n\\x09\"\n"
+         "40 2e43feea2a3812e1 words\n200 2e43feea2a3812e1\n");
 }

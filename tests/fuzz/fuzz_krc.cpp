@@ -51,8 +51,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The staff roll's walker over the sheet, with and without an image:
     // every animation and step it may ask for.
     SpriteSheet walker{SHEET_LOADED, 0, 0, std::move(layer.sheets[0].data)};
-    for (f32 size : {0.0f, 63.99936f}) {
-        walker.textureWidth = walker.textureHeight = size;
+    for (f32 side : {0.0f, 63.99936f}) {
+        walker.textureWidth = walker.textureHeight = side;
         for (u32 a = 0; a < 12; ++a)
             for (u32 s = 0; s < 6; ++s) {
                 SpriteFrame frame{};

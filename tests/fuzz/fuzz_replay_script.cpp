@@ -30,6 +30,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<test_support::FrameHash> back;
         if (!test_support::ParseTrace(test_support::FormatTrace(trace), &back)) std::abort();
         if (test_support::FirstTraceDifference(trace, back) != 0) std::abort();
+        for (size_t i = 0; i < trace.size(); ++i)
+            if (!test_support::SameWords(trace[i].words, back[i].words)) std::abort();
     }
     return 0;
 }

@@ -43,11 +43,11 @@ MonsterDesc SampleMonster() {
     MonsterDesc m;
     m.names = {"slime", "", "second name"};
     TableDesc t;
-    t.bytes.assign(33, 0);
-    for (u32 i = 0; i < 33; ++i)
+    t.bytes.assign(MONSTER_TABLE_BYTES, 0);
+    for (u32 i = 0; i < MONSTER_TABLE_BYTES; ++i)
         t.bytes[i] = static_cast<u8>(i + 1);
-    t.words.assign(15, 0);
-    for (u32 i = 0; i < 15; ++i)
+    t.words.assign(MONSTER_TABLE_WORDS, 0);
+    for (u32 i = 0; i < MONSTER_TABLE_WORDS; ++i)
         t.words[i] = static_cast<u16>(1000 + i);
     t.dwords = {70000};
     t.byteLists = {{40, 1, 6, 41, 5, 7}, {}, {3, 2, 50}};
@@ -163,10 +163,10 @@ TEST_F(DataFilesTest, MonsterRoundTripKeepsTablesAndLists) {
     EXPECT_EQ(Text(r.names[2]), "second name");
     ASSERT_EQ(r.tables.Count(), 2u);
     const DataTable& t = r.tables[0];
-    ASSERT_EQ(t.bytes.Count(), 33u);
-    EXPECT_EQ(t.bytes[32], 33);
-    ASSERT_EQ(t.words.Count(), 15u);
-    EXPECT_EQ(t.words[14], 1014);
+    ASSERT_EQ(t.bytes.Count(), MONSTER_TABLE_BYTES);
+    EXPECT_EQ(t.bytes[MONSTER_SHEET], MONSTER_SHEET + 1);
+    ASSERT_EQ(t.words.Count(), MONSTER_TABLE_WORDS);
+    EXPECT_EQ(t.words[MONSTER_TABLE_WORDS - 1], 1000 + MONSTER_TABLE_WORDS - 1);
     ASSERT_EQ(t.dwords.Count(), 1u);
     EXPECT_EQ(t.dwords[0], 70000u);
     ASSERT_EQ(t.byteLists.Count(), 3u);

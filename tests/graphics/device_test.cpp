@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "graphics_fixture.h"
 #include "platform/encoding.h"
@@ -223,6 +224,30 @@ TEST_F(DeviceTest, PicturesLoadedAgainShowTheSameAndDamagedOnesFailAgain) {
     EXPECT_EQ(PixelAt(f, 300, 100), colours[2] >> 8);
 }
 
+namespace {
+
+// Puts the device on a window of its own as one that draws nothing, until
+// this goes: whatever fails, the next test finds a drawing device made again.
+struct LogicOnlyWindow {
+    LogicOnlyWindow() {
+        graphicsDevice.Destroy();
+        platform::DestroyWindow(mainWindow);
+        mainWindow = nullptr;
+        platform::SetLogicOnly(true);
+        window = test_support::CreateTestWindow();
+    }
+    ~LogicOnlyWindow() {
+        graphicsDevice.Destroy();
+        platform::SetLogicOnly(false);
+        if (window) platform::DestroyWindow(window);
+    }
+    LogicOnlyWindow(const LogicOnlyWindow&) = delete;
+    LogicOnlyWindow& operator=(const LogicOnlyWindow&) = delete;
+    platform::HWND window = nullptr;
+};
+
+} // namespace
+
 // A device that draws nothing (a replay's) has each picture's size from a
 // decode made once a process, as test programs start game after game: every
 // new device of them fails a damaged picture again, and sizes a whole one
@@ -242,24 +267,11 @@ TEST(LogicOnlyDevice, EveryNewOneFailsADamagedPictureAgainAndSizesAWholeOneAsDra
     u32 drawnW = 0, drawnH = 0;
     g.GetQuadTextureSize(&drawnW, &drawnH, 0);
     EXPECT_FALSE(load(damaged, 1));
-    g.Destroy();
-    platform::DestroyWindow(mainWindow);
-    mainWindow = nullptr;
 
-    // Whatever fails, the next test finds a drawing device made again.
-    struct DrawingAgain {
-        platform::HWND window = nullptr;
-        ~DrawingAgain() {
-            graphicsDevice.Destroy();
-            platform::SetLogicOnly(false);
-            if (window) platform::DestroyWindow(window);
-        }
-    } drawingAgain;
-    platform::SetLogicOnly(true);
-    platform::HWND window = drawingAgain.window = test_support::CreateTestWindow();
-    ASSERT_NE(window, nullptr);
+    LogicOnlyWindow logicOnly;
+    ASSERT_NE(logicOnly.window, nullptr);
     for (int device = 0; device < 2; ++device) {
-        ASSERT_TRUE(g.Create(window)) << device;
+        ASSERT_TRUE(g.Create(logicOnly.window)) << device;
         ASSERT_TRUE(platform::IsLogicOnly());
         g.AllocQuads(2);
         for (int twice = 0; twice < 2; ++twice) {
@@ -275,6 +287,51 @@ TEST(LogicOnlyDevice, EveryNewOneFailsADamagedPictureAgainAndSizesAWholeOneAsDra
         }
         g.Destroy();
     }
+}
+
+// Two files of one length made to share a weak hash of their bytes are two
+// pictures to a device that draws and to one that draws nothing: each gets a
+// texture of its own size, a damaged one fails while its whole twin is held,
+// and the whole one loads after its damaged twin failed.
+TEST(PictureTwins, EveryDeviceGivesEachFileATextureOfItsOwn) {
+    if (!graphics_test::EnsureDevice()) GTEST_SKIP() << "no OpenGL";
+    GraphicsDevice& g = graphicsDevice;
+    graphics_test::ResetDevice();
+    const graphics_test::TwinFiles sizes = graphics_test::TwinsOfOtherSizes();
+    const graphics_test::TwinFiles damaged = graphics_test::DamagedAndWholeTwins();
+    auto load = [&g](const std::vector<u8>& tga, u16 quad) {
+        return g.LoadQuadTextureFromMemory(tga.data(), static_cast<u32>(tga.size()), quad);
+    };
+    auto expectEachItsOwn = [&](const char* device) {
+        g.AllocQuads(2);
+        ASSERT_TRUE(load(sizes.first, 0)) << device;
+        ASSERT_TRUE(load(sizes.second, 1)) << device;
+        EXPECT_NE(g.quads.At(0)->texture, g.quads.At(1)->texture) << device;
+        struct Size {
+            u16 quad;
+            u32 width, height;
+        } expected[] = {{0, 8, 2}, {1, 4, 4}};
+        for (const Size& e : expected) {
+            u32 w = 0, h = 0;
+            g.GetQuadTextureSize(&w, &h, e.quad);
+            EXPECT_EQ(w, e.width) << device << " " << e.quad;
+            EXPECT_EQ(h, e.height) << device << " " << e.quad;
+        }
+        g.ReleaseQuad(0);
+        g.ReleaseQuad(1);
+        EXPECT_FALSE(load(damaged.first, 1)) << device;
+        ASSERT_TRUE(load(damaged.second, 0)) << device;
+        EXPECT_FALSE(load(damaged.first, 1)) << device << ", its whole twin held";
+        g.ReleaseQuad(0);
+        g.ReleaseQuad(1);
+    };
+    expectEachItsOwn("drawing");
+
+    LogicOnlyWindow logicOnly;
+    ASSERT_NE(logicOnly.window, nullptr);
+    ASSERT_TRUE(g.Create(logicOnly.window));
+    ASSERT_TRUE(platform::IsLogicOnly());
+    expectEachItsOwn("drawing nothing");
 }
 
 TEST_F(DeviceTest, ChangesShowOnlyAfterUpload) {

@@ -64,7 +64,71 @@ void PutRgba(std::vector<u8>* p, size_t i, u32 rgba) {
     (*p)[i * 4 + 3] = static_cast<u8>(rgba);
 }
 
+struct TgaHeader {
+    u8 mapType = 0, type = 2;
+    u16 mapFirst = 0, mapEntries = 0;
+    u8 mapBits = 0;
+    u16 width = 0, height = 0;
+    u8 bits = 32;
+};
+
+// The header, 22 bytes of identification (six zeros and the two words),
+// then body.
+std::vector<u8> TgaWithIdWords(const TgaHeader& head, u64 word1, u64 word2, const std::vector<u8>& body) {
+    constexpr u8 ID_BYTES = 22;
+    std::vector<u8> tga(18 + ID_BYTES, 0);
+    auto put16 = [&tga](size_t at, u16 v) {
+        tga[at] = static_cast<u8>(v);
+        tga[at + 1] = static_cast<u8>(v >> 8);
+    };
+    tga[0] = ID_BYTES;
+    tga[1] = head.mapType;
+    tga[2] = head.type;
+    put16(3, head.mapFirst);
+    put16(5, head.mapEntries);
+    tga[7] = head.mapBits;
+    put16(12, head.width);
+    put16(14, head.height);
+    tga[16] = head.bits;
+    tga[17] = 0x20; // rows top first
+    for (int i = 0; i < 8; ++i) {
+        tga[24 + i] = static_cast<u8>(word1 >> (8 * i));
+        tga[32 + i] = static_cast<u8>(word2 >> (8 * i));
+    }
+    tga.insert(tga.end(), body.begin(), body.end());
+    return tga;
+}
+
 } // namespace
+
+TwinFiles TwinsOfOtherSizes() {
+    std::vector<u8> pixels(64);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = static_cast<u8>(i * 37 + 11);
+    TgaHeader wide, square;
+    wide.width = 8;
+    wide.height = 2;
+    square.width = square.height = 4;
+    return {TgaWithIdWords(wide, 0x2af0f7fde06fa784ull, 0x317840ad9be04a7eull, pixels),
+            TgaWithIdWords(square, 0x9716c36551c5d0c6ull, 0xce87bf52641fb581ull, pixels)};
+}
+
+TwinFiles DamagedAndWholeTwins() {
+    std::vector<u8> body = {0, 0, 255, 255, 0, 255, 0, 255}; // the map: red, green
+    for (u32 i = 0; i < 16; ++i)
+        body.push_back(static_cast<u8>((i + i / 4) & 1));
+    TgaHeader mapped;
+    mapped.mapType = 1;
+    mapped.type = 1;
+    mapped.mapEntries = 2;
+    mapped.mapBits = 32;
+    mapped.width = mapped.height = 4;
+    mapped.bits = 8;
+    TgaHeader shifted = mapped;
+    shifted.mapFirst = 1;
+    return {TgaWithIdWords(shifted, 0x2b4ce5dc53401077ull, 0x342bda4c3b3eb55aull, body),
+            TgaWithIdWords(mapped, 0x25889467f7c92278ull, 0xcbd425b3c4c14aa5ull, body)};
+}
 
 std::vector<u8> SolidPng(u32 width, u32 height, u32 rgba) {
     std::vector<u8> p(static_cast<size_t>(width) * height * 4);

@@ -21,6 +21,21 @@ void ResetDevice();
 std::vector<u8> SolidPng(u32 width, u32 height, u32 rgba);
 std::vector<u8> CheckerPng(u32 width, u32 height, u32 cell, u32 rgbaA, u32 rgbaB);
 
+// Two TGA files of one length, other pictures, that a 128-bit hash whose
+// every step runs backwards took for the same bytes: the last two 64-bit
+// words of each file's 22-byte identification field (which readers skip)
+// were solved for from that hash's inverse, so that everything before them
+// that differs cancels, and the bytes after them are the same in both.
+struct TwinFiles {
+    std::vector<u8> first, second;
+};
+// One 64 bytes of 32-bit pixels, stored 8 x 2 (first) and 4 x 4 (second).
+TwinFiles TwinsOfOtherSizes();
+// A colour-mapped 4 x 4 picture whose map starts at colour 1 though its
+// pixels use colour 0, so its header reads well and its decode fails
+// (first), and its whole twin, whose map starts at colour 0 (second).
+TwinFiles DamagedAndWholeTwins();
+
 // The canvas, RGBA rows top first.
 std::vector<u8> ReadFrame();
 // The pixel at (x, y) of a frame as 0xRRGGBB.

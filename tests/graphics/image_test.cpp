@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics_fixture.h"
 #include "platform/image.h"
 
 using platform::Image;
@@ -187,6 +188,38 @@ TEST(ImageTest, DecodedSizesAnswerAsTheDecodeForTheBytesAsTheyAreNow) {
     }
     EXPECT_FALSE(platform::DecodedImageSize(nullptr, 8, &w, &h));
     EXPECT_FALSE(platform::DecodedImageSize(file.data(), 0, &w, &h));
+}
+
+// Other bytes are another file to the memo, even two made to share a weak
+// hash: one set of pixels stored 8 x 2 is not taken for its 4 x 4 twin, nor
+// a whole picture asked after its damaged twin for a damaged one.
+TEST(ImageTest, DecodedSizesTellApartTwinsCraftedToShareAWeakHash) {
+    const graphics_test::TwinFiles sizes = graphics_test::TwinsOfOtherSizes();
+    const graphics_test::TwinFiles damaged = graphics_test::DamagedAndWholeTwins();
+    ASSERT_EQ(sizes.first.size(), sizes.second.size());
+    ASSERT_EQ(damaged.first.size(), damaged.second.size());
+    struct Case {
+        const char* name;
+        const std::vector<u8>* bytes;
+        bool ok;
+        u32 width, height;
+    } cases[] = {{"8 x 2", &sizes.first, true, 8, 2},
+                 {"4 x 4", &sizes.second, true, 4, 4},
+                 {"damaged", &damaged.first, false, 0, 0},
+                 {"whole twin", &damaged.second, true, 4, 4}};
+    for (const Case& c : cases) {
+        Image img;
+        ASSERT_EQ(platform::DecodeImage(c.bytes->data(), static_cast<u32>(c.bytes->size()), &img), c.ok)
+            << c.name;
+        for (int twice = 0; twice < 2; ++twice) {
+            u32 w = 99, h = 99;
+            EXPECT_EQ(platform::DecodedImageSize(c.bytes->data(), static_cast<u32>(c.bytes->size()), &w, &h),
+                      c.ok)
+                << c.name << " " << twice;
+            EXPECT_EQ(w, c.width) << c.name;
+            EXPECT_EQ(h, c.height) << c.name;
+        }
+    }
 }
 
 // However many files are asked for, only so many answers are kept, and one

@@ -34,12 +34,13 @@ put build/test_links.cmake 'set(TEST_PROGRAMS test_base test_replay test_shell)'
   'set(TYPE_test_support STATIC_LIBRARY)' 'set(LINKS_test_support vostrelane_shell)' \
   'set(SOURCES_test_support tests/support/replay.cpp)' \
   'set(TYPE_test_shell EXECUTABLE)' 'set(LINKS_test_shell test_support test_support_main demo_data vostrelane)' \
-  'set(SOURCES_test_shell tests/shell/start_test.cpp tests/shell/screen_test.cpp)' \
+  'set(SOURCES_test_shell tests/shell/start_test.cpp tests/shell/screen_test.cpp tests/shell/record_test.cpp)' \
   'set(TYPE_test_support_main STATIC_LIBRARY)' 'set(LINKS_test_support_main )' \
   'set(SOURCES_test_support_main tests/support/test_main.cpp)' \
   'set(TYPE_vostrelane EXECUTABLE)' 'set(LINKS_vostrelane vostrelane_shell)' 'set(SOURCES_vostrelane src/main.cpp)' \
   'set(TYPE_demo_data UTILITY)' 'set(LINKS_demo_data mkdemo)' 'set(SOURCES_demo_data )' \
   'set(TYPE_mkdemo EXECUTABLE)' 'set(LINKS_mkdemo mkdemo_content)' 'set(SOURCES_mkdemo tools/mkdemo/main.cpp)' \
+  'set(TYPE_replay EXECUTABLE)' 'set(LINKS_replay )' 'set(SOURCES_replay tools/replay/main.cpp)' \
   'set(TYPE_mkdemo_content STATIC_LIBRARY)' 'set(LINKS_mkdemo_content vostrelane_base)' \
   'set(SOURCES_mkdemo_content tools/mkdemo/world.cpp)'
 for layer in platform base battle shell; do
@@ -82,6 +83,9 @@ put tests/shell/start_test.cpp '#include "base/base.h"' 'TEST(Start, TheGame) { 
 put tests/shell/screen_test.cpp '#include "base/base.h"' 'const std::string folder = Source("shell/golden");' \
   'TEST(Screen, Title) { EXPECT_TRUE(Matches(folder, "title")); }'
 put tests/shell/golden/title.png 'png'
+# Runs the replay tool, which nothing of the game's own build takes.
+put tests/shell/record_test.cpp '#include "base/base.h"' 'TEST(Record, Again) { Run(VOSTRELANE_REPLAY_EXECUTABLE); }'
+put tools/replay/main.cpp 'int main() {}'
 put tests/support/test_main.cpp '#include <gtest/gtest.h>' 'int main(int argc, char** argv) { return RUN_ALL_TESTS(); }'
 put tests/replay/family_test.cpp '#include "base/base.h"' '#include "common.h"' 'TEST_P(FamilyReplay, Plays) {}' \
   'INSTANTIATE_TEST_SUITE_P(' '    Families, FamilyReplay, Values(1));'
@@ -118,10 +122,16 @@ expect "a folder named only in a table" tests/battle/replays/fight.digest -- "No
 expect "a script a test reads" scripts/play.sh -- "--gtest_filter='Script.*'" -- "Play.*"
 expect "a family of parameters" tests/replay/family_test.cpp -- "Families/FamilyReplay.*" "^Layers" -- "Play.*"
 expect "a test that starts the game" src/main.cpp -- "../bin/test_shell --gtest_filter='Start.*'" -- "Screen.*"
+expect "the replay tool" tools/replay/main.cpp -- "../bin/test_shell --gtest_filter='Record.*'" -- "Start.*" \
+  "test_replay" "test_base"
 expect "a stored folder named by its golden/" tests/shell/golden/title.png -- \
   "../bin/test_shell --gtest_filter='Screen.*'" -- "Start.*" "test_replay"
 expect "the tests' main" tests/support/test_main.cpp -- "../bin/test_base" "../bin/test_replay" "../bin/test_shell" -- \
   "gtest_filter"
+# The test command and the scripts it runs, which the Layers checks test.
+for script in scripts/test.sh scripts/stages.sh scripts/run-part.sh scripts/affected.sh; do
+  expect "the test command's $script" "$script" -- "-R '^Layers\\.'" -- "../bin/"
+done
 expect "the tests' own build" CMakeLists.txt -- "../bin/test_base" "../bin/test_replay" -- "gtest_filter"
 
 # The table is the script's output, and a table that differs fails.

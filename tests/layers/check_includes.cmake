@@ -3,8 +3,8 @@
 # Two rules the compiler cannot see, because every library header sits in
 # /usr/include and every subsystem header under src/ is on every include path:
 #  - only src/platform includes SDL2, OpenGL, FluidSynth, FreeType,
-#    fontconfig, iconv, libspng or libjpeg-turbo (the test harness included:
-#    it drives the platform layer through the layer's own test hooks);
+#    fontconfig, iconv, libspng, libjpeg-turbo or Nettle (the test harness
+#    included: it drives the platform layer through the layer's own test hooks);
 #  - a folder under src/ includes only its own headers and those of the
 #    libraries its library links, directly or through them;
 #  - the platform layer's test hooks ("platform/*_testing.h") are included
@@ -22,7 +22,7 @@ endif()
 include(${LAYERS_FILE})
 
 set(LIBRARY_HEADER
-    "^[ \t]*#[ \t]*include[ \t]*([<\"](SDL|GL/|GLES|EGL/|KHR/|fluidsynth|ft2build|freetype|fontconfig|iconv|spng|png\\.h|turbojpeg|jpeglib)|FT_)")
+    "^[ \t]*#[ \t]*include[ \t]*([<\"](SDL|GL/|GLES|EGL/|KHR/|fluidsynth|ft2build|freetype|fontconfig|iconv|spng|png\\.h|turbojpeg|jpeglib|nettle/)|FT_)")
 
 # REACHABLE_<layer>: every layer a layer's library links, directly or not.
 function(reach out layer seen)

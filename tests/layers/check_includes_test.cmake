@@ -52,7 +52,7 @@ tree(sound src/field/field_state.h "#pragma once\n#include \"base/file_stream.h\
 expect_check(sound TRUE)
 
 foreach(header "<SDL2/SDL.h>" "<SDL.h>" "<GL/gl.h>" "<fluidsynth.h>" "<ft2build.h>" "FT_FREETYPE_H"
-               "<fontconfig/fontconfig.h>" "<iconv.h>" "<spng.h>" "<turbojpeg.h>")
+               "<fontconfig/fontconfig.h>" "<iconv.h>" "<spng.h>" "<turbojpeg.h>" "<nettle/sha2.h>")
   string(MAKE_C_IDENTIFIER "${header}" id)
   tree(library_${id} src/battle/probe.cpp "#include ${header}\n")
   expect_check(library_${id} FALSE)

@@ -41,6 +41,7 @@
 #include "gamedata/actor.h"
 #include "gamedata/stats.h"
 #include "graphics/graphics_device.h"
+#include "mkdemo/balance.h"
 #include "mkdemo/battle_world.h"
 #include "mkdemo/field_world.h"
 #include "mkdemo/party_data.h"
@@ -600,7 +601,8 @@ TEST_P(StoryMap, EveryGroupIsMostlyWonByThePartyTheStoryBringsAndNoneIsLostInAMo
 }
 
 // The warden's fight, on the cellar's own arena.
-const Encounter WARDEN{"dm_15", "p_005", "bg_15", 60, 60};
+const Encounter WARDEN{mkdemo::CELLAR_MAP, mkdemo::GroupFile(mkdemo::GROUP_CELLAR_WARDEN), "bg_15",
+                       mkdemo::WARDEN_LEVEL, mkdemo::WARDEN_LEVEL};
 
 // The least the party has to act between two of the enemies' screen-wide
 // attacks: one never follows another so closely that the party stands

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "audio/music_file.h"
@@ -26,6 +28,7 @@
 #include "audio/sound_effect_pool.h"
 #include "audio/sound_file.h"
 #include "datakit/data_set_stamp.h"
+#include "datakit/write_failure.h"
 #include "graphics/packed_file.h"
 #include "mkdemo/demo.h"
 #include "mkdemo/music.h"
@@ -1171,6 +1174,310 @@ TEST(MkdemoProgram, AMoveKilledAnywhereLeavesAWholeSetOrOneTheGameRefuses) {
     // the stamp that says "moving in" and the last one, every stop refused.
     EXPECT_EQ(stops, 33u);
     EXPECT_EQ(refused, stops - 2);
+}
+
+// Two builds whose files differ only in their bytes, names and sizes alike,
+// get two ids: a set whose folders come from both is refused, not played.
+// One byte changed at the start, in the middle, past the first 64 KiB read
+// and at the very end of a larger file tells them apart.
+TEST(DataSetStamp, BuildsThatDifferOnlyInBytesGetTwoIdsAndTheirMixIsRefused) {
+    namespace fs = std::filesystem;
+    const std::vector<std::string> folders(std::begin(mkdemo::DATA_FOLDERS), std::end(mkdemo::DATA_FOLDERS));
+    struct Case {
+        const char* what;
+        size_t fileSize;
+        size_t at; // the byte changed; SIZE_MAX the last
+    };
+    const Case CASES[] = {
+        {"the first byte", 10, 0},
+        {"a middle byte", 10, 5},
+        {"the first byte past 64 KiB", 65536 * 2 + 17, 65536},
+        {"the last byte", 65536 * 2 + 17, SIZE_MAX},
+    };
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.what);
+        TempDir dir("data-set-id");
+        std::string bytes(c.fileSize, 'a');
+        for (size_t i = 0; i < bytes.size(); ++i)
+            bytes[i] = static_cast<char>('a' + i % 23);
+        for (const std::string build : {"one", "two"}) {
+            for (const std::string& folder : folders) {
+                ASSERT_TRUE(dir.Write(build + "/" + folder + "/same.bin", "same " + folder));
+                std::string changed = bytes;
+                if (build == "two" && folder == "map") {
+                    size_t at = c.at == SIZE_MAX ? changed.size() - 1 : c.at;
+                    changed[at] = static_cast<char>(changed[at] ^ 0x20);
+                }
+                ASSERT_TRUE(dir.Write(build + "/" + folder + "/data.bin", changed));
+            }
+            const std::string id = datakit::DataSetId(dir.File(build) + "/", folders);
+            ASSERT_EQ(id.size(), 16u) << id;
+            ASSERT_TRUE(datakit::WriteDataSetStamps(dir.File(build) + "/", folders, id));
+        }
+        const std::string one = dir.Read("one/grp/data_set.id"), two = dir.Read("two/grp/data_set.id");
+        EXPECT_NE(one, two) << "one id for two builds";
+        // The first build with the map folder of the second.
+        fs::remove_all(dir.File("one/map"));
+        fs::copy(dir.File("two/map"), dir.File("one/map"), fs::copy_options::recursive);
+        const DataSetCheck check = CheckDataSet(dir.File("one").c_str());
+        EXPECT_EQ(check.state, DataSetState::Mixed);
+        EXPECT_FALSE(DataSetPlayable(check));
+    }
+}
+
+// The first failure a build meets is the one said, with the system's reason,
+// whatever fails after it; a writer that refuses its data without a call
+// failing is noted with no reason; a cleared failure is forgotten.
+TEST(WriteFailure, TheFirstFailureIsTheOneKeptWithItsReason) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, int>> failures; // path, errno (0: none set)
+        bool clearAfterFirst;
+        const char* path; // null: none kept
+        int error;
+    };
+    const Case CASES[] = {
+        {"one failure", {{"a.bin", ENOSPC}}, false, "a.bin", ENOSPC},
+        {"two failures", {{"a.bin", ENOSPC}, {"b.bin", EACCES}}, false, "a.bin", ENOSPC},
+        {"three failures, the later with no reason",
+         {{"a.bin", EFBIG}, {"b.bin", 0}, {"c.bin", EIO}},
+         false,
+         "a.bin",
+         EFBIG},
+        {"a refusal without a failed call, then a failure",
+         {{"a.bin", 0}, {"b.bin", EIO}},
+         false,
+         "a.bin",
+         0},
+        {"a failure cleared, then another", {{"a.bin", ENOSPC}, {"b.bin", EACCES}}, true, "b.bin", EACCES},
+        {"a failure cleared", {{"a.bin", ENOSPC}}, true, nullptr, 0},
+    };
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.what);
+        datakit::ClearWriteFailure();
+        bool first = true;
+        for (const auto& [path, error] : c.failures) {
+            const int set = error;
+            EXPECT_FALSE(datakit::NotedWrite(path, [set] {
+                errno = set;
+                return false;
+            }));
+            // A write that succeeds notes nothing.
+            EXPECT_TRUE(datakit::NotedWrite("ok.bin", [] { return true; }));
+            if (first && c.clearAfterFirst) datakit::ClearWriteFailure();
+            first = false;
+        }
+        const datakit::WriteFailure* kept = datakit::FirstWriteFailure();
+        if (!c.path) {
+            EXPECT_EQ(kept, nullptr);
+            continue;
+        }
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(kept->path, c.path);
+        EXPECT_EQ(kept->error, c.error);
+        EXPECT_EQ(datakit::FailureReason(*kept), c.error ? std::strerror(c.error) : "");
+    }
+    datakit::ClearWriteFailure();
+}
+
+// A folder mkdemo cannot make (the game folder, or a data folder of the set
+// it stages) is named with the system's reason for it, not with that of the
+// look that found it missing afterwards: under a plain file, in a folder
+// mounted read-only, on a disk without a free inode for the first data
+// folder.
+TEST(MkdemoProgram, AFolderThatCannotBeMadeIsNamedWithTheSystemsReason) {
+    namespace fs = std::filesystem;
+    std::string tool = ToolPath();
+    ASSERT_TRUE(fs::exists(tool)) << "mkdemo is built beside the tests: " << tool;
+    TempDir dir("mkdemo-no-folder");
+    ASSERT_TRUE(dir.Write("plain", "x"));
+    ASSERT_TRUE(fs::create_directory(dir.File("mount")));
+    const std::string mount = dir.File("mount");
+    struct Case {
+        const char* what;
+        std::string command;
+        std::string line;
+        bool mounts;
+    };
+    const std::string underPlain = dir.File("plain") + "/game";
+    const std::string inMount = mount + "/game";
+    const std::string mountRo =
+        "mount -t tmpfs tmpfs \"$0\" && mount -o remount,ro \"$0\" && exec \"$1\" \"$0/game\"";
+    // The mount's root, the game folder, the staging folder and its two
+    // halves: the first data folder finds no inode left.
+    const std::string mountFull = "mount -t tmpfs -o nr_inodes=5 tmpfs \"$0\" && exec \"$1\" \"$0/game\"";
+    const Case CASES[] = {
+        {"under a plain file", Quoted(tool) + " " + Quoted(underPlain),
+         "mkdemo: cannot create the folder " + underPlain + "/: " + std::strerror(ENOTDIR) + "\n", false},
+        {"in a read-only folder",
+         "unshare -rm sh -c " + Quoted(mountRo) + " " + Quoted(mount) + " " + Quoted(tool),
+         "mkdemo: cannot create the folder " + inMount + "/: " + std::strerror(EROFS) + "\n", true},
+        {"a data folder on a disk without inodes",
+         "unshare -rm sh -c " + Quoted(mountFull) + " " + Quoted(mount) + " " + Quoted(tool),
+         "mkdemo: cannot create the folder " + inMount + "/" + mkdemo::STAGING_FOLDER_NAME + "/new/" +
+             mkdemo::DATA_FOLDERS[0] + ": " + std::strerror(ENOSPC) + "\n",
+         true},
+    };
+    const bool canMount = CanMountInNamespace();
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.what);
+        if (c.mounts && !canMount) continue;
+        ToolRun run = RunToolCapturing(c.command);
+        EXPECT_EQ(run.code, 1) << run.errors;
+        EXPECT_NE(run.errors.find(c.line), std::string::npos) << run.errors;
+    }
+    if (!canMount)
+        GTEST_SKIP() << "no file system of the test's own can be mounted here: only the plain file tried";
+}
+
+// The set's files as a build wrote them, damaged in each way a hand, a disk
+// or a stopped run leaves one: each is found, with the file it is in named,
+// and the repair every build runs writes the set whole again, every damage
+// at once (in two runs: some damages touch the same file), and leaves the
+// player's saves and settings beside it as they were. A whole set it leaves
+// untouched and says nothing.
+TEST(MkdemoProgram, TheRepairEveryBuildRunsMakesADamagedSetWholeAndKeepsTheSaves) {
+    namespace fs = std::filesystem;
+    std::string tool = ToolPath();
+    ASSERT_TRUE(fs::exists(tool)) << "mkdemo is built beside the tests: " << tool;
+    TempDir dir("mkdemo-repair");
+    const std::string built = dir.path() + "built/";
+    ASSERT_EQ(RunTool(Quoted(tool) + " " + Quoted(built)), 0);
+    const std::map<std::string, std::string> set = SetFiles(built);
+    std::string why;
+    ASSERT_TRUE(mkdemo::SetIsWhole(built, &why)) << why;
+    ASSERT_EQ(set.count("map/dm_01_0.rmd"), 1u);
+    ASSERT_EQ(set.count("sound/sd_026.kvs"), 1u);
+    const std::map<std::string, std::string> player = {
+        {"Vostrelane_sys.vls", "settings"},
+        {"Vostrelane_data_1.vls", "the first save"},
+        {"Vostrelane_data_7.vls", "another save"},
+    };
+    enum Damage {
+        FILE_DELETED,
+        BYTE_CHANGED,
+        STAMP_EDITED,
+        FIRST_STAMP_EDITED,
+        STAMP_DELETED,
+        FOLDER_DELETED,
+        IDENTITY_DELETED,
+        LIST_DAMAGED,
+        LIST_DELETED,
+        KILLED_MOVING_IN,
+    };
+    struct Case {
+        const char* what;
+        Damage damage;
+        const char* named; // in the reason the check gives
+        bool gameRefuses;  // the game's own check sees it
+        int run;           // the repair run it is mended in
+    };
+    const Case CASES[] = {
+        {"a map's file deleted by hand", FILE_DELETED, "map/dm_01_0.rmd is missing", false, 1},
+        {"a byte of a sound changed, its size kept", BYTE_CHANGED, "sound/sd_026.kvs is not as", false, 1},
+        {"a later folder's stamp edited", STAMP_EDITED, "sound/data_set.id is not as", true, 1},
+        {"the first folder's stamp edited", FIRST_STAMP_EDITED, "grp/data_set.id is not as", true, 1},
+        {"a stamp deleted", STAMP_DELETED, "music/data_set.id is missing", true, 1},
+        {"a data folder deleted", FOLDER_DELETED, "event/", true, 1},
+        {"the identity file deleted", IDENTITY_DELETED, "Vostrelane.vls is missing", false, 1},
+        {"the list of the set's files cut short", LIST_DAMAGED, "is damaged", false, 1},
+        {"the list of the set's files deleted", LIST_DELETED, "is missing", false, 2},
+        {"a run killed while it moved an older set's file in", KILLED_MOVING_IN, "grp/data_set.id is not as",
+         true, 2},
+    };
+    auto damage = [&](const TempDir& copy, Damage what) {
+        const std::string game = copy.path() + "game/";
+        auto edit = [&](const std::string& name, const std::string& bytes) {
+            ASSERT_TRUE(copy.Write("game/" + name, bytes)) << name;
+        };
+        switch (what) {
+        case FILE_DELETED:
+            ASSERT_TRUE(fs::remove(game + "map/dm_01_0.rmd"));
+            break;
+        case BYTE_CHANGED: {
+            std::string bytes = set.at("sound/sd_026.kvs");
+            bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x01);
+            edit("sound/sd_026.kvs", bytes);
+            break;
+        }
+        case STAMP_EDITED:
+            edit("sound/data_set.id", "0123456789abcdef");
+            break;
+        case FIRST_STAMP_EDITED:
+            edit("grp/data_set.id", "0123456789abcdef");
+            break;
+        case STAMP_DELETED:
+            ASSERT_TRUE(fs::remove(game + "music/data_set.id"));
+            break;
+        case FOLDER_DELETED:
+            ASSERT_GT(fs::remove_all(game + "event"), 1u);
+            break;
+        case IDENTITY_DELETED:
+            ASSERT_TRUE(fs::remove(game + mkdemo::IDENTITY_FILE_NAME));
+            break;
+        case LIST_DAMAGED: {
+            // At a line's end, where every line left still reads.
+            const std::string list = set.at(mkdemo::SET_LIST_NAME);
+            edit(mkdemo::SET_LIST_NAME, list.substr(0, list.find('\n', list.size() / 2) + 1));
+            break;
+        }
+        case LIST_DELETED:
+            ASSERT_TRUE(fs::remove(game + mkdemo::SET_LIST_NAME));
+            break;
+        case KILLED_MOVING_IN:
+            // Between the first rename of a move and its last: the first
+            // folder says so, a file is the older set's, and what the run
+            // staged is still there.
+            edit("grp/data_set.id", datakit::MOVING_IN_STAMP_TEXT);
+            edit("map/dm_01_0.rmd", "an older build's map");
+            edit(std::string(mkdemo::STAGING_FOLDER_NAME) + "/new/grp/bg_01.kgf", "half");
+            break;
+        }
+    };
+    auto copyOfSet = [&](const TempDir& copy) {
+        fs::copy(built, copy.path() + "game/", fs::copy_options::recursive);
+        for (const auto& [name, bytes] : player)
+            ASSERT_TRUE(copy.Write("game/" + name, bytes));
+    };
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.what);
+        TempDir copy("mkdemo-repair-one");
+        copyOfSet(copy);
+        damage(copy, c.damage);
+        const std::string game = copy.path() + "game/";
+        why.clear();
+        EXPECT_FALSE(mkdemo::SetIsWhole(game, &why)) << "not found";
+        EXPECT_NE(why.find(c.named), std::string::npos) << why;
+        EXPECT_EQ(!DataSetPlayable(CheckDataSet(game.c_str())), c.gameRefuses);
+    }
+    for (int run = 0; run <= 2; ++run) {
+        SCOPED_TRACE("repair run " + std::to_string(run) + (run == 0 ? " (nothing damaged)" : ""));
+        TempDir copy("mkdemo-repair-all");
+        copyOfSet(copy);
+        for (const Case& c : CASES)
+            if (c.run == run) damage(copy, c.damage);
+        const std::string game = copy.path() + "game/";
+        const std::map<std::string, std::string> before = FolderState(game);
+
+        ToolRun repaired = RunToolCapturing(Quoted(tool) + " --repair " + Quoted(game));
+        EXPECT_EQ(repaired.code, 0) << repaired.errors;
+        if (run == 0) {
+            EXPECT_EQ(repaired.errors, "");
+            std::vector<std::string> changed = Differences(before, FolderState(game));
+            EXPECT_TRUE(changed.empty()) << changed.size() << " names changed, the first " << changed.front();
+        } else {
+            EXPECT_NE(repaired.errors.find("is not whole"), std::string::npos) << repaired.errors;
+        }
+        std::map<std::string, std::string> left = SetFiles(game);
+        for (const auto& [name, bytes] : player) {
+            EXPECT_EQ(left[name], bytes) << name;
+            left.erase(name);
+        }
+        EXPECT_TRUE(left == set) << "the set was not made whole again";
+        EXPECT_EQ(CheckDataSet(game.c_str()).state, DataSetState::Whole);
+        EXPECT_TRUE(mkdemo::SetIsWhole(game, &why)) << why;
+        EXPECT_FALSE(fs::exists(game + mkdemo::STAGING_FOLDER_NAME));
+    }
 }
 
 } // namespace

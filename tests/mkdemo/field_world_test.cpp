@@ -33,6 +33,7 @@
 #include "mkdemo/field_art.h"
 #include "mkdemo/field_world.h"
 #include "platform/crt.h"
+#include "platform/font.h"
 #include "platform/input.h"
 #include "platform/math.h"
 #include "platform/mesh.h"
@@ -74,6 +75,69 @@ TEST(DemoWorld, EveryEntranceReachesThePeopleAndTheExitsOfItsMap) {
         std::string problem;
         EXPECT_TRUE(mkdemo::EntrancesReachEverything(d, &problem)) << problem;
     }
+}
+
+// The cellar's band lies in wait on a whole row of its floor, from wall to
+// wall, between every way in and the warden's frosted corner: nobody
+// crosses the cellar without meeting it, whichever way they take.
+TEST(DemoWorld, EveryWayAcrossTheCellarMeetsItsBand) {
+    for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
+        if (d.name != mkdemo::CELLAR_MAP) continue;
+        const datakit::MapDesc& m = d.map;
+        auto cell = [&](u32 x, u32 z) -> const datakit::CellDesc& { return m.cells[x * m.sizeZ + z]; };
+        // The events that fight: the band, once the four have met; the
+        // corner's, the warden, whoever comes.
+        std::set<u8> band, corner;
+        for (size_t e = 0; e < m.events.size(); ++e)
+            for (const datakit::PageDesc& p : m.events[e]) {
+                if (p.script == 0) continue;
+                bool fights = false, four = false;
+                for (const datakit::CommandDesc& c : d.scripts[p.script - 1].commands)
+                    fights = fights || c.code >> 8 == EVCMD_BATTLE;
+                for (const EventCondition& k : p.conditions)
+                    four = four || (k.type == CONDITION_FLAGS_SET && k.params[0] == mkdemo::FLAG_PARTY_MET);
+                if (fights) (four ? band : corner).insert(static_cast<u8>(e));
+            }
+        ASSERT_EQ(band.size(), 1u);
+        ASSERT_FALSE(corner.empty());
+        auto of = [&](const datakit::CellDesc& c, const std::set<u8>& events) {
+            return !c.eventEntries.empty() && events.count(c.eventEntries[0][0]);
+        };
+        std::set<u32> rows;
+        for (u32 x = 0; x < m.sizeX; ++x)
+            for (u32 z = 0; z < m.sizeZ; ++z)
+                if (of(cell(x, z), band)) rows.insert(z);
+        ASSERT_EQ(rows.size(), 1u) << "the band lies on one row";
+        const u32 row = *rows.begin();
+        for (u32 x = 0; x < m.sizeX; ++x)
+            EXPECT_TRUE(cell(x, row).shapes.empty() || of(cell(x, row), band))
+                << "(" << x << ", " << row << ") is passed by";
+        // Walked cell by cell, corners cut too, from every way in.
+        for (auto [x0, z0] : d.entrances) {
+            SCOPED_TRACE("from (" + std::to_string(x0) + ", " + std::to_string(z0) + ")");
+            std::vector<bool> seen(m.cells.size());
+            std::vector<std::pair<i32, i32>> open = {{x0, z0}};
+            seen[x0 * m.sizeZ + z0] = true;
+            bool cornerReached = false;
+            while (!open.empty()) {
+                auto [x, z] = open.back();
+                open.pop_back();
+                cornerReached = cornerReached || of(cell(x, z), corner);
+                for (i32 dx = -1; dx <= 1; ++dx)
+                    for (i32 dz = -1; dz <= 1; ++dz) {
+                        const i32 nx = x + dx, nz = z + dz;
+                        if (nx < 0 || nz < 0 || nx >= m.sizeX || nz >= m.sizeZ) continue;
+                        const datakit::CellDesc& c = cell(nx, nz);
+                        if (seen[nx * m.sizeZ + nz] || c.shapes.empty() || of(c, band)) continue;
+                        seen[nx * m.sizeZ + nz] = true;
+                        open.push_back({nx, nz});
+                    }
+            }
+            EXPECT_FALSE(cornerReached) << "a way to the warden passes the band by";
+        }
+        return;
+    }
+    FAIL() << "the world has no cellar";
 }
 
 // A script or a person given out of the place its number names is the
@@ -128,7 +192,19 @@ TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
                 ASSERT_LT(r.words[1] >> shift, to.sizeZ) << d.name << " leads off " << target;
                 const MapCell& cell = to.cells[r.words[0] >> shift][r.words[1] >> shift];
                 EXPECT_GT(cell.shapes.Count(), 0) << d.name << " leads into a wall of " << target;
-                EXPECT_EQ(cell.EventEntryCount(), 0) << d.name << " leads onto an exit of " << target;
+                // A touch where the player lands fires at once: a word may
+                // wait there, never a way out, which would send the player on.
+                for (u32 e = 0; e < cell.EventEntryCount(); ++e) {
+                    const MapEvent& touched = to.events[cell.eventIndices[e]];
+                    for (u32 p = 0; p < touched.PageCount(); ++p) {
+                        const u32 page = touched.pageScripts[p];
+                        if (page == 0 || page > to.scripts.Count()) continue;
+                        const EventScript& there = to.scripts[page - 1];
+                        for (u32 k = 0; k < there.CommandCount(); ++k)
+                            EXPECT_NE(there.codes[k] >> 8, 4)
+                                << d.name << " leads onto an exit of " << target;
+                    }
+                }
                 to = {};
             }
         }
@@ -593,7 +669,6 @@ TEST(NewGameStarts, EveryCharacterStandsOnOpenFloorInTheMiddleOfTheView) {
 
 // ---- Exits as a player walking the paths finds them ---------------------------
 
-constexpr u8 TRANSFER_COMMAND = 4;
 // Heights above their layer of the plains' own models (tile, a tree's
 // trunk, stone, the tree's crown), which follow the world's seven.
 constexpr i32 PLAIN_MODEL_HEIGHTS[4] = {0, 44, 56, 100};
@@ -619,7 +694,7 @@ std::vector<Transfer> TransfersOf(const MapRecord& map, const std::string& name,
     if (script == 0 || script > map.eventFiles.Count()) return found;
     const EventScript& s = map.scripts[script - 1];
     for (u32 c = 0; c < s.CommandCount(); ++c) {
-        if (s.codes[c] >> 8 != TRANSFER_COMMAND) continue;
+        if (s.codes[c] >> 8 != EVCMD_TRANSFER) continue;
         EventCommandRecord r;
         EventInterpreter::ParseCommandParams(&r, s.blocks[c].Data(), s.blockLengths[c]);
         if (r.words.Count() < 2) continue;
@@ -655,7 +730,7 @@ std::map<std::string, std::vector<std::pair<u32, u32>>> ExitsOf(const MapRecord&
 // where it would hide whoever walks there. (That its cells are reached from
 // every entrance, EveryEntranceReachesThePeopleAndTheExitsOfItsMap holds.)
 TEST_F(DemoMaps, EveryExitIsTwoCellsWideAndNothingTallStandsInFrontOfIt) {
-    constexpr u8 PATH_TEXTURE = 4;
+    constexpr u8 PATH_TEXTURE = mkdemo::world_texture::PATH;
     for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld()) {
         SCOPED_TRACE(d.name);
         MapRecord map = Load(d.name);
@@ -690,7 +765,8 @@ TEST_F(DemoMaps, EveryExitIsTwoCellsWideAndNothingTallStandsInFrontOfIt) {
 // solid cells or the map's end beyond it, or it lies at the end of a plain,
 // which wraps) runs an exit. A player sees the whole patch as the door.
 TEST_F(DemoMaps, EveryCellDrawnAsAWayOutAtAMapsEdgeTakesThePlayerThrough) {
-    constexpr u8 PATH_TEXTURE = 4, STAIRS_TEXTURE = 12, STEPS_DOWN_TEXTURE = 14;
+    using namespace mkdemo::world_texture;
+    constexpr u8 PATH_TEXTURE = PATH, STAIRS_TEXTURE = CELLAR_STAIRS, STEPS_DOWN_TEXTURE = CELLAR_STEPS;
     auto drawnAsWayOut = [](const MapCell& c) {
         return c.LayerCount() > 0 &&
                (c.layerTextures[0] == PATH_TEXTURE || c.layerTextures[0] == STAIRS_TEXTURE ||
@@ -729,7 +805,8 @@ TEST_F(DemoMaps, EveryCellDrawnAsAWayOutAtAMapsEdgeTakesThePlayerThrough) {
 // of steps, as wide as the path that leads up to it, and every cell of it
 // takes the player down: nowhere need one stand on one exact spot.
 TEST_F(DemoMaps, TheCellarsWayInIsAFlightOfStepsAtThePathsEndAndAllOfItLeadsDown) {
-    constexpr u8 PATH_TEXTURE = 4, STEPS_DOWN_TEXTURE = 14;
+    constexpr u8 PATH_TEXTURE = mkdemo::world_texture::PATH,
+                 STEPS_DOWN_TEXTURE = mkdemo::world_texture::CELLAR_STEPS;
     MapRecord map = Load("dm_01_0");
     auto exits = ExitsOf(map, "dm_01_0");
     const std::vector<std::pair<u32, u32>>& way = exits["dm_15"];
@@ -763,7 +840,8 @@ TEST_F(DemoMaps, TheCellarsWayInIsAFlightOfStepsAtThePathsEndAndAllOfItLeadsDown
 // pillars to the shrine's door, its planks standing open under the roof in
 // the shrine's wall. A player walking on along the path sees where it goes.
 TEST_F(DemoMaps, TheShrinesDoorStandsOpenWhereTheMeadowsPathEnds) {
-    constexpr u8 PATH_TEXTURE = 4, PLANKS_TEXTURE = 7, PILLAR_MODEL = 4;
+    constexpr u8 PATH_TEXTURE = mkdemo::world_texture::PATH, PLANKS_TEXTURE = mkdemo::world_texture::PLANKS,
+                 PILLAR_MODEL = mkdemo::world_model::PILLAR;
     MapRecord map = Load("dm_01_0");
     auto exits = ExitsOf(map, "dm_01_0");
     const std::vector<std::pair<u32, u32>>& way = exits["dm_21"];
@@ -816,7 +894,7 @@ TEST_F(DemoMaps, NoHouseHidesAFigureStandingAnywhereInTheTown) {
 // between the pillars goes out, with no lining up, step by step, with a
 // door narrower than the way to it.
 TEST_F(DemoMaps, TheShrinesDoorsFillTheirWallsFromPillarToPillar) {
-    constexpr u8 PILLAR_MODEL = 4;
+    constexpr u8 PILLAR_MODEL = mkdemo::world_model::PILLAR;
     MapRecord map = Load("dm_21");
     auto exits = ExitsOf(map, "dm_21");
     const struct {
@@ -868,13 +946,15 @@ TEST(DemoWorld, ThePriestStandsAtHerPlaceInAFigureOfHerOwn) {
                 wearers[sheet].insert(d.name + ":" + std::to_string(n));
             }
         }
-        if (d.name == "dm_21" || d.name == "dm_27_1") {
+        const bool shrine = d.name == mkdemo::SHRINE_MAP;
+        if (shrine || d.name == mkdemo::GARDEN_MAP) {
             SCOPED_TRACE(d.name);
             // The priest is the one whose talk rests the party or speaks of
-            // the journey laid down: the first person of both maps.
-            ASSERT_FALSE(m.npcs.empty());
-            EXPECT_EQ(m.npcs[0].moveMode, 0) << "the priest wanders";
-            const u8 sheet = m.events[m.npcs[0].event][0].sheet;
+            // the journey laid down.
+            const u8 priest = shrine ? u8{mkdemo::PRIEST} : u8{mkdemo::GARDEN_PRIEST};
+            ASSERT_GT(m.npcs.size(), priest);
+            EXPECT_EQ(m.npcs[priest].moveMode, 0) << "the priest wanders";
+            const u8 sheet = m.events[m.npcs[priest].event][0].sheet;
             ASSERT_GT(sheet, 0);
             if (priestSheet.empty()) priestSheet = m.sheets[sheet - 1];
             EXPECT_EQ(m.sheets[sheet - 1], priestSheet) << "the priest looks the same in the garden";
@@ -891,8 +971,10 @@ TEST(DemoWorld, ThePriestStandsAtHerPlaceInAFigureOfHerOwn) {
         }
     }
     ASSERT_FALSE(priestSheet.empty());
-    EXPECT_EQ(wearers[priestSheet], (std::set<std::string>{"dm_21:0", "dm_27_1:0"}))
-        << "someone else wears the priest's figure";
+    const std::set<std::string> priests = {
+        std::string(mkdemo::SHRINE_MAP) + ":" + std::to_string(mkdemo::PRIEST),
+        std::string(mkdemo::GARDEN_MAP) + ":" + std::to_string(mkdemo::GARDEN_PRIEST)};
+    EXPECT_EQ(wearers[priestSheet], priests) << "someone else wears the priest's figure";
 }
 
 // In the town, walking straight up the street from the square or from where
@@ -907,7 +989,7 @@ TEST_F(DemoMaps, TheTownGateSpansTheStreetAndTheElderStandsBelowTheNorthEastHous
         gate.insert(x);
     for (u32 street : {7u, 8u, 9u})
         EXPECT_TRUE(gate.count(street)) << "walking up column " << street << " misses the gate";
-    constexpr u32 ELDER = 1, QUARTERMASTER = 9;
+    using mkdemo::ELDER, mkdemo::QUARTERMASTER;
     ASSERT_GT(map.npcs.Count(), QUARTERMASTER);
     auto underHouse = [&](u32 n) {
         const u32 x = map.npcs[n].x / 32, z = map.npcs[n].z / 32;
@@ -1376,7 +1458,8 @@ u8 WalkNobody(const u8*) {
 // name.
 TEST_F(StoryGates, ThePriestRestsWhoHasJoinedAndLightsTheWayToTheDoorTheyCameBy) {
     Load("dm_21");
-    const u8 rest = eventInterpreter.ChooseScript(map.events[map.npcs[0].event], PAD_CONFIRM, nullptr);
+    const u8 rest =
+        eventInterpreter.ChooseScript(map.events[map.npcs[mkdemo::PRIEST].event], PAD_CONFIRM, nullptr);
     ASSERT_NE(rest, 255);
     std::map<u8, EventCommandHandler> own;
     for (u8 id : {EVCMD_PARTY, EVCMD_WALK})
@@ -1459,19 +1542,41 @@ TEST_F(StoryGates, TheCellarAndThePlainsStayQuietUntilTheFourMeet) {
     }
 }
 
-// The open plain's first arrival apart is told of the camp's travel, once.
+// The open plain's first arrival apart is told of the camp's travel, once,
+// by the touch of the cell the shrine's east door lands on, which fires as
+// the plain is first drawn: its start script, run before the map is shown,
+// says nothing.
 TEST_F(StoryGates, TheOpenPlainTellsOfTheCampsTravelOnTheFirstArrivalAlone) {
+    Load("dm_21");
+    std::vector<Transfer> door;
+    for (u32 s = 1; s <= map.scripts.Count(); ++s)
+        for (const Transfer& t : TransfersOf(map, "dm_21", s))
+            if (t.to == mkdemo::PLAIN) door.push_back(t);
+    ASSERT_EQ(door.size(), 1u) << "the shrine's east door";
+    eventInterpreter.SetMap(nullptr);
+    map = {};
     Load(mkdemo::PLAIN);
-    u8 start = eventInterpreter.GetStartScript();
-    ASSERT_NE(start, 255);
-    EXPECT_GT(Run(start), 1u) << "the first arrival has its word";
-    EXPECT_TRUE(eventInterpreter.TestFlag(mkdemo::FLAG_PLAIN_HINT));
-    // The next arrival, the quiet of the first one gone.
-    fieldObjectLayer.ClearEncounterOverride();
-    start = eventInterpreter.GetStartScript();
-    ASSERT_NE(start, 255) << "the next arrival apart has its start too";
-    EXPECT_EQ(Run(start), 1u) << "the next arrival goes straight on";
-    EXPECT_TRUE(fieldObjectLayer.encounterOverride.enabled) << "and is quiet still";
+    const u32 cell = 32u << map.cellShift, x = door[0].x / cell, z = door[0].z / cell;
+    for (bool again : {false, true}) {
+        SCOPED_TRACE(again ? "the next arrival" : "the first arrival");
+        fieldObjectLayer.ClearEncounterOverride();
+        u8 start = eventInterpreter.GetStartScript();
+        ASSERT_NE(start, 255) << "every arrival apart has its start";
+        EXPECT_EQ(Run(start), 1u) << "the start speaks over the black before the plain is drawn";
+        EXPECT_TRUE(fieldObjectLayer.encounterOverride.enabled) << "and is quiet";
+        EXPECT_EQ(eventInterpreter.TestFlag(mkdemo::FLAG_PLAIN_HINT), again);
+        const u8 word = TouchScript(x, z);
+        if (again) {
+            EXPECT_EQ(word, 255) << "the next arrival goes straight on";
+            continue;
+        }
+        ASSERT_NE(word, 255) << "the door's landing has no word";
+        EXPECT_GT(Run(word), 1u) << "the first arrival has its word";
+        EXPECT_TRUE(eventInterpreter.TestFlag(mkdemo::FLAG_PLAIN_HINT));
+    }
+    eventInterpreter.ClearFlagsAndVariables();
+    SetFlags({mkdemo::FLAG_PARTY_MET});
+    EXPECT_EQ(TouchScript(x, z), 255) << "the four, met, are not told of it";
 }
 
 // ---- The cellar's people, played in the headless game ----------------------------
@@ -1543,7 +1648,7 @@ class CellarPeople : public ::testing::Test {
     EventCommandHandler battle = eventInterpreter.GetHandler(EVCMD_BATTLE);
 };
 
-constexpr u8 LOST_MAN = 0, WARDEN = 1;
+using mkdemo::LOST_MAN, mkdemo::WARDEN;
 
 // The man lost in the cellar, found, hands over his lantern and walks off
 // along the foot of the cellar to its stairs, and is gone: he follows
@@ -1722,11 +1827,17 @@ TEST_F(CellarPeople, EveryFrostedStoneWakesTheWardenFromEverySideItIsSteppedOnFr
         }
 }
 
+// The words of a frame, collected as it is drawn.
+void CollectWords(const char* text, i32 length, const platform::TextRect&, void* context) {
+    static_cast<std::string*>(context)->append(text, static_cast<size_t>(length));
+}
+
 // The priest's blessing played in the headless game on the demo's shrine:
 // spoken to, the priest rests the party in the shrine's own view, the eye
 // always above the shrine's walls (from below them the party would be seen
 // from under the floor, floating in the sky); when the blessing is over the
-// view is the shrine's own.
+// view is the shrine's own. The rest, a scene no key shortens, begins with
+// a word of its own after the greeting, before the party is made whole.
 TEST(ShrineBlessing, TheCameraStaysAboveTheWallsAndEndsInTheShrinesOwnView) {
     std::unique_ptr<test_support::GameFixture> game;
     StartOnTheDemoField(&game);
@@ -1740,21 +1851,83 @@ TEST(ShrineBlessing, TheCameraStaysAboveTheWallsAndEndsInTheShrinesOwnView) {
     fieldObjectLayer.SetFacing(0.0f, -1.0f, 0);
     fieldState.playerFacingX = 0.0f;
     fieldState.playerFacingZ = -1.0f;
+    const PartyMember& hurt = partyBlock.members[3];
+    ASSERT_LT(hurt.hp, hurt.maxHp);
     game->Tick(1);
+    std::string words, shown;
+    platform::WatchTextDraws(CollectWords, &words);
     game->TapKey(platform::DIK_SPACE);
     ASSERT_EQ(gameLoop.currentScene, &FieldEventFrame) << "the priest is spoken to";
+    // The messages shown while the party was still hurt: a message types
+    // on, each frame's words going on from the last frame's.
+    u32 messagesBeforeWhole = words.empty() ? 0 : 1;
+    shown = words;
     constexpr i16 WALL_TOP = 40;
     i16 lowest = static_cast<i16>(fieldMap.cameraValues[1]);
     for (u32 tick = 0; tick < 3000 && gameLoop.currentScene != &FieldFrame; ++tick) {
+        words.clear();
         if (tick % 8 == 0)
             game->TapKey(platform::DIK_SPACE);
         else
             game->Tick(1);
+        if (!words.empty() && (shown.empty() || words.rfind(shown, 0) != 0) && hurt.hp < hurt.maxHp)
+            ++messagesBeforeWhole;
+        if (!words.empty()) shown = words;
         lowest = std::min(lowest, static_cast<i16>(fieldMap.cameraValues[1]));
     }
+    platform::WatchTextDraws(nullptr, nullptr);
     EXPECT_EQ(gameLoop.currentScene, &FieldFrame) << "the blessing ends";
+    EXPECT_EQ(hurt.hp, hurt.maxHp) << "the rest makes the party whole";
+    EXPECT_GE(messagesBeforeWhole, 2u) << "the rest begins with no word after the greeting";
     EXPECT_GT(lowest, WALL_TOP) << "the eye went down to " << lowest;
     EXPECT_EQ(std::vector<u16>(fieldMap.cameraValues, fieldMap.cameraValues + 6), own);
+    game.reset();
+    ResetParty();
+    eventInterpreter.ClearFlagsAndVariables();
+}
+
+// Out of the shrine's east door onto the open plain for the first time,
+// alone: the word that the camp's travel reaches the others is shown over
+// the plain as it is drawn, never over the black of the map's start before
+// it, and read, the plain is walked.
+TEST(ShrineBlessing, TheOpenPlainsFirstWordIsShownOverThePlain) {
+    std::unique_ptr<test_support::GameFixture> game;
+    StartOnTheDemoField(&game);
+    ASSERT_TRUE(game);
+    platform::SeedRandom(22);
+    eventInterpreter.ClearFlagsAndVariables();
+    // Beside the east door, facing it.
+    test_support::MakeCampParty("dm_21", mkdemo::At(12), mkdemo::At(4), false);
+    ASSERT_TRUE(test_support::EnterCampField(*game));
+    fieldObjectLayer.SetFacing(1.0f, 0.0f, 0);
+    fieldState.playerFacingX = 1.0f;
+    fieldState.playerFacingZ = 0.0f;
+    game->Tick(1);
+    std::string words;
+    platform::WatchTextDraws(CollectWords, &words);
+    game->HoldKey(platform::DIK_RIGHT, true);
+    u32 shown = 0, overTheBlack = 0;
+    for (u32 tick = 0; tick < 600 && !eventInterpreter.TestFlag(mkdemo::FLAG_PLAIN_HINT); ++tick) {
+        words.clear();
+        const auto scene = gameLoop.currentScene;
+        if (shown > 30 && tick % 8 == 0)
+            game->TapKey(platform::DIK_SPACE);
+        else
+            game->Tick(1);
+        if (words.find("The open plain.") == std::string::npos) continue;
+        game->HoldKey(platform::DIK_RIGHT, false);
+        ++shown;
+        if (scene != &FieldFrame && scene != &FieldEventFrame) ++overTheBlack;
+    }
+    platform::WatchTextDraws(nullptr, nullptr);
+    game->HoldKey(platform::DIK_RIGHT, false);
+    EXPECT_EQ(std::string(partyBlock.mapName[partyBlock.currentMember].Get()), mkdemo::PLAIN);
+    EXPECT_GT(shown, 0u) << "the plain has no word on the first arrival";
+    EXPECT_EQ(overTheBlack, 0u) << "of " << shown << " frames, the word is drawn without the plain";
+    EXPECT_TRUE(eventInterpreter.TestFlag(mkdemo::FLAG_PLAIN_HINT));
+    for (u32 tick = 0; tick < 60 && gameLoop.currentScene != &FieldFrame; ++tick)
+        game->Tick(1);
+    EXPECT_EQ(gameLoop.currentScene, &FieldFrame) << "the word read, the plain is walked";
     game.reset();
     ResetParty();
     eventInterpreter.ClearFlagsAndVariables();

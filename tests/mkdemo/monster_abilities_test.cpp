@@ -19,6 +19,7 @@
 #include "battle/action_dispatch.h"
 #include "battle/event_battle.h"
 #include "demo_encounters.h"
+#include "demo_labels.h"
 #include "field/sprite_sheet.h"
 #include "mkdemo/battle_world.h"
 #include "mkdemo/field_world.h"
@@ -32,7 +33,7 @@ class MonsterSheet {
   public:
     explicit MonsterSheet(const datakit::TableDesc& t) {
         char path[64];
-        std::snprintf(path, sizeof path, "/chara/b_%02u.krc", t.bytes.at(32));
+        std::snprintf(path, sizeof path, "/chara/b_%02u.krc", t.bytes.at(MONSTER_SHEET));
         u32 imageLength = 0;
         std::unique_ptr<u8[]> image;
         read = SpriteSheetReader::Read((test_support::DemoDataFolder() + path).c_str(), &data, &imageLength,
@@ -62,8 +63,8 @@ class MonsterSheet {
 // its motion bytes name for MOTION_FROM_TABLE.
 u8 MotionOfEntry(const datakit::TableDesc& t, size_t triple, u8 motion) {
     if (motion != MOTION_FROM_TABLE) return motion;
-    const std::vector<u8>& bytes = t.byteLists.at(1);
-    u8 first = t.byteLists.at(0).at(triple + 2);
+    const std::vector<u8>& bytes = t.byteLists.at(MONSTER_MOTION_LIST);
+    u8 first = t.byteLists.at(MONSTER_ABILITY_LIST).at(triple + 2);
     return first < bytes.size() ? static_cast<u8>(bytes[first] - 5) : 0xFF;
 }
 
@@ -72,9 +73,9 @@ u8 MotionOfEntry(const datakit::TableDesc& t, size_t triple, u8 motion) {
 TEST(DemoMonsters, EachWearsALookOfItsOwn) {
     std::map<u8, std::string> wornBy;
     for (const mkdemo::DemoMonster& m : mkdemo::BuildDemoMonsters()) {
-        u8 sheet = m.desc.tables.at(0).bytes.at(32);
-        auto [at, added] = wornBy.insert({sheet, m.file});
-        EXPECT_TRUE(added) << m.file << " wears the sheet of " << at->second;
+        u8 sheet = m.desc.tables.at(0).bytes.at(MONSTER_SHEET);
+        auto [at, added] = wornBy.insert({sheet, mkdemo_test::MonsterLabel(m)});
+        EXPECT_TRUE(added) << mkdemo_test::MonsterLabel(m) << " wears the sheet of " << at->second;
     }
 }
 
@@ -83,18 +84,18 @@ TEST(DemoMonsters, EachAbilityIsAnEnemyRoutineTheirAPPayForOnAMotionThatReachesI
     InstallActionRoutines();
     u32 carried = 0;
     for (const mkdemo::DemoMonster& m : mkdemo::BuildDemoMonsters()) {
-        SCOPED_TRACE(m.file);
+        SCOPED_TRACE(mkdemo_test::MonsterLabel(m));
         const datakit::TableDesc& t = m.desc.tables.at(0);
-        const std::vector<u8>& triples = t.byteLists.at(0);
+        const std::vector<u8>& triples = t.byteLists.at(MONSTER_ABILITY_LIST);
         MonsterSheet sheet(t);
         ASSERT_TRUE(sheet.read);
         for (size_t k = 0; k + 3 <= triples.size(); k += 3) {
             u8 id = triples[k];
-            SCOPED_TRACE(static_cast<int>(id));
+            SCOPED_TRACE(mkdemo_test::AbilityLabel(id));
             // A party ability would look for its target among the monsters.
             EXPECT_GE(id, FIRST_ENEMY_ABILITY);
             EXPECT_NE(actionDispatch.abilities[id], nullptr);
-            EXPECT_GE(t.words.at(1), AbilityCostOf(id).apCost);
+            EXPECT_GE(t.words.at(MONSTER_AP), AbilityCostOf(id).apCost);
             // The howl holds motion 6; the split waits for key frames 2 and 3
             // of the motion its first motion byte gives.
             struct Waits {
@@ -168,14 +169,14 @@ TEST(DemoMonsters, EveryEnemyAbilityIsMetInABattleTheDemoSends) {
             auto monster = byFile.find(p.desc.monsterNames[e.kind]);
             ASSERT_NE(monster, byFile.end()) << p.file << " names " << p.desc.monsterNames[e.kind];
             const datakit::TableDesc& t = *monster->second;
-            const std::vector<u8>& triples = t.byteLists.at(0);
+            const std::vector<u8>& triples = t.byteLists.at(MONSTER_ABILITY_LIST);
             for (size_t k = 0; k + 3 <= triples.size(); k += 3)
-                if (triples[k + 1] <= highest && t.words.at(1) >= AbilityCostOf(triples[k]).apCost)
+                if (triples[k + 1] <= highest && t.words.at(MONSTER_AP) >= AbilityCostOf(triples[k]).apCost)
                     metIn[triples[k]] = p.file + " " + monster->first;
         }
     }
     for (u8 id = FIRST_ENEMY_ABILITY; id < ABILITY_COUNT; ++id)
-        EXPECT_TRUE(metIn.count(id)) << "ability " << static_cast<int>(id) << " is met in no battle";
+        EXPECT_TRUE(metIn.count(id)) << mkdemo_test::AbilityLabel(id) << " is met in no battle";
 }
 
 // The longest any ability may take here: the approach's 250 frames, the
@@ -191,15 +192,15 @@ TEST(DemoMonsters, EachCarriedAbilityStartedByItsMonsterPaysAndRunsToItsEnd) {
     if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
     u32 started = 0;
     for (const mkdemo::DemoMonster& m : mkdemo::BuildDemoMonsters()) {
-        SCOPED_TRACE(m.file);
+        SCOPED_TRACE(mkdemo_test::MonsterLabel(m));
         const datakit::TableDesc& t = m.desc.tables.at(0);
-        const std::vector<u8>& triples = t.byteLists.at(0);
-        const std::vector<u8>& motionBytes = t.byteLists.at(1);
+        const std::vector<u8>& triples = t.byteLists.at(MONSTER_ABILITY_LIST);
+        const std::vector<u8>& motionBytes = t.byteLists.at(MONSTER_MOTION_LIST);
         MonsterSheet sheet(t);
         ASSERT_TRUE(sheet.read);
         for (size_t k = 0; k + 3 <= triples.size(); k += 3) {
             u8 id = triples[k];
-            SCOPED_TRACE("ability " + std::to_string(id));
+            SCOPED_TRACE(mkdemo_test::AbilityLabel(id));
             test_support::ActionSandbox s(4000 + id);
             EnemyActor* caster = s.Enemy(0, 500, 500);
             PartyMember* target = s.Member(1, 560, 500);
@@ -209,12 +210,12 @@ TEST(DemoMonsters, EachCarriedAbilityStartedByItsMonsterPaysAndRunsToItsEnd) {
             caster->halfWidth = caster->halfDepth = static_cast<u8>(sheet.data.cellWidth / 2);
             caster->height = sheet.data.cellHeight;
             target->halfWidth = target->halfDepth = 8;
-            caster->ap = caster->maxAp = t.words.at(1);
-            caster->psychicPower = t.words.at(9);
-            caster->attackKind = t.bytes.at(23);
-            caster->basicHitKeyFrame = t.bytes.at(24);
+            caster->ap = caster->maxAp = t.words.at(MONSTER_AP);
+            caster->psychicPower = t.words.at(MONSTER_PSYCHIC);
+            caster->attackKind = t.bytes.at(MONSTER_ATTACK_KIND);
+            caster->basicHitKeyFrame = t.bytes.at(MONSTER_HIT_KEY_FRAME);
             for (u8 r = 0; r < 4; ++r)
-                caster->reach[r] = t.bytes.at(25 + r);
+                caster->reach[r] = t.bytes.at(MONSTER_REACHES + r);
             caster->facingX = 1;
             u8 first = triples[k + 2];
             ASSERT_LE(first, motionBytes.size());
@@ -236,7 +237,7 @@ TEST(DemoMonsters, EachCarriedAbilityStartedByItsMonsterPaysAndRunsToItsEnd) {
                 s.Frame();
             }
             EXPECT_LT(frames, FRAME_BOUND) << "still running";
-            u16 paid = static_cast<u16>(t.words.at(1) - caster->ap);
+            u16 paid = static_cast<u16>(t.words.at(MONSTER_AP) - caster->ap);
             EXPECT_EQ(paid, AbilityCostOf(id).apCost) << "it commits and pays its cost";
             // A blow from close by reaches the member it closed in on.
             bool melee = std::any_of(MeleeAbilityRows().begin(), MeleeAbilityRows().end(),

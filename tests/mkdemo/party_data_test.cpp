@@ -12,6 +12,8 @@
 #include "actions/ability_table.h"
 #include "battle/action_dispatch.h"
 #include "datakit/gamedata_writer.h"
+#include "demo_labels.h"
+#include "gamedata/ability_ids.h"
 #include "gamedata/actor.h"
 #include "gamedata/game_data_loader.h"
 #include "gamedata/inventory.h"
@@ -182,8 +184,8 @@ TEST_F(DemoPartyFiles, StatsGrowByLevelAndTheFirstTechniqueIsReadyOnANewGame) {
                 if (k == 0 && level == 1) {
                     AbilityStatus status;
                     GetAbilityStatus(&status, id);
-                    EXPECT_TRUE(IsAbilityForWeaponKind(&m, &status)) << static_cast<int>(id);
-                    EXPECT_TRUE(CanUseAbilityNow(&m, &status)) << static_cast<int>(id);
+                    EXPECT_TRUE(IsAbilityForWeaponKind(&m, &status)) << mkdemo_test::AbilityLabel(id);
+                    EXPECT_TRUE(CanUseAbilityNow(&m, &status)) << mkdemo_test::AbilityLabel(id);
                 }
             }
         }
@@ -219,7 +221,8 @@ TEST_F(DemoPartyFiles, EveryAbilityIsAffordableAtTheLevelItIsLearnt) {
             for (u8 k = known[i]; k < m.abilityCount; ++k) {
                 u8 id = m.abilities[k].id;
                 EXPECT_GE(m.maxAp, AbilityCostOf(id).apCost)
-                    << "member " << int(i) << " ability " << int(id) << " at level " << int(level);
+                    << "member " << int(i) << " " << mkdemo_test::AbilityLabel(id) << " at level "
+                    << int(level);
                 if (level <= 10 && (AbilityCostOf(id).targetKind & ABILITY_SCREEN_WIDE))
                     screenWideByTen.push_back(id);
             }
@@ -227,7 +230,8 @@ TEST_F(DemoPartyFiles, EveryAbilityIsAffordableAtTheLevelItIsLearnt) {
         }
     }
     std::sort(screenWideByTen.begin(), screenWideByTen.end());
-    EXPECT_EQ(screenWideByTen, (std::vector<u8>{19, 23, 24, 33}));
+    EXPECT_EQ(screenWideByTen, (std::vector<u8>{ABILITY_CURSE, ABILITY_TARGO_ATTACK, ABILITY_MUSKET_SQUAD,
+                                                ABILITY_GREAT_SCROLL}));
 }
 
 // Every party technique is within the demo's reach: some character learns
@@ -245,7 +249,7 @@ TEST_F(DemoPartyFiles, EveryPartyTechniqueIsLearntByLevelTwelveAffordedAndUsable
     const std::vector<datakit::MonsterDesc> characters = mkdemo::BuildPartyCharacters();
     ASSERT_EQ(characters.size(), PARTY_SIZE);
     for (u8 id = 0; id < FIRST_ENEMY_ABILITY; ++id) {
-        SCOPED_TRACE("ability " + std::to_string(id));
+        SCOPED_TRACE(mkdemo_test::AbilityLabel(id));
         AbilityStatus status;
         GetAbilityStatus(&status, id);
         bool found = false;
@@ -270,7 +274,8 @@ TEST_F(DemoPartyFiles, EveryPartyTechniqueIsLearntByLevelTwelveAffordedAndUsable
                     EXPECT_EQ(m.abilities[k / 2].id, id);
                     if (!IsAbilityForWeaponKind(&m, &status) || !CanUseAbilityNow(&m, &status)) continue;
                     found = true;
-                    std::printf("ability %2u (%4u AP): %s at level %u (AP %u), with %s\n", id, status.apCost,
+                    std::printf("%s, %u AP: %s at level %u (AP %u), with %s\n",
+                                mkdemo_test::AbilityLabel(id).c_str(), status.apCost,
                                 m.name ? m.name.Get() : "?", level, m.maxAp,
                                 item.name ? item.name.Get() : "?");
                     break;

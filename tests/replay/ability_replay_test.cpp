@@ -145,6 +145,8 @@ TEST_P(AbilityReplayTest, EveryAbilityIsUsedAndTheBattleGoesAsStored) {
     u8 held = 0;
     u32 idle = 0, presses = 0;
     // The scenes of screen-wide attacks play on ticks of their own.
+    // What each frame writes goes with its hash, to say what moved.
+    test_support::DrawnWords words;
     for (u32 tick = 1; tick <= 8 * r.frames + 400 && mainFrames < r.frames; ++tick) {
         bool fighting = gameLoop.currentScene == BattleMainFrame;
         // The controlled member, once it has stood idle for ten frames,
@@ -160,7 +162,7 @@ TEST_P(AbilityReplayTest, EveryAbilityIsUsedAndTheBattleGoesAsStored) {
         if (press) fx.HoldKey(press, true);
         held = press;
         std::vector<u8> frame = fx.CaptureNextFrame();
-        result.trace.push_back({tick, test_support::Fnv1a(frame.data(), frame.size())});
+        result.trace.push_back({tick, test_support::Fnv1a(frame.data(), frame.size()), words.Take()});
         if (fighting) ++mainFrames;
         // The enemies' strongest blows would bring the party down long
         // before each has been seen: the party is healed after each frame.

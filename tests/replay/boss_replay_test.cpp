@@ -35,23 +35,23 @@ using test_support::GameDigest;
 // and drop triples.
 datakit::MonsterDesc Weak(const char* name, u8 behaviour, u8 sheet, std::vector<u8> drops) {
     datakit::TableDesc t;
-    t.bytes.assign(33, 0);
-    t.bytes[0] = 30;
-    t.bytes[1] = 4;
-    t.bytes[2] = 7;
-    t.bytes[4] = 100;
-    t.bytes[23] = 5;
-    t.bytes[24] = 2;
-    t.bytes[25] = 12;
-    t.bytes[26] = 20;
-    t.bytes[29] = behaviour;
-    t.bytes[32] = sheet;
-    t.words.assign(15, 0);
-    t.words[3] = 10;
-    t.words[5] = 5;
-    t.words[7] = 12000;
-    t.words[11] = 60;
-    t.words[13] = 20;
+    t.bytes.assign(MONSTER_TABLE_BYTES, 0);
+    t.bytes[MONSTER_WEIGHT] = 30;
+    t.bytes[MONSTER_EXP_PER_LEVEL] = 4;
+    t.bytes[MONSTER_MONEY] = 7;
+    t.bytes[MONSTER_ATTACK_ATTRIBUTES] = 100;
+    t.bytes[MONSTER_ATTACK_KIND] = 5;
+    t.bytes[MONSTER_HIT_KEY_FRAME] = 2;
+    t.bytes[MONSTER_REACHES] = 12;
+    t.bytes[MONSTER_REACHES + 1] = 20;
+    t.bytes[MONSTER_BEHAVIOUR] = behaviour;
+    t.bytes[MONSTER_SHEET] = sheet;
+    t.words.assign(MONSTER_TABLE_WORDS, 0);
+    t.words[MONSTER_STRENGTH] = 10;
+    t.words[MONSTER_DEFENCE] = 5;
+    t.words[MONSTER_SPEED] = 12000;
+    t.words[MONSTER_ACCURACY] = 60;
+    t.words[MONSTER_EVASION] = 20;
     t.dwords = {40};
     t.byteLists = {{}, {}, std::move(drops)};
     datakit::MonsterDesc m;
@@ -100,6 +100,8 @@ TEST(BossReplay, TheFirstFormFallsBurstsAndItsNextFormIsBeatenForItsOwnDrop) {
     bool sawTransform = false, sawNextForm = false, sawVictory = false, pressedLast = false;
     u32 mainFrames = 0, transformFrames = 0;
     u16 lastReveal = 0;
+    // What each frame writes goes with its hash, to say what moved.
+    test_support::DrawnWords words;
     for (u32 tick = 1; tick <= 3000; ++tick) {
         bool fighting = gameLoop.currentScene == BattleMainFrame;
         bool press = fighting && mainFrames % 8 == 0;
@@ -110,7 +112,7 @@ TEST(BossReplay, TheFirstFormFallsBurstsAndItsNextFormIsBeatenForItsOwnDrop) {
         pressedLast = press && !fighting;
         fx.HoldKey(platform::DIK_SPACE, press);
         std::vector<u8> frame = fx.CaptureNextFrame();
-        result.trace.push_back({tick, test_support::Fnv1a(frame.data(), frame.size())});
+        result.trace.push_back({tick, test_support::Fnv1a(frame.data(), frame.size()), words.Take()});
         if (fighting) ++mainFrames;
         if (gameLoop.currentScene == BossTransformFrame) {
             ++transformFrames;

@@ -78,9 +78,11 @@ TEST(EnemyScreenAttackReplay, EachOfTheSixPlaysItsTurnAndThePartyTakesItsSums) {
     test_support::ReplayResult result;
     std::vector<u8> played;
     bool inScene = false;
+    // What each frame writes goes with its hash, to say what moved.
+    test_support::DrawnWords words;
     for (u32 tick = 1; tick <= 6000 && (played.size() < std::size(ATTACKS) || inScene); ++tick) {
         std::vector<u8> frame = fx.CaptureNextFrame();
-        result.trace.push_back({tick, test_support::Fnv1a(frame.data(), frame.size())});
+        result.trace.push_back({tick, test_support::Fnv1a(frame.data(), frame.size()), words.Take()});
         bool scene = gameLoop.currentScene == ScreenAttackFrame;
         if (scene && battleState.screenAttackTurn >= FIRST_ENEMY_SLOT &&
             battleState.screenAttackTurn < COMBATANT_SLOTS) {

@@ -68,9 +68,11 @@ TEST(PartyScreenAttackReplay, FourAttacksShareOneSceneInSlotOrderAndLandTogether
     // The slots whose turns each scene played.
     std::vector<std::vector<u8>> turns;
     bool inScene = false;
+    // What each frame writes goes with its hash, to say what moved.
+    test_support::DrawnWords words;
     for (u32 tick = 1; tick <= 1500 && result.digests.size() < 2; ++tick) {
         std::vector<u8> frame = fx.CaptureNextFrame();
-        result.trace.push_back({tick, test_support::Fnv1a(frame.data(), frame.size())});
+        result.trace.push_back({tick, test_support::Fnv1a(frame.data(), frame.size()), words.Take()});
         bool scene = gameLoop.currentScene == ScreenAttackFrame;
         if (scene && !inScene) turns.emplace_back();
         u8 turn = battleState.screenAttackTurn;

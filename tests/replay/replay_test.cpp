@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +19,7 @@
 #include "screens/title.h"
 #include "shell/message_loop.h"
 #include "stored_replay.h"
+#include "support/full_disk.h"
 #include "support/game_digest.h"
 #include "support/game_fixture.h"
 #include "support/own_process.h"
@@ -30,6 +36,46 @@ using test_support::ReplayInput;
 using test_support::ReplayOptions;
 using test_support::ReplayResult;
 using test_support::ReplayScript;
+
+// A disk that takes no more while the game's folder is made ready: the
+// message names the file that could not be written and the system's
+// reason, where a folder left short would have the game refuse it and the
+// run be blamed on its recording.
+TEST(ReplayFolder, AFullDiskIsToldAsTheFileAndTheSystemsReason) {
+    test_support::TempDir source("vostrelane-replay-source");
+    ASSERT_TRUE(source.Write("save.vls", std::string(300, 's')));
+    const struct {
+        const char* what;
+        bool identityThere;
+        std::string expected; // with the folder in front of the names
+    } cases[] = {
+        {"the identity file", false, "cannot write {}Vostrelane.vls: "},
+        {"a save brought in", true, "cannot copy the save save.vls to {}Vostrelane_data_3.vls: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test_support::TempDir folder("vostrelane-replay-folder");
+        if (c.identityThere) {
+            ASSERT_TRUE(folder.Write("Vostrelane.vls", "ID=\"Vostrelane\""));
+        }
+        ReplayScript script;
+        script.saves.push_back({3, "save.vls"});
+        std::string said;
+        int result = test_support::ExitCodeOnFullDisk(
+            0,
+            [&] {
+                std::string error;
+                bool ready = test_support::PrepareReplayFolder(script, source.path(), folder.path(), &error);
+                std::fputs(error.c_str(), stderr);
+                return ready ? 1 : 0;
+            },
+            &said);
+        EXPECT_EQ(result, 0);
+        std::string expected = c.expected;
+        expected.replace(expected.find("{}"), 2, folder.path());
+        EXPECT_EQ(said, expected + std::strerror(EFBIG));
+    }
+}
 
 TEST(ReplayScriptFormat, ReadsWhatAPersonWrites) {
     const char* text = "# hold Right for 40 ticks, then tap the confirm key\n"
@@ -164,6 +210,122 @@ TEST(ReplayTraceFormat, StillPicturesTakeOneLineAndDamagedTracesAreRefused) {
         EXPECT_FALSE(test_support::ParseTrace(t, &back)) << t;
 }
 
+test_support::FrameWords Words(std::vector<std::string> words) {
+    return std::make_shared<const std::vector<std::string>>(std::move(words));
+}
+
+// The words a frame draws ride on its trace line when they change, and read
+// back exactly, whatever bytes they hold.
+TEST(ReplayTraceFormat, WordsAreWrittenWhereTheyChangeAndReadBackExactly) {
+    const test_support::FrameWords menu = Words({"New Game", "Continue"});
+    const test_support::FrameWords odd =
+        Words({"say \"hi\"", "back\\slash", "two\nlines", "tab\there", "", "Päärl"});
+    std::vector<test_support::FrameHash> trace = {{1, 7, nullptr}, {2, 7, menu},      {3, 8, menu},
+                                                  {4, 8, odd},     {5, 8, Words({})}, {6, 9, Words({})}};
+    std::string text = test_support::FormatTrace(trace);
+    EXPECT_EQ(text, "1 0000000000000007\n"
+                    "2 0000000000000007 words \"New Game\" \"Continue\"\n"
+                    "3 0000000000000008\n"
+                    "4 0000000000000008 words \"say \\\"hi\\\"\" \"back\\\\slash\" \"two\\nlines\" "
+                    "\"tab\\x09here\" \"\" \"Päärl\"\n"
+                    "5 0000000000000008 words\n"
+                    "6 0000000000000009\n");
+    std::vector<test_support::FrameHash> back;
+    ASSERT_TRUE(test_support::ParseTrace(text, &back));
+    ASSERT_EQ(back.size(), trace.size());
+    for (size_t i = 0; i < trace.size(); ++i)
+        EXPECT_TRUE(test_support::SameWords(back[i].words, trace[i].words)) << "tick " << trace[i].tick;
+    // The ticks between two lines draw the words of the first.
+    ASSERT_TRUE(test_support::ParseTrace("1 0000000000000001 words \"a\"\n4 0000000000000002\n", &back));
+    ASSERT_EQ(back.size(), 4u);
+    EXPECT_EQ(*back[2].words, std::vector<std::string>{"a"});
+    EXPECT_EQ(*back[3].words, std::vector<std::string>{"a"});
+
+    const char* damaged[] = {
+        "1 0000000000000001 junk\n",
+        "1 0000000000000001 words \"open\n",
+        "1 0000000000000001 words \"a\"\"b\"\n",
+        "1 0000000000000001 words\"a\"\n",
+        "1 0000000000000001 words \"\\q\"\n",
+        "1 0000000000000001 words \"\\x4\"\n",
+        "1 0000000000000001 words bare\n",
+    };
+    for (const char* t : damaged)
+        EXPECT_FALSE(test_support::ParseTrace(t, &back)) << t;
+}
+
+// Where the pictures first differ, the message says what the words drawn
+// there and after say of it.
+TEST(ReplayTraceFormat, TheWordsOfTheTickThatDiffersNameWhatMoved) {
+    const auto menu = Words({"New Game", "Continue", "Quit"});
+    const std::vector<test_support::FrameHash> recorded = {
+        {1, 1, menu}, {2, 2, menu}, {3, 3, menu}, {4, 4, menu}};
+    struct Case {
+        const char* what;
+        std::vector<test_support::FrameHash> now;
+        u32 tick;
+        std::string says;
+    };
+    const Case cases[] = {
+        {"a word replaced",
+         {{1, 1, menu}, {2, 5, Words({"New Game", "Load", "Quit"})}},
+         2,
+         "\n  the frame draws other words than recorded:\n    recorded, not drawn now: \"Continue\"\n"
+         "    drawn now, not recorded: \"Load\""},
+        {"a word gone",
+         {{1, 1, menu}, {2, 5, Words({"New Game", "Quit"})}},
+         2,
+         "\n  the frame draws other words than recorded:\n    recorded, not drawn now: \"Continue\""},
+        {"the same words in another order",
+         {{1, 5, Words({"Quit", "New Game", "Continue"})}},
+         1,
+         "\n  the frame draws other words than recorded:\n    the same words in another order:\n"
+         "      recorded \"New Game\" \"Continue\" \"Quit\"\n      now      \"Quit\" \"New Game\" "
+         "\"Continue\""},
+        {"the same words, other words later",
+         {{1, 1, menu}, {2, 5, menu}, {3, 6, menu}, {4, 7, Words({"New Game", "Continue"})}},
+         2,
+         "\n  the frame draws the words \"New Game\" \"Continue\" \"Quit\", as recorded: what differs is not "
+         "text\n  the words first differ at tick 4:\n    recorded, not drawn now: \"Quit\""},
+        {"the run ended early",
+         {{1, 1, menu}},
+         2,
+         "\n  the run ended before this tick; the frame recorded draws the words \"New Game\" \"Continue\" "
+         "\"Quit\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(test_support::TraceWordsDifference(recorded, c.now, c.tick), c.says) << c.what;
+    // A trace written before words were taken.
+    const std::vector<test_support::FrameHash> bare = {{1, 1, nullptr}, {2, 2, nullptr}};
+    EXPECT_EQ(test_support::TraceWordsDifference(bare, {{1, 1, menu}, {2, 5, menu}}, 2),
+              "\n  the stored trace holds no words; now the frame draws the words \"New Game\" \"Continue\" "
+              "\"Quit\"");
+    EXPECT_EQ(test_support::TraceWordsDifference(bare, {{1, 1, nullptr}, {2, 5, nullptr}}, 2), "");
+}
+
+// A stored trace that differs from the run names the tick and the words that
+// moved in the message of the check.
+TEST(ReplayTraceFormat, AStoredTraceThatDiffersSaysWhichWordsMoved) {
+    const char* update = std::getenv("VOSTRELANE_UPDATE_GOLDENS");
+    if (update && std::string(update) == "1")
+        GTEST_SKIP() << "under VOSTRELANE_UPDATE_GOLDENS=1 a stored trace is written, not compared";
+    test_support::TempDir dir;
+    const std::vector<test_support::FrameHash> stored = {
+        {1, 1, Words({"HP 132/132"})}, {2, 2, Words({"HP 132/132"})}, {3, 3, Words({"HP 120/132"})}};
+    const std::string folder = dir.path().substr(0, dir.path().size() - 1);
+    ASSERT_TRUE(dir.Write("run.trace", test_support::FormatTrace(stored)));
+    ReplayResult run;
+    run.ok = true;
+    run.trace = {{1, 1, Words({"HP 132/132"})}, {2, 2, Words({"HP 132/132"})}, {3, 9, Words({"HP 110/132"})}};
+    std::string message;
+    EXPECT_FALSE(test_support::MatchesStoredTrace(folder, "run", run, run.trace, &message));
+    EXPECT_NE(message.find("run.trace: the picture differs first at tick 3\n"), std::string::npos) << message;
+    EXPECT_NE(
+        message.find("recorded, not drawn now: \"HP 120/132\"\n    drawn now, not recorded: \"HP 110/132\""),
+        std::string::npos)
+        << message;
+}
+
 // A stored digest that differs names its first differing line, then every
 // other record of that digest that differs (a hash's values beside it, a
 // record only one side has), and nothing of the digests after it.
@@ -186,6 +348,11 @@ TEST(DigestFormat, ADifferenceListsTheDifferingValuesOfItsDigestFirstDifferenceF
               "  expected combatant4: hp 150/190 at 420.000\n  actual   combatant4: hp 140/190 at 420.000\n"
               "  expected (nothing)\n  actual   shop: level 1");
     EXPECT_EQ(test_support::FirstDifference(expected, expected), "");
+    // A moment recorded at another tick: the records of both say what moved.
+    EXPECT_EQ(test_support::FirstDifference("@ tick 670 battle\nbattlemenu: sub 1\n@ end 700\na: 1\n",
+                                            "@ tick 673 battle\nbattlemenu: sub 0\n@ end 700\na: 1\n"),
+              "line 1:\n  expected @ tick 670 battle\n  actual   @ tick 673 battle\n"
+              " the expected digest holds:\n  battlemenu: sub 1\n the actual one:\n  battlemenu: sub 0");
     // One digest ending early: the missing line is the difference.
     EXPECT_EQ(test_support::FirstDifference("a: 1\n", "a: 1\nb: 2\n"),
               "line 2:\n  expected (nothing)\n  actual   b: 2");
@@ -699,6 +866,12 @@ TEST_F(TitleReplay, FrameTraceMatchesTheStoredTraceAndNamesTheTickOfAChange) {
     std::vector<test_support::FrameHash> menuOnly(r.trace.begin() + 10, r.trace.end());
     std::vector<test_support::FrameHash> changedMenu(changed.trace.begin() + 10, changed.trace.end());
     EXPECT_EQ(test_support::FirstTraceDifference(menuOnly, changedMenu), 0u) << "the menu shows no emblem";
+    // The emblem is no text: what the words say of it is that they are
+    // those recorded.
+    EXPECT_EQ(
+        test_support::TraceWordsDifference(r.trace, changed.trace, 2),
+        "\n  the frame draws the words \"(C) 2026 Vostrelane Project\", as recorded: what differs is not "
+        "text");
 }
 
 } // namespace

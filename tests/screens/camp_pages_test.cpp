@@ -302,7 +302,7 @@ TEST_F(CampPages, TravelUnitedGoesToTheOneDestinationOfTheMap) {
     for (const auto& t : trips) {
         SCOPED_TRACE(t.from);
         Enter(t.from, true);
-        eventInterpreter.SetFlagRange(114, 114, true);
+        eventInterpreter.SetFlagRange(STORY_FLAG_PARTY_MET, STORY_FLAG_PARTY_MET, true);
         OpenCamp();
         OpenTravel();
         EXPECT_EQ(Press(DIK_RIGHT), SILENT) << "one panel";
@@ -326,13 +326,13 @@ TEST_F(CampPages, TravelUnitedGoesToTheOneDestinationOfTheMap) {
 // where it is and the camp open.
 TEST_F(CampPages, TravelRefusedLeavesThePartyWhereItIs) {
     Enter("fm_1", true);
-    eventInterpreter.SetFlagRange(114, 114, true);
+    eventInterpreter.SetFlagRange(STORY_FLAG_PARTY_MET, STORY_FLAG_PARTY_MET, true);
     OpenCamp();
     OpenTravel();
-    eventInterpreter.SetFlagRange(114, 114, false);
+    eventInterpreter.SetFlagRange(STORY_FLAG_PARTY_MET, STORY_FLAG_PARTY_MET, false);
     EXPECT_EQ(Press(DIK_SPACE), SILENT);
     EXPECT_EQ(gameGlobals.sceneFlag, CAMP_INPUT);
-    eventInterpreter.SetFlagRange(114, 114, true);
+    eventInterpreter.SetFlagRange(STORY_FLAG_PARTY_MET, STORY_FLAG_PARTY_MET, true);
 
     std::filesystem::remove(root + "map/fm_01.rmd");
     EXPECT_EQ(Press(DIK_SPACE), CONFIRM);

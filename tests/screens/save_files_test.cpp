@@ -269,6 +269,34 @@ class SaveFilesTest : public PartyTest {
         }
     }
 
+    // A child process saves over the row and is killed after `frames`
+    // frames of the save.
+    void KillASaveAfter(u8 row, u8 frames) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        std::fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(ready[0]);
+            BeginSession(false, row);
+            for (u8 i = 0; i < frames; ++i)
+                RunSaveFileStep();
+            char c = 1;
+            if (write(ready[1], &c, 1) != 1) _exit(2);
+            for (;;)
+                pause();
+        }
+        close(ready[1]);
+        char c = 0;
+        ASSERT_EQ(read(ready[0], &c, 1), 1);
+        close(ready[0]);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status));
+    }
+
     std::string SavePath(u8 n) const { return dir.File(datakit::SaveFileName(n)); }
     bool Exists(const std::string& path) const { return std::filesystem::exists(path); }
     // Files a save made beside the save files and left there.
@@ -709,29 +737,7 @@ TEST_F(SaveFilesTest, ASaveKilledAtAnyFrameLeavesAFileThatLoads) {
 
     for (u8 frames = 0; frames <= SAVE_STEP_COUNT + 1; ++frames) {
         SCOPED_TRACE("killed after " + std::to_string(frames) + " frames");
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        std::fflush(nullptr);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            close(ready[0]);
-            BeginSession(false, 0);
-            for (u8 i = 0; i < frames; ++i)
-                RunSaveFileStep();
-            char c = 1;
-            if (write(ready[1], &c, 1) != 1) _exit(2);
-            for (;;)
-                pause();
-        }
-        close(ready[1]);
-        char c = 0;
-        ASSERT_EQ(read(ready[0], &c, 1), 1);
-        close(ready[0]);
-        kill(child, SIGKILL);
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFSIGNALED(status));
+        ASSERT_NO_FATAL_FAILURE(KillASaveAfter(0, frames));
 
         bool replaced = frames > SAVE_STEP_COUNT;
         if (!replaced) {
@@ -760,14 +766,62 @@ TEST_F(SaveFilesTest, ASaveOnAFullDiskFailsAndKeepsTheOldFile) {
     ASSERT_EQ(RunSession(false, 0), SAVE_DONE);
     const std::vector<u8> old = FileBytes(SavePath(0));
     for (u64 room : {u64{0}, u64{40}, u64{200}, static_cast<u64>(newSize - 1)}) {
-        int result = test_support::ExitCodeOnFullDisk(room, [this] {
-            BuildGame(true);
-            return RunSession(false, 0);
-        });
+        std::string said;
+        int result = test_support::ExitCodeOnFullDisk(
+            room,
+            [this] {
+                BuildGame(true);
+                return RunSession(false, 0);
+            },
+            &said);
         EXPECT_EQ(result, SAVE_FAILED) << "room for " << room << " bytes";
         EXPECT_EQ(FileBytes(SavePath(0)), old) << "room for " << room << " bytes";
         EXPECT_EQ(Leftovers(), std::vector<std::string>{}) << "room for " << room << " bytes";
+        // The panel says only that it failed; the terminal says why, and of
+        // which file (the test's disk limit is the system's "File too large").
+        EXPECT_NE(said.find("Vostrelane: the save could not be written: " +
+                            std::string(std::strerror(EFBIG)) + " (" + SavePath(0) + ")\n"),
+                  std::string::npos)
+            << "room for " << room << " bytes, said: " << said;
     }
+}
+
+// A save killed part-way leaves its new file beside the save: the next save
+// of that file takes it away, while what was left beside another save, or
+// beside the system file, waits for a write of its own file.
+TEST_F(SaveFilesTest, WhatACutOffWriteLeftGoesWithTheNextWriteOfItsFile) {
+    BuildGame(true);
+    ASSERT_EQ(RunSession(false, 0), SAVE_DONE);
+    ASSERT_EQ(RunSession(false, 1), SAVE_DONE) << "the new-file row makes file 1";
+    ASSERT_NO_FATAL_FAILURE(KillASaveAfter(0, 5));
+    ASSERT_NO_FATAL_FAILURE(KillASaveAfter(1, 5));
+    // The system file is written at once, not frame by frame: its cut-off
+    // write is laid by hand, under a name its writer gives.
+    const std::string systemLeftover = "Vostrelane_sys.vls.tmp-K1lledAtC5";
+    WriteBytes(dir.File(systemLeftover), {'c', 'u', 't'});
+    auto leftoversOf = [this](const std::string& file) {
+        std::vector<std::string> of;
+        for (const std::string& name : Leftovers())
+            if (name.rfind(file + ".tmp-", 0) == 0) of.push_back(name);
+        return of;
+    };
+    const std::string save0 = datakit::SaveFileName(0), save1 = datakit::SaveFileName(1);
+    ASSERT_EQ(leftoversOf(save0).size(), 1u);
+    ASSERT_EQ(leftoversOf(save1).size(), 1u);
+    ASSERT_EQ(Leftovers().size(), 3u);
+
+    EXPECT_EQ(RunSession(false, 0), SAVE_DONE);
+    EXPECT_EQ(leftoversOf(save0), std::vector<std::string>{});
+    EXPECT_EQ(leftoversOf(save1).size(), 1u);
+    EXPECT_EQ(leftoversOf("Vostrelane_sys.vls"), std::vector<std::string>{systemLeftover});
+
+    EXPECT_TRUE(WriteSystemFile(ControllerConfig{}));
+    EXPECT_EQ(leftoversOf("Vostrelane_sys.vls"), std::vector<std::string>{});
+    EXPECT_EQ(leftoversOf(save1).size(), 1u);
+
+    EXPECT_EQ(RunSession(false, 1), SAVE_DONE);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+    EXPECT_EQ(CountSaveFiles(), 2);
 }
 
 } // namespace

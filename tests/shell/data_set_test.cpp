@@ -27,34 +27,87 @@ TEST(DataSetCheck, TellsAWholeSetFromOneOfSeveralBuildsOrOneCaughtMovingIn) {
         DataSetState state;
         const char* folder;
         const char* other;
-        bool unstamped;
+        StampFault fault;
     };
     const std::string ID = "9ae60f216b3a225b", OTHER = "0123456789abcdef";
     const Case CASES[] = {
-        {"no folder stamped (a set made by hand)", {}, DataSetState::Unstamped, nullptr, nullptr, false},
-        {"every folder one id", {}, DataSetState::Whole, nullptr, nullptr, false},
-        {"one folder from another build", {{"monster", OTHER}}, DataSetState::Mixed, "monster", "grp", false},
+        {"no folder stamped (a set made by hand)",
+         {},
+         DataSetState::Unstamped,
+         nullptr,
+         nullptr,
+         StampFault::None},
+        {"every folder one id", {}, DataSetState::Whole, nullptr, nullptr, StampFault::None},
+        {"one folder from another build",
+         {{"monster", OTHER}},
+         DataSetState::Mixed,
+         "monster",
+         "grp",
+         StampFault::Differs},
         {"the first folder from another build",
          {{"grp", OTHER}},
          DataSetState::Mixed,
-         "polygon",
          "grp",
-         false},
-        {"the last folder without a stamp", {{"music", ""}}, DataSetState::Mixed, "music", "grp", true},
-        {"the first folder without a stamp", {{"grp", ""}}, DataSetState::Mixed, "grp", "polygon", true},
+         "polygon",
+         StampFault::Differs},
+        {"the first two folders from another build, the rest one",
+         {{"grp", OTHER}, {"polygon", OTHER}},
+         DataSetState::Mixed,
+         "grp",
+         "chara",
+         StampFault::Differs},
+        {"a stamp with a zero byte after the id",
+         {{"item", ID + std::string(1, '\0')}},
+         DataSetState::Mixed,
+         "item",
+         "grp",
+         StampFault::Differs},
+        {"the last folder without a stamp",
+         {{"music", ""}},
+         DataSetState::Mixed,
+         "music",
+         "grp",
+         StampFault::Missing},
+        {"the first folder without a stamp",
+         {{"grp", ""}},
+         DataSetState::Mixed,
+         "grp",
+         "polygon",
+         StampFault::Missing},
         {"a stamp too long to be one",
          {{"sound", std::string(65, 'a')}},
          DataSetState::Mixed,
          "sound",
+         nullptr,
+         StampFault::TooLarge},
+        {"an empty stamp", {{"event", "-"}}, DataSetState::Mixed, "event", nullptr, StampFault::Empty},
+        {"the first folder's stamp empty",
+         {{"grp", "-"}},
+         DataSetState::Mixed,
          "grp",
-         false},
-        {"an empty stamp", {{"event", "-"}}, DataSetState::Mixed, "event", "grp", false},
+         nullptr,
+         StampFault::Empty},
+        {"one empty stamp and every other missing",
+         {{"grp", ""},
+          {"polygon", ""},
+          {"chara", ""},
+          {"item", ""},
+          {"monster", ""},
+          {"mon_pos", "-"},
+          {"map", ""},
+          {"event", ""},
+          {"sound", ""},
+          {"music", ""}},
+         DataSetState::Mixed,
+         "mon_pos",
+         nullptr,
+         StampFault::Empty},
         {"a move in over a stamped set stopped",
          {{"grp", datakit::MOVING_IN_STAMP_TEXT}},
          DataSetState::MovingIn,
          nullptr,
          nullptr,
-         false},
+         StampFault::None},
     };
     for (const Case& c : CASES) {
         SCOPED_TRACE(c.what);
@@ -81,9 +134,13 @@ TEST(DataSetCheck, TellsAWholeSetFromOneOfSeveralBuildsOrOneCaughtMovingIn) {
         if (c.folder) {
             ASSERT_NE(check.folder, nullptr);
             EXPECT_STREQ(check.folder, c.folder);
-            ASSERT_NE(check.other, nullptr);
-            EXPECT_STREQ(check.other, c.other);
-            EXPECT_EQ(check.unstamped, c.unstamped);
+            if (c.other) {
+                ASSERT_NE(check.other, nullptr);
+                EXPECT_STREQ(check.other, c.other);
+            } else {
+                EXPECT_EQ(check.other, nullptr);
+            }
+            EXPECT_EQ(check.fault, c.fault);
         }
     }
 }

@@ -536,14 +536,14 @@ TEST(CanMoveHere, TravelIsOfferedOnTheWorldMapOnly) {
     struct Case {
         const char* name;
         u8 cellShift, united;
-        bool flag114;
+        bool partyMet;
         const char* map;
         bool offered;
     };
     const Case cases[] = {
         {"an ordinary map", 0, 0, true, "fm_00", false},
         {"split party on the world map", 1, 0, false, "dm_10_7", true},
-        {"united without flag 114", 1, 1, false, "fm_00", false},
+        {"united before the party met", 1, 1, false, "fm_00", false},
         {"united on fm_00", 1, 1, true, "fm_00", true},
         {"united on fm_1", 1, 1, true, "fm_1", true},
         {"united on fm_04", 1, 1, true, "fm_04", false},
@@ -553,7 +553,7 @@ TEST(CanMoveHere, TravelIsOfferedOnTheWorldMapOnly) {
     for (const Case& c : cases) {
         fieldMap.cellShift = c.cellShift;
         partyBlock.partyUnited = c.united;
-        eventInterpreter.SetFlagRange(114, 114, c.flag114);
+        eventInterpreter.SetFlagRange(STORY_FLAG_PARTY_MET, STORY_FLAG_PARTY_MET, c.partyMet);
         partyBlock.mapName[0] = OwnedText::CopyOf(c.map);
         EXPECT_EQ(CanMoveHere(), c.offered) << c.name;
     }

@@ -59,31 +59,106 @@ TEST(StartProcess, NoIdentityFileSaysSoAndFails) {
     EXPECT_FALSE(platform::FileExists(dir.File("Vostrelane_sys.vls").c_str()));
 }
 
-// A set left part old and part new (folders from two builds, or a build
-// that stopped while moving its set in) is refused in one line that says
-// which and how to build the set again.
-TEST(StartProcess, ADataSetNotFromOneBuildSaysHowToBuildItAgainAndFails) {
+// How a stamp is damaged: each way a hand, a stopped build or a disk leaves
+// one.
+enum class Damage { MISSING, EMPTY, HUGE, FIFO, LINK_TO_ZERO, FOLDER, UNREADABLE, OTHER_ID, MOVING_IN };
+
+// Damages the stamp at path.
+bool DamageStamp(const std::string& path, Damage damage) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove(path, ec);
+    switch (damage) {
+    case Damage::MISSING:
+        return !fs::exists(path);
+    case Damage::EMPTY:
+        return datakit::WriteStampFile(path, "");
+    case Damage::HUGE:
+        // 100 MB without a byte written: a reader that reads it whole is
+        // slow to say so, one that trusts its size is not.
+        return datakit::WriteStampFile(path, "9ae60f216b3a225b") &&
+               (fs::resize_file(path, 100u << 20, ec), !ec);
+    case Damage::FIFO:
+        return mkfifo(path.c_str(), 0644) == 0;
+    case Damage::LINK_TO_ZERO:
+        return (fs::create_symlink("/dev/zero", path, ec), !ec);
+    case Damage::FOLDER:
+        return fs::create_directory(path, ec);
+    case Damage::UNREADABLE:
+        return datakit::WriteStampFile(path, "9ae60f216b3a225b") && chmod(path.c_str(), 0) == 0;
+    case Damage::OTHER_ID:
+        return datakit::WriteStampFile(path, "0123456789abcdef");
+    case Damage::MOVING_IN:
+        return datakit::WriteStampFile(path, datakit::MOVING_IN_STAMP_TEXT);
+    }
+    return false;
+}
+
+// Whether the file at path cannot be read by a shell started through
+// wrapper (the command's words before the shell).
+bool Unreadable(const std::string& path, const std::vector<std::string>& wrapper) {
+    std::string command;
+    for (const std::string& word : wrapper)
+        command += word + " ";
+    command += "sh -c '! cat \"$0\"' '" + path + "' >/dev/null 2>&1";
+    return std::system(command.c_str()) == 0;
+}
+
+// A set whose stamps do not make one build's (folders from two builds, a
+// build that stopped while moving its set in, a stamp damaged) is refused
+// in one line that names the folder whose stamp is wrong and what is wrong
+// with it, whether that is the first folder or a later one, and says how to
+// build the set again. A FIFO or an endless device at a stamp's name does
+// not hold the start up.
+TEST(StartProcess, ADataSetNotFromOneBuildSaysWhichStampIsWrongAndHowToBuildItAgain) {
     struct Case {
+        Damage damage;
         const char* folder;
-        const char* stamp;
-        std::string line; // after "Vostrelane: ", before "; " and the hint
+        std::string line; // after "Vostrelane: ", before "; " and the hint; %s the folder
     };
     const std::vector<std::string> folders = {"grp",     "polygon", "chara", "item",  "monster",
                                               "mon_pos", "map",     "event", "sound", "music"};
-    for (const Case& c : {
-             Case{"monster", "0123456789abcdef",
-                  "the data folders in %s are not from one build (the stamp of monster differs from that "
-                  "of grp)"},
-             Case{"grp", datakit::MOVING_IN_STAMP_TEXT,
-                  "a build of the data stopped while it moved the set into %s"},
-         }) {
-        SCOPED_TRACE(c.folder);
+    const std::string notOne = "the data folders in %s are not from one build ";
+    const Case CASES[] = {
+        {Damage::OTHER_ID, "monster", notOne + "(the stamp of monster differs from that of grp)"},
+        {Damage::OTHER_ID, "grp", notOne + "(the stamp of grp differs from that of polygon)"},
+        {Damage::MISSING, "music", notOne + "(music has no stamp of its set, grp has one)"},
+        {Damage::MISSING, "grp", notOne + "(grp has no stamp of its set, polygon has one)"},
+        {Damage::EMPTY, "grp", "the stamp of the data folder grp in %s is empty"},
+        {Damage::EMPTY, "event", "the stamp of the data folder event in %s is empty"},
+        {Damage::HUGE, "grp", "the stamp of the data folder grp in %s is too large to be one"},
+        {Damage::HUGE, "sound", "the stamp of the data folder sound in %s is too large to be one"},
+        {Damage::FIFO, "grp", "the stamp of the data folder grp in %s is not a file"},
+        {Damage::FIFO, "map", "the stamp of the data folder map in %s is not a file"},
+        {Damage::LINK_TO_ZERO, "grp", "the stamp of the data folder grp in %s is not a file"},
+        {Damage::LINK_TO_ZERO, "chara", "the stamp of the data folder chara in %s is not a file"},
+        {Damage::FOLDER, "grp", "the stamp of the data folder grp in %s is not a file"},
+        {Damage::FOLDER, "item", "the stamp of the data folder item in %s is not a file"},
+        {Damage::UNREADABLE, "grp", "the stamp of the data folder grp in %s cannot be read"},
+        {Damage::UNREADABLE, "mon_pos", "the stamp of the data folder mon_pos in %s cannot be read"},
+        {Damage::MOVING_IN, "grp", "a build of the data stopped while it moved the set into %s"},
+    };
+    std::vector<std::string> skipped;
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(c.line);
         TempDir dir, locks;
         dir.Write("Vostrelane.vls", IDENTITY);
         ASSERT_TRUE(datakit::WriteDataSetStamps(dir.path(), folders, "9ae60f216b3a225b"));
-        ASSERT_TRUE(datakit::WriteStampFile(
-            dir.File(std::string(c.folder) + "/" + datakit::DATA_SET_STAMP_NAME), c.stamp));
-        GameRun run = test_support::RunGame(HeadlessStart(CopyGameInto(dir), locks));
+        const std::string stamp = dir.File(std::string(c.folder) + "/" + datakit::DATA_SET_STAMP_NAME);
+        ASSERT_TRUE(DamageStamp(stamp, c.damage));
+        GameStart start = HeadlessStart(CopyGameInto(dir), locks);
+        if (c.damage == Damage::UNREADABLE && !Unreadable(stamp, {})) {
+            // Root reads a file without permissions: the game runs as
+            // another user, the files' owner in a namespace of its own.
+            const std::vector<std::string> asOwner = {"unshare", "-U", "--map-user=1000", "--map-group=1000"};
+            if (!Unreadable(stamp, asOwner)) {
+                skipped.push_back(c.folder);
+                continue;
+            }
+            start.command.insert(start.command.begin(), asOwner.begin(), asOwner.end());
+        }
+        GameRun run = test_support::RunGame(start);
+        chmod(stamp.c_str(), 0644);
         ASSERT_TRUE(run.ended) << "it hung";
         EXPECT_EQ(run.exitCode, 1);
         std::string line = c.line;
@@ -91,6 +166,9 @@ TEST(StartProcess, ADataSetNotFromOneBuildSaysHowToBuildItAgainAndFails) {
         EXPECT_EQ(Lines(run.errors), std::vector<std::string>{"Vostrelane: " + line + "; " + REBUILD});
         EXPECT_FALSE(platform::FileExists(dir.File("Vostrelane_sys.vls").c_str()));
     }
+    if (!skipped.empty())
+        GTEST_SKIP() << "a file without permissions is readable to this user (root), and no namespace of "
+                        "another user can be made: the unreadable stamps were not tried";
 }
 
 TEST(StartProcess, SecondCopySaysSoAndEndsWithoutFailure) {

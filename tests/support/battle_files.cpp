@@ -146,25 +146,25 @@ bool WriteBurstModel(const std::string& path) {
 MonsterDesc FixtureMonster(const char* name, u8 sheet, std::vector<u8> drops, u8 behaviour,
                            std::vector<u8> abilities) {
     TableDesc t;
-    t.bytes.assign(33, 0);
-    t.bytes[0] = 30;  // weight
-    t.bytes[1] = 4;   // experience per level
-    t.bytes[2] = 7;   // money
-    t.bytes[4] = 100; // attack element 0
-    t.bytes[23] = 5;  // the first enemy blow
-    t.bytes[24] = 2;  // its key frame
-    t.bytes[25] = 12; // reach
-    t.bytes[26] = 20;
-    t.bytes[29] = behaviour;
-    t.bytes[32] = sheet;
-    t.words.assign(15, 0);
-    t.words[0] = 10;    // HP per level
-    t.words[3] = 8;     // strength
-    t.words[5] = 30;    // defence
-    t.words[7] = 12000; // speed
-    t.words[11] = 60;   // accuracy
-    t.words[13] = 20;   // evasion
-    t.dwords = {190};   // base HP
+    t.bytes.assign(MONSTER_TABLE_BYTES, 0);
+    t.bytes[MONSTER_WEIGHT] = 30;
+    t.bytes[MONSTER_EXP_PER_LEVEL] = 4;
+    t.bytes[MONSTER_MONEY] = 7;
+    t.bytes[MONSTER_ATTACK_ATTRIBUTES] = 100;
+    t.bytes[MONSTER_ATTACK_KIND] = 5;
+    t.bytes[MONSTER_HIT_KEY_FRAME] = 2;
+    t.bytes[MONSTER_REACHES] = 12;
+    t.bytes[MONSTER_REACHES + 1] = 20;
+    t.bytes[MONSTER_BEHAVIOUR] = behaviour;
+    t.bytes[MONSTER_SHEET] = sheet;
+    t.words.assign(MONSTER_TABLE_WORDS, 0);
+    t.words[MONSTER_HP_GROWTH] = 10;
+    t.words[MONSTER_STRENGTH] = 8;
+    t.words[MONSTER_DEFENCE] = 30;
+    t.words[MONSTER_SPEED] = 12000;
+    t.words[MONSTER_ACCURACY] = 60;
+    t.words[MONSTER_EVASION] = 20;
+    t.dwords = {190}; // base HP
     t.byteLists = {std::move(abilities), {}, std::move(drops)};
     MonsterDesc m;
     m.names = {name};

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "types.h"
 
@@ -10,6 +11,7 @@ namespace test_support {
 // Runs body in a child process whose writes stop after `room` bytes of a
 // file, as on a full disk; the child's exit code (body's result), or -1 when
 // it did not exit by itself.
-int ExitCodeOnFullDisk(u64 room, const std::function<int()>& body);
+// With `said`, what the child wrote on stderr is put there.
+int ExitCodeOnFullDisk(u64 room, const std::function<int()>& body, std::string* said = nullptr);
 
 } // namespace test_support

@@ -275,6 +275,35 @@ void Combatant(std::ostream& out, u8 slot) {
         out << " presence " << int(battleState.enemies[slot - FIRST_ENEMY_SLOT].presence);
 }
 
+// While the battle's command menu is open: its level, the command chosen,
+// its cursors and the value being set, and the effect of the item under the
+// cursor.
+void BattleMenu(std::ostream& out) {
+    const BattleMenuState& m = battleState.menu;
+    out << "depth " << int(m.depth) << " choice " << m.topChoice << " cursor " << m.cursor << " sub "
+        << m.subCursor << " value " << m.value << " item " << int(m.itemEffects) << "/" << int(m.itemPercent);
+}
+
+// While the member chooser is open: the member its cursor is on.
+void MemberChooser(std::ostream& out) {
+    out << "cursor " << int(battleState.memberCursor);
+}
+
+// The record of the battle's pause that is open, "" while none is.
+std::string PauseRecord() {
+    std::ostringstream out;
+    if (gameLoop.currentScene == BattleCommandMenuFrame) {
+        out << "battlemenu: ";
+        BattleMenu(out);
+        out << "\n";
+    } else if (gameLoop.currentScene == BattleMemberSelectFrame) {
+        out << "memberselect: ";
+        MemberChooser(out);
+        out << "\n";
+    }
+    return out.str();
+}
+
 struct Record {
     const char* name;
     void (*write)(std::ostream& out);
@@ -356,6 +385,8 @@ std::string GameDigest() {
         out << "ending: ";
         Ending(out);
         out << "\n";
+    } else {
+        out << PauseRecord();
     }
     return out.str();
 }
@@ -372,7 +403,7 @@ std::string BattleRecords() {
     return out.str();
 }
 
-std::string MovedCombatants(BattleGauges* gauges) {
+std::string BattleMoves(BattleGauges* gauges) {
     if (!battleState.objectLayer) {
         *gauges = {};
         return "";
@@ -389,6 +420,13 @@ std::string MovedCombatants(BattleGauges* gauges) {
         out << "combatant" << int(slot) << ": ";
         Combatant(out, slot);
         out << "\n";
+    }
+    // A menu's cursor moves without a combatant moving: each step is a mark
+    // of its own, so keys that leave it stuck differ at the tick they failed.
+    std::string pause = PauseRecord();
+    if (pause != gauges->pause) {
+        out << pause;
+        gauges->pause = std::move(pause);
     }
     return out.str();
 }
@@ -421,7 +459,18 @@ std::vector<std::pair<std::string, std::string>> DigestRecords(const std::vector
 // the expected order, then those only the actual digest has.
 std::string OtherDifferences(const std::vector<std::string>& a, const std::vector<std::string>& b,
                              size_t from) {
-    if (from >= a.size() || from >= b.size() || StartsDigest(a[from]) || StartsDigest(b[from])) return "";
+    if (from >= a.size() || from >= b.size()) return "";
+    if (StartsDigest(a[from]) && StartsDigest(b[from])) {
+        // Two digests of other ticks: what each holds says what moved.
+        auto held = [](const std::vector<std::string>& lines, size_t at) {
+            std::string out;
+            for (const auto& record : DigestRecords(lines, at + 1))
+                out += "\n  " + record.second;
+            return out;
+        };
+        return "\n the expected digest holds:" + held(a, from) + "\n the actual one:" + held(b, from);
+    }
+    if (StartsDigest(a[from]) || StartsDigest(b[from])) return "";
     auto expected = DigestRecords(a, from + 1), actual = DigestRecords(b, from + 1);
     auto find = [](const std::vector<std::pair<std::string, std::string>>& records, const std::string& name) {
         for (const auto& r : records)

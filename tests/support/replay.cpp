@@ -1,10 +1,14 @@
 #include "support/replay.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -12,6 +16,8 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/crt.h"
+#include "platform/encoding.h"
+#include "platform/font.h"
 #include "platform/gpu.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -43,6 +49,7 @@ struct Playback {
     u32 audioTime = 0;
     u64 audioCarry = 0;
     std::vector<u8> frame;
+    DrawnWords* words = nullptr; // with a trace
 };
 
 Playback* playing = nullptr;
@@ -128,7 +135,7 @@ void AdvanceSound(Playback& p) {
 void ReplayPostFrame() {
     Playback& p = *playing;
     if (p.options->trace && platform::ReadFrame(&p.frame))
-        p.result->trace.push_back({p.tick, Fnv1a(p.frame.data(), p.frame.size())});
+        p.result->trace.push_back({p.tick, Fnv1a(p.frame.data(), p.frame.size()), p.words->Take()});
     if (p.realPostFrame) p.realPostFrame();
     AdvanceSound(p);
     ApplyInput(p, HeldAt(p, p.tick + 1));
@@ -160,6 +167,25 @@ class PlatformModes {
 
 } // namespace
 
+DrawnWords::DrawnWords() {
+    platform::WatchTextDraws(
+        [](const char* text, i32 length, const platform::TextRect&, void* self) {
+            static_cast<DrawnWords*>(self)->drawn_.push_back(
+                platform::Cp932ToUtf8(std::string_view(text, static_cast<size_t>(length))));
+        },
+        this);
+}
+
+DrawnWords::~DrawnWords() {
+    platform::WatchTextDraws(nullptr, nullptr);
+}
+
+FrameWords DrawnWords::Take() {
+    if (!last_ || *last_ != drawn_) last_ = std::make_shared<const std::vector<std::string>>(drawn_);
+    drawn_.clear();
+    return last_;
+}
+
 std::string ReplayResult::DigestAt(u32 tick) const {
     for (const TickDigest& d : digests)
         if (d.tick == tick) return d.digest;
@@ -174,23 +200,38 @@ bool PrepareReplayFolder(const ReplayScript& script, const std::string& scriptFo
         if (!LinkData(Resolve(scriptFolder, script.data), folder, true, error)) return false;
     }
     std::error_code ec;
-    if (!fs::exists(folder + IDENTITY_FILE, ec)) {
-        std::ofstream identity(folder + IDENTITY_FILE, std::ios::binary);
-        identity << "ID=\"Vostrelane\"";
-        if (!identity) {
-            *error = "cannot write the identity file in " + folder;
-            return false;
-        }
-    }
+    if (!fs::exists(folder + IDENTITY_FILE, ec) &&
+        !WriteWholeFile(folder + IDENTITY_FILE, "ID=\"Vostrelane\"", error))
+        return false;
     auto bring = [&](const std::string& file, const std::string& as, const char* what) {
         fs::copy_file(Resolve(scriptFolder, file), folder + as, fs::copy_options::overwrite_existing, ec);
-        if (ec) *error = std::string("cannot read the ") + what + " " + file + ": " + ec.message();
+        if (ec)
+            *error = std::string("cannot copy the ") + what + " " + file + " to " + folder + as + ": " +
+                     ec.message();
         return !ec;
     };
     if (!script.system.empty() && !bring(script.system, SYSTEM_FILE, "system file")) return false;
     for (const ReplayScript::Save& save : script.saves)
         if (!bring(save.file, "Vostrelane_data_" + std::to_string(save.slot) + ".vls", "save")) return false;
     return true;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error) {
+    // Every call checked as it returns: a stream's buffer would take the
+    // bytes and lose them at its close, and the file left short would be
+    // blamed on what it holds.
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int why = fd < 0 ? errno : 0;
+    for (size_t done = 0; !why && done < text.size();) {
+        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) why = n < 0 ? errno : EIO;
+        done += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    if (fd >= 0 && ::close(fd) != 0 && !why) why = errno;
+    if (!why) return true;
+    if (error) *error = "cannot write " + path + ": " + std::strerror(why);
+    return false;
 }
 
 std::string DemoDataFolder() {
@@ -240,6 +281,10 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
     gameLoop.postFrameHook = ReplayPostFrame;
     p.audioTime = platform::TimeGetTime();
     playing = &p;
+    // The words of the start-up's frames belong to no tick.
+    std::unique_ptr<DrawnWords> words;
+    if (options.trace) words = std::make_unique<DrawnWords>();
+    p.words = words.get();
 
     std::vector<u32> chosen = script.digestTicks;
     chosen.insert(chosen.end(), options.digestTicks.begin(), options.digestTicks.end());
@@ -258,7 +303,7 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
             ++nextDigest;
         if (nextDigest < chosen.size() && chosen[nextDigest] == p.tick)
             result.digests.push_back({p.tick, GameDigest()});
-        std::string moved = MovedCombatants(&gauges);
+        std::string moved = BattleMoves(&gauges);
         if (!moved.empty()) result.battle.push_back({p.tick, std::move(moved)});
         if (options.afterTick) options.afterTick(p.tick);
     }
@@ -286,6 +331,7 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
         CheckReplayEnd(live ? result.played : script, script.expect, result.ticks, result.ended);
     gameLoop.postFrameHook = p.realPostFrame;
     playing = nullptr;
+    words.reset();
     game.reset();
     result.ok = true;
     return result;
@@ -401,13 +447,7 @@ bool OffRecord(const std::string& path, const ReplayResult* run, std::string* me
 bool WriteStored(const std::string& path, const std::string& text, std::string* message) {
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    std::ofstream out(path, std::ios::binary);
-    out << text;
-    if (!out) {
-        *message = "cannot write " + path;
-        return false;
-    }
-    return true;
+    return WriteWholeFile(path, text, message);
 }
 
 } // namespace
@@ -479,7 +519,8 @@ bool MatchesStoredTrace(const std::string& folder, const std::string& name, cons
     }
     u32 tick = FirstTraceDifference(expected, trace);
     if (tick == 0) return true;
-    *message = path + ": the picture differs first at tick " + std::to_string(tick);
+    *message = path + ": the picture differs first at tick " + std::to_string(tick) +
+               TraceWordsDifference(expected, trace, tick);
     return false;
 }
 

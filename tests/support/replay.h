@@ -57,7 +57,8 @@ struct ReplayResult {
     };
     std::vector<TickDigest> digests; // the chosen ticks reached, in order
     // The ticks of a battle at which a combatant's HP or AP moved (and its
-    // first), with the records of those that moved, in order.
+    // first), or its command menu or member chooser opened or moved, with
+    // the records of what moved, in order.
     std::vector<TickDigest> battle;
     std::string finalDigest;
     std::vector<FrameHash> trace;
@@ -74,17 +75,42 @@ struct ReplayResult {
     std::string DigestAt(u32 tick) const;
 };
 
+// With a trace, every frame's words too (FrameHash::words), so a picture
+// that differs says what text moved; it watches the game's text draws while
+// it plays (see DrawnWords).
 ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options = {});
 
+// While it lives, takes the texts the game draws (platform::DrawText's, in
+// UTF-8) for the words of a trace's frames. It holds the one watch on the
+// game's text: set no other while one lives; it sets the watch back to none.
+class DrawnWords {
+  public:
+    DrawnWords();
+    ~DrawnWords();
+    DrawnWords(const DrawnWords&) = delete;
+    DrawnWords& operator=(const DrawnWords&) = delete;
+    // The texts drawn since the call before (or the start); the list the
+    // call before gave when they are the same, so still frames share one.
+    FrameWords Take();
+
+  private:
+    std::vector<std::string> drawn_;
+    FrameWords last_;
+};
+
 // The digests as the replay tool prints them: "@ tick n" before each, and
-// "@ tick n battle" before the records of the combatants that moved at a
-// tick of a battle that has no digest of its own.
+// "@ tick n battle" before the records of what moved (combatants, the
+// battle's menus) at a tick of a battle that has no digest of its own.
 std::string FormatDigests(const ReplayResult& result);
 
 // "" when the game as it stands now (after ticks played, ended or not) is
 // where expect says a run of script ends; else what differs, with the
 // replay's name and how its input is played again.
 std::string CheckReplayEnd(const ReplayScript& script, const ReplayEnd& expect, u32 ticks, bool ended);
+
+// Writes text as the whole of the file at path; false with "cannot write
+// <path>: <the system's reason>".
+bool WriteWholeFile(const std::string& path, const std::string& text, std::string* error);
 
 // The demo data set the build writes beside the game.
 std::string DemoDataFolder();
@@ -116,7 +142,9 @@ bool MatchesStoredDigests(const std::string& folder, const std::string& name, co
 // run the bytes were taken from, null for bytes written by code.
 bool MatchesStoredFixture(const std::string& folder, const std::string& fileName, const std::string& bytes,
                           const ReplayResult* madeBy, std::string* message);
-// The trace of frames of run (all of its trace, or a stretch of it).
+// The trace of frames of run (all of its trace, or a stretch of it). The
+// message names the tick the pictures first differ at and what the words
+// drawn say of it (TraceWordsDifference).
 bool MatchesStoredTrace(const std::string& folder, const std::string& name, const ReplayResult& run,
                         const std::vector<FrameHash>& trace, std::string* message);
 // Both of a recorded run: its digests and its trace.

@@ -138,7 +138,128 @@ std::string Hex16(u64 v) {
     return text;
 }
 
+const std::vector<std::string>& WordsOf(const FrameWords& words) {
+    static const std::vector<std::string> none;
+    return words ? *words : none;
+}
+
+// A drawn text as one token of a trace line: quoted, with what would end
+// the token or the line escaped.
+std::string Quoted(const std::string& word) {
+    std::string out = "\"";
+    for (char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (c == '\n') {
+            out += "\\n";
+        } else if (byte < 0x20 || byte == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            out += hex;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string WordsLine(const std::vector<std::string>& words) {
+    std::string out;
+    for (const std::string& w : words)
+        out += (out.empty() ? "" : " ") + Quoted(w);
+    return out;
+}
+
+bool IsBlank(char c) {
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+// What follows a trace line's hash: nothing (given false) or a words
+// section; false when it is neither.
+bool ParseWords(const std::string& rest, bool* given, std::vector<std::string>* words) {
+    size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < rest.size() && IsBlank(rest[i]))
+            ++i;
+    };
+    skipBlanks();
+    *given = false;
+    words->clear();
+    if (i == rest.size()) return true;
+    if (rest.compare(i, 5, "words") != 0) return false;
+    i += 5;
+    if (i < rest.size() && !IsBlank(rest[i])) return false;
+    *given = true;
+    for (;;) {
+        skipBlanks();
+        if (i == rest.size()) return true;
+        if (rest[i++] != '"') return false;
+        std::string word;
+        for (;;) {
+            if (i == rest.size()) return false;
+            char c = rest[i++];
+            if (c == '"') break;
+            if (c != '\\') {
+                word += c;
+                continue;
+            }
+            if (i == rest.size()) return false;
+            c = rest[i++];
+            if (c == '"' || c == '\\') {
+                word += c;
+            } else if (c == 'n') {
+                word += '\n';
+            } else if (c == 'x' && i + 1 < rest.size() &&
+                       std::isxdigit(static_cast<unsigned char>(rest[i])) &&
+                       std::isxdigit(static_cast<unsigned char>(rest[i + 1]))) {
+                word += static_cast<char>(std::strtoul(rest.substr(i, 2).c_str(), nullptr, 16));
+                i += 2;
+            } else {
+                return false;
+            }
+        }
+        if (i < rest.size() && !IsBlank(rest[i])) return false;
+        words->push_back(std::move(word));
+    }
+}
+
+const FrameHash* FrameAt(const std::vector<FrameHash>& trace, u32 tick) {
+    for (const FrameHash& f : trace)
+        if (f.tick == tick) return &f;
+    return nullptr;
+}
+
+// The words only one of two frames draws, as lines of a message; when both
+// draw the same words in another order, both lists.
+std::string WordsApart(const FrameWords& recorded, const FrameWords& now) {
+    std::vector<std::string> onlyRecorded = WordsOf(recorded), onlyNow;
+    for (const std::string& w : WordsOf(now)) {
+        auto at = std::find(onlyRecorded.begin(), onlyRecorded.end(), w);
+        if (at == onlyRecorded.end())
+            onlyNow.push_back(w);
+        else
+            onlyRecorded.erase(at);
+    }
+    if (onlyRecorded.empty() && onlyNow.empty())
+        return "\n    the same words in another order:\n      recorded " + WordsLine(WordsOf(recorded)) +
+               "\n      now      " + WordsLine(WordsOf(now));
+    std::string out;
+    if (!onlyRecorded.empty()) out += "\n    recorded, not drawn now: " + WordsLine(onlyRecorded);
+    if (!onlyNow.empty()) out += "\n    drawn now, not recorded: " + WordsLine(onlyNow);
+    return out;
+}
+
+std::string DrawnText(const FrameWords& words) {
+    return WordsOf(words).empty() ? std::string("no words") : "the words " + WordsLine(WordsOf(words));
+}
+
 } // namespace
+
+bool SameWords(const FrameWords& a, const FrameWords& b) {
+    return a == b || WordsOf(a) == WordsOf(b);
+}
 
 u32 ReplayScript::EndTick() const {
     if (end) return end;
@@ -329,8 +450,16 @@ std::string FormatTrace(const std::vector<FrameHash>& trace) {
     std::string out;
     for (size_t i = 0; i < trace.size(); ++i) {
         bool last = i + 1 == trace.size();
-        if (i == 0 || last || trace[i].hash != trace[i - 1].hash)
-            out += std::to_string(trace[i].tick) + " " + Hex16(trace[i].hash) + "\n";
+        const FrameWords& before = i == 0 ? nullptr : trace[i - 1].words;
+        bool wordsMoved = !SameWords(trace[i].words, before);
+        if (i == 0 || last || wordsMoved || trace[i].hash != trace[i - 1].hash) {
+            out += std::to_string(trace[i].tick) + " " + Hex16(trace[i].hash);
+            if (wordsMoved) {
+                const std::string words = WordsLine(WordsOf(trace[i].words));
+                out += words.empty() ? " words" : " words " + words;
+            }
+            out += "\n";
+        }
     }
     return out;
 }
@@ -341,21 +470,30 @@ bool ParseTrace(const std::string& text, std::vector<FrameHash>* trace) {
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
+        std::istringstream fields(line);
         u32 tick = 0;
-        std::string hex;
-        if (!(words >> tick >> hex) || hex.size() != 16 || tick == 0 || tick > TRACE_TICK_LIMIT) return false;
+        std::string hex, rest;
+        if (!(fields >> tick >> hex) || hex.size() != 16 || tick == 0 || tick > TRACE_TICK_LIMIT)
+            return false;
         if (!std::all_of(hex.begin(), hex.end(),
                          [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); }))
             return false;
+        std::getline(fields, rest);
+        bool given = false;
+        std::vector<std::string> list;
+        if (!ParseWords(rest, &given, &list)) return false;
         u64 hash = std::strtoull(hex.c_str(), nullptr, 16);
+        FrameWords words;
         if (!trace->empty()) {
             if (tick <= trace->back().tick) return false;
-            // The ticks between two lines show the picture of the first.
+            // The ticks between two lines show the picture and the words of
+            // the first.
             for (u32 t = trace->back().tick + 1; t < tick; ++t)
-                trace->push_back({t, trace->back().hash});
+                trace->push_back({t, trace->back().hash, trace->back().words});
+            words = trace->back().words;
         }
-        trace->push_back({tick, hash});
+        if (given) words = std::make_shared<const std::vector<std::string>>(std::move(list));
+        trace->push_back({tick, hash, std::move(words)});
     }
     return true;
 }
@@ -366,6 +504,39 @@ u32 FirstTraceDifference(const std::vector<FrameHash>& expected, const std::vect
         if (expected[i].hash != actual[i].hash || expected[i].tick != actual[i].tick) return expected[i].tick;
     if (expected.size() != actual.size()) return static_cast<u32>(n + 1);
     return 0;
+}
+
+std::string TraceWordsDifference(const std::vector<FrameHash>& expected, const std::vector<FrameHash>& actual,
+                                 u32 tick) {
+    auto taken = [](const std::vector<FrameHash>& trace) {
+        return std::any_of(trace.begin(), trace.end(), [](const FrameHash& f) { return f.words != nullptr; });
+    };
+    const FrameHash* recorded = FrameAt(expected, tick);
+    const FrameHash* now = FrameAt(actual, tick);
+    if (!taken(expected) && !taken(actual)) return "";
+    if (!taken(expected))
+        return "\n  the stored trace holds no words; now the frame draws " +
+               (now ? DrawnText(now->words) : std::string("nothing: the run ended before it"));
+    if (!now)
+        return "\n  the run ended before this tick; the frame recorded draws " + DrawnText(recorded->words);
+    if (!recorded)
+        return "\n  the recording ends before this tick; the frame now draws " + DrawnText(now->words);
+    if (!SameWords(recorded->words, now->words))
+        return "\n  the frame draws other words than recorded:" + WordsApart(recorded->words, now->words);
+    std::string out =
+        "\n  the frame draws " + DrawnText(now->words) + ", as recorded: what differs is not text";
+    // Both traces run in order of ticks: walk them side by side.
+    auto other = actual.begin();
+    for (const FrameHash& later : expected) {
+        if (later.tick <= tick) continue;
+        while (other != actual.end() && other->tick < later.tick)
+            ++other;
+        if (other == actual.end()) break;
+        if (other->tick == later.tick && !SameWords(later.words, other->words))
+            return out + "\n  the words first differ at tick " + std::to_string(later.tick) + ":" +
+                   WordsApart(later.words, other->words);
+    }
+    return out;
 }
 
 bool ReadTextFile(const std::string& path, std::string* text) {

@@ -37,6 +37,7 @@
 #pragma once
 
 #include <bitset>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -114,22 +115,40 @@ std::string FormatReplayEnd(const ReplayEnd& end);
 // One tick line's input as its tokens ("Right Return B2"), "" for nothing.
 std::string FormatReplayInput(const ReplayInput& input);
 
-// Frame traces: the hash of the picture each tick presented.
+// The words a frame draws: each text the game wrote in it, in UTF-8 and in
+// the order written. Frames that draw the same may share one list.
+using FrameWords = std::shared_ptr<const std::vector<std::string>>;
+// Null and an empty list alike draw nothing.
+bool SameWords(const FrameWords& a, const FrameWords& b);
+
+// Frame traces: the hash of the picture each tick presented, and the words
+// it drew when they were taken (null when not).
 struct FrameHash {
     u32 tick;
     u64 hash;
+    FrameWords words;
 };
 // Traces longer than this are refused when read.
 constexpr u32 TRACE_TICK_LIMIT = 1u << 22;
 
-// One "tick hash" line per frame whose picture differs from the one before
-// (the first and the last frame always), so a still picture costs one line.
+// One "tick hash" line per frame whose picture or words differ from the
+// frame before (the first and the last frame always), so a still picture
+// costs one line; a line whose frame draws other words than the one before
+// goes on with them: words "New Game" "Continue" (quoted, \" \\ \n and
+// \xHH escaped; "words" alone for none). The first frame's "before" draws
+// nothing.
 std::string FormatTrace(const std::vector<FrameHash>& trace);
 // Back to one entry per tick; false for text that is not a trace.
 bool ParseTrace(const std::string& text, std::vector<FrameHash>* trace);
 // The first tick at which two traces show different pictures, 0 when they
-// agree everywhere and end together.
+// agree everywhere and end together. The words only explain a difference.
 u32 FirstTraceDifference(const std::vector<FrameHash>& expected, const std::vector<FrameHash>& actual);
+// For a failure message: what the words drawn at tick (where the pictures
+// first differ) say of it, recorded against now, one indented line each:
+// the words only one of them draws, or, where both draw the same, those
+// words and the first later tick whose words differ.
+std::string TraceWordsDifference(const std::vector<FrameHash>& expected, const std::vector<FrameHash>& actual,
+                                 u32 tick);
 
 // Reads a file; false when it cannot be read.
 bool ReadTextFile(const std::string& path, std::string* text);

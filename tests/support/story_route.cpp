@@ -889,6 +889,9 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
         return {};
     }
     case RouteAct::Travel: {
+        // A word the map has for the one who just came (the open plain's
+        // on the first arrival) is read before the camp is opened.
+        if (IsEventScene(scene)) return Tap(tick, platform::DIK_SPACE);
         if (field && phase_ == 0) {
             phase_ = 1;
             return Key(platform::DIK_RETURN);

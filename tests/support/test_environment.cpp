@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,10 @@ bool IsFile(const char* path) {
 
 } // namespace
 
-std::vector<std::string> MissingTestEnvironment() {
+std::vector<std::string> MissingTestEnvironment(const std::function<const char*(const char*)>& lookup) {
     std::vector<std::string> missing;
     for (const Needed& needed : NEEDED) {
-        const char* value = std::getenv(needed.name);
+        const char* value = lookup(needed.name);
         if (!value) {
             missing.push_back(std::string(needed.name) + " is unset; it must be " + needed.value + " (" +
                               needed.why + ")");
@@ -46,12 +47,16 @@ std::vector<std::string> MissingTestEnvironment() {
                               " (" + needed.why + ")");
         }
     }
-    const char* font = std::getenv("VOSTRELANE_SOUNDFONT");
+    const char* font = lookup("VOSTRELANE_SOUNDFONT");
     if (font && !IsFile(font)) {
         missing.push_back(std::string("VOSTRELANE_SOUNDFONT names ") + font +
                           ", which is no file (the timgm6mb-soundfont package has it)");
     }
     return missing;
+}
+
+std::vector<std::string> MissingTestEnvironment() {
+    return MissingTestEnvironment([](const char* name) -> const char* { return std::getenv(name); });
 }
 
 } // namespace test_support

@@ -8,6 +8,7 @@
 // that list fails the run.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,10 @@ namespace test_support {
 inline constexpr const char* TEST_CHILD_VARIABLE = "VOSTRELANE_TEST_CHILD";
 
 // A line for each variable that is not as the tests need it, naming the
-// variable, what it is and what it must be; none when all are.
+// variable, what it is and what it must be; none when all are. The
+// variables are those of the process, or what lookup gives for a name
+// (null for one unset).
 std::vector<std::string> MissingTestEnvironment();
+std::vector<std::string> MissingTestEnvironment(const std::function<const char*(const char*)>& lookup);
 
 } // namespace test_support

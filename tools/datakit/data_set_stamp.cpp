@@ -29,6 +29,19 @@ struct Hash {
     void AddText(const std::string& text) { Add(text.c_str(), text.size() + 1); }
 };
 
+// Adds the bytes of the file at path to hash; false when it cannot be read
+// to its end.
+bool HashFileBytes(const std::string& path, Hash& hash, u64& size) {
+    std::ifstream in(path, std::ios::binary);
+    char buffer[65536];
+    size = 0;
+    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
+        hash.Add(buffer, static_cast<size_t>(in.gcount()));
+        size += static_cast<u64>(in.gcount());
+    }
+    return !in.bad() && in.eof();
+}
+
 } // namespace
 
 std::string DataSetId(const std::string& dir, const std::vector<std::string>& folders) {
@@ -44,22 +57,23 @@ std::string DataSetId(const std::string& dir, const std::vector<std::string>& fo
     }
     std::sort(names.begin(), names.end());
     Hash hash;
-    char buffer[65536];
     for (const std::string& name : names) {
         hash.AddText(name);
-        std::ifstream in(dir + name, std::ios::binary);
         u64 size = 0;
-        while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-            hash.Add(buffer, static_cast<size_t>(in.gcount()));
-            size += static_cast<u64>(in.gcount());
-        }
-        if (in.bad() || !in.eof()) return {};
+        if (!HashFileBytes(dir + name, hash, size)) return {};
         // The size too, so that no two files' bytes run into each other.
         hash.AddText(std::to_string(size));
     }
     char id[17];
     std::snprintf(id, sizeof id, "%016llx", static_cast<unsigned long long>(hash.value));
     return id;
+}
+
+bool FileDigest(const std::string& path, u64& digest, u64& size) {
+    Hash hash;
+    if (!HashFileBytes(path, hash, size)) return false;
+    digest = hash.value;
+    return true;
 }
 
 bool WriteStampFile(const std::string& path, const std::string& text) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "types.h"
+
 namespace datakit {
 
 // The stamp's name in each data folder. Its text is the set's id, no line
@@ -20,6 +22,10 @@ extern const char* const MOVING_IN_STAMP_TEXT;
 // same id on every build and a rebuild that changes nothing rewrites no
 // stamp. Empty when a file cannot be read.
 std::string DataSetId(const std::string& dir, const std::vector<std::string>& folders);
+// The bytes of the file at path hashed as DataSetId hashes them, and its
+// size: what tells a file from the one a build wrote there. False when it
+// cannot be read to its end.
+bool FileDigest(const std::string& path, u64& digest, u64& size);
 // Writes a stamp's text (no line end) at path.
 bool WriteStampFile(const std::string& path, const std::string& text);
 // Writes text as the stamp of each of these folders of dir (made when

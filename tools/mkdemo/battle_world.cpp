@@ -472,29 +472,29 @@ constexpr u16 DEFENCE_GROWTH = 1;
 
 datakit::MonsterDesc MakeMonster(const MonsterStats& s) {
     datakit::TableDesc t;
-    t.bytes.assign(33, 0);
-    t.bytes[0] = s.weight;
-    t.bytes[1] = s.exp;
-    t.bytes[2] = s.money;
-    t.bytes[4] = PHYSICAL_BLOWS; // the first attack attribute
-    t.bytes[22] = 0;             // EN
-    t.bytes[23] = PLAIN_ENEMY_BLOW;
-    t.bytes[24] = PLAIN_BLOW_KEY_FRAME;
-    t.bytes[25] = MUZZLE_AHEAD; // the first of its four reaches
-    t.bytes[26] = MUZZLE_HEIGHT;
-    t.bytes[29] = s.behaviour;
-    t.bytes[32] = s.sheet;
-    t.words.assign(15, 0);
-    t.words[0] = s.hpGrowth;
-    t.words[1] = s.ap;
-    t.words[3] = s.strength;
-    t.words[4] = s.strengthGrowth;
-    t.words[5] = s.defence;
-    t.words[6] = DEFENCE_GROWTH;
-    t.words[7] = s.speed;
-    t.words[9] = s.psychic;
-    t.words[11] = s.accuracy;
-    t.words[13] = s.evasion;
+    t.bytes.assign(MONSTER_TABLE_BYTES, 0);
+    t.bytes[MONSTER_WEIGHT] = s.weight;
+    t.bytes[MONSTER_EXP_PER_LEVEL] = s.exp;
+    t.bytes[MONSTER_MONEY] = s.money;
+    t.bytes[MONSTER_ATTACK_ATTRIBUTES] = PHYSICAL_BLOWS; // the first attack attribute
+    t.bytes[MONSTER_EN] = 0;
+    t.bytes[MONSTER_ATTACK_KIND] = PLAIN_ENEMY_BLOW;
+    t.bytes[MONSTER_HIT_KEY_FRAME] = PLAIN_BLOW_KEY_FRAME;
+    t.bytes[MONSTER_REACHES] = MUZZLE_AHEAD; // the first of its four reaches
+    t.bytes[MONSTER_REACHES + 1] = MUZZLE_HEIGHT;
+    t.bytes[MONSTER_BEHAVIOUR] = s.behaviour;
+    t.bytes[MONSTER_SHEET] = s.sheet;
+    t.words.assign(MONSTER_TABLE_WORDS, 0);
+    t.words[MONSTER_HP_GROWTH] = s.hpGrowth;
+    t.words[MONSTER_AP] = s.ap;
+    t.words[MONSTER_STRENGTH] = s.strength;
+    t.words[MONSTER_STRENGTH + 1] = s.strengthGrowth;
+    t.words[MONSTER_DEFENCE] = s.defence;
+    t.words[MONSTER_DEFENCE + 1] = DEFENCE_GROWTH;
+    t.words[MONSTER_SPEED] = s.speed;
+    t.words[MONSTER_PSYCHIC] = s.psychic;
+    t.words[MONSTER_ACCURACY] = s.accuracy;
+    t.words[MONSTER_EVASION] = s.evasion;
     t.dwords = {s.hp};
     std::vector<u8> abilities, drops;
     for (const Art& a : s.abilities)
@@ -990,7 +990,8 @@ bool WriteMonsterPreviews(const std::string& dir) {
         Canvas strip(m.width * 4 * 4, m.height * 4, Rgb(0x203020));
         for (u32 pose = 0; pose < 4; ++pose)
             strip.Draw(MonsterFrame(m, true, pose), static_cast<i32>(pose * m.width * 4), 0, 4);
-        char name[32];
+        // Room for every digit a size_t can have.
+        char name[sizeof "monster_.png" + 20];
         std::snprintf(name, sizeof name, "monster_%02zu.png", i);
         ok = WritePreviewPng(dir + name, strip) && ok;
     }

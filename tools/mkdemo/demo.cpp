@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,7 @@ const char* const DATA_FOLDERS[10] = {"grp",     "polygon", "chara", "item",  "m
 const char* const IDENTITY_FILE_NAME = "Vostrelane.vls";
 const char* const IDENTITY_FILE_TEXT = "ID=\"Vostrelane\"";
 const char* const STAGING_FOLDER_NAME = ".mkdemo-staging";
+const char* const SET_LIST_NAME = ".mkdemo-files";
 
 namespace {
 
@@ -95,8 +97,54 @@ std::vector<std::string> DataFolders() {
     return std::vector<std::string>(std::begin(DATA_FOLDERS), std::end(DATA_FOLDERS));
 }
 
+// One line of the set's list: the digest and size of a file's bytes, then
+// its name under the game folder.
+std::string ListLine(u64 digest, u64 size, const std::string& name) {
+    char head[48];
+    std::snprintf(head, sizeof head, "%016llx %llu ", static_cast<unsigned long long>(digest),
+                  static_cast<unsigned long long>(size));
+    return head + name + "\n";
+}
+
+const char* const LIST_END = "end\n";
+
+// The list of every file staged in dir, in name order.
+bool WriteSetList(const std::string& dir) {
+    namespace fs = std::filesystem;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec)) names.push_back(fs::relative(it->path(), dir, ec).generic_string());
+    }
+    if (ec) {
+        std::fprintf(stderr, "mkdemo: the staged set in %s could not be listed%s\n", dir.c_str(),
+                     Because(ec).c_str());
+        return false;
+    }
+    std::sort(names.begin(), names.end());
+    std::string list;
+    for (const std::string& name : names) {
+        u64 digest = 0, size = 0;
+        if (!datakit::FileDigest(dir + name, digest, size)) {
+            std::fprintf(stderr, "mkdemo: the staged file %s%s could not be read back to list it\n",
+                         dir.c_str(), name.c_str());
+            return false;
+        }
+        list += ListLine(digest, size, name);
+    }
+    // A list cut short at a line's end still reads: without this last
+    // line it reads as damaged, not as a list of fewer files.
+    list += LIST_END;
+    datakit::ClearWriteFailure();
+    if (datakit::WriteStampFile(dir + SET_LIST_NAME, list)) return true;
+    std::fprintf(stderr, "mkdemo: the list of the set's files could not be written%s\n",
+                 FailureOf(dir).c_str());
+    return false;
+}
+
 // Every file of the data set, written into dir (which ends with '/'), the
-// stamps of its folders last: they name the set the files make.
+// stamps of its folders last but the list: they name the set the files make,
+// the list every file with its bytes.
 bool WriteDemoFiles(const std::string& dir) {
     for (const char* folder : DATA_FOLDERS) {
         if (!MakeFolder(dir + folder)) return false;
@@ -116,9 +164,12 @@ bool WriteDemoFiles(const std::string& dir) {
         return false;
     }
     datakit::ClearWriteFailure();
-    if (datakit::WriteDataSetStamps(dir, DataFolders(), id)) return true;
-    std::fprintf(stderr, "mkdemo: the stamps of the set could not be written%s\n", FailureOf(dir).c_str());
-    return false;
+    if (!datakit::WriteDataSetStamps(dir, DataFolders(), id)) {
+        std::fprintf(stderr, "mkdemo: the stamps of the set could not be written%s\n",
+                     FailureOf(dir).c_str());
+        return false;
+    }
+    return WriteSetList(dir);
 }
 
 bool SameBytes(const std::filesystem::path& a, const std::filesystem::path& b) {
@@ -340,6 +391,86 @@ bool WriteDemoData(const std::string& gameDir) {
     ok = ok && MoveSetIn(fresh, keep, dir);
     std::filesystem::remove_all(staging, ec);
     return ok;
+}
+
+bool SetIsWhole(const std::string& gameDir, std::string* why) {
+    namespace fs = std::filesystem;
+    const std::string dir = WithSlash(gameDir);
+    std::string said;
+    std::string& reason = why ? *why : said;
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(dir + SET_LIST_NAME, ec))) {
+        reason = std::string("the list of the set's files, ") + SET_LIST_NAME + ", is missing";
+        return false;
+    }
+    std::ifstream in(dir + SET_LIST_NAME, std::ios::binary);
+    std::string line;
+    u32 files = 0;
+    bool ended = false, past = false;
+    while (std::getline(in, line)) {
+        if (ended) {
+            past = true;
+            break;
+        }
+        if (line + "\n" == LIST_END) {
+            ended = true;
+            continue;
+        }
+        // "<16 hex digits> <size> <name>", the name inside the game folder.
+        const size_t gap = line.find(' ', 17);
+        unsigned long long digest = 0, size = 0;
+        char* end = nullptr;
+        bool parsed =
+            line.size() > 17 && line[16] == ' ' && gap != std::string::npos && gap + 1 < line.size();
+        if (parsed) {
+            digest = std::strtoull(line.c_str(), &end, 16);
+            parsed = end == line.c_str() + 16;
+        }
+        if (parsed) {
+            size = std::strtoull(line.c_str() + 17, &end, 10);
+            parsed = end == line.c_str() + gap && line[17] >= '0' && line[17] <= '9';
+        }
+        const fs::path name = fs::path(line.substr(gap == std::string::npos ? 0 : gap + 1));
+        if (parsed) {
+            parsed = name.is_relative() && !name.empty();
+            for (const fs::path& part : name)
+                parsed = parsed && part != ".." && part != ".";
+        }
+        if (!parsed) {
+            reason = std::string("the list of the set's files, ") + SET_LIST_NAME + ", is damaged";
+            return false;
+        }
+        ++files;
+        const std::string path = dir + name.string();
+        fs::file_status status = fs::symlink_status(path, ec);
+        if (status.type() == fs::file_type::not_found) {
+            reason = name.string() + " is missing";
+            return false;
+        }
+        u64 hadDigest = 0, hadSize = 0;
+        if (status.type() != fs::file_type::regular) {
+            reason = name.string() + " is not a file";
+            return false;
+        }
+        if (fs::file_size(path, ec) != size || ec || !datakit::FileDigest(path, hadDigest, hadSize) ||
+            hadDigest != digest || hadSize != size) {
+            reason = name.string() + " is not as the build wrote it";
+            return false;
+        }
+    }
+    if (in.bad() || past || files == 0 || !ended) {
+        reason = std::string("the list of the set's files, ") + SET_LIST_NAME + ", is damaged";
+        return false;
+    }
+    return true;
+}
+
+bool RepairDemoData(const std::string& gameDir) {
+    std::string why;
+    if (SetIsWhole(gameDir, &why)) return true;
+    std::fprintf(stderr, "mkdemo: the data set in %s is not whole (%s): writing it again\n", gameDir.c_str(),
+                 why.c_str());
+    return WriteDemoData(gameDir);
 }
 
 namespace {

@@ -18,6 +18,11 @@ extern const char* const IDENTITY_FILE_TEXT;
 // a build starts is cleared, a link without following it.
 extern const char* const STAGING_FOLDER_NAME;
 
+// The list of the files a build moved into the game folder, each with its
+// size and the digest of its bytes, kept in that folder: what tells a set
+// left as it was built from one a hand, a disk or a stopped build changed.
+extern const char* const SET_LIST_NAME;
+
 // Writes everything into gameDir (created when missing): the whole set into
 // a staging folder first, every data folder stamped with the set's id, then
 // moved in as MoveSetIn moves it. False, with the reason on stderr (the
@@ -26,6 +31,17 @@ extern const char* const STAGING_FOLDER_NAME;
 // not be moved in (and then the files moved before it are put back as they
 // were).
 bool WriteDemoData(const std::string& gameDir);
+
+// Whether gameDir holds every file its list names as the build wrote it: a
+// regular file of its size and bytes. When not, why in *why (the first file
+// that is not, or that the list is missing or damaged). Files the list does
+// not name (the player's saves, the settings) are not looked at.
+bool SetIsWhole(const std::string& gameDir, std::string* why);
+// Writes the set as WriteDemoData does when SetIsWhole says gameDir's is not
+// whole, saying why on stderr; else changes nothing. What every build runs,
+// so that whatever happened to the folder since the last one, building again
+// makes the set whole.
+bool RepairDemoData(const std::string& gameDir);
 
 // Called after each change a move makes to the game folder (a folder made,
 // a file renamed in), with the number made so far: a test stops the move

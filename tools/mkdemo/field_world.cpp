@@ -226,22 +226,15 @@ template <u8 number, class Build> NumberedScript Labelled(Build&& build) {
 
 // Set while the lamplighter's lamps burn.
 constexpr u8 DUSK = 22;
-// The town's people, as its commands and its list of people count them:
-// Wenna in the square, the elder by the houses, a child running about
-// between them, the lamplighter below the square, and four lamp posts.
-constexpr u8 WENNA = PersonNumber(TOWN_MAP, "Wenna"), ELDER = PersonNumber(TOWN_MAP, "elder"),
-             CHILD = PersonNumber(TOWN_MAP, "child"), LAMPLIGHTER = PersonNumber(TOWN_MAP, "lamplighter");
 constexpr u8 TOWN_LAMPS[] = {PersonNumber(TOWN_MAP, "lamp 1"), PersonNumber(TOWN_MAP, "lamp 2"),
                              PersonNumber(TOWN_MAP, "lamp 3"), PersonNumber(TOWN_MAP, "lamp 4")};
-constexpr u8 STOREKEEPER = PersonNumber(TOWN_MAP, "storekeeper"),
-             QUARTERMASTER = PersonNumber(TOWN_MAP, "quartermaster");
 // Sheets as the event commands count them, from 0: npc_00, Wenna's figure;
 // lamp_00 dark, lamp_01 lit.
 constexpr u8 WENNAS_FIGURE = 0, LAMP_DARK = 3, LAMP_LIT = 4;
 // Facings as the person commands take them (the actor table, unlike a
 // placement's): 0 down the screen (+z), 2 right, 4 up, 6 left; a facing past
 // the table (KEEP_FACING) leaves the one shown its own.
-constexpr u8 TURN_DOWN = 0, TURN_RIGHT = 2, TURN_UP = 4, TURN_LEFT = 6, KEEP_FACING = 8;
+constexpr u8 TURN_RIGHT = 2, TURN_UP = 4, KEEP_FACING = 8;
 // Sound effects by number (sounds.cpp's list): the sword's whoosh and the
 // heavy slash's ring.
 constexpr u16 SOUND_SWORD_SWING = 2, SOUND_HEAVY_SLASH = 3;
@@ -281,14 +274,8 @@ const std::vector<std::string> MODELS = {"mdl_00", "mdl_01", "mdl_02", "mdl_03",
 
 namespace {
 
-// The textures and models above by name, 1-based as the cells name them.
-constexpr u8 COBBLES = 1, LIGHT_BRICK = 2, GRASS = 3, PATH = 4, CELLAR_FLOOR = 5, CELLAR_WALL = 6, PLANKS = 7,
-             ROOF = 8, FOLIAGE = 9, BARK = 10, TALL_GRASS = 11, CELLAR_STAIRS = 12, FROSTED_FLAGS = 13,
-             CELLAR_STEPS = 14, CELLAR_STEPS_INTO_THE_DARK = 15;
-// The waystones' floor: a round carved slab with a glowing rune, unlike any
-// door, mat or floor of the maps.
-constexpr u8 WAYSTONE_SLAB = 16;
-constexpr u8 TILE = 1, WALL = 2, HOUSE = 3, PILLAR = 4, LOW_WALL = 5, TRUNK = 6, CROWN = 7;
+using namespace world_texture;
+using namespace world_model;
 
 // One of a cell's layers: a model drawn with a texture, raised by a height
 // and turned by quarter turns.
@@ -451,7 +438,13 @@ bool LayCellsBeyondTheEast(datakit::MapDesc* m, const std::vector<std::string>& 
     return true;
 }
 
-datakit::MapDesc BaseMap(const char* music, const char* ground) {
+std::string TuneFile(u8 tune) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%02u", static_cast<unsigned>(tune));
+    return number;
+}
+
+datakit::MapDesc BaseMap(u8 tune, const char* ground) {
     datakit::MapDesc m;
     m.startEvent = 255;
     m.cameraType = 2;
@@ -463,7 +456,7 @@ datakit::MapDesc BaseMap(const char* music, const char* ground) {
     // view, even from the corners, and a player walking along the near side
     // stays in view.
     m.cameraValues = {0, 180, 150, 0, 0, 150};
-    m.musicNumber = music;
+    m.musicNumber = TuneFile(tune);
     m.groundTexture = ground;
     m.textures = TEXTURES;
     m.models = MODELS;
@@ -472,8 +465,9 @@ datakit::MapDesc BaseMap(const char* music, const char* ground) {
 
 namespace {
 
-// A person's ways on the field: standing, or wandering about an area.
-constexpr u8 STANDS = 0, WANDERS = 3;
+// A person's ways on the field: standing (0, a placement's own), or
+// wandering about an area.
+constexpr u8 WANDERS = 3;
 // The area a wandering person keeps to: from (x, z), width across and depth
 // down.
 struct WanderArea {
@@ -724,14 +718,14 @@ void AddShops(DemoMap* d) {
                           "sold by the unit.\"rs\"How many will you take?\""),
                       {Code(EVCMD_SHOP, 2), EventBlock({}, {0})},
                       Say("s\"Safe travels. Come back when you run low.\"")}});
-    AddPerson(d, {STOREKEEPER, {.x = At(2), .z = At(4), .event = event}});
+    AddPerson(d, {STORE_KEEPER, {.x = At(2), .z = At(4), .event = event}});
     AddPerson(d, {QUARTERMASTER, {.x = At(12), .z = At(5), .event = static_cast<u8>(event + 1)}});
 }
 
 DemoMap Town() {
     DemoMap d;
     d.name = TOWN_MAP;
-    d.map = BaseMap("01", "gnd_00");
+    d.map = BaseMap(TUNE_MORNING, "gnd_00");
     // Behind each house (north of it, where the camera would see a player
     // only through its roof) lies a bed of shrubs nobody walks in.
     // clang-format off
@@ -966,14 +960,13 @@ DemoMap Town() {
 
 // The meadow's scripts, 1-based as its pages name them: Perrin's word, and
 // the ways out south to the town, down into the cellar and east to the
-// shrine; and its one person, Perrin.
+// shrine.
 constexpr u8 PERRIN_TALKS = 1, MEADOW_TO_TOWN = 2, MEADOW_TO_CELLAR = 3, MEADOW_TO_SHRINE = 4;
-constexpr u8 PERRIN = PersonNumber(MEADOW_MAP, "Perrin");
 
 DemoMap Meadow() {
     DemoMap d;
     d.name = MEADOW_MAP;
-    d.map = BaseMap("02", "gnd_00");
+    d.map = BaseMap(TUNE_MEADOWS, "gnd_00");
     // From the grass where Sera waits (cell (18, 19)) the meadow runs five
     // rows on south to the town's gate, more than the camera's margin: she
     // is seen in the middle of the view, not lying at its bottom edge. The
@@ -1095,10 +1088,7 @@ DemoMap Meadow() {
     return d;
 }
 
-// The cellar's people, in the order of its map's list: the man lost down
-// here, and the warden standing in its corner.
-constexpr u8 LOST_MAN = PersonNumber(CELLAR_MAP, "lost man"), WARDEN = PersonNumber(CELLAR_MAP, "warden");
-// Its scripts, 1-based as its pages name them: the lost man found, the
+// The cellar's scripts, 1-based as its pages name them: the lost man found, the
 // stairs up to the meadow, the warden's corner.
 constexpr u8 LOST_MAN_FOUND = 1, CELLAR_STAIRS_UP = 2, WARDEN_STIRS = 3;
 
@@ -1148,7 +1138,7 @@ ScriptDesc CellarWarden() {
 DemoMap Cellar() {
     DemoMap d;
     d.name = CELLAR_MAP;
-    d.map = BaseMap("03", "gnd_01");
+    d.map = BaseMap(TUNE_CELLAR, "gnd_01");
     // Steeper than outside: the corridors run between walls, and from lower
     // down the wall on the near side would hide whoever walks behind it.
     d.map.cameraValues = {0, 208, 124, 0, 0, 124};
@@ -1248,17 +1238,11 @@ DemoMap Cellar() {
 // The shrine's scripts, 1-based as its pages name them: the priest's
 // blessing, the west door to the meadow, the east door to the open plain.
 constexpr u8 PRIEST_BLESSES = 1, SHRINE_WEST_DOOR = 2, SHRINE_EAST_DOOR = 3;
-// Its people: the priest, and the glow that rises from the altar.
-constexpr u8 PRIEST = PersonNumber(SHRINE_MAP, "priest"), ALTAR_GLOW = PersonNumber(SHRINE_MAP, "altar glow");
-// Tunes by their files' numbers (music/<number>.kmp, of TUNES below): the
-// priest's rest plays the slow "The Cellar", then gives the shrine back its
-// own "Morning in Aldermere".
-constexpr u8 TUNE_MORNING = 1, TUNE_CELLAR = 3;
 
 DemoMap Shrine() {
     DemoMap d;
     d.name = SHRINE_MAP;
-    d.map = BaseMap("01", "gnd_00");
+    d.map = BaseMap(TUNE_MORNING, "gnd_00");
     // Each door (west to the meadow, east to the plain) fills its wall from
     // one pillar to the other: the field moves by whole steps of the walk,
     // and walking straight at the wall anywhere between them goes out.
@@ -1286,7 +1270,12 @@ DemoMap Shrine() {
         Labelled<PRIEST_BLESSES>([](ScriptBuilder& s) {
             s.Add(Say("s\"Peace be with you. I am Ysolde, priest of this\"rs\"shrine. Rest here a while.\""));
             s.Add(NoEncounterOverride());
+            // The rest plays the slow "The Cellar"; the shrine's own tune
+            // comes back after it.
             s.Add(Music(TUNE_CELLAR));
+            // The rest is a quiet scene that no key shortens: said first, so
+            // it is not taken for a game that has stopped.
+            s.Add(Say("s\"Ysolde prays over you in silence.\"rs\"Rest a moment...\""));
             // The companions come to rest beside the one who leads only once
             // the four have met; a member travelling alone rests alone.
             s.Add(IfFlag(FLAG_PARTY_MET, s.At("gather"), s.At("rest")));
@@ -1344,14 +1333,13 @@ DemoMap Shrine() {
 // Where the game resumes after a save made at the ending: the garden behind
 // the shrine, its priest's word, and the road west to the meadow.
 // The garden's scripts, 1-based as its pages name them: the road west to
-// the meadow, the priest's word; and its one person, the priest.
+// the meadow, the priest's word.
 constexpr u8 GARDEN_ROAD_WEST = 1, PRIEST_FAREWELL = 2;
-constexpr u8 GARDEN_PRIEST = PersonNumber(GARDEN_MAP, "priest");
 
 DemoMap EndingGarden() {
     DemoMap d;
     d.name = GARDEN_MAP;
-    d.map = BaseMap("04", "gnd_00");
+    d.map = BaseMap(TUNE_FIRST_LIGHT, "gnd_00");
     // clang-format off
     LayCells(&d.map, {
         "############",
@@ -1399,7 +1387,8 @@ struct Tune {
     const char* bassLine = ""; // one note per bar
 };
 
-constexpr u32 TUNE_COUNT = 4;
+// In the order of their numbers, from TUNE_MORNING.
+constexpr u32 TUNE_COUNT = TUNE_FIRST_LIGHT + 1 - TUNE_MORNING;
 
 const Tune TUNES[TUNE_COUNT] = {
     {.title = "Morning in Aldermere",
@@ -1551,8 +1540,7 @@ bool WriteFieldWorld(const std::string& gameDir) {
             ok = datakit::WriteScript(gameDir + "event/" + d.map.eventFiles[i] + ".red", d.scripts[i]) && ok;
     }
     for (u32 tune = 0; tune < TUNE_COUNT; ++tune) {
-        char path[64];
-        std::snprintf(path, sizeof path, "music/%02u.kmp", tune + 1);
+        const std::string path = "music/" + TuneFile(static_cast<u8>(TUNE_MORNING + tune)) + ".kmp";
         std::vector<u8> smf = ComposeMapMidi(tune);
         datakit::KmpLoop loop{1, 0};
         ok = !smf.empty() && datakit::WriteKmpFile(gameDir + path, smf, TUNES[tune].title, loop) && ok;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datakit/gamedata_writer.h"
+#include "field/event_interpreter.h"
 
 namespace mkdemo {
 
@@ -106,6 +107,23 @@ void SetPeople(DemoMap* d, const std::vector<NumberedPerson>& people);
 // One more person, the next of the map's list.
 void AddPerson(DemoMap* d, const NumberedPerson& person);
 
+// The people the maps' builders and the tests name, by their rows above.
+// The town: Wenna in the square, the elder by the houses, a child running
+// about between them, the lamplighter below the square, four lamp posts,
+// then the store keeper and the quartermaster of the town's shops.
+constexpr u8 WENNA = PersonNumber(TOWN_MAP, "Wenna"), ELDER = PersonNumber(TOWN_MAP, "elder"),
+             CHILD = PersonNumber(TOWN_MAP, "child"), LAMPLIGHTER = PersonNumber(TOWN_MAP, "lamplighter"),
+             STORE_KEEPER = PersonNumber(TOWN_MAP, "storekeeper"),
+             QUARTERMASTER = PersonNumber(TOWN_MAP, "quartermaster");
+// The meadow: Perrin the traveller, wandering the crossing of its paths.
+constexpr u8 PERRIN = PersonNumber(MEADOW_MAP, "Perrin");
+// The cellar: the man lost down there, and the warden in its corner.
+constexpr u8 LOST_MAN = PersonNumber(CELLAR_MAP, "lost man"), WARDEN = PersonNumber(CELLAR_MAP, "warden");
+// The shrine: the priest, and the glow that rises from the altar.
+constexpr u8 PRIEST = PersonNumber(SHRINE_MAP, "priest"), ALTAR_GLOW = PersonNumber(SHRINE_MAP, "altar glow");
+// The garden behind the shrine: its priest.
+constexpr u8 GARDEN_PRIEST = PersonNumber(GARDEN_MAP, "priest");
+
 // The story's variables: 0 while a new game's story has not begun (the
 // town's first start sets it), and how often the elder has been spoken to
 // after his first words.
@@ -140,8 +158,30 @@ datakit::CellDesc CellOf(char kind);
 // Rows from the far edge (highest z) to the near one; a digit is a floor
 // cell of the kind exitFloor with a touch entry for that event.
 bool LayCells(datakit::MapDesc* m, const std::vector<std::string>& rows, char exitFloor);
-// A map with the world's textures and models, its music and ground.
-datakit::MapDesc BaseMap(const char* music, const char* ground);
+// The maps' tunes by their files' numbers (music/<two digits>.kmp):
+// "Morning in Aldermere" of the town and the shrine, "Over the Meadows" of
+// the meadow and the plains, "The Cellar" of the cellar (and of the priest's
+// rest), "First Light" of the garden.
+constexpr u8 TUNE_MORNING = 1, TUNE_MEADOWS = 2, TUNE_CELLAR = 3, TUNE_FIRST_LIGHT = 4;
+// A tune's number as a map names its music: "03".
+std::string TuneFile(u8 tune);
+// The world's textures and models (every map's, in the order of its lists)
+// by name, 1-based as the cells name them.
+namespace world_texture {
+constexpr u8 COBBLES = 1, LIGHT_BRICK = 2, GRASS = 3, PATH = 4, CELLAR_FLOOR = 5, CELLAR_WALL = 6, PLANKS = 7,
+             ROOF = 8, FOLIAGE = 9, BARK = 10, TALL_GRASS = 11, CELLAR_STAIRS = 12, FROSTED_FLAGS = 13,
+             CELLAR_STEPS = 14, CELLAR_STEPS_INTO_THE_DARK = 15;
+// The waystones' floor: a round carved slab with a glowing rune, unlike any
+// door, mat or floor of the maps.
+constexpr u8 WAYSTONE_SLAB = 16;
+} // namespace world_texture
+namespace world_model {
+constexpr u8 TILE = 1, WALL = 2, HOUSE = 3, PILLAR = 4, LOW_WALL = 5, TRUNK = 6, CROWN = 7;
+// A map's own models follow the world's.
+constexpr u8 WORLD_MODEL_COUNT = CROWN;
+} // namespace world_model
+// A map with the world's textures and models, its tune and ground.
+datakit::MapDesc BaseMap(u8 tune, const char* ground);
 // An event touched by stepping on its cell: one page with its script.
 std::vector<datakit::PageDesc> Touch(u8 script);
 // A page's condition: the story's flag is set.
@@ -165,8 +205,9 @@ constexpr u8 FIRST_GROUND = 1, SECOND_GROUND = 2, THIRD_GROUND = 3;
 // (his gift given; the meadow's ambush waits for it).
 constexpr u8 FLAG_WENNA_GREETED = 20, FLAG_ELDER_MET = 21;
 // The cellar's warden beaten, the plain's word on the
-// camp's travel given, the four met at the ring of stones.
-constexpr u8 FLAG_WARDEN_BEATEN = 23, FLAG_PLAIN_HINT = 24, FLAG_PARTY_MET = 114;
+// camp's travel given, the four met at the ring of stones (the flag the
+// game waits for before it offers the united party the world map's travel).
+constexpr u8 FLAG_WARDEN_BEATEN = 23, FLAG_PLAIN_HINT = 24, FLAG_PARTY_MET = STORY_FLAG_PARTY_MET;
 // The ambushes on the way: the meadow's, the open plain's, the cellar's.
 constexpr u8 FLAG_MEADOW_AMBUSH = 25, FLAG_PLAIN_AMBUSH = 26, FLAG_CELLAR_AMBUSH = 27;
 // Set while the shrine was last entered by its east door, from the open

@@ -205,8 +205,8 @@ constexpr u8 KIND_BEAM = 3;
 // Elements by index: 0 fire, 2 thunder, 5 light, 8 a plain blow.
 constexpr u32 FIRE = 0, THUNDER = 2, LIGHT = 5, BLOW = 8;
 
-// An accessory's effect bits.
-constexpr u8 REGENERATES_EN = 0x01, REGENERATES_HP = 0x02, REGENERATES_AP = 0x10;
+// An accessory's effect bits: 0x01 regenerates EN, 0x02 HP, 0x10 AP.
+constexpr u8 REGENERATES_HP = 0x02;
 
 // Element shares in percent, by element.
 using ElementShares = std::vector<std::pair<u32, u8>>;

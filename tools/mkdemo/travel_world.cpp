@@ -26,7 +26,7 @@ constexpr const char* FAR_PLAIN = "fm_01";
 // Plains are wrapping maps of cells of 64 units (a cell shift of 1).
 constexpr u8 PLAIN_CELL_SHIFT = 1;
 
-// The plains' own models after the world's seven (1-based 8 to 11): a tile
+// The plains' own models, after the world's: a tile
 // the size of a plain's cell, a tree's trunk, a standing stone and the
 // tree's crown, the tree and the stone as large as the cell: a cell is
 // walked into whole or not at all, and a thin stone in the middle of one
@@ -35,10 +35,12 @@ constexpr const char* PLAIN_TILE = "mdl_05";
 constexpr const char* PLAIN_TRUNK = "mdl_06";
 constexpr const char* PLAIN_STONE = "mdl_07";
 constexpr const char* PLAIN_CROWN = "mdl_10";
-constexpr u8 WORLD_TILE = 1, WORLD_TRUNK = 6, WORLD_CROWN = 7, PLAIN_TILE_MODEL = 8, PLAIN_TRUNK_MODEL = 9,
-             PLAIN_STONE_MODEL = 10, PLAIN_CROWN_MODEL = 11;
-// The world's textures (1-based): grass, and the town's grey wall stone.
-constexpr u8 GRASS_TEXTURE = 3, WALL_STONE_TEXTURE = 2;
+constexpr u8 WORLD_TILE = world_model::TILE, WORLD_TRUNK = world_model::TRUNK,
+             WORLD_CROWN = world_model::CROWN;
+constexpr u8 PLAIN_TILE_MODEL = world_model::WORLD_MODEL_COUNT + 1, PLAIN_TRUNK_MODEL = PLAIN_TILE_MODEL + 1,
+             PLAIN_STONE_MODEL = PLAIN_TILE_MODEL + 2, PLAIN_CROWN_MODEL = PLAIN_TILE_MODEL + 3;
+// The world's textures: grass, and the town's grey wall stone.
+constexpr u8 GRASS_TEXTURE = world_texture::GRASS, WALL_STONE_TEXTURE = world_texture::LIGHT_BRICK;
 
 // Laid as any map (the road back and the ring of stones on a path), then
 // drawn with the plain's own tile and tree, which fill its larger cells.
@@ -86,7 +88,7 @@ constexpr u8 PLAIN_ROAD_TO_SHRINE = 1, THE_FOUR_MEET = 2, STONES_STAND_QUIET = 3
 DemoMap OpenPlain() {
     DemoMap d;
     d.name = PLAIN;
-    d.map = BaseMap("02", "gnd_00");
+    d.map = BaseMap(TUNE_MEADOWS, "gnd_00");
     // clang-format off
     // Nothing tall stands just south of the road or the ring: the eye looks
     // from the south, and a tree there would hide whoever walks behind it.
@@ -154,13 +156,21 @@ DemoMap OpenPlain() {
               "s\"The old stones stand quiet.\"rs\"The camp's travel takes you across the plain.\"")}}},
     };
     SetScripts(&d, scripts);
-    // While the four are apart: no random battles, and on the first
-    // arrival the word that the camp's travel reaches the others from here.
-    QuietUntilThePartyMeets(&d, 0,
-                            {IfFlag(FLAG_PLAIN_HINT, 255, 3),
-                             Say("s\"The open plain. From here the camp's travel\"rs\"reaches each of your "
-                                 "companions where they wait.\""),
-                             SetFlag(FLAG_PLAIN_HINT)});
+    // While the four are apart: no random battles.
+    QuietUntilThePartyMeets(&d, 0);
+    // On the first arrival apart, the word that the camp's travel reaches
+    // the others from here: the touch of the cell the shrine's east door
+    // lands on, which fires as the plain is first shown; a start script
+    // would speak over the black before the map is drawn.
+    const u8 hint = static_cast<u8>(d.map.events.size());
+    d.map.cells[1 * d.map.sizeZ + 5].eventEntries = {{hint, 0, 255}};
+    d.scripts.push_back(
+        {.commands = {Say("s\"The open plain. From here the camp's travel\"rs\"reaches each of "
+                          "your companions where they wait.\""),
+                      SetFlag(FLAG_PLAIN_HINT)}});
+    d.map.events.push_back({{.script = static_cast<u8>(d.scripts.size())},
+                            {.conditions = {WhenFlagSet(FLAG_PLAIN_HINT)}},
+                            {.conditions = {met}}});
     d.entrances = {{1, 5}, {5, 4}};
     // Round the ring of stones, west and east of it (the plain wraps): once
     // the four have met, the plain's bandits wait on whichever way they go,
@@ -182,7 +192,7 @@ constexpr u8 FAR_PLAIN_ROAD_BACK = 1;
 DemoMap FarPlain() {
     DemoMap d;
     d.name = FAR_PLAIN;
-    d.map = BaseMap("02", "gnd_00");
+    d.map = BaseMap(TUNE_MEADOWS, "gnd_00");
     // clang-format off
     LayCells(&d.map, {
         "ffffTfffffffffTfffff",

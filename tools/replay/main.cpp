@@ -26,7 +26,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "gamedata/save_files.h"
@@ -230,12 +229,12 @@ int Record(const char* self, const std::string& path, int argc, char** argv) {
         }
     }
 
-    std::ofstream out(path, std::ios::binary);
-    out << comment << "# Recorded from a run of " << recorder.Ticks() << " ticks.\n"
-        << test_support::FormatReplayScript(recorded);
-    out.close();
-    if (!out) {
-        std::fprintf(stderr, "replay: cannot write %s\n", path.c_str());
+    if (!test_support::WriteWholeFile(path,
+                                      comment + "# Recorded from a run of " +
+                                          std::to_string(recorder.Ticks()) + " ticks.\n" +
+                                          test_support::FormatReplayScript(recorded),
+                                      &error)) {
+        std::fprintf(stderr, "replay: %s\n", error.c_str());
         return 1;
     }
     std::printf("%s: %u ticks, %zu changes of input\n", path.c_str(), recorder.Ticks(),
