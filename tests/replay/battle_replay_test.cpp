@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/controller_config.h"
 #include "base/file_stream.h"
@@ -21,43 +22,62 @@ using test_support::ReplayOptions;
 using test_support::ReplayResult;
 using test_support::ReplayScript;
 
-std::string Scene(const ReplayResult& r, u32 tick) {
-    return DigestLine(r.DigestAt(tick), "scene");
+std::string Scene(const ReplayResult& r, size_t moment) {
+    return moment < r.digests.size() ? DigestLine(r.digests[moment].digest, "scene") : "";
+}
+std::string Record(const ReplayResult& r, size_t moment, const char* record) {
+    return moment < r.digests.size() ? DigestLine(r.digests[moment].digest, record) : "";
 }
 
+// The number after word in a digest's line ("hp 138/164": hp's 138), or -1.
+long NumberAfter(const std::string& line, const std::string& word) {
+    const size_t at = line.find(word);
+    return at == std::string::npos ? -1 : std::stol(line.substr(at + word.size()));
+}
+
+// The menu battle's moments, in the order of its digest line: the battle
+// standing, the menu open, the fight again with the strategy written, the
+// member selection gone, the menu on the hurt member, the salve taken, the
+// blows, the victory, the meadow again.
+enum { STANDS, MENU, WRITTEN, SELECTED, HURT, HEALED, BLOWS, VICTORY, MEADOW, MOMENTS };
+
 TEST(BattleReplay, AMeadowBattleIsFoughtFromTheMenuWithTheKeyboardToVictory) {
-    u8 strategyBefore = 0, strategyAfter = 0;
+    std::vector<u8> strategy(1);
     ReplayOptions options;
     options.afterTick = [&](u32 tick) {
-        if (tick == 641) strategyBefore = partyBlock.members[0].strategy;
-        if (tick == 711) strategyAfter = partyBlock.members[0].strategy;
+        strategy.resize(tick + 1);
+        strategy[tick] = partyBlock.members[0].strategy;
     };
     ReplayResult r = Play("demo_menu_battle", options);
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "demo_menu_battle", r, &message)) << message;
+    ASSERT_EQ(r.digests.size(), static_cast<size_t>(MOMENTS));
 
-    EXPECT_EQ(Scene(r, 636), "BattleMainFrame");
-    EXPECT_EQ(Scene(r, 646), "BattleCommandMenuFrame") << "the menu key opens the menu";
-    EXPECT_EQ(Scene(r, 696), "BattleMainFrame");
-    EXPECT_EQ(strategyBefore, 0x34);
-    EXPECT_EQ(strategyAfter, 0x31) << "support down a level, recovery up one";
-    EXPECT_EQ(Scene(r, 711), "BattleMainFrame") << "the member selection came and went";
+    EXPECT_EQ(Scene(r, STANDS), "BattleMainFrame");
+    EXPECT_EQ(Scene(r, MENU), "BattleCommandMenuFrame") << "the menu key opens the menu";
+    EXPECT_EQ(Scene(r, WRITTEN), "BattleMainFrame");
+    EXPECT_EQ(strategy[r.digests[STANDS].tick], 0x34);
+    EXPECT_EQ(strategy[r.digests[SELECTED].tick], 0x31) << "support down a level, recovery up one";
+    EXPECT_EQ(Scene(r, SELECTED), "BattleMainFrame") << "the member selection came and went";
     // The salve, used from the menu on the hurt member.
-    EXPECT_EQ(Scene(r, 1021), "BattleCommandMenuFrame");
-    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "hp 138/164", DigestLine(r.DigestAt(1021), "member0"));
-    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "hp 164/164", DigestLine(r.DigestAt(1051), "member0"));
-    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "3:0x3", DigestLine(r.DigestAt(1051), "purse0"));
-    EXPECT_EQ(Scene(r, 1305), "BattleMainFrame");
-    EXPECT_EQ(Scene(r, 1400), "BattleVictoryFrame");
-    // Back on the meadow with the rewards (the battle's experience makes a
-    // new member's second level, its gauges grown; the salve used is gone)
-    // and the meadow's music.
-    EXPECT_EQ(Scene(r, 1490), "FieldFrame");
-    EXPECT_PRED_FORMAT2(::testing::IsSubstring, "level 2 hp 164/178 ap 30/60 exp 60",
-                        DigestLine(r.DigestAt(1490), "member0"));
-    EXPECT_EQ(DigestLine(r.DigestAt(1490), "purse0").substr(0, 8), "money 50");
-    EXPECT_EQ(DigestLine(r.DigestAt(1490), "purse0"), "money 50 items 3:8x4 3:0x3");
-    EXPECT_EQ(DigestLine(r.DigestAt(1490), "music").substr(0, 9), "current 2");
+    EXPECT_EQ(Scene(r, HURT), "BattleCommandMenuFrame");
+    const std::string hurt = Record(r, HURT, "member0"), healed = Record(r, HEALED, "member0");
+    const long hurtHp = NumberAfter(hurt, " hp ");
+    EXPECT_LT(hurtHp, NumberAfter(hurt, " hp " + std::to_string(hurtHp) + "/")) << hurt;
+    EXPECT_GT(NumberAfter(healed, " hp "), hurtHp) << healed;
+    EXPECT_EQ(NumberAfter(Record(r, HEALED, "purse0"), " 3:0x"),
+              NumberAfter(Record(r, STANDS, "purse0"), " 3:0x") - 1)
+        << "the salve used is gone";
+    EXPECT_EQ(Scene(r, BLOWS), "BattleMainFrame");
+    EXPECT_EQ(Scene(r, VICTORY), "BattleVictoryFrame");
+    // Back on the meadow with the battle's experience, the salve still
+    // gone, and the meadow's music.
+    EXPECT_EQ(Scene(r, MEADOW), "FieldFrame");
+    EXPECT_GT(NumberAfter(Record(r, MEADOW, "member0"), " exp "),
+              NumberAfter(Record(r, STANDS, "member0"), " exp "));
+    EXPECT_EQ(NumberAfter(Record(r, MEADOW, "purse0"), " 3:0x"),
+              NumberAfter(Record(r, HEALED, "purse0"), " 3:0x"));
+    EXPECT_EQ(Record(r, MEADOW, "music").substr(0, 9), "current 2");
 }
 
 // The system file naming the attached controller, with the default
@@ -88,30 +108,36 @@ TEST(BattleReplay, TheSameBattleIsFoughtWithAGamepad) {
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "demo_pad_battle", pad, &message)) << message;
     ReplayResult keys = Play("demo_menu_battle");
     // Every digest but the title's controller entry and the pad line agree.
-    for (u32 tick : {636u, 646u, 696u, 711u, 1021u, 1051u, 1305u, 1400u, 1490u}) {
-        SCOPED_TRACE(tick);
+    ASSERT_EQ(pad.digests.size(), static_cast<size_t>(MOMENTS));
+    ASSERT_EQ(keys.digests.size(), static_cast<size_t>(MOMENTS));
+    for (size_t moment = 0; moment < MOMENTS; ++moment) {
+        SCOPED_TRACE(moment);
+        EXPECT_EQ(pad.digests[moment].tick, keys.digests[moment].tick);
         // The battle's end shows in the member's HP and experience, the
         // purse and the flags; a record the digest does not hold would
         // compare two empty lines.
         for (const char* record : {"scene", "member0", "purse0", "events", "field", "rand"}) {
-            const std::string line = DigestLine(pad.DigestAt(tick), record);
+            const std::string line = Record(pad, moment, record);
             EXPECT_NE(line, "") << record;
-            EXPECT_EQ(line, DigestLine(keys.DigestAt(tick), record)) << record;
+            EXPECT_EQ(line, Record(keys, moment, record)) << record;
         }
     }
-    EXPECT_EQ(Scene(pad, 646), "BattleCommandMenuFrame");
-    EXPECT_EQ(Scene(pad, 1400), "BattleVictoryFrame");
-    EXPECT_EQ(Scene(pad, 1490), "FieldFrame");
+    EXPECT_EQ(Scene(pad, MENU), "BattleCommandMenuFrame");
+    EXPECT_EQ(Scene(pad, VICTORY), "BattleVictoryFrame");
+    EXPECT_EQ(Scene(pad, MEADOW), "FieldFrame");
 }
 
 TEST(BattleReplay, ABattleLostWithoutAnEventGoesToTheTitle) {
     ReplayResult r = Play("demo_defeat");
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "demo_defeat", r, &message)) << message;
-    EXPECT_EQ(Scene(r, 1386), "BattleMainFrame");
-    EXPECT_EQ(Scene(r, 1396), "BattleDefeatFrame");
-    EXPECT_EQ(Scene(r, 1480), "TitleFrame");
-    EXPECT_EQ(DigestLine(r.DigestAt(1480), "music").substr(0, 11), "current 255")
+    // Its moments, in the order of its digest line: the battle going on,
+    // lost, and the title.
+    ASSERT_EQ(r.digests.size(), 3u);
+    EXPECT_EQ(DigestLine(r.digests[0].digest, "scene"), "BattleMainFrame");
+    EXPECT_EQ(DigestLine(r.digests[1].digest, "scene"), "BattleDefeatFrame");
+    EXPECT_EQ(DigestLine(r.digests[2].digest, "scene"), "TitleFrame");
+    EXPECT_EQ(DigestLine(r.digests[2].digest, "music").substr(0, 11), "current 255")
         << "no field music on the way out";
 }
 

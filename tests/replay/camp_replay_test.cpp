@@ -23,33 +23,47 @@ TEST(CampReplay, AWaystoneSaveFromTheCampWritesTheFileAndTheWalkGoesOn) {
         u8 state = 255, saveFiles = 255, subState = 255;
         bool loadMode = true;
     };
-    std::vector<Seen> seen(254);
+    std::vector<Seen> seen(1);
     std::string saved;
     test_support::ReplayOptions options;
     options.afterTick = [&](u32 tick) {
-        if (tick >= seen.size()) return;
+        seen.resize(tick + 1);
         seen[tick] = {gameGlobals.sceneState, gameGlobals.saveFileCount, saveLoadState.subState,
                       saveLoadState.LoadMode()};
-        if (tick == 208) saved = replay_test::ReadSave(0);
+        if (saved.empty() && seen[tick].state == CAMP_SAVE && seen[tick].subState == SAVE_DONE)
+            saved = replay_test::ReadSave(0);
     };
     test_support::ReplayResult r = replay_test::Play("camp_save", options);
     ASSERT_TRUE(r.ok);
+    // Its moments, in the order of its digest line: the camp running, and
+    // the field again.
+    ASSERT_EQ(r.digests.size(), 5u);
+    const u32 camp = r.digests[0].tick;
+    auto first = [&](u32 from, auto holds) {
+        for (u32 t = from; t < seen.size(); ++t)
+            if (holds(seen[t])) return t;
+        return 0u;
+    };
 
-    EXPECT_EQ(DigestLine(r.DigestAt(156), "scene"), "CampMenuFrame");
-    EXPECT_EQ(seen[156].state, CAMP_MAIN_MENU);
-    EXPECT_EQ(seen[156].saveFiles, 0) << "counted as the camp opened";
-    EXPECT_EQ(seen[168].state, CAMP_SYSTEM_MENU) << "the save's fade runs";
-    EXPECT_EQ(seen[183].state, CAMP_SYSTEM_MENU);
-    EXPECT_EQ(seen[184].state, CAMP_SAVE) << "the fade ends in its sixteenth frame";
-    EXPECT_FALSE(seen[184].loadMode);
-    EXPECT_EQ(seen[204].subState, SAVE_PROCESSING);
-    EXPECT_EQ(seen[205].subState, SAVE_DONE);
+    EXPECT_EQ(DigestLine(r.digests[0].digest, "scene"), "CampMenuFrame");
+    EXPECT_EQ(seen[camp].state, CAMP_MAIN_MENU);
+    EXPECT_EQ(seen[camp].saveFiles, 0) << "counted as the camp opened";
+    // The system entry's save fades for sixteen frames into the save list.
+    const u32 list = first(camp, [](const Seen& s) { return s.state == CAMP_SAVE; });
+    ASSERT_GT(list, camp + 16);
+    for (u32 t = list - 16; t < list; ++t)
+        EXPECT_EQ(seen[t].state, CAMP_SYSTEM_MENU) << "tick " << t << ": the save's fade runs";
+    EXPECT_FALSE(seen[list].loadMode);
+    const u32 done = first(list, [](const Seen& s) { return s.subState == SAVE_DONE; });
+    ASSERT_NE(done, 0u);
+    EXPECT_EQ(seen[done - 1].subState, SAVE_PROCESSING);
     EXPECT_FALSE(saved.empty()) << "the save file is written";
-    EXPECT_EQ(seen[224].state, CAMP_SAVE);
-    EXPECT_EQ(seen[225].state, CAMP_MAIN_MENU);
-    EXPECT_EQ(seen[225].saveFiles, 1) << "counted again after the save";
-    EXPECT_EQ(DigestLine(r.DigestAt(247), "scene"), "FieldFrame");
-    EXPECT_EQ(DigestLine(r.DigestAt(247), "field"), DigestLine(r.DigestAt(156), "field"))
+    const u32 back = first(done, [](const Seen& s) { return s.state == CAMP_MAIN_MENU; });
+    ASSERT_NE(back, 0u);
+    EXPECT_EQ(seen[back - 1].state, CAMP_SAVE);
+    EXPECT_EQ(seen[back].saveFiles, 1) << "counted again after the save";
+    EXPECT_EQ(DigestLine(r.digests[4].digest, "scene"), "FieldFrame");
+    EXPECT_EQ(DigestLine(r.digests[4].digest, "field"), DigestLine(r.digests[0].digest, "field"))
         << "the walk goes on where it stopped";
 
     std::string message;

@@ -22,6 +22,7 @@
 #include "support/full_disk.h"
 #include "support/game_digest.h"
 #include "support/game_fixture.h"
+#include "support/own_process.h"
 #include "support/replay.h"
 #include "support/replay_recorder.h"
 #include "support/story_route.h"
@@ -687,6 +688,34 @@ TEST(ReplayEnd, EachKindOfReplayIsToldHowItsInputIsMadeAgain) {
                 found = found || std::string(suite.name()) + "." + suite.GetTestInfo(j)->name() == r.madeBy;
         }
         EXPECT_TRUE(found) << r.madeBy << " is no test of this program";
+    }
+}
+
+// A route replay's advice is the test that writes it: each test the table
+// names, run as an update that only notes what it would write, writes the
+// replays that name it, so following the advice of one replay rewrites
+// that replay and not another's.
+TEST(ReplayEnd, EachRouteReplaysAdviceNamesTheTestThatWritesIt) {
+    std::vector<std::string> tests;
+    for (const test_support::RouteReplay& r : test_support::RouteReplays())
+        if (std::find(tests.begin(), tests.end(), r.madeBy) == tests.end()) tests.push_back(r.madeBy);
+    for (const std::string& test : tests) {
+        SCOPED_TRACE(test);
+        test_support::TempDir dir;
+        const std::string note = dir.File("writes.txt");
+        test_support::OwnProcess process;
+        process.set = {{"VOSTRELANE_ROUTE_WRITES", note}};
+        process.unset = {"VOSTRELANE_UPDATE_GOLDENS"};
+        process.seconds = 600;
+        test_support::RunInOwnProcess(test.c_str(), process);
+        std::string text;
+        test_support::ReadTextFile(note, &text);
+        for (const test_support::RouteReplay& r : test_support::RouteReplays()) {
+            if (r.madeBy != test) continue;
+            EXPECT_NE(("\n" + text).find("\n" + std::string(r.name) + "\n"), std::string::npos)
+                << r.name << ".replay names " << test << ", which writes only:\n"
+                << text;
+        }
     }
 }
 

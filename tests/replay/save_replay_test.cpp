@@ -10,6 +10,7 @@
 
 #include "base/string_util.h"
 #include "datakit/save_file_writer.h"
+#include "platform/input.h"
 #include "screens/save_session.h"
 #include "stored_replay.h"
 #include "support/game_digest.h"
@@ -35,8 +36,9 @@ struct WalkSave {
 WalkSave SaveAfterTheWalk() {
     WalkSave save;
     ReplayOptions options;
-    options.afterTick = [&](u32 tick) {
-        if (tick != 140) return;
+    const u32 end = replay_test::EndTickOf("new_game_walk");
+    options.afterTick = [&save, end](u32 tick) {
+        if (tick != end) return;
         BeginSaveLoad(false);
         saveLoadState.selectedRow = static_cast<u8>(saveLoadState.rowCount - 1);
         saveLoadState.saveStep = 0;
@@ -76,8 +78,10 @@ TEST(SaveReplay, ContinueFromTheTitleLandsWhereTheWalkWasSaved) {
     for (const char* record :
          {"member1", "member2", "member3", "purse0", "purse1", "purse2", "purse3", "party", "events"})
         EXPECT_EQ(DigestLine(loaded, record), DigestLine(save.digest, record)) << record;
-    EXPECT_EQ(DigestLine(save.digest, "time").substr(0, 8), "play 75 ");
-    EXPECT_EQ(DigestLine(loaded, "time").substr(0, 8), "play 76 ");
+    auto playTime = [](const std::string& digest) {
+        return std::stoul(DigestLine(digest, "time").substr(5));
+    };
+    EXPECT_EQ(playTime(loaded), playTime(save.digest) + 1);
     // The character in control was saved where it stood, not where it
     // entered the map.
     std::string member0 = DigestLine(save.digest, "member0");
@@ -143,11 +147,17 @@ TEST(SaveReplay, AnUpdateWritesNothingFromAWalkStuckInAConversation) {
     std::string walk;
     ASSERT_TRUE(test_support::ReadTextFile(
         std::string(VOSTRELANE_TEST_SOURCE_DIR) + "/replay/replays/new_game_walk.replay", &walk));
-    const std::string closing = "# The first press of the message finishes it.\n+2 Space\n+1\n";
-    const size_t at = walk.find(closing);
-    ASSERT_NE(at, std::string::npos) << "the walk no longer closes her message as this test cuts it";
-    std::string stuck = walk;
-    stuck.replace(at, closing.size(), "+3\n");
+    // Her message is closed by the walk's last press of Space.
+    ReplayScript cut;
+    std::string error;
+    ASSERT_TRUE(test_support::ParseReplayScript(walk, &cut, &error)) << error;
+    size_t closing = cut.changes.size();
+    for (size_t i = 0; i < cut.changes.size(); ++i)
+        if (cut.changes[i].input.keys.test(platform::DIK_SPACE)) closing = i;
+    ASSERT_LT(closing, cut.changes.size()) << "the walk no longer closes her message with Space";
+    cut.changes[closing].input.keys.reset(platform::DIK_SPACE);
+    const std::string stuck = test_support::FormatReplayScript(cut);
+    const std::string endTick = std::to_string(cut.EndTick());
 
     test_support::TempDir dir;
     ASSERT_TRUE(dir.Write("new_game_walk.replay", walk));
@@ -180,8 +190,11 @@ TEST(SaveReplay, AnUpdateWritesNothingFromAWalkStuckInAConversation) {
             EXPECT_NE(message->find(dir.File("stuck_walk.replay") +
                                     " did not end as it was recorded: it was to "
                                     "end on scene FieldFrame, map dm_10_7, flag 20, the game running at "
-                                    "tick 140, and ended on scene FieldEventFrame, map dm_10_7, the game "
-                                    "running at tick 140, flag 20 not set."),
+                                    "tick " +
+                                    endTick +
+                                    ", and ended on scene FieldEventFrame, map dm_10_7, the game "
+                                    "running at tick " +
+                                    endTick + ", flag 20 not set."),
                       std::string::npos)
                 << *message;
             EXPECT_NE(message->find("(build/ci/bin/replay record " + dir.File("stuck_walk.replay")),

@@ -44,11 +44,7 @@ const char* const BOSS_SAVE = "whole_path_boss.vls";
 
 bool Updating() {
     const char* update = std::getenv("VOSTRELANE_UPDATE_GOLDENS");
-    return update && std::string(update) == "1";
-}
-
-std::string SourcePath(const std::string& file) {
-    return std::string(VOSTRELANE_TEST_SOURCE_DIR) + "/replay/replays/" + file;
+    return (update && std::string(update) == "1") || test_support::RouteWritesNote();
 }
 
 // A run of the demo from a fresh start: its seed, and the save it finds.
@@ -62,28 +58,16 @@ ReplayScript Start(u32 seed, const char* save = nullptr) {
 
 // Plays route live from start and writes what was played as the stored
 // replay name, the chapters' first ticks as its digest ticks and where the
-// route ends as its expectation, which every later play checks.
+// route ends as its expectation, which every later play checks; a run that
+// only notes what it writes (VOSTRELANE_ROUTE_WRITES) notes the name.
 void Record(const std::string& name, const ReplayScript& start, std::vector<RouteStep> route,
             const test_support::ReplayEnd& end, const std::string& about) {
-    test_support::RoutePlayer player(std::move(route));
-    ReplayOptions options;
-    options.scriptFolder = SourcePath("");
-    options.liveInput = [&player](u32 tick) { return player.Next(tick); };
-    options.stop = player.StopFlag();
-    ReplayResult r = test_support::PlayReplay(start, options);
-    ASSERT_TRUE(r.ok) << r.error;
-    ASSERT_TRUE(player.Finished()) << name << ": " << player.Failure();
-    ReplayScript played = r.played;
-    played.expect = end;
-    std::string chapters;
-    for (const test_support::RoutePlayer::Mark& m : player.Chapters()) {
-        played.digestTicks.push_back(m.tick);
-        chapters += " " + m.chapter + " " + std::to_string(m.tick);
+    if (test_support::RouteWritesNote()) {
+        test_support::NoteRouteWrite(name);
+        return;
     }
-    std::string text = about + "# Recorded by the route player; chapters at" + chapters + ".\n" +
-                       test_support::FormatReplayScript(played);
     std::string message;
-    ASSERT_TRUE(test_support::MatchesStoredFixture("replay", name + ".replay", text, &r, &message))
+    ASSERT_TRUE(test_support::RecordRoute("replay", name, start, std::move(route), end, about, &message))
         << message;
 }
 
@@ -213,6 +197,7 @@ WholePath PlayWholePath() {
                "# the camp's travel to the fourth character, the ring of stones, the cellar's\n"
                "# warden, the altar, the staff roll and its prompts, and the title again.\n");
     WholePath p;
+    if (test_support::RouteWritesNote()) return p;
     const size_t boss = static_cast<size_t>(
         std::find(WHOLE_PATH_ORDER.begin(), WHOLE_PATH_ORDER.end(), "boss") - WHOLE_PATH_ORDER.begin());
     p.run = PlayWatched("whole_path", {}, [&p, boss](u32 tick, const std::vector<u32>& chapters) {
@@ -226,6 +211,7 @@ WholePath PlayWholePath() {
 
 TEST(WholePathReplay, TheStoryPlaysFromTheTitleThroughEveryChapterToTheTitle) {
     WholePath p = PlayWholePath();
+    if (test_support::RouteWritesNote()) return;
     const Watched& w = p.run;
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "whole_path", w.result, &message)) << message;
@@ -267,6 +253,7 @@ TEST(WholePathReplay, TheHalfWaySaveContinuesFromTheTitleToTheEnd) {
                "# continued from the title's load list: back through the meadow to the\n"
                "# cellar's warden, the altar, the staff roll and the title.\n");
     }
+    if (test_support::RouteWritesNote()) return;
     Watched w = PlayWatched("whole_path_from_save");
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "whole_path_from_save", w.result, &message))
@@ -290,6 +277,7 @@ TEST(WholePathReplay, TheWardensFightIsDrawnFrameByFrameAsItWasRecorded) {
                "# continued: to the far corner, where the warden is faced and fought until\n"
                "# it is beaten.\n");
     }
+    if (test_support::RouteWritesNote()) return;
     ReplayOptions drawing;
     drawing.drawing = true;
     drawing.trace = true;

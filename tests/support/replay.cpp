@@ -326,7 +326,9 @@ ReplayResult PlayReplay(const ReplayScript& script, const ReplayOptions& options
     }
     result.exitCode = game->shell.ExitCode();
     result.finalDigest = GameDigest();
-    if (!live) result.offRecord = CheckReplayEnd(script, script.expect, result.ticks, result.ended);
+    // A live run given an expectation is held to it as a stored one is.
+    result.offRecord =
+        CheckReplayEnd(live ? result.played : script, script.expect, result.ticks, result.ended);
     gameLoop.postFrameHook = p.realPostFrame;
     playing = nullptr;
     words.reset();

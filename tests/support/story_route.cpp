@@ -24,6 +24,7 @@
 #include "screens/screen_helpers.h"
 #include "screens/title.h"
 #include "support/game_digest.h"
+#include "support/replay.h"
 
 namespace test_support {
 
@@ -38,9 +39,12 @@ using mkdemo::FLAG_PARTY_MET;
 using mkdemo::FLAG_PLAIN_AMBUSH;
 using mkdemo::FLAG_WARDEN_BEATEN;
 constexpr u8 NO_FLAG = 255;
-// The town's people in the order its map lists them.
-constexpr u8 ELDER = 1, STORE_KEEPER = 8, QUARTERMASTER = 9;
-constexpr u8 TRAVELLER = 0, PRIEST = 0;
+// The people spoken to, by the names the demo's table of people gives them.
+constexpr const char* ELDER = "elder";
+constexpr const char* STORE_KEEPER = "storekeeper";
+constexpr const char* QUARTERMASTER = "quartermaster";
+constexpr const char* TRAVELLER = "Perrin";
+constexpr const char* PRIEST = "priest";
 
 constexpr const char* TOWN = "dm_10_7";
 constexpr const char* MEADOW = "dm_01_0";
@@ -58,10 +62,10 @@ const std::vector<RouteStep> WHOLE_PATH = {
     // Aldermere, Alden alone: the elder's tale, the store (a hunting knife),
     // the supply station (energy cells), the waystone's save, a couple of
     // battles in the tall grass of the south-east corner, the north gate.
-    {.act = A::Talk, .map = TOWN, .value = ELDER},
-    {.act = A::Talk, .map = TOWN, .value = STORE_KEEPER},
+    {.act = A::Talk, .map = TOWN, .person = ELDER},
+    {.act = A::Talk, .map = TOWN, .person = STORE_KEEPER},
     {.act = A::Shop, .keys = "Space Space Down Down Down Right Space Space"},
-    {.act = A::Talk, .map = TOWN, .value = QUARTERMASTER},
+    {.act = A::Talk, .map = TOWN, .person = QUARTERMASTER},
     {.act = A::Supply, .keys = "Space Right Space Space Space"},
     {.act = A::Touch, .map = TOWN, .x = 12, .z = 11},
     {.act = A::Save},
@@ -72,11 +76,11 @@ const std::vector<RouteStep> WHOLE_PATH = {
     // the way east.
     {.act = A::Touch, .map = MEADOW, .x = 10, .z = 20, .flag = FLAG_MEADOW_AMBUSH, .chapter = "meadow"},
     {.act = A::Roam, .map = MEADOW, .x = 13, .z = 17, .x2 = 16, .z2 = 17, .value = 1, .level = 3},
-    {.act = A::Talk, .map = MEADOW, .value = TRAVELLER},
+    {.act = A::Talk, .map = MEADOW, .person = TRAVELLER},
     {.act = A::Touch, .map = MEADOW, .x = 20, .z = 11},
     // The shrine: the priest's blessing, the altar still cold, on east to
     // the plain.
-    {.act = A::Talk, .map = SHRINE, .value = PRIEST, .chapter = "shrine"},
+    {.act = A::Talk, .map = SHRINE, .person = PRIEST, .chapter = "shrine"},
     {.act = A::Touch, .map = SHRINE, .x = 4, .z = 1},
     {.act = A::Touch, .map = SHRINE, .x = 13, .z = 5},
     // The split: on the plain the camp's travel takes the player to Mira in
@@ -90,7 +94,7 @@ const std::vector<RouteStep> WHOLE_PATH = {
     {.act = A::Touch, .map = PLAIN, .x = 3, .z = 5, .flag = FLAG_PLAIN_AMBUSH},
     {.act = A::Roam, .map = PLAIN, .x = 2, .z = 5, .x2 = 8, .z2 = 5, .value = 1, .level = 4},
     {.act = A::Touch, .map = PLAIN, .x = 0, .z = 5},
-    {.act = A::Talk, .map = SHRINE, .value = PRIEST},
+    {.act = A::Talk, .map = SHRINE, .person = PRIEST},
     {.act = A::Walk, .map = SHRINE, .x = 3, .z = 5},
     {.act = A::Save},
     {.act = A::Touch, .map = SHRINE, .x = 0, .z = 5},
@@ -124,7 +128,8 @@ ReplayInput Key(u8 dik) {
 
 // The keys of a step, one press each, as a script reads their names.
 std::vector<ReplayInput> KeySequence(const std::string& names) {
-    std::string text = "1 ";
+    // A pad's buttons and hat parse only in a script with a pad.
+    std::string text = "pad keys\n1 ";
     for (char c : names)
         text += c == ' ' ? std::string("\n+1 ") : std::string(1, c);
     ReplayScript script;
@@ -266,9 +271,11 @@ bool AtCellCentre(Cell c, f32 tolerance) {
            std::fabs(gameGlobals.playerPosition.z - cz) <= tolerance;
 }
 
-// Half a walking step: close enough to a cell's centre.
-f32 Tolerance() {
-    return fieldMap.cellShift ? 2.0f : 4.0f;
+// Half a walking step: close enough to a cell's centre. stride is the
+// longest step seen walking: a faster walk than the field's own needs a
+// wider reach, or no step would ever land near the centre.
+f32 ToleranceFor(f32 stride) {
+    return std::max(fieldMap.cellShift ? 2.0f : 4.0f, stride / 2.0f);
 }
 
 // VOSTRELANE_ROUTE_LOG=1: each step's start and each battle's end on the
@@ -293,13 +300,158 @@ const char* MapHere() {
     return DataNameOrEmpty(partyBlock.mapName[slot].Get());
 }
 
+// A new game walks to the meadow's grass, to and fro until a battle; the
+// battle fought from the command menu (a strategy changed, the member
+// selection confirmed, a salve once hurt), then blow by blow, with the keys
+// or with a pad's buttons and hat.
+std::vector<RouteStep> MeadowMenuBattle(bool pad) {
+    const char* strategy = pad ? "B1 HatRight B2 B2 HatRight HatDown HatRight HatUp B2 B3 B3 B3 B2"
+                               : "Return Right Space Space Right Down Right Up Space Back Back Back Space";
+    const char* salve = pad ? "B1 HatLeft B2 HatRight B2 B2" : "Return Left Space Right Space Space";
+    return {
+        {.act = A::Title, .value = TITLE_NEW_GAME},
+        {.act = A::Touch, .map = TOWN, .x = 6, .z = 0},
+        {.act = A::Meet, .map = MEADOW, .x = 13, .z = 17, .x2 = 16, .z2 = 17},
+        // The battle stands a while.
+        {.act = A::Wait, .value = 30, .scene = "BattleMainFrame"},
+        // The menu, the strategy written, back to the fight; the member
+        // selection confirmed.
+        {.act = A::Keys, .x = 8, .keys = strategy, .digests = "-9 1 83 98"},
+        // Stood still until hit.
+        {.act = A::Hurt},
+        {.act = A::Wait, .value = 6, .scene = "BattleMainFrame"},
+        // The salve, on the controlled member.
+        {.act = A::Keys, .x = 8, .keys = salve, .digests = "1 42"},
+        // Blows to victory, its messages read, the meadow again.
+        {.act = A::Blows,
+         .keys = pad ? "B2" : "Space",
+         .digests = "-60 0",
+         .digestsFrom = "BattleVictoryFrame"},
+        {.act = A::Wait, .value = 10, .scene = "FieldFrame", .digests = "5", .digestsFrom = "FieldFrame"}};
+}
+
 const std::vector<RouteReplay>& RouteReplays() {
     static const std::vector<RouteReplay> replays = {
         {"whole_path", "WholePathReplay.TheStoryPlaysFromTheTitleThroughEveryChapterToTheTitle"},
         {"whole_path_from_save", "WholePathReplay.TheHalfWaySaveContinuesFromTheTitleToTheEnd"},
         {"whole_path_boss", "WholePathReplay.TheWardensFightIsDrawnFrameByFrameAsItWasRecorded"},
+        {"new_game_walk",
+         "FieldReplay.NewGameWalksTheTownTalksAndReachesTheGate",
+         {{.act = A::Title, .value = TITLE_NEW_GAME},
+          // The town entered hidden, the first field frame.
+          {.act = A::Wait, .scene = "FieldFrame", .digests = "-1 0 1 11", .digestsFrom = "FieldFrame"},
+          // Her message, read.
+          {.act = A::Talk,
+           .map = TOWN,
+           .person = "Wenna",
+           .digests = "0 1",
+           .digestsFrom = "FieldEventFrame"},
+          // Up to the north gate, short of its transfer.
+          {.act = A::Walk, .map = TOWN, .x = 6, .z = 1, .digests = "0"},
+          {.act = A::Wait, .value = 5, .digests = "0"}}},
+        {"demo_menu_battle", "BattleReplay.AMeadowBattleIsFoughtFromTheMenuWithTheKeyboardToVictory",
+         MeadowMenuBattle(false)},
+        {"demo_pad_battle", "BattleReplay.TheSameBattleIsFoughtWithAGamepad", MeadowMenuBattle(true)},
+        {"demo_defeat",
+         "BattleReplay.ABattleLostWithoutAnEventGoesToTheTitle",
+         {{.act = A::Title, .value = TITLE_NEW_GAME},
+          {.act = A::Touch, .map = TOWN, .x = 6, .z = 0},
+          // To and fro in the meadow's grass until a battle comes.
+          {.act = A::Meet, .map = MEADOW, .x = 13, .z = 17, .x2 = 16, .z2 = 17},
+          // Never struck back: worn down, the battle lost.
+          {.act = A::Wait,
+           .scene = "BattleDefeatFrame",
+           .digests = "-10 0",
+           .digestsFrom = "BattleDefeatFrame"},
+          // Its message read; the title with no field music.
+          {.act = A::Keys, .value = 50, .keys = "Space", .scene = "BattleDefeatFrame"},
+          {.act = A::Wait, .value = 20, .scene = "TitleFrame", .digests = "0", .digestsFrom = "TitleFrame"}}},
+        {"town_lamplighter",
+         "FieldReplay.TheLamplighterAsksDimsTheTownToDuskAndTheGateLeadsToTheMeadows",
+         {{.act = A::Title, .value = TITLE_NEW_GAME},
+          // His question, yes, the dusk, his second word.
+          {.act = A::Talk,
+           .map = TOWN,
+           .person = "lamplighter",
+           .digests = "0 10 24",
+           .digestsFrom = "FieldEventFrame"},
+          // His second word's last tick; the town at dusk with its lamps lit.
+          {.act = A::Wait, .value = 1, .digests = "-1 0"},
+          // The north gate's transfer to the meadows.
+          {.act = A::Touch, .map = TOWN, .x = 6, .z = 0, .digests = "0 8", .digestsFrom = "FieldEventFrame"},
+          {.act = A::Wait, .value = 15, .scene = "FieldFrame"}}},
+        {"camp_save",
+         "CampReplay.AWaystoneSaveFromTheCampWritesTheFileAndTheWalkGoesOn",
+         {{.act = A::Title, .value = TITLE_NEW_GAME},
+          // Onto the waystone, its word read.
+          {.act = A::Touch, .map = TOWN, .x = 12, .z = 11},
+          // The camp, its system entry, the save on the new-file row, the
+          // success panel, and back to the field.
+          {.act = A::Save, .digests = "0 30 53 76", .digestsFrom = "CampMenuFrame"},
+          {.act = A::Wait, .value = 5, .digests = "1"}}},
     };
     return replays;
+}
+
+bool RecordRoute(const std::string& folder, const std::string& name, const ReplayScript& start,
+                 std::vector<RouteStep> route, const ReplayEnd& expect, const std::string& about,
+                 std::string* message) {
+    RoutePlayer player(std::move(route));
+    ReplayOptions options;
+    options.scriptFolder = (std::filesystem::path(VOSTRELANE_TEST_SOURCE_DIR) / folder / "replays").string();
+    options.liveInput = [&player](u32 tick) { return player.Next(tick); };
+    options.stop = player.StopFlag();
+    ReplayScript from = start;
+    from.changes.clear();
+    from.digestTicks.clear();
+    from.end = 0;
+    from.file.clear();
+    from.expect = expect;
+    ReplayResult r = PlayReplay(from, options);
+    if (!r.ok) {
+        *message = name + ": " + r.error;
+        return false;
+    }
+    if (!player.Finished()) {
+        *message = name + ": " + player.Failure();
+        return false;
+    }
+    ReplayScript played = r.played;
+    played.expect = expect;
+    std::string marks;
+    for (const RoutePlayer::Mark& m : player.Chapters()) {
+        played.digestTicks.push_back(m.tick);
+        marks += " " + m.chapter + " " + std::to_string(m.tick);
+    }
+    played.digestTicks.insert(played.digestTicks.end(), player.DigestTicks().begin(),
+                              player.DigestTicks().end());
+    std::sort(played.digestTicks.begin(), played.digestTicks.end());
+    played.digestTicks.erase(std::unique(played.digestTicks.begin(), played.digestTicks.end()),
+                             played.digestTicks.end());
+    // Where the route ended is where the replay is to end; a route that
+    // did not get there fails here instead of writing a run gone astray.
+    if (!r.offRecord.empty()) {
+        *message = name + ": the route finished, but " + r.offRecord;
+        return false;
+    }
+    std::string text = about + "# Recorded by the route player" +
+                       (marks.empty() ? std::string(".") : "; chapters at" + marks + ".") + "\n" +
+                       FormatReplayScript(played);
+    return MatchesStoredFixture(folder, name + ".replay", text, &r, message);
+}
+
+const char* RouteWritesNote() {
+    const char* note = std::getenv("VOSTRELANE_ROUTE_WRITES");
+    return note && *note ? note : nullptr;
+}
+
+void NoteRouteWrite(const std::string& name) {
+    if (const char* note = RouteWritesNote()) {
+        std::FILE* f = std::fopen(note, "a");
+        if (!f) return;
+        std::fprintf(f, "%s\n", name.c_str());
+        std::fclose(f);
+    }
 }
 
 const RouteReplay* RouteReplayAt(const std::string& file) {
@@ -350,14 +502,34 @@ void RoutePlayer::Advance(u32 tick) {
         std::fprintf(stderr, "step %zu at %u (%s at %.0f %.0f)\n", step_, tick, MapHere(),
                      static_cast<double>(gameGlobals.playerPosition.x),
                      static_cast<double>(gameGlobals.playerPosition.z));
-    if (steps_[step_].chapter) chapters_.push_back({steps_[step_].chapter, tick});
+    Begin(tick);
+}
+
+void RoutePlayer::Begin(u32 tick) {
+    const RouteStep& s = steps_[step_];
+    if (s.chapter) chapters_.push_back({s.chapter, tick});
+    anchorPending_ = *s.digestsFrom != 0;
+    if (!anchorPending_) DigestsFrom(tick);
+}
+
+void RoutePlayer::DigestsFrom(u32 tick) {
+    std::string offsets = steps_[step_].digests;
+    size_t at = 0;
+    while (at < offsets.size()) {
+        size_t used = 0;
+        const long offset = std::stol(offsets.substr(at), &used);
+        digestTicks_.push_back(static_cast<u32>(static_cast<long>(tick) + offset));
+        at += used;
+        while (at < offsets.size() && offsets[at] == ' ')
+            ++at;
+    }
 }
 
 ReplayInput RoutePlayer::Next(u32 tick) {
     if (stop_) return {};
     if (!begun_) {
         begun_ = true;
-        if (!steps_.empty() && steps_[0].chapter) chapters_.push_back({steps_[0].chapter, tick});
+        if (!steps_.empty()) Begin(tick);
     }
     if (Finished()) {
         stop_ = true;
@@ -378,6 +550,11 @@ ReplayInput RoutePlayer::Next(u32 tick) {
         lastScene_ = scene;
         sceneSince_ = tick;
     }
+    // The state the scene first shows in is the tick before's.
+    if (anchorPending_ && !Finished() && scene == steps_[step_].digestsFrom) {
+        anchorPending_ = false;
+        DigestsFrom(tick - 1);
+    }
     // The game runs 25 ticks a second.
     constexpr u32 STEP_LIMIT = 25 * 60 * 8;
     if (tick - stepTick_ > STEP_LIMIT) {
@@ -386,7 +563,12 @@ ReplayInput RoutePlayer::Next(u32 tick) {
         return {};
     }
     const RouteStep& s = steps_[step_];
-    if (IsBattleScene(scene)) {
+    if (s.act == RouteAct::Meet && IsBattleScene(scene)) {
+        Advance(tick);
+        return {};
+    }
+    if (IsBattleScene(scene) && s.act != RouteAct::Keys && s.act != RouteAct::Wait &&
+        s.act != RouteAct::Blows && s.act != RouteAct::Hurt) {
         inBattle_ = true;
         if (Is(scene, "BattleMainFrame")) return Fight(tick);
         if (Is(scene, "BattleVictoryFrame") || Is(scene, "BattleDefeatFrame"))
@@ -450,10 +632,17 @@ ReplayInput RoutePlayer::Fight(u32 tick) {
     return Key(platform::DIK_SPACE);
 }
 
+f32 RoutePlayer::Tolerance() const {
+    return ToleranceFor(stride_);
+}
+
 ReplayInput RoutePlayer::Steer(u8 cellX, u8 cellZ) {
     const f32 size = CellSize();
     const platform::Vec3 p = gameGlobals.playerPosition;
     bool moved = std::fabs(p.x - lastX_) + std::fabs(p.z - lastZ_) > 0.1f;
+    // One step's length (not a map's change of place).
+    const f32 step = std::max(std::fabs(p.x - lastX_), std::fabs(p.z - lastZ_));
+    if (step < CellSize() / 2) stride_ = std::max(stride_, step);
     lastX_ = p.x;
     lastZ_ = p.z;
     stillTicks_ = moved ? 0 : stillTicks_ + 1;
@@ -533,6 +722,7 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
         return {};
     case RouteAct::Walk:
     case RouteAct::Touch:
+    case RouteAct::Meet:
     case RouteAct::Roam: {
         if (IsEventScene(scene)) {
             sawEvent_ = true;
@@ -557,9 +747,9 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
             return {};
         }
         Cell here = PlayerCell();
-        if (s.act == RouteAct::Roam) {
+        if (s.act == RouteAct::Roam || s.act == RouteAct::Meet) {
             const PartyMember& member = partyBlock.members[partyBlock.currentMember & 3];
-            if (won_ - wonAtStepStart_ >= s.value && member.level >= s.level) {
+            if (s.act == RouteAct::Roam && won_ - wonAtStepStart_ >= s.value && member.level >= s.level) {
                 Advance(tick);
                 return {};
             }
@@ -604,7 +794,13 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
                  ", the party is on " + MapHere());
             return {};
         }
-        u16 object = static_cast<u16>(FIELD_MAP_OBJECTS + s.value);
+        const u8 number = mkdemo::PersonNumber(s.map, s.person ? s.person : "");
+        if (number == mkdemo::NO_PERSON || number >= fieldMap.npcs.Count()) {
+            Fail(std::string("step ") + std::to_string(step_) + ": nobody called " +
+                 (s.person ? s.person : "") + " stands on " + s.map);
+            return {};
+        }
+        u16 object = static_cast<u16>(FIELD_MAP_OBJECTS + number);
         f32 px = 0, py = 0, pz = 0;
         fieldObjectLayer.GetPosition(&px, &py, &pz, object);
         const f32 size = CellSize();
@@ -722,6 +918,39 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
         }
         return {};
     }
+    case RouteAct::Keys: {
+        if (*s.scene && !Is(scene, s.scene)) return {};
+        if (tick - std::max(sceneSince_, stepTick_) < s.value) return {};
+        std::vector<ReplayInput> keys = KeySequence(s.keys);
+        if (keyIndex_ >= keys.size()) {
+            Advance(tick);
+            return {};
+        }
+        if (tick < nextKeyTick_) return {};
+        nextKeyTick_ = tick + (s.x ? s.x : 4);
+        return keys[keyIndex_++];
+    }
+    case RouteAct::Hurt: {
+        const PartyMember& m = partyBlock.members[battleState.controlledMember % PARTY_SIZE];
+        if (Is(scene, "BattleMainFrame") && m.hp < m.maxHp) Advance(tick);
+        return {};
+    }
+    case RouteAct::Blows: {
+        if (field && sawScreen_) {
+            Advance(tick);
+            return {};
+        }
+        if (!IsBattleScene(scene)) return {};
+        sawScreen_ = true;
+        std::vector<ReplayInput> keys = KeySequence(s.keys);
+        if (keys.empty() || tick < nextKeyTick_) return {};
+        nextKeyTick_ = tick + (s.x ? s.x : 8);
+        return keys[0];
+    }
+    case RouteAct::Wait:
+        if ((*s.scene ? Is(scene, s.scene) && tick - sceneSince_ >= s.value : tick - stepTick_ >= s.value))
+            Advance(tick);
+        return {};
     case RouteAct::Ending: {
         if (Is(scene, "TitleFrame") || Is(scene, "SetupTitleScene")) {
             Advance(tick);

@@ -27,7 +27,7 @@ enum class RouteAct : u8 {
     Title,  // choose a ring entry of the title (value) and confirm it
     Load,   // the title's load list: load its first row
     Walk,   // walk onto cell (x, z) of map; done there, or when the map changes
-    Talk,   // speak to person value of map; done when the talk is over
+    Talk,   // speak to the person of map called person; done when the talk is over
     Shop,   // in the store the talk opened: buy the keys' item, settle
     Supply, // at the supply station the talk opened: the keys' purchase
     Save,   // open the camp and save on the list's first row
@@ -37,6 +37,16 @@ enum class RouteAct : u8 {
     Touch,  // walk onto event cell (x, z); done when its script has run and,
             // with flag below 255, that flag is set (tried again until it is)
     Ending, // the staff roll to its end, the prompts answered, the title
+    Keys,   // in scene ("" any) once it has stood value ticks, the keys pressed
+            // one each every (x or 4) ticks; done with the last press
+    Wait,   // until scene is shown and has stood value ticks; with no scene,
+            // value ticks of nothing held
+    Meet,   // to and fro between (x, z) and (x2, z2) until a battle begins
+    Hurt,   // nothing held until the member in control has lost HP
+    Blows,  // the key of keys pressed every x ticks, standing, through the
+            // battle and its results; done back on the field
+    // Keys, Wait, Meet, Hurt and Blows play in a battle too: the battle is
+    // theirs, not the basic attack's.
 };
 
 struct RouteStep {
@@ -47,8 +57,17 @@ struct RouteStep {
     u8 value = 0;
     u8 flag = 255;
     u8 level = 0;
-    const char* keys = "";         // Shop, Supply: the keys pressed, by name, spaced
+    const char* person = nullptr;  // Talk: the name the demo's table of people gives them
+    const char* keys = "";         // Shop, Supply, Keys: the keys pressed, by name, spaced
     const char* chapter = nullptr; // a chapter of the story starts with this step
+    const char* scene = "";        // Keys, Wait: the scene routine's name
+    // The ticks, counted from the step's first, whose state is digested
+    // ("0 1 12"): the moments a test reads, which move with the step when
+    // a change moves it.
+    const char* digests = "";
+    // The scene whose first tick in the step they count from, and may count
+    // back from ("-1 0 4"); "" the step's first tick.
+    const char* digestsFrom = "";
 };
 
 // The map the member in control is on ("" before any).
@@ -67,10 +86,31 @@ std::vector<RouteStep> FromHalfWayRoute();
 struct RouteReplay {
     const char* name;
     const char* madeBy; // the test, as --gtest_filter names it
+    // The route played from the stored script's start (its seed, data,
+    // system file, saves and pad), when the test plays the replay as stored
+    // (replay_test::Play) and the update writes it before the play; empty
+    // for the whole path's, whose test records them in its own code.
+    std::vector<RouteStep> route;
 };
 const std::vector<RouteReplay>& RouteReplays();
 // The route player's replay stored at file (a script's path), or null.
 const RouteReplay* RouteReplayAt(const std::string& file);
+
+// Plays route live from start and writes what was played as the stored
+// replay name of a test folder's replays/ (as MatchesStoredFixture names
+// it), with the steps' digest ticks (and the chapters'
+// first ticks) as its digest ticks, expect as its expectation, which every
+// later play checks, and about (comment lines) at its top. False with a
+// message when the route does not finish or the file cannot be written.
+bool RecordRoute(const std::string& folder, const std::string& name, const ReplayScript& start,
+                 std::vector<RouteStep> route, const ReplayEnd& expect, const std::string& about,
+                 std::string* message);
+
+// VOSTRELANE_ROUTE_WRITES=file: a test run to learn which route replays it
+// writes notes each one's name in file, a line each, writes none and plays
+// on as without an update (the whole path's tests stop there).
+const char* RouteWritesNote();
+void NoteRouteWrite(const std::string& name);
 
 class RoutePlayer {
   public:
@@ -89,6 +129,8 @@ class RoutePlayer {
     };
     // The first tick of each chapter.
     const std::vector<Mark>& Chapters() const { return chapters_; }
+    // The ticks the steps asked to be digested, in order.
+    const std::vector<u32>& DigestTicks() const { return digestTicks_; }
 
   private:
     ReplayInput Fight(u32 tick);
@@ -103,6 +145,10 @@ class RoutePlayer {
     u32 stepTick_ = 0; // when the step began
     bool begun_ = false;
     std::vector<Mark> chapters_;
+    std::vector<u32> digestTicks_;
+    bool anchorPending_ = false;
+    void Begin(u32 tick);
+    void DigestsFrom(u32 tick);
     std::string failure_;
     bool stop_ = false;
 
@@ -121,6 +167,8 @@ class RoutePlayer {
     u32 lastPress_ = 0;
 
     // Walking.
+    f32 Tolerance() const;
+    f32 stride_ = 0; // the longest step seen
     f32 lastX_ = 0, lastZ_ = 0;
     u32 stillTicks_ = 0;
     u32 sidestep_ = 0;

@@ -226,7 +226,8 @@ template <u8 number, class Build> NumberedScript Labelled(Build&& build) {
 
 // Set while the lamplighter's lamps burn.
 constexpr u8 DUSK = 22;
-constexpr u8 TOWN_LAMPS[] = {FIRST_TOWN_LAMP, FIRST_TOWN_LAMP + 1, FIRST_TOWN_LAMP + 2, LAST_TOWN_LAMP};
+constexpr u8 TOWN_LAMPS[] = {PersonNumber(TOWN_MAP, "lamp 1"), PersonNumber(TOWN_MAP, "lamp 2"),
+                             PersonNumber(TOWN_MAP, "lamp 3"), PersonNumber(TOWN_MAP, "lamp 4")};
 // Sheets as the event commands count them, from 0: npc_00, Wenna's figure;
 // lamp_00 dark, lamp_01 lit.
 constexpr u8 WENNAS_FIGURE = 0, LAMP_DARK = 3, LAMP_LIT = 4;
@@ -1476,6 +1477,10 @@ std::vector<DemoMap> BuildDemoWorld() {
     std::vector<DemoMap> world = {Town(), Meadow(), Cellar(), Shrine(), EndingGarden()};
     for (DemoMap& d : BuildTravelWorld())
         world.push_back(std::move(d));
+    for (DemoMap& d : world)
+        if (d.fault.empty() && d.map.npcs.size() != PeopleOn(d.name))
+            d.fault = d.name + ": " + std::to_string(d.map.npcs.size()) + " people, and " +
+                      std::to_string(PeopleOn(d.name)) + " named in DEMO_PEOPLE";
     return world;
 }
 

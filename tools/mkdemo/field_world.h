@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "datakit/gamedata_writer.h"
@@ -42,6 +43,44 @@ struct StoreGood {
 // knuckles, clothes, charms and salves.
 std::vector<StoreGood> TownStoreGoods();
 
+// The people of each map, in the order its list numbers them from 0 (as its
+// commands and events count them), each by a name a test or a route finds it
+// by. The maps' builders take their numbers from here, and a map whose list
+// holds other people than its rows here is the map's fault, so a person
+// added or moved is added or moved here, and whatever finds people by name
+// follows.
+struct PersonName {
+    const char* map;
+    const char* name;
+};
+inline constexpr PersonName DEMO_PEOPLE[] = {
+    {TOWN_MAP, "Wenna"},         {TOWN_MAP, "elder"},    {TOWN_MAP, "child"},
+    {TOWN_MAP, "lamplighter"},   {TOWN_MAP, "lamp 1"},   {TOWN_MAP, "lamp 2"},
+    {TOWN_MAP, "lamp 3"},        {TOWN_MAP, "lamp 4"},   {TOWN_MAP, "storekeeper"},
+    {TOWN_MAP, "quartermaster"}, {MEADOW_MAP, "Perrin"}, {CELLAR_MAP, "lost man"},
+    {CELLAR_MAP, "warden"},      {SHRINE_MAP, "priest"}, {SHRINE_MAP, "altar glow"},
+    {GARDEN_MAP, "priest"},
+};
+constexpr u8 NO_PERSON = 255;
+// The number of the person called name in map's list; NO_PERSON when the
+// map has nobody of that name.
+constexpr u8 PersonNumber(std::string_view map, std::string_view name) {
+    u8 number = 0;
+    for (const PersonName& p : DEMO_PEOPLE) {
+        if (map != p.map) continue;
+        if (name == p.name) return number;
+        ++number;
+    }
+    return NO_PERSON;
+}
+// How many people map's list holds.
+constexpr u8 PeopleOn(std::string_view map) {
+    u8 count = 0;
+    for (const PersonName& p : DEMO_PEOPLE)
+        count = static_cast<u8>(count + (map == p.map));
+    return count;
+}
+
 // ---- Pieces the maps are built from -------------------------------------------
 
 // Placement facings as the demo's cameras show them: the eye stands south of
@@ -68,30 +107,22 @@ void SetPeople(DemoMap* d, const std::vector<NumberedPerson>& people);
 // One more person, the next of the map's list.
 void AddPerson(DemoMap* d, const NumberedPerson& person);
 
-// The maps' people, each in the order of its map's list, by the number the
-// commands and that list know it by; a person added to a list takes its
-// place here, and those after it move on by themselves.
+// The people the maps' builders and the tests name, by their rows above.
 // The town: Wenna in the square, the elder by the houses, a child running
 // about between them, the lamplighter below the square, four lamp posts,
 // then the store keeper and the quartermaster of the town's shops.
-enum TownPerson : u8 {
-    WENNA,
-    ELDER,
-    CHILD,
-    LAMPLIGHTER,
-    FIRST_TOWN_LAMP,
-    LAST_TOWN_LAMP = FIRST_TOWN_LAMP + 3,
-    STORE_KEEPER,
-    QUARTERMASTER,
-};
+constexpr u8 WENNA = PersonNumber(TOWN_MAP, "Wenna"), ELDER = PersonNumber(TOWN_MAP, "elder"),
+             CHILD = PersonNumber(TOWN_MAP, "child"), LAMPLIGHTER = PersonNumber(TOWN_MAP, "lamplighter"),
+             STORE_KEEPER = PersonNumber(TOWN_MAP, "storekeeper"),
+             QUARTERMASTER = PersonNumber(TOWN_MAP, "quartermaster");
 // The meadow: Perrin the traveller, wandering the crossing of its paths.
-enum MeadowPerson : u8 { PERRIN };
+constexpr u8 PERRIN = PersonNumber(MEADOW_MAP, "Perrin");
 // The cellar: the man lost down there, and the warden in its corner.
-enum CellarPerson : u8 { LOST_MAN, WARDEN };
+constexpr u8 LOST_MAN = PersonNumber(CELLAR_MAP, "lost man"), WARDEN = PersonNumber(CELLAR_MAP, "warden");
 // The shrine: the priest, and the glow that rises from the altar.
-enum ShrinePerson : u8 { PRIEST, ALTAR_GLOW };
+constexpr u8 PRIEST = PersonNumber(SHRINE_MAP, "priest"), ALTAR_GLOW = PersonNumber(SHRINE_MAP, "altar glow");
 // The garden behind the shrine: its priest.
-enum GardenPerson : u8 { GARDEN_PRIEST };
+constexpr u8 GARDEN_PRIEST = PersonNumber(GARDEN_MAP, "priest");
 
 // The story's variables: 0 while a new game's story has not begun (the
 // town's first start sets it), and how often the elder has been spoken to
