@@ -34,29 +34,12 @@ using test_support::GameDigest;
 // A weak monster: HP 40, the first enemy blow, the given behaviour, sheet
 // and drop triples.
 datakit::MonsterDesc Weak(const char* name, u8 behaviour, u8 sheet, std::vector<u8> drops) {
-    datakit::TableDesc t;
-    t.bytes.assign(MONSTER_TABLE_BYTES, 0);
-    t.bytes[MONSTER_WEIGHT] = 30;
-    t.bytes[MONSTER_EXP_PER_LEVEL] = 4;
-    t.bytes[MONSTER_MONEY] = 7;
-    t.bytes[MONSTER_ATTACK_ATTRIBUTES] = 100;
-    t.bytes[MONSTER_ATTACK_KIND] = 5;
-    t.bytes[MONSTER_HIT_KEY_FRAME] = 2;
-    t.bytes[MONSTER_REACHES] = 12;
-    t.bytes[MONSTER_REACHES + 1] = 20;
-    t.bytes[MONSTER_BEHAVIOUR] = behaviour;
-    t.bytes[MONSTER_SHEET] = sheet;
-    t.words.assign(MONSTER_TABLE_WORDS, 0);
+    datakit::MonsterDesc m = test_support::FixtureMonster(name, sheet, std::move(drops), behaviour);
+    datakit::TableDesc& t = m.tables[0];
+    t.words[MONSTER_HP_GROWTH] = 0;
     t.words[MONSTER_STRENGTH] = 10;
     t.words[MONSTER_DEFENCE] = 5;
-    t.words[MONSTER_SPEED] = 12000;
-    t.words[MONSTER_ACCURACY] = 60;
-    t.words[MONSTER_EVASION] = 20;
     t.dwords = {40};
-    t.byteLists = {{}, {}, std::move(drops)};
-    datakit::MonsterDesc m;
-    m.names = {name};
-    m.tables = {t};
     return m;
 }
 
