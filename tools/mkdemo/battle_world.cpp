@@ -88,13 +88,16 @@ Canvas Tinted(Canvas c, Colour tint, f32 amount) {
     return c;
 }
 
-// Animations: 0..3 standing and 4..7 walking in the four sectors (toward
-// -z, +x, +z, -x), then two facings (right, left) of attack, guard, hurt,
-// down, casting, the victory pose and the techniques' motions 8 to 11.
+// Animations: 0..3 standing and 4..7 walking in the four sectors of the
+// facing (toward -z, +x, +z, -x), then two facings (right, left) of attack,
+// guard, hurt, down, casting, the victory pose and the techniques' motions 8
+// to 11. The arena keeps a member's facing z the reverse of its step's, so
+// sector 0 is a walk toward the eye (down the screen), drawn from the front,
+// and sector 2 one away from it, drawn from the back.
 bool WriteMemberSheet(const std::string& path, u8 member, u8 kind) {
     const Outfit& o = CharacterOutfit(member);
     datakit::SpriteSheetBuilder b(16, 32);
-    const u32 sectorViews[4] = {1, 3, 0, 2};
+    const u32 sectorViews[4] = {0, 3, 1, 2};
     u8 walk[4][3];
     for (u32 s = 0; s < 4; ++s)
         for (u32 p = 0; p < 3; ++p)
