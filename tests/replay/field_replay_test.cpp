@@ -13,6 +13,7 @@
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
+#include "screens/title.h"
 #include "stored_replay.h"
 #include "support/game_digest.h"
 #include "support/replay.h"
@@ -197,20 +198,19 @@ TEST(FieldReplay, TheLamplightersFramesMatchTheStoredTrace) {
 TEST(FieldReplay, TheWaystoneFiresOnEveryEntryAndSpeaksOnTheFirstOnly) {
     ReplayScript script;
     std::string error;
-    ASSERT_TRUE(test_support::ParseReplayScript("seed 4242\n"
-                                                "data demo\n"
-                                                "10 Space\n+1\n40 Space\n+1\n"
-                                                // Down, east and round the south-east house
-                                                // onto the waystone; its word, closed.
-                                                "70 Down\n+8\n+1 Right\n+20\n+1 Down\n+20\n"
-                                                "+1 Left\n+8\n134 Space\n+1\n"
-                                                // Off to the east and back on, twice, standing
-                                                // on it in between.
-                                                "140 Right\n+6\n150 Left\n+6\n"
-                                                "180 Right\n+6\n190 Left\n+6\n"
-                                                "end 230\n",
-                                                &script, &error))
-        << error;
+    ASSERT_TRUE(test_support::ParseReplayScript("seed 4242\ndata demo\n", &script, &error)) << error;
+    // Onto the waystone, its word read; off to the east and back on, twice,
+    // standing on it in between. Played live, so the walk's pace moves no
+    // tick this test reads.
+    using test_support::RouteAct;
+    const char* town = "dm_10_7";
+    test_support::RoutePlayer player({{.act = RouteAct::Title, .value = TITLE_NEW_GAME},
+                                      {.act = RouteAct::Touch, .map = town, .x = 12, .z = 11},
+                                      {.act = RouteAct::Walk, .map = town, .x = 13, .z = 11},
+                                      {.act = RouteAct::Touch, .map = town, .x = 12, .z = 11},
+                                      {.act = RouteAct::Walk, .map = town, .x = 13, .z = 11},
+                                      {.act = RouteAct::Touch, .map = town, .x = 12, .z = 11},
+                                      {.act = RouteAct::Wait, .value = 20}});
     struct Fire {
         u32 tick;
         u8 script;
@@ -220,11 +220,15 @@ TEST(FieldReplay, TheWaystoneFiresOnEveryEntryAndSpeaksOnTheFirstOnly) {
     std::vector<u32> speaking;
     u8 last = 255;
     ReplayOptions options;
+    options.liveInput = [&player](u32 tick) { return player.Next(tick); };
+    options.stop = player.StopFlag();
+    bool field = false;
     options.afterTick = [&](u32 tick) {
         u8 now = gameGlobals.currentEvent;
-        // From the first field frame on (tick 68): before it the town's
-        // start script is the one running.
-        if (now != 255 && last == 255 && tick >= 68)
+        // From the first field frame on: before it the town's start script
+        // is the one running.
+        if (gameLoop.currentScene == FieldFrame) field = true;
+        if (now != 255 && last == 255 && field)
             fires.push_back({tick, now, static_cast<u32>(gameGlobals.playerPosition.x) / 32,
                              static_cast<u32>(gameGlobals.playerPosition.z) / 32});
         if (gameLoop.currentScene == FieldEventFrame) speaking.push_back(tick);
@@ -232,12 +236,10 @@ TEST(FieldReplay, TheWaystoneFiresOnEveryEntryAndSpeaksOnTheFirstOnly) {
     };
     ReplayResult r = test_support::PlayReplay(script, options);
     ASSERT_TRUE(r.ok) << r.error;
+    ASSERT_TRUE(player.Finished()) << player.Failure();
     // Three entries, three fires, all in the waystone's cell (12, 11); none
     // while it is stood on between them.
     ASSERT_EQ(fires.size(), 3u);
-    EXPECT_EQ(fires[0].tick, 127u);
-    EXPECT_EQ(fires[1].tick, 155u);
-    EXPECT_EQ(fires[2].tick, 195u);
     for (const Fire& f : fires) {
         EXPECT_EQ(f.cellX, 12u) << "tick " << f.tick;
         EXPECT_EQ(f.cellZ, 11u) << "tick " << f.tick;
@@ -247,9 +249,9 @@ TEST(FieldReplay, TheWaystoneFiresOnEveryEntryAndSpeaksOnTheFirstOnly) {
     EXPECT_EQ(fires[2].script, fires[1].script);
     // The word is read from its first frame until Space closes it, and never again.
     ASSERT_FALSE(speaking.empty());
-    EXPECT_EQ(speaking.front(), 127u);
-    EXPECT_EQ(speaking.back(), 134u);
-    EXPECT_EQ(speaking.size(), 8u);
+    EXPECT_EQ(speaking.front(), fires[0].tick);
+    EXPECT_LT(speaking.back(), fires[1].tick);
+    EXPECT_EQ(speaking.size(), speaking.back() - speaking.front() + 1) << "one word, read once";
 }
 
 } // namespace

@@ -26,22 +26,29 @@ TEST(ShopReplay, TheTownsStoreAndSupplyStationBuySellAndRefill) {
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "town_shops", r, &message)) << message;
 
+    // Its moments, in the order of its digest line: the store open, the
+    // basket filled, the settling, the keeper's thanks, the walk, the
+    // station open, its warning, the warning gone, the EN paid, the walk.
+    enum { STORE, BUYING, BOUGHT, SETTLED, THANKS, WALK, STATION, WARNED, UNWARNED, PAID, BACK };
+    ASSERT_EQ(r.digests.size(), 11u);
+    auto at = [&r](size_t n) { return r.digests[n].digest; };
+
     // The keeper's word, then the store over the faded field.
-    EXPECT_EQ(DigestLine(r.DigestAt(153), "scene"), "ShopFrame");
-    EXPECT_EQ(DigestLine(r.DigestAt(153), "purse0"), "money 30 items 3:8x4 3:0x4");
-    EXPECT_EQ(DigestLine(r.DigestAt(208), "shop").substr(DigestLine(r.DigestAt(208), "shop").find("basket")),
-              "basket buy 3:0x1 sell 3:8x2");
+    EXPECT_EQ(DigestLine(at(STORE), "scene"), "ShopFrame");
+    EXPECT_EQ(DigestLine(at(STORE), "purse0"), "money 30 items 3:8x4 3:0x4");
+    const std::string basket = DigestLine(at(SETTLED), "shop");
+    EXPECT_EQ(basket.substr(basket.find("basket")), "basket buy 3:0x1 sell 3:8x2");
     // Settled: one salve for 8, two clear waters for 6 each.
-    EXPECT_EQ(DigestLine(r.DigestAt(224), "scene"), "FieldEventFrame");
-    EXPECT_EQ(DigestLine(r.DigestAt(224), "purse0"), "money 34 items 3:0x5 3:8x2");
-    EXPECT_EQ(DigestLine(r.DigestAt(224), "shop"), "") << "no shop line once it has closed";
+    EXPECT_EQ(DigestLine(at(THANKS), "scene"), "FieldEventFrame");
+    EXPECT_EQ(DigestLine(at(THANKS), "purse0"), "money 34 items 3:0x5 3:8x2");
+    EXPECT_EQ(DigestLine(at(THANKS), "shop"), "") << "no shop line once it has closed";
 
     // EN 30 and GB 50 against a purse of 34: the warning, nothing paid.
-    EXPECT_EQ(DigestLine(r.DigestAt(357), "supply").substr(0, 6), "mode 3");
-    EXPECT_EQ(DigestLine(r.DigestAt(357), "purse0").substr(0, 8), "money 34");
+    EXPECT_EQ(DigestLine(at(WARNED), "supply").substr(0, 6), "mode 3");
+    EXPECT_EQ(DigestLine(at(WARNED), "purse0").substr(0, 8), "money 34");
     // The GB dropped, the EN paid from the first character's own purse.
-    EXPECT_EQ(DigestLine(r.DigestAt(380), "purse0").substr(0, 7), "money 4");
-    EXPECT_EQ(DigestLine(r.DigestAt(380), "purse1").substr(0, 8), "money 30");
+    EXPECT_EQ(DigestLine(at(PAID), "purse0").substr(0, 7), "money 4");
+    EXPECT_EQ(DigestLine(at(PAID), "purse1").substr(0, 8), "money 30");
     EXPECT_EQ(DigestLine(r.finalDigest, "scene"), "FieldFrame");
 }
 

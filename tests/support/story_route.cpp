@@ -380,6 +380,38 @@ const std::vector<RouteReplay>& RouteReplays() {
           // The north gate's transfer to the meadows.
           {.act = A::Touch, .map = TOWN, .x = 6, .z = 0, .digests = "0 8", .digestsFrom = "FieldEventFrame"},
           {.act = A::Wait, .value = 15, .scene = "FieldFrame"}}},
+        {"town_shops",
+         "ShopReplay.TheTownsStoreAndSupplyStationBuySellAndRefill",
+         {{.act = A::Title, .value = TITLE_NEW_GAME},
+          {.act = A::Talk, .map = TOWN, .person = STORE_KEEPER},
+          // The store: the keeper's word over the faded field, a salve into
+          // the basket, two clear waters sold, and settled.
+          {.act = A::Keys,
+           .value = 12,
+           .keys = "Space Left Space Right X X Right Space Space Right Right Space Space",
+           .scene = "ShopFrame",
+           .digests = "6 23 43 61",
+           .digestsFrom = "ShopFrame"},
+          // The keeper's thanks, read; the walk again.
+          {.act = A::Keys,
+           .value = 12,
+           .keys = "Space",
+           .scene = "FieldEventFrame",
+           .digests = "1",
+           .digestsFrom = "FieldEventFrame"},
+          {.act = A::Wait, .value = 1, .scene = "FieldFrame", .digests = "1", .digestsFrom = "FieldFrame"},
+          {.act = A::Talk, .map = TOWN, .person = QUARTERMASTER},
+          // The station: EN and GB past the purse, the warning, the GB
+          // dropped and the EN paid for.
+          {.act = A::Keys,
+           .value = 12,
+           .keys = "Space Right Down Right Space Space Space Space Down Left Space Space",
+           .scene = "SupplyFrame",
+           .digests = "9 34 38 57",
+           .digestsFrom = "SupplyFrame"},
+          // The quartermaster's farewell, read; back to the walk.
+          {.act = A::Keys, .value = 12, .keys = "Space", .scene = "FieldEventFrame"},
+          {.act = A::Wait, .value = 15, .scene = "FieldFrame", .digests = "1", .digestsFrom = "FieldFrame"}}},
         {"camp_save",
          "CampReplay.AWaystoneSaveFromTheCampWritesTheFileAndTheWalkGoesOn",
          {{.act = A::Title, .value = TITLE_NEW_GAME},
@@ -919,9 +951,14 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
         return {};
     }
     case RouteAct::Keys: {
+        std::vector<ReplayInput> keys = KeySequence(s.keys);
+        // The last press may close the scene it was pressed in.
+        if (keyIndex_ > 0 && keyIndex_ >= keys.size()) {
+            Advance(tick);
+            return {};
+        }
         if (*s.scene && !Is(scene, s.scene)) return {};
         if (tick - std::max(sceneSince_, stepTick_) < s.value) return {};
-        std::vector<ReplayInput> keys = KeySequence(s.keys);
         if (keyIndex_ >= keys.size()) {
             Advance(tick);
             return {};
