@@ -43,6 +43,9 @@ TEST(ReplayRecordTool, RecordingAScriptAgainKeepsItsSeedTimeCommentAndDigests) {
         {"a time of its own",
          "# Kept at the top.\nseed 4242\ntime 1700000000\ndata demo\ndigest 3 7\nend 9\n"},
         {"the time the seed gives", "# Kept at the top.\nseed 99\ndata demo\ndigest 3 7\nend 9\n"},
+        // The recorder's own line of the run before gives way to this run's.
+        {"recorded before",
+         "# Kept at the top.\n# Recorded from a run of 85 ticks.\nseed 99\ndata demo\ndigest 3 7\nend 9\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -76,7 +79,11 @@ TEST(ReplayRecordTool, RecordingAScriptAgainKeepsItsSeedTimeCommentAndDigests) {
         EXPECT_EQ(recorded.StartTime(), old.StartTime()) << text;
         EXPECT_EQ(recorded.data, "demo");
         EXPECT_EQ(recorded.digestTicks, old.digestTicks);
-        EXPECT_EQ(text.rfind("# Kept at the top.\n", 0), 0u) << text;
+        EXPECT_EQ(text.rfind("# Kept at the top.\n# Recorded from a run of ", 0), 0u) << text;
+        EXPECT_EQ(text.find("# Recorded from a run of ", text.find("# Recorded from a run of ") + 1),
+                  std::string::npos)
+            << "one line for the run that wrote it\n"
+            << text;
     }
 }
 

@@ -18,21 +18,6 @@
 
 namespace replay_test {
 
-// The opening comment of a stored script: its lines up to the first that
-// is no comment, the route player's own line left out.
-inline std::string OpeningComment(const std::string& text) {
-    std::string about;
-    size_t at = 0;
-    while (at < text.size() && text[at] == '#') {
-        size_t end = text.find('\n', at);
-        end = end == std::string::npos ? text.size() : end + 1;
-        const std::string line = text.substr(at, end - at);
-        if (line.rfind("# Recorded by the route player", 0) != 0) about += line;
-        at = end;
-    }
-    return about;
-}
-
 // A stored replay the route player writes: under VOSTRELANE_UPDATE_GOLDENS=1
 // the first test of a program's run to play it plays its route from the
 // stored script's start and writes it anew, keeping its opening comment and
@@ -54,7 +39,7 @@ inline void RewriteRouteReplay(const std::string& name, const test_support::Repl
     std::string text, message;
     ASSERT_TRUE(test_support::ReadTextFile(stored.file, &text)) << stored.file;
     EXPECT_TRUE(test_support::RecordRoute("replay", name, stored, route->route, stored.expect,
-                                          OpeningComment(text), &message))
+                                          test_support::OpeningComment(text), &message))
         << message;
 }
 

@@ -423,6 +423,21 @@ std::string FormatReplayEnd(const ReplayEnd& end) {
     return out;
 }
 
+std::string OpeningComment(const std::string& text) {
+    std::string about;
+    size_t at = 0;
+    while (at < text.size() && text[at] == '#') {
+        size_t end = text.find('\n', at);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(at, end - at);
+        if (line.rfind("# Recorded from a run of ", 0) != 0 &&
+            line.rfind("# Recorded by the route player", 0) != 0)
+            about += line;
+        at = end;
+    }
+    return about;
+}
+
 std::string FormatReplayScript(const ReplayScript& script) {
     std::string out = "seed " + std::to_string(script.seed) + "\n";
     if (script.timeGiven) out += "time " + std::to_string(script.time) + "\n";

@@ -110,6 +110,10 @@ struct ReplayScript {
 bool ParseReplayScript(const std::string& text, ReplayScript* script, std::string* error);
 // The script as text that parses back to the same script.
 std::string FormatReplayScript(const ReplayScript& script);
+// The comment lines a script opens with, less the line its recorder wrote
+// ("# Recorded from a run of ..." or "# Recorded by the route player..."):
+// what a script recorded again keeps at its top, under the new run's own.
+std::string OpeningComment(const std::string& text);
 // An expectation as the words of its line after "expect".
 std::string FormatReplayEnd(const ReplayEnd& end);
 // One tick line's input as its tokens ("Right Return B2"), "" for nothing.

@@ -120,19 +120,6 @@ int PlayInAProcessOfItsOwn(const char* self, const std::string& path) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The comment lines a script opens with.
-std::string OpeningComment(const std::string& text) {
-    std::string out;
-    size_t at = 0;
-    while (at < text.size() && text[at] == '#') {
-        size_t end = text.find('\n', at);
-        end = end == std::string::npos ? text.size() : end + 1;
-        out += text.substr(at, end - at);
-        at = end;
-    }
-    return out;
-}
-
 int Record(const char* self, const std::string& path, int argc, char** argv) {
     ReplayScript script;
     // Played again: the old script's start, with its paths from here.
@@ -145,7 +132,7 @@ int Record(const char* self, const std::string& path, int argc, char** argv) {
             std::fprintf(stderr, "replay: %s: %s\n", path.c_str(), error.c_str());
             return 1;
         }
-        comment = OpeningComment(oldText);
+        comment = test_support::OpeningComment(oldText);
         const std::filesystem::path from = std::filesystem::absolute(path).parent_path();
         auto fromOld = [&from](const std::string& p) {
             return p.empty() || p == "demo" || p[0] == '/' ? p : (from / p).string();
