@@ -7,15 +7,19 @@
 // moment. The cellar's warden is fought by the party at the levels it
 // meets the warden with, and by a newcomer alone. Every placement also
 // starts on each arena backdrop of the demo data, with its enemies in the
-// view the battle opens on.
+// view the battle opens on. The member in control, and the leader on the
+// field, walked by the arrows, are seen from the side the screen shows them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -38,14 +42,17 @@
 #include "field/field_object_layer.h"
 #include "field/field_scenes.h"
 #include "field/field_state.h"
+#include "field/sprite_sheet.h"
 #include "gamedata/actor.h"
 #include "gamedata/stats.h"
 #include "graphics/graphics_device.h"
 #include "mkdemo/balance.h"
 #include "mkdemo/battle_world.h"
+#include "mkdemo/field_art.h"
 #include "mkdemo/field_world.h"
 #include "mkdemo/party_data.h"
 #include "platform/files.h"
+#include "platform/image.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "screens/new_game.h"
@@ -1138,6 +1145,189 @@ TEST(DemoBattles, EveryEnemyOfEveryBandIsOnScreenBelowThePanelAsTheBattleOpens) 
             EXPECT_TRUE(settled) << "the camera never came down on the controlled member";
         }
     }
+}
+
+// ---- The figures as they walk ----
+
+// The way a figure walks on the screen, and the view PaintCharacterFrame
+// paints that it is seen in: from the back going up the screen (away from
+// the eye), from the front coming down it, from the side it goes to across
+// it. The keys are the README's: Up walks up the screen, Right to its right.
+struct Walk {
+    u8 key;
+    const char* way;
+    u32 view;
+};
+constexpr u32 VIEW_FRONT = 0, VIEW_BACK = 1, VIEW_LEFT = 2, VIEW_RIGHT = 3, NO_VIEW = 4;
+const char* const VIEW_NAMES[] = {"the front", "the back", "the left side", "the right side", "no view"};
+const Walk WALKS[] = {
+    {platform::DIK_UP, "up the screen", VIEW_BACK},
+    {platform::DIK_DOWN, "down the screen", VIEW_FRONT},
+    {platform::DIK_LEFT, "to the screen's left", VIEW_LEFT},
+    {platform::DIK_RIGHT, "to the screen's right", VIEW_RIGHT},
+};
+
+// The way a figure that went from a to b went on the screen, through the
+// camera of the last frame drawn (the layer draws a place's z reversed): a
+// way of WALKS, or "nowhere" for less than a pixel.
+const char* WayOnScreen(const platform::Vec3& a, const platform::Vec3& b) {
+    f32 ax = a.x, ay = a.y, bx = b.x, by = b.y;
+    graphicsDevice.ProjectToScreen(&ax, &ay, -a.z);
+    graphicsDevice.ProjectToScreen(&bx, &by, -b.z);
+    const f32 dx = bx - ax, dy = by - ay;
+    if (std::fabs(dx) < 1 && std::fabs(dy) < 1) return "nowhere";
+    if (std::fabs(dy) > std::fabs(dx)) return dy < 0 ? WALKS[0].way : WALKS[1].way;
+    return dx < 0 ? WALKS[2].way : WALKS[3].way;
+}
+
+// A walking figure as the frame just drawn shows it: the object of the
+// layer, the sheet file it was loaded from (in the demo's chara folder) and
+// the outfit painted on it, where it stands and whether it walks.
+struct Figure {
+    const FieldObjectLayer& layer;
+    u16 object;
+    std::string sheetFile;
+    const mkdemo::Outfit& outfit;
+    platform::Vec3 at;
+    bool walking;
+};
+
+// The view a figure is drawn in: the frame its animation is at (a walk's
+// frames are all of one view), cut from its sheet file's image, against
+// every view and pose PaintCharacterFrame paints for its outfit. The
+// closest view, and the share of the frame's pixels that differ from it.
+struct SeenView {
+    u32 view = NO_VIEW;
+    f32 off = 1;
+};
+SeenView ViewDrawn(const Figure& f) {
+    SeenView seen;
+    const u8 animation = f.layer.ResolveDrawnAnimation(f.object);
+    const SpriteSheet* sheet = f.layer.LoadedSheet(f.layer.GetObjectSheet(f.object));
+    if (animation == NONE_U8 || !sheet) return seen;
+    u8 step = 0;
+    f.layer.GetAnimationState(nullptr, &step, nullptr, f.object);
+    const SpriteAnimation& a = sheet->data.animations[animation];
+    const SpriteFrame& frame = sheet->data.frames[a.steps[step % a.stepCount].frame];
+    SpriteSheetData file{};
+    u32 length = 0;
+    std::unique_ptr<u8[]> bytes;
+    platform::Image image;
+    const std::string path = test_support::DemoDataFolder() + "/chara/" + f.sheetFile;
+    const bool read = SpriteSheetReader::Read(path.c_str(), &file, &length, &bytes) &&
+                      platform::DecodeImage(bytes.get(), length, &image);
+    SpriteSheetReader::Free(&file);
+    if (!read || frame.u + frame.width > image.width || frame.v + frame.height > image.height) return seen;
+    for (u32 view = VIEW_FRONT; view < NO_VIEW; ++view)
+        for (u32 pose = 0; pose < 3; ++pose) {
+            const mkdemo::Canvas painted = mkdemo::PaintCharacterFrame(f.outfit, view, pose);
+            if (painted.Width() != frame.width || painted.Height() != frame.height) continue;
+            const std::vector<u8> want = painted.ToRgba8(false);
+            u32 differ = 0;
+            for (u32 y = 0; y < frame.height; ++y)
+                for (u32 x = 0; x < frame.width; ++x) {
+                    const u8* p = &image.pixels[((frame.v + y) * size_t{image.width} + frame.u + x) * 4];
+                    const u8* w = &want[(y * size_t{frame.width} + x) * 4];
+                    bool same = (p[3] < 128) == (w[3] < 128);
+                    for (u32 c = 0; c < 3 && same && p[3] >= 128; ++c)
+                        same = std::abs(p[c] - w[c]) <= 8;
+                    differ += same ? 0 : 1;
+                }
+            const f32 off = static_cast<f32>(differ) / static_cast<f32>(frame.width * frame.height);
+            if (off < seen.off) seen = {view, off};
+        }
+    return seen;
+}
+
+// Each arrow of WALKS held in turn, from standing, for HOLD frames: the
+// way the figure went on the screen is the arrow's, and it is drawn in the
+// view of that way.
+class WalkCheck {
+  public:
+    WalkCheck() = default;
+    WalkCheck(const WalkCheck&) = delete;
+    WalkCheck& operator=(const WalkCheck&) = delete;
+    // A game that ended mid-walk leaves no arrow held for the next.
+    ~WalkCheck() {
+        for (const Walk& w : WALKS)
+            platform::InjectKeyState(w.key, false);
+    }
+    // Called after each frame drawn; true once every arrow is checked.
+    bool Frame(const Figure& f) {
+        if (row_ >= std::size(WALKS)) return true;
+        const Walk& w = WALKS[row_];
+        const u32 i = frame_++;
+        if (i == 0) {
+            from_ = f.at;
+            platform::InjectKeyState(w.key, true);
+        } else if (i == HOLD) {
+            platform::InjectKeyState(w.key, false);
+            SCOPED_TRACE(std::string("holding the arrow for ") + w.way);
+            EXPECT_TRUE(f.walking) << "the figure does not walk";
+            const char* way = WayOnScreen(from_, f.at);
+            EXPECT_STREQ(way, w.way) << "from (" << from_.x << ", " << from_.z << ") to (" << f.at.x << ", "
+                                     << f.at.z << ")";
+            const SeenView seen = ViewDrawn(f);
+            EXPECT_EQ(seen.view, w.view) << "walking " << way << ", the figure is drawn from "
+                                         << VIEW_NAMES[seen.view] << ", not from " << VIEW_NAMES[w.view];
+            // A frame of the field's sheets keeps its last row clear (for the
+            // screens' portraits): 16 of its 512 pixels.
+            EXPECT_LT(seen.off, 0.05f) << "the frame drawn is none of the painted views";
+        } else if (i == HOLD + REST) {
+            frame_ = 0;
+            ++row_;
+        }
+        return false;
+    }
+    bool Done() const { return row_ == std::size(WALKS); }
+
+  private:
+    static constexpr u32 HOLD = 12, REST = 6;
+    u32 frame_ = 0;
+    size_t row_ = 0;
+    platform::Vec3 from_{};
+};
+
+// The member in control in a battle of the town's grass, walked by the
+// arrows: the arena keeps a member's facing z the reverse of its step's, and
+// the member's battle sheet has to show its walks the right way round for it.
+TEST(DemoBattles, TheMemberInControlIsSeenFromTheBackWalkingUpTheScreenAndFromTheFrontComingDown) {
+    if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
+    const Encounter e = DemoEncounters().front();
+    WalkCheck check;
+    Outcome o = Fight(
+        e, 11, IDLE, [] { Assemble(ALDEN_SEASONED); },
+        [&](u32 frame) {
+            // The frame that hands over from the sweep still shows the
+            // sweep's last view.
+            if (frame == 0) return false;
+            const u8 c = battleState.controlledMember & 3;
+            const PartyMember& m = partyBlock.members[c];
+            return check.Frame({*battleState.objectLayer,
+                                m.slot,
+                                "pb_" + std::to_string(c) + std::to_string(m.attackKind) + ".krc",
+                                mkdemo::CharacterOutfit(c),
+                                {m.x, m.y, m.z},
+                                m.motion == MOTION_WALK});
+        });
+    EXPECT_TRUE(o.fought);
+    EXPECT_TRUE(check.Done()) << "the battle ended before every arrow was walked";
+}
+
+// The leader on the new game's first map, walked by the same arrows (the
+// field's sheets draw a run as a walk).
+TEST(DemoField, TheLeaderIsSeenFromTheBackWalkingUpTheScreenAndFromTheFrontComingDown) {
+    if (!VOSTRELANE_GAME_HAS_DEMO) GTEST_SKIP() << "the build has no demo data";
+    WalkCheck check;
+    PlayNewGame(5, 2000, [&] {
+        const u16 sheet = fieldObjectLayer.GetObjectSheet(0);
+        u8 animation = 0;
+        fieldObjectLayer.GetAnimationState(&animation, nullptr, nullptr, 0);
+        return check.Frame({fieldObjectLayer, 0, "pc_" + std::to_string(sheet) + ".krc",
+                            mkdemo::CharacterOutfit(static_cast<u8>(sheet)), gameGlobals.playerPosition,
+                            animation >= ANIMATION_WALKING});
+    });
+    EXPECT_TRUE(check.Done()) << "the walk was cut short";
 }
 
 } // namespace
