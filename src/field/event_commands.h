@@ -17,8 +17,11 @@ constexpr u8 EVCMD_BRANCH = 3, EVCMD_TRANSFER = 4, EVCMD_SHOP = 5, EVCMD_ITEM = 
              EVCMD_ENDING = 19, EVCMD_SPECIAL = 20;
 
 // The sub-codes of the commands that have more than one form, and the coded
-// operands their handlers read (the item, money, camera, wait, walk, music,
-// sound, battle, ending and special commands have one form).
+// operands their handlers read; the item, money, camera, wait, walk, music,
+// sound, battle, ending and special commands have one form (SUB_CODE_NONE),
+// and the message, flags and variable commands are the interpreter's
+// (field/event_interpreter.h).
+
 // The branch: a weighted draw, the choice menu, a range of flags, a range of
 // variables, an item's count, and from BRANCH_MONEY_OR_SHIELDS up the test
 // its b0 names.
