@@ -42,7 +42,7 @@ constexpr f32 CELL = 48.0f;
 // The scripts of the map, by index.
 constexpr u8 SHOP_SCRIPT = 0, SUPPLY_SCRIPT = 1, ENDING_SCRIPT = 2;
 
-datakit::CommandDesc Command(u8 code, const std::vector<u8>& bytes, u8 subCode = 0) {
+datakit::CommandDesc Command(u8 code, const std::vector<u8>& bytes, u8 subCode = SUB_CODE_NONE) {
     return {static_cast<u16>(code << 8 | subCode), datakit::EventBlock({}, bytes)};
 }
 
@@ -88,8 +88,8 @@ bool WriteFiles(const std::string& root) {
     return ok && datakit::WriteKmpFile(root + "music/16.kmp", midi.Build(1), "End", {1, 0}) &&
            datakit::WriteStaffRollPages(root + "grp/staff_roll.krt",
                                         {"Programming     Test\nPictures        Test", "Music", "Thanks"}) &&
-           datakit::WriteScriptInto(root, "s_shop", {0, {Command(EVCMD_SHOP, goods)}}) &&
-           datakit::WriteScriptInto(root, "s_supply", {0, {Command(EVCMD_SHOP, {0}, 2)}}) &&
+           datakit::WriteScriptInto(root, "s_shop", {0, {Command(EVCMD_SHOP, goods, SHOP_GOODS)}}) &&
+           datakit::WriteScriptInto(root, "s_supply", {0, {Command(EVCMD_SHOP, {0}, SHOP_SUPPLY_STATION)}}) &&
            datakit::WriteScriptInto(root, "s_end", {0, {Command(EVCMD_ENDING, {})}}) &&
            datakit::WriteMapInto(root, "s_map", map) &&
            datakit::WriteMapInto(root, ENDING_MAP_NAME, test_support::FlatMap(6, 5, 0));

@@ -82,7 +82,7 @@ u8 ShowEventMessage(const u8* rawBlock) {
     bool first = eventInterpreter.IsFirstCall() != 0;
     // A message the script cannot show (another sub-code, a damaged block)
     // is passed over: waiting on it would hold the game for good.
-    if (sub > 1 || op.Short()) {
+    if (sub > MESSAGE_SHOW_ALIKE || op.Short()) {
         if (!first) eventInterpreter.FreeWorkSlot(fieldState.messageSlot);
         return DONE_WAIT;
     }
@@ -142,15 +142,15 @@ u8 ChooseFromMenu(CommandOperands& op, PadVector direction, u16 pressed) {
 
 bool Compare(u32 value, u8 op, u32 reference) {
     switch (op) {
-    case 0:
+    case COMPARE_EQUAL:
         return value == reference;
-    case 1:
+    case COMPARE_AT_LEAST:
         return value >= reference;
-    case 2:
+    case COMPARE_AT_MOST:
         return value <= reference;
-    case 3:
+    case COMPARE_ABOVE:
         return value > reference;
-    case 4:
+    case COMPARE_BELOW:
         return value < reference;
     default:
         return false; // no such comparison: it never holds
@@ -168,7 +168,7 @@ u8 BranchOnCondition(const u8* rawBlock) {
     CommandOperands op(rawBlock);
     u8 sub = eventInterpreter.GetSubCode();
     switch (sub) {
-    case 0: {
+    case BRANCH_RANDOM: {
         u32 pairs = op.ByteCount() / 2u, total = 0;
         for (u32 i = 0; i < pairs; ++i)
             total += op.Byte(2 * i);
@@ -183,9 +183,9 @@ u8 BranchOnCondition(const u8* rawBlock) {
         eventInterpreter.JumpToCommand(op.Byte(2 * i + 1));
         return JUMPED_GO_ON;
     }
-    case 1:
+    case BRANCH_CHOICE:
         return ChooseFromMenu(op, direction, pressed);
-    case 2: {
+    case BRANCH_FLAGS: {
         u8 firstFlag = op.Byte(0), lastFlag = op.Byte(1), any = op.Byte(2), yes = op.Byte(3), no = op.Byte(4);
         if (op.Short()) return DONE_GO_ON;
         bool holds = any == 0;
@@ -197,7 +197,7 @@ u8 BranchOnCondition(const u8* rawBlock) {
         eventInterpreter.JumpToCommand(holds ? yes : no);
         return JUMPED_GO_ON;
     }
-    case 3: {
+    case BRANCH_VARIABLES: {
         u8 first = op.Byte(0), last = op.Byte(1), any = op.Byte(2), comparison = op.Byte(3),
            fromVariable = op.Byte(4), yes = op.Byte(5), no = op.Byte(6);
         u32 d0 = op.Dword(0);
@@ -213,10 +213,10 @@ u8 BranchOnCondition(const u8* rawBlock) {
         eventInterpreter.JumpToCommand(holds ? yes : no);
         return JUMPED_GO_ON;
     }
-    case 4: {
+    case BRANCH_ITEM_COUNT: {
         u8 category = op.Byte(0), id = op.Byte(1), comparison = op.Byte(2);
         if (op.Short()) return DONE_GO_ON;
-        if (comparison != 4) {
+        if (comparison != COMPARE_BELOW) {
             eventInterpreter.JumpToCommand(LABEL_END);
             return JUMPED_GO_ON;
         }
@@ -225,10 +225,10 @@ u8 BranchOnCondition(const u8* rawBlock) {
         eventInterpreter.JumpToCommand(GetItemQuantity(category, id) < limit ? fewer : enough);
         return JUMPED_GO_ON;
     }
-    default: {
+    default: { // BRANCH_MONEY_OR_SHIELDS and above
         u8 kind = op.Byte(0), label = op.Byte(1);
         if (op.Short()) return DONE_GO_ON;
-        if (kind == 0) {
+        if (kind == BRANCH_ON_PRICE) {
             u16 price = op.Word(0);
             if (op.Short()) return DONE_GO_ON;
             if (price > partyBlock.money[PurseInUse()]) {
@@ -237,7 +237,7 @@ u8 BranchOnCondition(const u8* rawBlock) {
             }
             return DONE_GO_ON;
         }
-        if (kind == 1) {
+        if (kind == BRANCH_ON_SHIELDS) {
             u32 count = 0;
             for (const PartyMember& m : partyBlock.members)
                 if (IsSpecialShield(m.equipment[1])) ++count;
@@ -263,7 +263,7 @@ u8 TransferPlayer(const u8* rawBlock) {
     u8 sub = eventInterpreter.GetSubCode();
     u8 white = op.Byte(0), floor = op.Byte(1), facing = op.Byte(2);
     u16 x = op.Word(0), z = op.Word(1);
-    const char* mapName = sub != 0 ? op.String(0) : "";
+    const char* mapName = sub != TRANSFER_WITHIN_MAP ? op.String(0) : "";
     if (op.Short()) return DONE_GO_ON;
 
     u8 level = eventInterpreter.NextFadeLevel(&fieldState.transferSlot);
@@ -276,7 +276,7 @@ u8 TransferPlayer(const u8* rawBlock) {
         return NOT_DONE;
     }
 
-    if (sub != 0) {
+    if (sub != TRANSFER_WITHIN_MAP) {
         // A map that cannot be read refuses the transfer: the script ends
         // and the player stays where the command found it.
         if (!EnterMap(mapName)) return EVENT_RESULT_END;
@@ -374,9 +374,9 @@ u8 PlayEventSound(const u8* rawBlock) {
 u8 SetEncounterMode(const u8* rawBlock) {
     CommandOperands op(rawBlock);
     u8 sub = eventInterpreter.GetSubCode();
-    if (sub == 0) {
+    if (sub == ENCOUNTER_OF_MAP) {
         fieldObjectLayer.ClearEncounterOverride();
-    } else if (sub == 1) {
+    } else if (sub == ENCOUNTER_OVERRIDE) {
         u8 minSteps = op.Byte(0), maxSteps = op.Byte(1), chance = op.Byte(2);
         if (op.Short()) return DONE_GO_ON;
         fieldObjectLayer.SetEncounterOverride(minSteps, maxSteps, chance);

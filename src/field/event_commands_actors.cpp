@@ -63,7 +63,7 @@ void ReuniteParty() {
 u8 ChangeParty(const u8* rawBlock) {
     CommandOperands op(rawBlock);
     switch (eventInterpreter.GetSubCode()) {
-    case 2: {
+    case PARTY_SHOW_WHOLE: {
         f32 x = 0, y = 0, z = 0;
         fieldObjectLayer.GetPosition(&x, &y, &z, 0);
         for (u8 i = 0; i < PARTY_SIZE; ++i) {
@@ -72,33 +72,33 @@ u8 ChangeParty(const u8* rawBlock) {
         }
         return DONE_GO_ON;
     }
-    case 3:
+    case PARTY_LEADER_ONLY:
         for (u8 i = 0; i < PARTY_SIZE; ++i)
             fieldObjectLayer.RemoveObject(i);
         ShowObject(0, partyBlock.currentMember & 3, 0);
         return DONE_GO_ON;
-    case 4: {
+    case PARTY_GAUGE: {
         u8 what = op.Byte(0);
         u32 value = op.Dword(0);
         if (op.Short()) return DONE_GO_ON;
         ForEachActingMember([&](PartyMember& m) {
-            if (what <= 4)
+            if (what <= PARTY_GAUGE_RB)
                 AdjustGauges(&m, static_cast<u8>(1u << what), static_cast<i32>(value));
-            else if (what == 5)
+            else if (what == PARTY_GAUGE_POISON)
                 SetStatusFlags(&m, 0x01, value == 0 ? 1 : 0);
-            else if (what == 6)
+            else if (what == PARTY_GAUGE_PARALYSIS)
                 SetStatusFlags(&m, 0x02, value == 0 ? 1 : 0);
         });
         return DONE_GO_ON;
     }
-    case 5: {
+    case PARTY_PLACE: {
         u32 entries = op.ByteCount() / 4u;
         for (u32 e = 0; e < entries; ++e) {
             u8 object = op.Byte(4 * e), sheet = op.Byte(4 * e + 1), facing = op.Byte(4 * e + 2),
                mode = op.Byte(4 * e + 3);
-            if (mode == 1)
+            if (mode == PLACE_MAP_SHEET)
                 ShowObject(object, static_cast<u16>(FIELD_MAP_SHEETS + sheet), 0);
-            else if (mode == 2)
+            else if (mode == PLACE_PARTY_SHEET)
                 ShowObject(object, object, 0);
             // A facing past the table is refused: the object keeps its own.
             if (facing < 8) {
@@ -112,7 +112,7 @@ u8 ChangeParty(const u8* rawBlock) {
         }
         return DONE_GO_ON;
     }
-    default:
+    default: // PARTY_REUNITE and every sub-code without a form of its own
         ReuniteParty();
         return DONE_GO_ON;
     }
@@ -121,7 +121,7 @@ u8 ChangeParty(const u8* rawBlock) {
 u8 ControlNpcActors(const u8* rawBlock) {
     CommandOperands op(rawBlock);
     switch (eventInterpreter.GetSubCode()) {
-    case 0: {
+    case ACTOR_SHOW: {
         u32 entries = op.ByteCount() / 7u;
         for (u32 e = 0; e < entries; ++e) {
             u8 person = op.Byte(7 * e + 4), sheet = op.Byte(7 * e + 5), facing = op.Byte(7 * e + 6);
@@ -132,7 +132,7 @@ u8 ControlNpcActors(const u8* rawBlock) {
         }
         return DONE_GO_ON;
     }
-    case 1: {
+    case ACTOR_RUN_PAGE: {
         u8 on = op.Byte(0), person = op.Byte(4), page = op.Byte(5);
         if (op.Short() || on == 0 || person >= fieldMap.npcs.Count()) return DONE_GO_ON;
         // Only a page that has a script: with none the running script would
@@ -148,7 +148,7 @@ u8 ControlNpcActors(const u8* rawBlock) {
         FollowPlayerWithCamera();
         return NOT_DONE;
     }
-    case 2: {
+    case ACTOR_TURN: {
         u8 person = op.Byte(4), facing = op.Byte(5);
         if (op.Short()) return DONE_GO_ON;
         if (facing < 8)
@@ -170,7 +170,7 @@ u8 WalkActorsTo(const u8* rawBlock) {
     for (u32 e = 0; e < entries; ++e) {
         u8 kind = op.Byte(4 * e), number = op.Byte(4 * e + 1), flags = op.Byte(4 * e + 2);
         f32 targetX = static_cast<i16>(op.Word(2 * e)), targetZ = static_cast<i16>(op.Word(2 * e + 1));
-        u16 object = static_cast<u16>(kind ? FIELD_MAP_OBJECTS + number : number);
+        u16 object = static_cast<u16>(kind != WALK_PARTY ? FIELD_MAP_OBJECTS + number : number);
         // Nobody is there to walk (the layer moves no object that is not
         // shown): waiting for it would hold the script for good.
         if (!fieldObjectLayer.IsObjectReady(object)) {
@@ -180,7 +180,7 @@ u8 WalkActorsTo(const u8* rawBlock) {
         f32 x = 0, y = 0, z = 0;
         fieldObjectLayer.GetPosition(&x, &y, &z, object);
         f32 dx = targetX - x, dz = targetZ - z;
-        f32 speed = (flags & 0x04) ? 8.0f : 4.0f;
+        f32 speed = (flags & WALK_FAST) ? 8.0f : 4.0f;
         f32 step[3] = {std::fabs(dx) < speed ? dx : std::copysign(speed, dx), 0,
                        std::fabs(dz) < speed ? dz : std::copysign(speed, dz)};
         if (std::fabs(dx) < speed && std::fabs(dz) < speed) ++arrived;
@@ -188,7 +188,7 @@ u8 WalkActorsTo(const u8* rawBlock) {
             step[0] *= 0.5f;
             step[2] *= 0.5f;
         }
-        bool keepFacing = (flags & 0x02) != 0;
+        bool keepFacing = (flags & WALK_KEEP_FACING) != 0;
         f32 facingX = 0, facingZ = 0;
         fieldObjectLayer.GetFacing(&facingX, &facingZ, object);
         f32 applied[3] = {0, 0, 0};
@@ -217,7 +217,7 @@ u8 WalkActorsTo(const u8* rawBlock) {
 u8 ChangeScenery(const u8* rawBlock) {
     CommandOperands op(rawBlock);
     switch (eventInterpreter.GetSubCode()) {
-    case 0: {
+    case SCREEN_TINT: {
         u8 a = op.Byte(0), r = op.Byte(1), g = op.Byte(2), b = op.Byte(3);
         if (op.Short()) return DONE_GO_ON;
         u8* slots = fieldState.tintSlots;
@@ -247,7 +247,7 @@ u8 ChangeScenery(const u8* rawBlock) {
         eventInterpreter.FreeWorkSlot(slots[1]);
         return DONE_GO_ON;
     }
-    case 1: {
+    case SCREEN_LIGHT: {
         op.NeedBytes(9);
         if (op.Short()) return DONE_GO_ON;
         // Kept by the field, so a screen left for the map (a shop, the
@@ -264,7 +264,7 @@ u8 ChangeScenery(const u8* rawBlock) {
         SetFieldLighting(light);
         return DONE_GO_ON;
     }
-    case 2: {
+    case SCREEN_GROUND: {
         u8 variant = op.Byte(0);
         if (op.Short()) return DONE_GO_ON;
         screen.SwitchGroundTexture(variant);
@@ -280,7 +280,7 @@ u8 RunSpecialEvent(const u8* rawBlock) {
     CommandOperands op(rawBlock);
     u8 kind = op.Byte(0);
     if (op.Short()) return DONE_WAIT;
-    if (kind == 0) {
+    if (kind == SPECIAL_CAMERA_SWEEP) {
         u8 rising = op.Byte(1);
         if (op.Short()) return DONE_WAIT;
         i16& sweep = fieldState.cameraSweep;
@@ -295,7 +295,7 @@ u8 RunSpecialEvent(const u8* rawBlock) {
         FollowPlayerWithCamera();
         return done ? DONE_WAIT : NOT_DONE;
     }
-    if (kind == 1) {
+    if (kind == SPECIAL_FUSE_SHIELDS) {
         for (PartyMember& m : partyBlock.members)
             if (IsSpecialShield(m.equipment[SHIELD_SLOT])) m.equipment[SHIELD_SLOT] = NO_EQUIPMENT;
         for (u8 id = 12; id <= 17; ++id)

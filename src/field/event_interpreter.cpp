@@ -5,6 +5,7 @@
 #include "base/file_stream.h"
 #include "base/shell_globals.h"
 #include "base/string_util.h"
+#include "field/event_commands.h"
 #include "gamedata/game_data_loader.h"
 #include "gamedata/save_files.h"
 #include "input/pad_buttons.h"
@@ -231,7 +232,7 @@ u8 EventInterpreter::NextFadeLevel(u8* slot) {
 }
 
 u8 EventInterpreter::SwitchToNpcPage(const u8* rawBlock) {
-    if (!map || !rawBlock || GetSubCode() != 1 || rawBlock[2] == 0) return 255;
+    if (!map || !rawBlock || GetSubCode() != ACTOR_RUN_PAGE || rawBlock[2] == 0) return 255;
     u8 npc = rawBlock[6], page = rawBlock[7];
     if (npc >= map->npcs.Count()) return 255;
     u8 event = map->npcs[npc].event;
@@ -294,7 +295,7 @@ void EventInterpreter::ParseCommandParams(EventCommandRecord* out, const u8* raw
 u8 EventInterpreter::RunFlagCommand(const u8* rawBlock) {
     // Fixed offsets: the command is written without strings. Every block
     // is followed by zero padding, so a short one reads zeros here.
-    SetFlagRange(rawBlock[2], rawBlock[3], GetSubCode() == 0);
+    SetFlagRange(rawBlock[2], rawBlock[3], GetSubCode() == FLAGS_SET);
     return EVENT_RESULT_CONTINUE;
 }
 
@@ -303,22 +304,23 @@ u8 EventInterpreter::RunVariableCommand(const u8* rawBlock) {
     ParseCommandParams(&params, rawBlock);
     u32& target = variables[params.bytes.ValueAt(0)];
     u8 sub = GetSubCode();
-    if (sub <= 9) {
-        u32 operand = sub <= 4 ? params.dwords.ValueAt(0) : variables[params.bytes.ValueAt(1)];
-        switch (sub % 5) {
-        case 0:
+    if (sub < 2 * VARIABLE_BY_VARIABLE) {
+        u32 operand =
+            sub < VARIABLE_BY_VARIABLE ? params.dwords.ValueAt(0) : variables[params.bytes.ValueAt(1)];
+        switch (sub % VARIABLE_BY_VARIABLE) {
+        case VARIABLE_SET:
             target = operand;
             break;
-        case 1:
+        case VARIABLE_ADD:
             target += operand;
             break;
-        case 2:
+        case VARIABLE_SUBTRACT:
             target -= operand;
             break;
-        case 3:
+        case VARIABLE_MULTIPLY:
             target *= operand;
             break;
-        default:
+        default: // VARIABLE_DIVIDE
             // A division by zero leaves the variable as it is.
             if (operand) target /= operand;
             break;

@@ -39,6 +39,20 @@ constexpr u8 EVCMD_MESSAGE = 0;
 constexpr u8 EVCMD_FLAGS = 1;
 constexpr u8 EVCMD_VARIABLE = 2;
 
+// A command's code is its id in the high byte and its sub-code, the form
+// the handler takes, in the low byte. A command of one form reads none and
+// is written with SUB_CODE_NONE.
+constexpr u8 SUB_CODE_NONE = 0;
+// The message: its two sub-codes show it alike; one past them is passed
+// over.
+constexpr u8 MESSAGE_SHOW = 0, MESSAGE_SHOW_ALIKE = 1;
+// The flags command: any sub-code but FLAGS_SET clears the range.
+constexpr u8 FLAGS_SET = 0, FLAGS_CLEAR = 1;
+// The variable command: the operation with the constant d0, or the same
+// operation VARIABLE_BY_VARIABLE further on with the variable b1.
+constexpr u8 VARIABLE_SET = 0, VARIABLE_ADD = 1, VARIABLE_SUBTRACT = 2, VARIABLE_MULTIPLY = 3,
+             VARIABLE_DIVIDE = 4, VARIABLE_BY_VARIABLE = 5;
+
 constexpr u16 EVENT_FLAG_COUNT = 256;
 // Set by the story once the party has come together: only then does the
 // world map offer a united party its travel.

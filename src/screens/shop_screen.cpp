@@ -434,11 +434,11 @@ u8 OpenShopScreen(const u8* rawBlock) {
     u8 n = op.ByteCount();
     for (u8 i = 0; i < n; ++i)
         bytes[i] = op.Byte(i);
-    if (sub == 0) {
+    if (sub == SHOP_GOODS) {
         FreeShopData();
         shopState.goods = ShopGoodsOf(bytes, n);
         gameLoop.currentScene = ShopEntryFrame;
-    } else if (sub >= 2 && (n == 0 || bytes[0] == 0)) {
+    } else if (sub >= SHOP_SUPPLY_STATION && (n == 0 || bytes[0] == 0)) {
         OpenSupplyStation();
     } else {
         return EVENT_RESULT_YIELD;

@@ -22,8 +22,9 @@ class EventBattleTest : public BattleFilesTest {
     // then a flag command, run in the global interpreter.
     void MakeScript(std::vector<u8> bytes) {
         datakit::ScriptDesc script;
-        script.commands = {{static_cast<u16>(EVCMD_BATTLE << 8), datakit::EventBlock({}, bytes)},
-                           {static_cast<u16>(EVCMD_FLAGS << 8), datakit::EventBlock({}, {30, 30})}};
+        script.commands = {
+            {static_cast<u16>(EVCMD_BATTLE << 8 | SUB_CODE_NONE), datakit::EventBlock({}, bytes)},
+            {static_cast<u16>(EVCMD_FLAGS << 8 | FLAGS_SET), datakit::EventBlock({}, {30, 30})}};
         map.reset();
         map.emplace(std::vector<std::vector<datakit::PageDesc>>{}, std::vector<datakit::ScriptDesc>{script});
         RegisterEventBattleCommand(&eventInterpreter);

@@ -26,7 +26,7 @@ class ResultSceneTest : public BattleFilesTest {
         datakit::ScriptDesc script;
         for (int k = 0; k < 8; ++k)
             script.commands.push_back(
-                {static_cast<u16>(EVCMD_FLAGS << 8), datakit::EventBlock({}, {30, 30})});
+                {static_cast<u16>(EVCMD_FLAGS << 8 | FLAGS_SET), datakit::EventBlock({}, {30, 30})});
         map.emplace(std::vector<std::vector<datakit::PageDesc>>{}, std::vector<datakit::ScriptDesc>{script});
         eventInterpreter.ResetCommandState();
     }

@@ -9,6 +9,7 @@
 #include "base/file_stream.h"
 #include "base/shell_globals.h"
 #include "datakit/gamedata_writer.h"
+#include "field/event_commands.h"
 #include "field/event_interpreter.h"
 #include "gamedata/game_data_loader.h"
 #include "input/pad_buttons.h"
@@ -305,12 +306,12 @@ TEST(EventRunner, A65536CommandLoopWithoutAYieldClosesTheGame) {
 
 TEST(EventBuiltins, FlagCommandSetsOrClearsARange) {
     ScriptMap m({}, {{0,
-                      {{Code(EVCMD_FLAGS, 0), EventBlock({}, {250, 255})},
-                       {Code(EVCMD_FLAGS, 0), EventBlock({}, {3, 5})},
-                       {Code(EVCMD_FLAGS, 1), EventBlock({}, {4, 4})},
-                       {Code(EVCMD_FLAGS, 0), EventBlock({}, {9, 8})},
+                      {{Code(EVCMD_FLAGS, FLAGS_SET), EventBlock({}, {250, 255})},
+                       {Code(EVCMD_FLAGS, FLAGS_SET), EventBlock({}, {3, 5})},
+                       {Code(EVCMD_FLAGS, FLAGS_CLEAR), EventBlock({}, {4, 4})},
+                       {Code(EVCMD_FLAGS, FLAGS_SET), EventBlock({}, {9, 8})},
                        // A block cut after its string count: reads zeros.
-                       {Code(EVCMD_FLAGS, 0), {0}}}}});
+                       {Code(EVCMD_FLAGS, FLAGS_SET), {0}}}}});
     EXPECT_EQ(RunToEnd(), 1u);
     std::string set;
     for (u32 n = 0; n < 256; ++n)
@@ -326,19 +327,19 @@ TEST(EventBuiltins, VariableCommandArithmeticIsUnsignedAndWraps) {
         u32 result;
     };
     const std::vector<Case> cases = {
-        {"assign", 0, 5, 9, 9},
-        {"add wraps", 1, 0xFFFFFFFFu, 2, 1},
-        {"0 - 1", 2, 0, 1, 0xFFFFFFFFu},
-        {"multiply wraps", 3, 0x10000u, 0x10000u, 0},
-        {"divide unsigned", 4, 0xFFFFFFFFu, 2, 0x7FFFFFFFu},
-        {"divide by zero changes nothing", 4, 77, 0, 77},
-        {"assign from a variable", 5, 5, 9, 9},
-        {"add a variable", 6, 5, 9, 14},
-        {"subtract a variable", 7, 5, 9, 0xFFFFFFFCu},
-        {"multiply by a variable", 8, 5, 9, 45},
-        {"divide by a variable", 9, 45, 9, 5},
-        {"divide by a variable of zero", 9, 45, 0, 45},
-        {"unknown sub-code", 10, 45, 9, 45},
+        {"assign", VARIABLE_SET, 5, 9, 9},
+        {"add wraps", VARIABLE_ADD, 0xFFFFFFFFu, 2, 1},
+        {"0 - 1", VARIABLE_SUBTRACT, 0, 1, 0xFFFFFFFFu},
+        {"multiply wraps", VARIABLE_MULTIPLY, 0x10000u, 0x10000u, 0},
+        {"divide unsigned", VARIABLE_DIVIDE, 0xFFFFFFFFu, 2, 0x7FFFFFFFu},
+        {"divide by zero changes nothing", VARIABLE_DIVIDE, 77, 0, 77},
+        {"assign from a variable", VARIABLE_BY_VARIABLE + VARIABLE_SET, 5, 9, 9},
+        {"add a variable", VARIABLE_BY_VARIABLE + VARIABLE_ADD, 5, 9, 14},
+        {"subtract a variable", VARIABLE_BY_VARIABLE + VARIABLE_SUBTRACT, 5, 9, 0xFFFFFFFCu},
+        {"multiply by a variable", VARIABLE_BY_VARIABLE + VARIABLE_MULTIPLY, 5, 9, 45},
+        {"divide by a variable", VARIABLE_BY_VARIABLE + VARIABLE_DIVIDE, 45, 9, 5},
+        {"divide by a variable of zero", VARIABLE_BY_VARIABLE + VARIABLE_DIVIDE, 45, 0, 45},
+        {"unknown sub-code", 2 * VARIABLE_BY_VARIABLE, 45, 9, 45},
     };
     for (const Case& c : cases) {
         ScriptMap m({}, {{0, {{Code(EVCMD_VARIABLE, c.sub), EventBlock({}, {1, 2}, {}, {c.operand})}}}});
@@ -376,13 +377,13 @@ TEST(EventHelpers, SwitchToNpcPageOnlyForAValidPersonAndPage) {
         bool switched; // the command state starts over at index 0
     };
     const std::vector<Case> cases = {
-        {"page 1", 1, 1, 0, 1, 1, true},
-        {"page 0", 1, 1, 0, 0, 0, true},
-        {"a page without a script", 1, 1, 0, 2, 255, true},
-        {"other sub-code", 0, 1, 0, 1, 255, false},
-        {"b0 zero", 1, 0, 0, 1, 255, false},
-        {"no such person", 1, 1, 1, 1, 255, false},
-        {"no such page", 1, 1, 0, 3, 255, false},
+        {"page 1", ACTOR_RUN_PAGE, 1, 0, 1, 1, true},
+        {"page 0", ACTOR_RUN_PAGE, 1, 0, 0, 0, true},
+        {"a page without a script", ACTOR_RUN_PAGE, 1, 0, 2, 255, true},
+        {"other sub-code", ACTOR_SHOW, 1, 0, 1, 255, false},
+        {"b0 zero", ACTOR_RUN_PAGE, 0, 0, 1, 255, false},
+        {"no such person", ACTOR_RUN_PAGE, 1, 1, 1, 255, false},
+        {"no such page", ACTOR_RUN_PAGE, 1, 0, 3, 255, false},
     };
     for (const Case& c : cases) {
         // Raw bytes 2, 6 and 7 of a block without strings are b0, b4 and b5.

@@ -743,9 +743,9 @@ bool TheWardensCornerMakesThePartyWhole() {
                 // battle's placement in its third.
                 const std::vector<u8>& b = c.block;
                 if (b.size() < 3 || b[0] != 0) continue;
-                if (c.code >> 8 == EVCMD_PARTY && (c.code & 0xFF) == 4) {
-                    hp = hp || b[2] == 0;
-                    ap = ap || b[2] == 1;
+                if (c.code >> 8 == EVCMD_PARTY && (c.code & 0xFF) == PARTY_GAUGE) {
+                    hp = hp || b[2] == PARTY_GAUGE_HP;
+                    ap = ap || b[2] == PARTY_GAUGE_AP;
                 }
                 char group[8];
                 std::snprintf(group, sizeof group, "p_%03u", b.size() >= 6 ? b[4] : 0);

@@ -175,11 +175,10 @@ TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
         for (u32 s = 0; s < map.eventFiles.Count(); ++s) {
             const EventScript& script = map.scripts[s];
             for (u32 c = 0; c < script.CommandCount(); ++c) {
-                if (script.codes[c] >> 8 != 4) continue;
+                if (script.codes[c] >> 8 != EVCMD_TRANSFER) continue;
                 EventCommandRecord r;
                 EventInterpreter::ParseCommandParams(&r, script.blocks[c].Data(), script.blockLengths[c]);
-                // Sub-code 0 stays on the map.
-                bool here = (script.codes[c] & 0xFF) == 0;
+                bool here = (script.codes[c] & 0xFF) == TRANSFER_WITHIN_MAP;
                 ASSERT_EQ(r.strings.Count(), here ? 0u : 1u);
                 ASSERT_EQ(r.words.Count(), 2u);
                 ++transfers;
@@ -201,7 +200,7 @@ TEST(DemoWorld, MapsLoadAndEveryTransferLandsOnAFloorOfAMapOfTheWorld) {
                         if (page == 0 || page > to.scripts.Count()) continue;
                         const EventScript& there = to.scripts[page - 1];
                         for (u32 k = 0; k < there.CommandCount(); ++k)
-                            EXPECT_NE(there.codes[k] >> 8, 4)
+                            EXPECT_NE(there.codes[k] >> 8, EVCMD_TRANSFER)
                                 << d.name << " leads onto an exit of " << target;
                     }
                 }
@@ -229,10 +228,10 @@ TEST(DemoWorld, TheLitTownIsVeiledLightlyAndWarmlyLit) {
             EventCommandRecord r;
             EventInterpreter::ParseCommandParams(&r, script.blocks[c].Data(), script.blockLengths[c]);
             u8 sub = script.codes[c] & 0xFF;
-            if (sub == 0 && r.bytes.Count() >= 4 && r.bytes[0] != 0) {
+            if (sub == SCREEN_TINT && r.bytes.Count() >= 4 && r.bytes[0] != 0) {
                 ++tints;
                 EXPECT_LE(r.bytes[0], 128) << "the dusk veil hides the lamps";
-            } else if (sub == 1 && r.bytes.Count() >= 9) {
+            } else if (sub == SCREEN_LIGHT && r.bytes.Count() >= 9) {
                 // The lamplight bright and warm (red well over blue); the
                 // daylight the lamps' putting out brings back is white.
                 if (r.bytes[3] >= 224 && r.bytes[3] > r.bytes[5] + 96) ++lights;
@@ -270,7 +269,7 @@ TEST(DemoWorld, EveryMapStartsLitAndEveryLightShowsEveryFaceOfAWall) {
     const std::pair<const char*, platform::Vec3> FACES[] = {
         {"east", {1, 0, 0}}, {"west", {-1, 0, 0}}, {"north", {0, 0, 1}}, {"south", {0, 0, -1}}};
     auto lightOf = [](const EventScript& script, u32 c, EventCommandRecord* r) {
-        if (script.codes[c] != (EVCMD_SCREEN << 8 | 1)) return false;
+        if (script.codes[c] != (EVCMD_SCREEN << 8 | SCREEN_LIGHT)) return false;
         EventInterpreter::ParseCommandParams(r, script.blocks[c].Data(), script.blockLengths[c]);
         return r->bytes.Count() >= 9;
     };
@@ -323,10 +322,10 @@ TEST(DemoWorld, NobodyIsTurnedAwayFromThePlayerJustBeforeSpeaking) {
                 EXPECT_FALSE(turned) << map << " script " << s << " turns a person away before it speaks";
             }
             turned = false;
-            if (id != EVCMD_ACTOR || (sub != 0 && sub != 2)) continue;
+            if (id != EVCMD_ACTOR || (sub != ACTOR_SHOW && sub != ACTOR_TURN)) continue;
             EventCommandRecord r;
             EventInterpreter::ParseCommandParams(&r, script.blocks[c].Data(), script.blockLengths[c]);
-            const u32 at = sub == 0 ? 6 : 5;
+            const u32 at = sub == ACTOR_SHOW ? 6 : 5;
             turned = r.bytes.Count() > at && r.bytes[at] < 8;
         }
     });
@@ -338,7 +337,7 @@ TEST(DemoWorld, NoMessageWaitsBehindATransferToAnotherMap) {
     ForEachDemoScript([](const std::string& map, u32 s, const EventScript& script) {
         for (u32 c = 1; c < script.CommandCount(); ++c) {
             const u16 before = script.codes[c - 1];
-            if (before >> 8 != EVCMD_TRANSFER || (before & 0xFF) == 0) continue;
+            if (before >> 8 != EVCMD_TRANSFER || (before & 0xFF) == TRANSFER_WITHIN_MAP) continue;
             EXPECT_NE(script.codes[c] >> 8, EVCMD_MESSAGE)
                 << map << " script " << s << " speaks after leaving the map, command " << c;
         }
@@ -698,7 +697,7 @@ std::vector<Transfer> TransfersOf(const MapRecord& map, const std::string& name,
         EventCommandRecord r;
         EventInterpreter::ParseCommandParams(&r, s.blocks[c].Data(), s.blockLengths[c]);
         if (r.words.Count() < 2) continue;
-        const bool here = (s.codes[c] & 0xFF) == 0 || r.strings.Count() == 0;
+        const bool here = (s.codes[c] & 0xFF) == TRANSFER_WITHIN_MAP || r.strings.Count() == 0;
         found.push_back({here ? name : std::string(r.strings[0].Get()), r.words[0], r.words[1]});
     }
     return found;
@@ -966,7 +965,8 @@ TEST(DemoWorld, ThePriestStandsAtHerPlaceInAFigureOfHerOwn) {
                     EventInterpreter::ParseCommandParams(&r, c.block.data(),
                                                          static_cast<u32>(c.block.size()));
                     for (u32 e = 0; e + 1 < r.bytes.Count(); e += 4)
-                        EXPECT_FALSE(r.bytes[e] != 0 && r.bytes[e + 1] == 0) << "a script walks the priest";
+                        EXPECT_FALSE(r.bytes[e] != WALK_PARTY && r.bytes[e + 1] == 0)
+                            << "a script walks the priest";
                 }
         }
     }
@@ -1072,7 +1072,7 @@ TEST_F(DemoMaps, TheLampsShowLitOrDarkAsTheLamplighterSpeaksOfThem) {
                 found = true;
                 std::set<u8> shown;
                 for (u32 b = 0; b < c; ++b) {
-                    if (script.codes[b] != (EVCMD_ACTOR << 8)) continue;
+                    if (script.codes[b] != (EVCMD_ACTOR << 8 | ACTOR_SHOW)) continue;
                     EventCommandRecord r;
                     EventInterpreter::ParseCommandParams(&r, script.blocks[b].Data(), script.blockLengths[b]);
                     if (r.bytes.Count() >= 7 && r.bytes[5] == wanted) shown.insert(r.bytes[4]);
@@ -1169,7 +1169,7 @@ std::set<u8> GaugesSetOn(const MapRecord& map) {
     for (u32 s = 0; s < map.eventFiles.Count(); ++s) {
         const EventScript& script = map.scripts[s];
         for (u32 c = 0; c < script.CommandCount(); ++c) {
-            if (script.codes[c] != (EVCMD_PARTY << 8 | 4)) continue;
+            if (script.codes[c] != (EVCMD_PARTY << 8 | PARTY_GAUGE)) continue;
             EventCommandRecord r;
             EventInterpreter::ParseCommandParams(&r, script.blocks[c].Data(), script.blockLengths[c]);
             if (r.bytes.Count() >= 1) set.insert(r.bytes[0]);
@@ -1214,7 +1214,7 @@ TEST(DemoWorld, EveryChoiceHasOnePlainLineForEachAnswer) {
     for (const mkdemo::DemoMap& d : mkdemo::BuildDemoWorld())
         for (const datakit::ScriptDesc& s : d.scripts)
             for (const datakit::CommandDesc& c : s.commands) {
-                if (c.code != (EVCMD_BRANCH << 8 | 1)) continue;
+                if (c.code != (EVCMD_BRANCH << 8 | BRANCH_CHOICE)) continue;
                 // The block: a string count, the strings (each ended by a
                 // 0), then the count of bytes, the labels among them.
                 const std::vector<u8>& b = c.block;
@@ -1467,7 +1467,6 @@ TEST_F(StoryGates, ThePriestRestsWhoHasJoinedAndLightsTheWayToTheDoorTheyCameBy)
     eventInterpreter.SetHandler(RecordParty, EVCMD_PARTY);
     eventInterpreter.SetHandler(WalkNobody, EVCMD_WALK);
     eventInterpreter.SetHandler(RecordLanding, EVCMD_TRANSFER);
-    constexpr u8 SHOW_WHOLE_PARTY = 2;
     const struct {
         const char* what;
         bool met, fromPlain;
@@ -1486,7 +1485,7 @@ TEST_F(StoryGates, ThePriestRestsWhoHasJoinedAndLightsTheWayToTheDoorTheyCameBy)
         partyCommands.clear();
         landings.clear();
         Run(rest);
-        EXPECT_EQ(std::count(partyCommands.begin(), partyCommands.end(), SHOW_WHOLE_PARTY), c.met ? 1 : 0)
+        EXPECT_EQ(std::count(partyCommands.begin(), partyCommands.end(), PARTY_SHOW_WHOLE), c.met ? 1 : 0)
             << "the companions shown";
         ASSERT_EQ(landings.size(), 1u);
         EXPECT_EQ(landings[0].first / 32u, c.landingX);

@@ -75,7 +75,8 @@ class CampMenu : public test_support::CampScreenTest {
         // A save point: its script only raises a flag.
         ASSERT_TRUE(datakit::WriteScriptInto(
             root, "c_save",
-            {SCRIPT_SAVE_POINT, {{static_cast<u16>(EVCMD_FLAGS << 8), datakit::EventBlock({}, {40, 40})}}}));
+            {SCRIPT_SAVE_POINT,
+             {{static_cast<u16>(EVCMD_FLAGS << 8 | FLAGS_SET), datakit::EventBlock({}, {40, 40})}}}));
         ASSERT_TRUE(datakit::WriteMapInto(root, "c_map", CampMap()));
     }
 

@@ -79,8 +79,9 @@ class Ending : public test_support::CampScreenTest {
         ASSERT_TRUE(datakit::WriteScriptInto(
             root, "s_end",
             {0,
-             {{static_cast<u16>(EVCMD_ENDING << 8), datakit::EventBlock({})},
-              {static_cast<u16>(EVCMD_FLAGS << 8), datakit::EventBlock({}, {AFTER_FLAG, AFTER_FLAG})}}}));
+             {{static_cast<u16>(EVCMD_ENDING << 8 | SUB_CODE_NONE), datakit::EventBlock({})},
+              {static_cast<u16>(EVCMD_FLAGS << 8 | FLAGS_SET),
+               datakit::EventBlock({}, {AFTER_FLAG, AFTER_FLAG})}}}));
         datakit::MapDesc m = FlatMap(4, 4, 0);
         m.eventFiles = {"s_end"};
         ASSERT_TRUE(datakit::WriteMapInto(root, "s_map", m));

@@ -58,11 +58,11 @@ constexpr u8 EXIT_LABEL = 2;
 constexpr u8 SWORD = 0, BUCKLER = 0, CHARM = 0, CROWN = 1, SALVE = 0, ANTIDOTE = 1, ODD_STONE = 2,
              NO_FILE = 3;
 
-datakit::CommandDesc Shop(const std::vector<u8>& bytes, u8 subCode = 0) {
+datakit::CommandDesc Shop(const std::vector<u8>& bytes, u8 subCode = SHOP_GOODS) {
     return {static_cast<u16>(EVCMD_SHOP << 8 | subCode), datakit::EventBlock({}, bytes)};
 }
 datakit::CommandDesc RaiseFlag(u8 n) {
-    return {static_cast<u16>(EVCMD_FLAGS << 8), datakit::EventBlock({}, {n, n})};
+    return {static_cast<u16>(EVCMD_FLAGS << 8 | FLAGS_SET), datakit::EventBlock({}, {n, n})};
 }
 
 // The goods with an exit event at EXIT_LABEL, or without.
@@ -137,12 +137,12 @@ class ShopScreens : public test_support::CampScreenTest {
 
     // The party on the map with the shop's and the station's scripts: the
     // shop command (and the flags after it), the station's command.
-    void Enter(const std::vector<u8>& shopBytes, bool united = true, u8 shopSubCode = 0) {
+    void Enter(const std::vector<u8>& shopBytes, bool united = true, u8 shopSubCode = SHOP_GOODS) {
         ASSERT_TRUE(datakit::WriteScriptInto(
             root, "s_shop",
             {0, {Shop(shopBytes, shopSubCode), RaiseFlag(GONE_ON_FLAG), RaiseFlag(EXIT_FLAG)}}));
-        ASSERT_TRUE(
-            datakit::WriteScriptInto(root, "s_supply", {0, {Shop({0}, 2), RaiseFlag(AFTER_SUPPLY_FLAG)}}));
+        ASSERT_TRUE(datakit::WriteScriptInto(
+            root, "s_supply", {0, {Shop({0}, SHOP_SUPPLY_STATION), RaiseFlag(AFTER_SUPPLY_FLAG)}}));
         ASSERT_TRUE(datakit::WriteMapInto(root, "s_map", ShopMap()));
         static const char* const NAMES[4] = {"Aren", "Bryn", "Cass", "Dorn"};
         ResetParty();

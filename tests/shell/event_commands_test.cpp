@@ -61,7 +61,7 @@ template <size_t... I> void WrapHandlers(std::index_sequence<I...>) {
 // bit set tells where a branch went and the bits which commands ran.
 constexpr u8 TRACE_VARIABLE = 10;
 CommandDesc Mark(u8 k) {
-    return {Code(EVCMD_VARIABLE, 1), EventBlock({}, {TRACE_VARIABLE}, {}, {1u << k})};
+    return {Code(EVCMD_VARIABLE, VARIABLE_ADD), EventBlock({}, {TRACE_VARIABLE}, {}, {1u << k})};
 }
 // A command followed by marks 1..count-1.
 ScriptDesc Marked(const CommandDesc& first, u8 count = 10) {
@@ -193,7 +193,7 @@ class EventCommands : public ::testing::Test {
 // ---- Messages and choices -------------------------------------------------
 
 TEST_F(EventCommands, AMessageShowsUntilConfirmedThenWaitsOneFrame) {
-    Enter({Marked({Code(EVCMD_MESSAGE, 0), EventBlock({"Hi"}, {}, {16, 320, 608, 144})}, 2)});
+    Enter({Marked({Code(EVCMD_MESSAGE, MESSAGE_SHOW), EventBlock({"Hi"}, {}, {16, 320, 608, 144})}, 2)});
     EXPECT_EQ(Frame(PAD_CONFIRM), std::vector<u8>{NOT_DONE}) << "the key that opened it does not confirm it";
     u32 frames = 1;
     std::vector<u8> r;
@@ -214,10 +214,12 @@ TEST_F(EventCommands, AMessageShowsUntilConfirmedThenWaitsOneFrame) {
 
 TEST_F(EventCommands, AMessageItCannotShowEndsAtOnceInsteadOfHoldingTheScript) {
     const std::vector<std::pair<const char*, CommandDesc>> cases = {
-        {"unknown sub-code", {Code(EVCMD_MESSAGE, 2), EventBlock({"Hi"}, {}, {16, 320, 608, 144})}},
-        {"no text", {Code(EVCMD_MESSAGE, 0), EventBlock({}, {}, {16, 320, 608, 144})}},
-        {"three window words", {Code(EVCMD_MESSAGE, 1), EventBlock({"Hi"}, {}, {16, 320, 608})}},
-        {"empty block", {Code(EVCMD_MESSAGE, 0), {}}},
+        {"unknown sub-code",
+         {Code(EVCMD_MESSAGE, MESSAGE_SHOW_ALIKE + 1), EventBlock({"Hi"}, {}, {16, 320, 608, 144})}},
+        {"no text", {Code(EVCMD_MESSAGE, MESSAGE_SHOW), EventBlock({}, {}, {16, 320, 608, 144})}},
+        {"three window words",
+         {Code(EVCMD_MESSAGE, MESSAGE_SHOW_ALIKE), EventBlock({"Hi"}, {}, {16, 320, 608})}},
+        {"empty block", {Code(EVCMD_MESSAGE, MESSAGE_SHOW), {}}},
     };
     for (const auto& [name, command] : cases) {
         Enter({Marked(command, 2)});
@@ -229,7 +231,8 @@ TEST_F(EventCommands, AMessageItCannotShowEndsAtOnceInsteadOfHoldingTheScript) {
 }
 
 TEST_F(EventCommands, AChoiceMenuWrapsBothWaysAndJumpsToTheConfirmedChoice) {
-    CommandDesc choice{Code(EVCMD_BRANCH, 1), EventBlock({"One\nTwo\nThree"}, {4, 6, 8}, {32, 64, 200, 80})};
+    CommandDesc choice{Code(EVCMD_BRANCH, BRANCH_CHOICE),
+                       EventBlock({"One\nTwo\nThree"}, {4, 6, 8}, {32, 64, 200, 80})};
     struct Case {
         const char* name;
         std::vector<i8> moves;
@@ -253,7 +256,7 @@ TEST_F(EventCommands, AChoiceMenuWrapsBothWaysAndJumpsToTheConfirmedChoice) {
         EXPECT_EQ(FirstMark(), c.label) << c.name;
     }
     // No choices: nothing to choose, the script goes on.
-    Enter({Marked({Code(EVCMD_BRANCH, 1), EventBlock({"None"}, {}, {32, 64, 200, 80})})});
+    Enter({Marked({Code(EVCMD_BRANCH, BRANCH_CHOICE), EventBlock({"None"}, {}, {32, 64, 200, 80})})});
     EXPECT_EQ(Frame(), (std::vector<u8>{0}));
     EXPECT_TRUE(ended);
 }
@@ -271,52 +274,84 @@ TEST_F(EventCommands, BranchesJumpWhereTheirTestSays) {
     datakit::ItemDesc potion;
     ASSERT_TRUE(datakit::WriteItemInto(root, 3, 0, potion));
     const std::vector<BranchCase> cases = {
-        {"all weights 0: no jump", {Code(EVCMD_BRANCH, 0), EventBlock({}, {0, 5, 0, 9})}, 0, 1},
-        {"no pairs: no jump", {Code(EVCMD_BRANCH, 0), EventBlock({})}, 0, 1},
-        {"flags all set", {Code(EVCMD_BRANCH, 2), EventBlock({}, {3, 5, 0, 6, 7})}, 0x80, 6},
-        {"flags one clear", {Code(EVCMD_BRANCH, 2), EventBlock({}, {3, 6, 0, 6, 7})}, 0x80, 7},
-        {"flags any of a range", {Code(EVCMD_BRANCH, 2), EventBlock({}, {5, 9, 1, 6, 7})}, 0x80, 6},
-        {"flags any of none set", {Code(EVCMD_BRANCH, 2), EventBlock({}, {6, 9, 1, 6, 7})}, 0x80, 7},
-        {"flags all of an empty range", {Code(EVCMD_BRANCH, 2), EventBlock({}, {9, 2, 0, 6, 7})}, 0x80, 6},
-        {"variable equal", {Code(EVCMD_BRANCH, 3), EventBlock({}, {1, 1, 0, 0, 0, 2, 3}, {}, {20})}, 0x80, 2},
+        {"all weights 0: no jump", {Code(EVCMD_BRANCH, BRANCH_RANDOM), EventBlock({}, {0, 5, 0, 9})}, 0, 1},
+        {"no pairs: no jump", {Code(EVCMD_BRANCH, BRANCH_RANDOM), EventBlock({})}, 0, 1},
+        {"flags all set", {Code(EVCMD_BRANCH, BRANCH_FLAGS), EventBlock({}, {3, 5, 0, 6, 7})}, 0x80, 6},
+        {"flags one clear", {Code(EVCMD_BRANCH, BRANCH_FLAGS), EventBlock({}, {3, 6, 0, 6, 7})}, 0x80, 7},
+        {"flags any of a range",
+         {Code(EVCMD_BRANCH, BRANCH_FLAGS), EventBlock({}, {5, 9, 1, 6, 7})},
+         0x80,
+         6},
+        {"flags any of none set",
+         {Code(EVCMD_BRANCH, BRANCH_FLAGS), EventBlock({}, {6, 9, 1, 6, 7})},
+         0x80,
+         7},
+        {"flags all of an empty range",
+         {Code(EVCMD_BRANCH, BRANCH_FLAGS), EventBlock({}, {9, 2, 0, 6, 7})},
+         0x80,
+         6},
+        {"variable equal",
+         {Code(EVCMD_BRANCH, BRANCH_VARIABLES), EventBlock({}, {1, 1, 0, COMPARE_EQUAL, 0, 2, 3}, {}, {20})},
+         0x80,
+         2},
         {"variables all >= ",
-         {Code(EVCMD_BRANCH, 3), EventBlock({}, {1, 2, 0, 1, 0, 2, 3}, {}, {20})},
+         {Code(EVCMD_BRANCH, BRANCH_VARIABLES),
+          EventBlock({}, {1, 2, 0, COMPARE_AT_LEAST, 0, 2, 3}, {}, {20})},
          0x80,
          3},
         {"variables any >= ",
-         {Code(EVCMD_BRANCH, 3), EventBlock({}, {1, 2, 1, 1, 0, 2, 3}, {}, {20})},
+         {Code(EVCMD_BRANCH, BRANCH_VARIABLES),
+          EventBlock({}, {1, 2, 1, COMPARE_AT_LEAST, 0, 2, 3}, {}, {20})},
          0x80,
          2},
         {"variable <= another",
-         {Code(EVCMD_BRANCH, 3), EventBlock({}, {2, 2, 0, 2, 1, 2, 3}, {}, {1})},
+         {Code(EVCMD_BRANCH, BRANCH_VARIABLES), EventBlock({}, {2, 2, 0, COMPARE_AT_MOST, 1, 2, 3}, {}, {1})},
          0x80,
          2},
         {"variable > unsigned",
-         {Code(EVCMD_BRANCH, 3), EventBlock({}, {4, 4, 0, 3, 0, 2, 3}, {}, {5})},
+         {Code(EVCMD_BRANCH, BRANCH_VARIABLES), EventBlock({}, {4, 4, 0, COMPARE_ABOVE, 0, 2, 3}, {}, {5})},
          0x80,
          2},
-        {"variable < ", {Code(EVCMD_BRANCH, 3), EventBlock({}, {2, 2, 0, 4, 0, 2, 3}, {}, {5})}, 0x80, 3},
+        {"variable < ",
+         {Code(EVCMD_BRANCH, BRANCH_VARIABLES), EventBlock({}, {2, 2, 0, COMPARE_BELOW, 0, 2, 3}, {}, {5})},
+         0x80,
+         3},
         {"reference variable 255 is 0",
-         {Code(EVCMD_BRANCH, 3), EventBlock({}, {3, 3, 0, 0, 1, 2, 3}, {}, {255})},
+         {Code(EVCMD_BRANCH, BRANCH_VARIABLES), EventBlock({}, {3, 3, 0, COMPARE_EQUAL, 1, 2, 3}, {}, {255})},
          0x80,
          2},
         {"no such comparison",
-         {Code(EVCMD_BRANCH, 3), EventBlock({}, {1, 1, 0, 9, 0, 2, 3}, {}, {20})},
+         {Code(EVCMD_BRANCH, BRANCH_VARIABLES), EventBlock({}, {1, 1, 0, 9, 0, 2, 3}, {}, {20})},
          0x80,
          3},
-        {"fewer items than 3", {Code(EVCMD_BRANCH, 4), EventBlock({}, {3, 0, 4, 3, 4, 5})}, 0x80, 4},
-        {"enough items", {Code(EVCMD_BRANCH, 4), EventBlock({}, {3, 0, 4, 2, 4, 5})}, 0x80, 5},
+        {"fewer items than 3",
+         {Code(EVCMD_BRANCH, BRANCH_ITEM_COUNT), EventBlock({}, {3, 0, COMPARE_BELOW, 3, 4, 5})},
+         0x80,
+         4},
+        {"enough items",
+         {Code(EVCMD_BRANCH, BRANCH_ITEM_COUNT), EventBlock({}, {3, 0, COMPARE_BELOW, 2, 4, 5})},
+         0x80,
+         5},
         {"item test other than 4 ends",
-         {Code(EVCMD_BRANCH, 4), EventBlock({}, {3, 0, 1, 2, 4, 5})},
+         {Code(EVCMD_BRANCH, BRANCH_ITEM_COUNT), EventBlock({}, {3, 0, 1, 2, 4, 5})},
          0x80,
          99},
         {"money: a price equal to the purse goes on",
-         {Code(EVCMD_BRANCH, 5), EventBlock({}, {0, 6}, {500})},
+         {Code(EVCMD_BRANCH, BRANCH_MONEY_OR_SHIELDS), EventBlock({}, {BRANCH_ON_PRICE, 6}, {500})},
          0,
          1},
-        {"money: too dear jumps", {Code(EVCMD_BRANCH, 5), EventBlock({}, {0, 6}, {501})}, 0x80, 6},
-        {"shields: not all six", {Code(EVCMD_BRANCH, 7), EventBlock({}, {1, 6})}, 0, 1},
-        {"no such test goes on", {Code(EVCMD_BRANCH, 5), EventBlock({}, {2, 6})}, 0, 1},
+        {"money: too dear jumps",
+         {Code(EVCMD_BRANCH, BRANCH_MONEY_OR_SHIELDS), EventBlock({}, {BRANCH_ON_PRICE, 6}, {501})},
+         0x80,
+         6},
+        {"shields: not all six",
+         {Code(EVCMD_BRANCH, BRANCH_MONEY_OR_SHIELDS + 2), EventBlock({}, {BRANCH_ON_SHIELDS, 6})},
+         0,
+         1},
+        {"no such test goes on",
+         {Code(EVCMD_BRANCH, BRANCH_MONEY_OR_SHIELDS), EventBlock({}, {BRANCH_ON_SHIELDS + 1, 6})},
+         0,
+         1},
     };
     for (const BranchCase& c : cases) {
         Enter({Marked(c.branch)});
@@ -338,7 +373,7 @@ TEST_F(EventCommands, BranchesJumpWhereTheirTestSays) {
 
 TEST_F(EventCommands, AWeightedBranchDrawsItsLabelByWeight) {
     // Pairs (1, label 5) and (3, label 9): a draw of 1 goes to 5, 2 to 4 to 9.
-    CommandDesc weighted{Code(EVCMD_BRANCH, 0), EventBlock({}, {1, 5, 3, 9})};
+    CommandDesc weighted{Code(EVCMD_BRANCH, BRANCH_RANDOM), EventBlock({}, {1, 5, 3, 9})};
     u32 seen5 = 0, seen9 = 0;
     for (u32 seed = 1; seed <= 12; ++seed) {
         platform::SeedRandom(seed);
@@ -355,7 +390,7 @@ TEST_F(EventCommands, AWeightedBranchDrawsItsLabelByWeight) {
 }
 
 TEST_F(EventCommands, TheShieldTestCountsEquippedAndHeldShields) {
-    Enter({Marked({Code(EVCMD_BRANCH, 5), EventBlock({}, {1, 6})})});
+    Enter({Marked({Code(EVCMD_BRANCH, BRANCH_MONEY_OR_SHIELDS), EventBlock({}, {BRANCH_ON_SHIELDS, 6})})});
     for (u8 i = 0; i < 4; ++i)
         partyBlock.members[i].equipment[1] = static_cast<u8>(12 + i);
     datakit::ItemDesc shield;
@@ -370,7 +405,7 @@ TEST_F(EventCommands, TheShieldTestCountsEquippedAndHeldShields) {
 // ---- Transfers ----------------------------------------------------------------------
 
 TEST_F(EventCommands, ATransferFadesEightFramesThenMovesThePlayerAndEnds) {
-    Enter({Marked({Code(EVCMD_TRANSFER, 0), EventBlock({}, {1, 0, 6}, {80, 144})})});
+    Enter({Marked({Code(EVCMD_TRANSFER, TRANSFER_WITHIN_MAP), EventBlock({}, {1, 0, 6}, {80, 144})})});
     partyBlock.encounterSteps = 9;
     partyBlock.poisonSteps = 9;
     EXPECT_EQ(Results(9), (std::vector<u8>{NOT_DONE, NOT_DONE, NOT_DONE, NOT_DONE, NOT_DONE, NOT_DONE,
@@ -387,7 +422,7 @@ TEST_F(EventCommands, ATransferFadesEightFramesThenMovesThePlayerAndEnds) {
 }
 
 TEST_F(EventCommands, ATransferToAnotherMapEntersItAndAFacingPastTheTableIsRefused) {
-    Enter({Marked({Code(EVCMD_TRANSFER, 1), EventBlock({"c_next"}, {0, 0, 9}, {112, 80})})});
+    Enter({Marked({Code(EVCMD_TRANSFER, TRANSFER_TO_MAP), EventBlock({"c_next"}, {0, 0, 9}, {112, 80})})});
     fieldState.playerFacingX = 0.0f;
     fieldState.playerFacingZ = -1.0f;
     for (u32 i = 0; i < 8; ++i)
@@ -421,7 +456,7 @@ TEST_F(EventCommands, ATransferToAMapThatCannotBeReadIsRefusedAndSaysWhy) {
         if (!c.fileBytes.empty()) {
             ASSERT_TRUE(game->dir.Write(std::string("map/") + c.map + ".rmd", c.fileBytes));
         }
-        Enter({Marked({Code(EVCMD_TRANSFER, 1), EventBlock({c.map}, {0, 0, 4}, {112, 80})})});
+        Enter({Marked({Code(EVCMD_TRANSFER, TRANSFER_TO_MAP), EventBlock({c.map}, {0, 0, 4}, {112, 80})})});
         testing::internal::CaptureStderr();
         std::vector<u8> seen = Results(9);
         std::string said = testing::internal::GetCapturedStderr();
@@ -449,14 +484,14 @@ TEST_F(EventCommands, ItemsMoneyCameraMusicAndEncountersChangeWhatTheySay) {
     datakit::ItemDesc potion;
     ASSERT_TRUE(datakit::WriteItemInto(root, 3, 2, potion));
     Enter({{0,
-            {{Code(EVCMD_ITEM, 0), EventBlock({}, {3, 2}, {5})},
-             {Code(EVCMD_ITEM, 0), EventBlock({}, {3, 2}, {0xFFFE})},
-             {Code(EVCMD_MONEY, 0), EventBlock({}, {}, {}, {250})},
-             {Code(EVCMD_MONEY, 0), EventBlock({}, {}, {}, {0xFFFFFF9Cu})},
-             {Code(EVCMD_CAMERA, 0), EventBlock({}, {7}, {1, 2, 3, 4, 5, 6})},
-             {Code(EVCMD_MUSIC, 0), EventBlock({}, {7})},
-             {Code(EVCMD_SOUND, 0), EventBlock({}, {}, {3})},
-             {Code(EVCMD_ENCOUNTER, 1), EventBlock({}, {5, 9, 40})}}}});
+            {{Code(EVCMD_ITEM, SUB_CODE_NONE), EventBlock({}, {3, 2}, {5})},
+             {Code(EVCMD_ITEM, SUB_CODE_NONE), EventBlock({}, {3, 2}, {0xFFFE})},
+             {Code(EVCMD_MONEY, SUB_CODE_NONE), EventBlock({}, {}, {}, {250})},
+             {Code(EVCMD_MONEY, SUB_CODE_NONE), EventBlock({}, {}, {}, {0xFFFFFF9Cu})},
+             {Code(EVCMD_CAMERA, SUB_CODE_NONE), EventBlock({}, {7}, {1, 2, 3, 4, 5, 6})},
+             {Code(EVCMD_MUSIC, SUB_CODE_NONE), EventBlock({}, {7})},
+             {Code(EVCMD_SOUND, SUB_CODE_NONE), EventBlock({}, {}, {3})},
+             {Code(EVCMD_ENCOUNTER, ENCOUNTER_OVERRIDE), EventBlock({}, {5, 9, 40})}}}});
     partyBlock.money[0] = 30;
     EXPECT_EQ(Frame(), (std::vector<u8>{0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_TRUE(ended);
@@ -473,7 +508,9 @@ TEST_F(EventCommands, ItemsMoneyCameraMusicAndEncountersChangeWhatTheySay) {
     EXPECT_EQ(fieldObjectLayer.encounterOverride.maxSteps, 9);
     EXPECT_EQ(fieldObjectLayer.encounterOverride.chance, 40);
 
-    Enter({{0, {{Code(EVCMD_ENCOUNTER, 0), EventBlock({})}, {Code(EVCMD_MUSIC, 0), EventBlock({}, {40})}}}});
+    Enter({{0,
+            {{Code(EVCMD_ENCOUNTER, ENCOUNTER_OF_MAP), EventBlock({})},
+             {Code(EVCMD_MUSIC, SUB_CODE_NONE), EventBlock({}, {40})}}}});
     u32 heard = gameGlobals.heardMusicMask;
     Frame();
     EXPECT_EQ(fieldObjectLayer.encounterOverride.enabled, 0);
@@ -483,7 +520,7 @@ TEST_F(EventCommands, ItemsMoneyCameraMusicAndEncountersChangeWhatTheySay) {
 
 TEST_F(EventCommands, AWaitOfNFramesTakesNPlusOne) {
     for (u16 n : {0, 1, 3}) {
-        Enter({Marked({Code(EVCMD_WAIT, 0), EventBlock({}, {}, {n})}, 2)});
+        Enter({Marked({Code(EVCMD_WAIT, SUB_CODE_NONE), EventBlock({}, {}, {n})}, 2)});
         std::vector<u8> expected(n, NOT_DONE);
         expected.push_back(1);
         EXPECT_EQ(Results(n + 1u), expected) << n;
@@ -507,12 +544,12 @@ TEST_F(EventCommands, WalksStepTowardTheirTargetsAndFinishWhenAllHaveArrived) {
         {"3 away at speed 4 arrives at once", 51, 48, 0, 1, 51, 48},
         {"toward (+10, +10): both halved", 58, 58, 0, NOT_DONE, 50, 50},
         {"3 away on both axes counts as arrived", 51, 51, 0, 1, 49.5f, 49.5f},
-        {"fast", 68, 48, 0x04, NOT_DONE, 56, 48},
+        {"fast", 68, 48, WALK_FAST, NOT_DONE, 56, 48},
         {"backwards", 38, 48, 0, NOT_DONE, 44, 48},
     };
     for (const Case& c : cases) {
         Enter({{0,
-                {{Code(EVCMD_WALK, 0),
+                {{Code(EVCMD_WALK, SUB_CODE_NONE),
                   EventBlock({}, {0, 0, c.flags, 0}, {static_cast<u16>(c.tx), static_cast<u16>(c.tz)})}}}});
         EXPECT_EQ(Frame(), std::vector<u8>{c.result}) << c.name;
         f32 x = 0, y = 0, z = 0;
@@ -525,7 +562,10 @@ TEST_F(EventCommands, WalksStepTowardTheirTargetsAndFinishWhenAllHaveArrived) {
     }
     // A walk of two: the person walks 12 to the player's 3, keeping its
     // facing; done when the last arrives.
-    Enter({{0, {{Code(EVCMD_WALK, 0), EventBlock({}, {0, 0, 0, 0, 1, 0, 0x02, 0}, {51, 48, 100, 48})}}}});
+    Enter({{0,
+            {{Code(EVCMD_WALK, SUB_CODE_NONE),
+              EventBlock({}, {WALK_PARTY, 0, 0, 0, WALK_PERSON, 0, WALK_KEEP_FACING, 0},
+                         {51, 48, 100, 48})}}}});
     fieldObjectLayer.SetFacing(0.0f, 1.0f, FIELD_MAP_OBJECTS);
     EXPECT_EQ(Results(3), (std::vector<u8>{NOT_DONE, NOT_DONE, NOT_DONE}));
     EXPECT_EQ(Frame(), std::vector<u8>{1});
@@ -534,7 +574,7 @@ TEST_F(EventCommands, WalksStepTowardTheirTargetsAndFinishWhenAllHaveArrived) {
     EXPECT_EQ(fx, 0.0f);
     EXPECT_EQ(fz, 1.0f);
     // Walking somebody who is not shown does not hold the script.
-    Enter({{0, {{Code(EVCMD_WALK, 0), EventBlock({}, {1, 7, 0, 0}, {0, 0})}}}});
+    Enter({{0, {{Code(EVCMD_WALK, SUB_CODE_NONE), EventBlock({}, {WALK_PERSON, 7, 0, 0}, {0, 0})}}}});
     EXPECT_EQ(Frame(), std::vector<u8>{1});
 }
 
@@ -542,10 +582,11 @@ TEST_F(EventCommands, WalksStepTowardTheirTargetsAndFinishWhenAllHaveArrived) {
 
 TEST_F(EventCommands, PartyCommandsShowPlaceAndHealTheMembers) {
     Enter({{0,
-            {{Code(EVCMD_PARTY, 2), EventBlock({})},
-             {Code(EVCMD_PARTY, 5), EventBlock({}, {2, 1, 4, 1, 0, 0, 6, 2, 3, 0, 9, 0})},
-             {Code(EVCMD_PARTY, 4), EventBlock({}, {0}, {}, {0x7FFFFFFF})},
-             {Code(EVCMD_PARTY, 4), EventBlock({}, {5}, {}, {0})}}}});
+            {{Code(EVCMD_PARTY, PARTY_SHOW_WHOLE), EventBlock({})},
+             {Code(EVCMD_PARTY, PARTY_PLACE), EventBlock({}, {2, 1, 4, PLACE_MAP_SHEET, 0, 0, 6,
+                                                              PLACE_PARTY_SHEET, 3, 0, 9, PLACE_KEEP_SHEET})},
+             {Code(EVCMD_PARTY, PARTY_GAUGE), EventBlock({}, {PARTY_GAUGE_HP}, {}, {0x7FFFFFFF})},
+             {Code(EVCMD_PARTY, PARTY_GAUGE), EventBlock({}, {PARTY_GAUGE_POISON}, {}, {0})}}}});
     partyBlock.partyUnited = 1;
     for (PartyMember& m : partyBlock.members) {
         m.hp = 3;
@@ -575,7 +616,7 @@ TEST_F(EventCommands, PartyCommandsShowPlaceAndHealTheMembers) {
         EXPECT_EQ(m.ailments & 1, 1) << "poison set by a value of 0";
     }
 
-    Enter({{0, {{Code(EVCMD_PARTY, 3), EventBlock({})}}}});
+    Enter({{0, {{Code(EVCMD_PARTY, PARTY_LEADER_ONLY), EventBlock({})}}}});
     partyBlock.currentMember = 2;
     Frame();
     EXPECT_TRUE(fieldObjectLayer.IsObjectReady(0));
@@ -586,7 +627,7 @@ TEST_F(EventCommands, PartyCommandsShowPlaceAndHealTheMembers) {
 TEST_F(EventCommands, ReunitingAddsTheMembersPursesAndItemsWithTheirCaps) {
     datakit::ItemDesc potion;
     ASSERT_TRUE(datakit::WriteItemInto(root, 3, 1, potion));
-    Enter({{0, {{Code(EVCMD_PARTY, 0), EventBlock({})}}}});
+    Enter({{0, {{Code(EVCMD_PARTY, PARTY_REUNITE), EventBlock({})}}}});
     partyBlock.partyUnited = 0;
     partyBlock.money[0] = 9999000;
     partyBlock.money[1] = 500;
@@ -607,9 +648,9 @@ TEST_F(EventCommands, ReunitingAddsTheMembersPursesAndItemsWithTheirCaps) {
 TEST_F(EventCommands, ActorCommandsShowTurnAndHandOverToAnotherPersonsPage) {
     ScriptDesc next{0, {Mark(3)}};
     Enter({{0,
-            {{Code(EVCMD_ACTOR, 0), EventBlock({}, {0, 0, 0, 0, 0, 1, 2})},
-             {Code(EVCMD_ACTOR, 2), EventBlock({}, {0, 0, 0, 0, 0, 12})},
-             {Code(EVCMD_ACTOR, 1), EventBlock({}, {1, 0, 0, 0, 0, 0})},
+            {{Code(EVCMD_ACTOR, ACTOR_SHOW), EventBlock({}, {0, 0, 0, 0, 0, 1, 2})},
+             {Code(EVCMD_ACTOR, ACTOR_TURN), EventBlock({}, {0, 0, 0, 0, 0, 12})},
+             {Code(EVCMD_ACTOR, ACTOR_RUN_PAGE), EventBlock({}, {1, 0, 0, 0, 0, 0})},
              Mark(1)}},
            next});
     // Event 0 (script 1) has one page; the person's event is 0.
@@ -625,7 +666,7 @@ TEST_F(EventCommands, ActorCommandsShowTurnAndHandOverToAnotherPersonsPage) {
     // A page without a script is no hand-over: the script goes on.
     datakit::MapDesc m = BaseMap(2);
     m.events[0] = {{0, 1, 0, {}}};
-    Enter({{0, {{Code(EVCMD_ACTOR, 1), EventBlock({}, {1, 0, 0, 0, 0, 0})}, Mark(1)}}, next}, m);
+    Enter({{0, {{Code(EVCMD_ACTOR, ACTOR_RUN_PAGE), EventBlock({}, {1, 0, 0, 0, 0, 0})}, Mark(1)}}, next}, m);
     EXPECT_EQ(Frame(), (std::vector<u8>{0}));
     EXPECT_EQ(FirstMark(), 1u);
 }
@@ -633,7 +674,7 @@ TEST_F(EventCommands, ActorCommandsShowTurnAndHandOverToAnotherPersonsPage) {
 // ---- Scenery -------------------------------------------------------------------------
 
 TEST_F(EventCommands, ATintFadesItsAlphaInSixteenStepsAndEndsOnTheTwentySixthCall) {
-    Enter({Marked({Code(EVCMD_SCREEN, 0), EventBlock({}, {255, 10, 20, 30})}, 2)});
+    Enter({Marked({Code(EVCMD_SCREEN, SCREEN_TINT), EventBlock({}, {255, 10, 20, 30})}, 2)});
     gameGlobals.fadeColour = 0;
     std::vector<u32> alphas;
     std::vector<u8> r;
@@ -657,10 +698,10 @@ TEST_F(EventCommands, TheFirstCommandOfAHandedOverPageRunsAsAFirstCall) {
     // The hand-over resets the command state in the middle of a call; the
     // tint that starts the new page must take fresh slots and its start
     // alpha from the screen, not reuse the old numbers.
-    ScriptDesc tint{0, {{Code(EVCMD_SCREEN, 0), EventBlock({}, {0, 0, 0, 0})}}};
+    ScriptDesc tint{0, {{Code(EVCMD_SCREEN, SCREEN_TINT), EventBlock({}, {0, 0, 0, 0})}}};
     datakit::MapDesc m = BaseMap(2);
     m.events[0] = {{2, 1, 0, {}}};
-    Enter({{0, {{Code(EVCMD_ACTOR, 1), EventBlock({}, {1, 0, 0, 0, 0, 0})}}}, tint}, m);
+    Enter({{0, {{Code(EVCMD_ACTOR, ACTOR_RUN_PAGE), EventBlock({}, {1, 0, 0, 0, 0, 0})}}}, tint}, m);
     gameGlobals.fadeColour = 0xF0000000u;
     fieldState.tintSlots[0] = fieldState.tintSlots[1] = 0;
     EXPECT_EQ(Frame(), std::vector<u8>{NOT_DONE});
@@ -678,8 +719,8 @@ TEST_F(EventCommands, TheFirstCommandOfAHandedOverPageRunsAsAFirstCall) {
 
 TEST_F(EventCommands, TheLightReachesTheDeviceAndTheGroundSwitches) {
     Enter({{0,
-            {{Code(EVCMD_SCREEN, 1), EventBlock({}, {16, 32, 48, 255, 128, 0, 0, 0x81, 0})},
-             {Code(EVCMD_SCREEN, 2), EventBlock({}, {0})}}}});
+            {{Code(EVCMD_SCREEN, SCREEN_LIGHT), EventBlock({}, {16, 32, 48, 255, 128, 0, 0, 0x81, 0})},
+             {Code(EVCMD_SCREEN, SCREEN_GROUND), EventBlock({}, {0})}}}});
     EXPECT_EQ(Frame(), (std::vector<u8>{0, 0}));
     EXPECT_FLOAT_EQ(graphicsDevice.light.diffuse.r, 1.0f);
     EXPECT_NEAR(graphicsDevice.light.diffuse.g, 128 / 255.0f, 1e-6);
@@ -693,7 +734,8 @@ TEST_F(EventCommands, TheLightReachesTheDeviceAndTheGroundSwitches) {
 
 TEST_F(EventCommands, TheCameraSweepTakesSeventySixCallsAndUnknownEventsEnd) {
     for (u8 direction : {0, 1}) {
-        Enter({{0, {{Code(EVCMD_SPECIAL, 0), EventBlock({}, {0, direction})}}}});
+        Enter(
+            {{0, {{Code(EVCMD_SPECIAL, SUB_CODE_NONE), EventBlock({}, {SPECIAL_CAMERA_SWEEP, direction})}}}});
         u32 calls = 0;
         std::vector<u8> r;
         do {
@@ -705,7 +747,7 @@ TEST_F(EventCommands, TheCameraSweepTakesSeventySixCallsAndUnknownEventsEnd) {
         EXPECT_EQ(fieldMap.cameraValues[1], 60);
         EXPECT_EQ(fieldMap.cameraValues[4], 40);
     }
-    Enter({{0, {{Code(EVCMD_SPECIAL, 0), EventBlock({}, {7})}}}});
+    Enter({{0, {{Code(EVCMD_SPECIAL, SUB_CODE_NONE), EventBlock({}, {SPECIAL_FUSE_SHIELDS + 6})}}}});
     EXPECT_EQ(Frame(), std::vector<u8>{1});
     EXPECT_TRUE(ended);
 }
@@ -714,7 +756,7 @@ TEST_F(EventCommands, FusingTheShieldsTakesTheSixAndGivesTheSeventh) {
     datakit::ItemDesc shield;
     for (u8 id = 12; id <= 18; ++id)
         ASSERT_TRUE(datakit::WriteItemInto(root, ITEM_SHIELD, id, shield));
-    Enter({{0, {{Code(EVCMD_SPECIAL, 0), EventBlock({}, {1})}}}});
+    Enter({{0, {{Code(EVCMD_SPECIAL, SUB_CODE_NONE), EventBlock({}, {SPECIAL_FUSE_SHIELDS})}}}});
     partyBlock.members[1].equipment[1] = 13;
     partyBlock.members[1].baseDefence = 10;
     partyBlock.members[1].defence = 30; // with the shield's 20
@@ -738,26 +780,42 @@ TEST_F(EventCommands, AShortBlockEndsItsCommandWithItsErrorResultAndChangesNothi
         u8 result;
     };
     const std::vector<Case> cases = {
-        {"flags branch with 4 bytes", {Code(EVCMD_BRANCH, 2), EventBlock({}, {0, 1, 0, 6})}, 0},
-        {"variable branch without d0", {Code(EVCMD_BRANCH, 3), EventBlock({}, {1, 1, 0, 0, 0, 2, 3})}, 0},
-        {"item branch without its labels", {Code(EVCMD_BRANCH, 4), EventBlock({}, {3, 0, 4, 3})}, 0},
-        {"money branch without its price", {Code(EVCMD_BRANCH, 5), EventBlock({}, {0, 6})}, 0},
-        {"transfer without z", {Code(EVCMD_TRANSFER, 0), EventBlock({}, {0, 0, 0}, {80})}, 0},
-        {"transfer to no map", {Code(EVCMD_TRANSFER, 1), EventBlock({}, {0, 0, 0}, {80, 80})}, 0},
-        {"item without its count", {Code(EVCMD_ITEM, 0), EventBlock({}, {3, 0})}, 0},
-        {"money without an amount", {Code(EVCMD_MONEY, 0), EventBlock({})}, 0},
-        {"camera with five values", {Code(EVCMD_CAMERA, 0), EventBlock({}, {1}, {1, 2, 3, 4, 5})}, 0},
-        {"wait without frames", {Code(EVCMD_WAIT, 0), EventBlock({})}, 1},
-        {"walk without targets", {Code(EVCMD_WALK, 0), EventBlock({}, {0, 0, 0, 0}, {300})}, 1},
-        {"music without a track", {Code(EVCMD_MUSIC, 0), EventBlock({})}, 0},
-        {"sound without an effect", {Code(EVCMD_SOUND, 0), EventBlock({}, {3})}, 0},
-        {"tint with three bytes", {Code(EVCMD_SCREEN, 0), EventBlock({}, {255, 1, 2})}, 0},
-        {"light with eight bytes", {Code(EVCMD_SCREEN, 1), EventBlock({}, {1, 2, 3, 4, 5, 6, 7, 8})}, 0},
-        {"encounter with two bytes", {Code(EVCMD_ENCOUNTER, 1), EventBlock({}, {1, 2})}, 0},
-        {"gauges without a value", {Code(EVCMD_PARTY, 4), EventBlock({}, {0})}, 0},
-        {"turn without a facing", {Code(EVCMD_ACTOR, 2), EventBlock({}, {0, 0, 0, 0, 0})}, 0},
-        {"special without a kind", {Code(EVCMD_SPECIAL, 0), EventBlock({})}, 1},
-        {"sweep without a direction", {Code(EVCMD_SPECIAL, 0), EventBlock({}, {0})}, 1},
+        {"flags branch with 4 bytes", {Code(EVCMD_BRANCH, BRANCH_FLAGS), EventBlock({}, {0, 1, 0, 6})}, 0},
+        {"variable branch without d0",
+         {Code(EVCMD_BRANCH, BRANCH_VARIABLES), EventBlock({}, {1, 1, 0, COMPARE_EQUAL, 0, 2, 3})},
+         0},
+        {"item branch without its labels",
+         {Code(EVCMD_BRANCH, BRANCH_ITEM_COUNT), EventBlock({}, {3, 0, COMPARE_BELOW, 3})},
+         0},
+        {"money branch without its price",
+         {Code(EVCMD_BRANCH, BRANCH_MONEY_OR_SHIELDS), EventBlock({}, {BRANCH_ON_PRICE, 6})},
+         0},
+        {"transfer without z",
+         {Code(EVCMD_TRANSFER, TRANSFER_WITHIN_MAP), EventBlock({}, {0, 0, 0}, {80})},
+         0},
+        {"transfer to no map",
+         {Code(EVCMD_TRANSFER, TRANSFER_TO_MAP), EventBlock({}, {0, 0, 0}, {80, 80})},
+         0},
+        {"item without its count", {Code(EVCMD_ITEM, SUB_CODE_NONE), EventBlock({}, {3, 0})}, 0},
+        {"money without an amount", {Code(EVCMD_MONEY, SUB_CODE_NONE), EventBlock({})}, 0},
+        {"camera with five values",
+         {Code(EVCMD_CAMERA, SUB_CODE_NONE), EventBlock({}, {1}, {1, 2, 3, 4, 5})},
+         0},
+        {"wait without frames", {Code(EVCMD_WAIT, SUB_CODE_NONE), EventBlock({})}, 1},
+        {"walk without targets", {Code(EVCMD_WALK, SUB_CODE_NONE), EventBlock({}, {0, 0, 0, 0}, {300})}, 1},
+        {"music without a track", {Code(EVCMD_MUSIC, SUB_CODE_NONE), EventBlock({})}, 0},
+        {"sound without an effect", {Code(EVCMD_SOUND, SUB_CODE_NONE), EventBlock({}, {3})}, 0},
+        {"tint with three bytes", {Code(EVCMD_SCREEN, SCREEN_TINT), EventBlock({}, {255, 1, 2})}, 0},
+        {"light with eight bytes",
+         {Code(EVCMD_SCREEN, SCREEN_LIGHT), EventBlock({}, {1, 2, 3, 4, 5, 6, 7, 8})},
+         0},
+        {"encounter with two bytes", {Code(EVCMD_ENCOUNTER, ENCOUNTER_OVERRIDE), EventBlock({}, {1, 2})}, 0},
+        {"gauges without a value", {Code(EVCMD_PARTY, PARTY_GAUGE), EventBlock({}, {PARTY_GAUGE_HP})}, 0},
+        {"turn without a facing", {Code(EVCMD_ACTOR, ACTOR_TURN), EventBlock({}, {0, 0, 0, 0, 0})}, 0},
+        {"special without a kind", {Code(EVCMD_SPECIAL, SUB_CODE_NONE), EventBlock({})}, 1},
+        {"sweep without a direction",
+         {Code(EVCMD_SPECIAL, SUB_CODE_NONE), EventBlock({}, {SPECIAL_CAMERA_SWEEP})},
+         1},
     };
     for (const Case& c : cases) {
         Enter({Marked(c.command, 2)});

@@ -89,21 +89,23 @@ std::vector<datakit::ScriptDesc> Scripts() {
     return {
         // 1: instant commands only.
         {0,
-         {{Code(EVCMD_FLAGS, 0), EventBlock({}, {3, 3})},
-          {Code(EVCMD_VARIABLE, 0), EventBlock({}, {2}, {}, {42})},
-          {Code(EVCMD_VARIABLE, 1), EventBlock({}, {2}, {}, {1})},
+         {{Code(EVCMD_FLAGS, FLAGS_SET), EventBlock({}, {3, 3})},
+          {Code(EVCMD_VARIABLE, VARIABLE_SET), EventBlock({}, {2}, {}, {42})},
+          {Code(EVCMD_VARIABLE, VARIABLE_ADD), EventBlock({}, {2}, {}, {1})},
           // Counts the runs.
-          {Code(EVCMD_VARIABLE, 1), EventBlock({}, {3}, {}, {1})}}},
+          {Code(EVCMD_VARIABLE, VARIABLE_ADD), EventBlock({}, {3}, {}, {1})}}},
         // 2: a message, then flag 7.
-        {0, {{Code(ID_MESSAGE, 0), EventBlock({"hello"})}, {Code(EVCMD_FLAGS, 0), EventBlock({}, {7, 7})}}},
+        {0,
+         {{Code(ID_MESSAGE, 0), EventBlock({"hello"})},
+          {Code(EVCMD_FLAGS, FLAGS_SET), EventBlock({}, {7, 7})}}},
         // 3: what the talker says once flag 7 is set: instant.
-        {SCRIPT_KEEP_FACING, {{Code(EVCMD_VARIABLE, 0), EventBlock({}, {1}, {}, {9})}}},
+        {SCRIPT_KEEP_FACING, {{Code(EVCMD_VARIABLE, VARIABLE_SET), EventBlock({}, {1}, {}, {9})}}},
         // 4: a start script that waits two frames.
         {0, {{Code(ID_WAIT, 0), EventBlock({})}}},
         // 5: a loop that never yields.
         {0, {{Code(ID_JUMP, 0), EventBlock({})}}},
         // 6: a shop as the first command, then a flag.
-        {0, {{Code(ID_SHOP, 0), EventBlock({})}, {Code(EVCMD_FLAGS, 0), EventBlock({}, {9, 9})}}},
+        {0, {{Code(ID_SHOP, 0), EventBlock({})}, {Code(EVCMD_FLAGS, FLAGS_SET), EventBlock({}, {9, 9})}}},
         // 7: a transfer to the other map.
         {0, {{Code(ID_TRANSFER, 1), EventBlock({"t_next"})}}},
     };
@@ -306,13 +308,13 @@ TEST_F(FieldScenes, AStartScriptDelaysTheMusicUntilItEnds) {
 TEST_F(FieldScenes, TheLightAScriptSetsIsDrawnAtOnceAfterAScreenAndOnEveryEntry) {
     const u8 DUSK_FLAG = 30;
     // Script 8 does nothing; script 9 brings the dusk.
-    ASSERT_TRUE(
-        datakit::WriteScriptInto(root, "t_e7", {0, {{Code(EVCMD_FLAGS, 0), EventBlock({}, {40, 40})}}}));
+    ASSERT_TRUE(datakit::WriteScriptInto(root, "t_e7",
+                                         {0, {{Code(EVCMD_FLAGS, FLAGS_SET), EventBlock({}, {40, 40})}}}));
     ASSERT_TRUE(datakit::WriteScriptInto(
         root, "t_e8",
         {0,
-         {{Code(EVCMD_SCREEN, 0), EventBlock({}, {192, 8, 8, 40})},
-          {Code(EVCMD_SCREEN, 1), EventBlock({}, {80, 72, 96, 255, 204, 102, 64, 0x90, 64})}}}));
+         {{Code(EVCMD_SCREEN, SCREEN_TINT), EventBlock({}, {192, 8, 8, 40})},
+          {Code(EVCMD_SCREEN, SCREEN_LIGHT), EventBlock({}, {80, 72, 96, 255, 204, 102, 64, 0x90, 64})}}}));
     datakit::MapDesc map = TestMap(255, 255);
     map.eventFiles.push_back("t_e7");
     map.eventFiles.push_back("t_e8");

@@ -40,87 +40,89 @@ constexpr u8 CMD_MESSAGE = EVCMD_MESSAGE, CMD_FLAGS = EVCMD_FLAGS, CMD_VARIABLE 
 // A message in the window along the bottom of the screen. Texts are single
 // bytes (s"...") with r between lines.
 CommandDesc Say(const std::string& text) {
-    return {Code(CMD_MESSAGE, 0), EventBlock({text}, {}, {16, 320, 608, 144})};
+    return {Code(CMD_MESSAGE, MESSAGE_SHOW), EventBlock({text}, {}, {16, 320, 608, 144})};
 }
 CommandDesc SetFlag(u8 n) {
-    return {Code(CMD_FLAGS, 0), EventBlock({}, {n, n})};
+    return {Code(CMD_FLAGS, FLAGS_SET), EventBlock({}, {n, n})};
 }
 CommandDesc ClearFlag(u8 n) {
-    return {Code(CMD_FLAGS, 1), EventBlock({}, {n, n})};
+    return {Code(CMD_FLAGS, FLAGS_CLEAR), EventBlock({}, {n, n})};
 }
 CommandDesc SetVariable(u8 n, u32 value) {
-    return {Code(CMD_VARIABLE, 0), EventBlock({}, {n}, {}, {value})};
+    return {Code(CMD_VARIABLE, VARIABLE_SET), EventBlock({}, {n}, {}, {value})};
 }
 CommandDesc AddToVariable(u8 n, u32 value) {
-    return {Code(CMD_VARIABLE, 1), EventBlock({}, {n}, {}, {value})};
+    return {Code(CMD_VARIABLE, VARIABLE_ADD), EventBlock({}, {n}, {}, {value})};
 }
 CommandDesc IfFlag(u8 flag, u8 yes, u8 no) {
-    return {Code(EVCMD_BRANCH, 2), EventBlock({}, {flag, flag, 0, yes, no})};
+    return {Code(EVCMD_BRANCH, BRANCH_FLAGS), EventBlock({}, {flag, flag, 0, yes, no})};
 }
 // To another map, black fade, floor 0, facing as a placement facing.
 CommandDesc Travel(const char* map, u16 x, u16 z, u8 facing) {
-    return {Code(CMD_TRANSFER, 1), EventBlock({map}, {0, 0, facing}, {x, z})};
+    return {Code(CMD_TRANSFER, TRANSFER_TO_MAP), EventBlock({map}, {0, 0, facing}, {x, z})};
 }
 namespace {
 
 // Within the map, through a white flash.
 CommandDesc Flash(u16 x, u16 z, u8 facing) {
-    return {Code(CMD_TRANSFER, 0), EventBlock({}, {1, 0, facing}, {x, z})};
+    return {Code(CMD_TRANSFER, TRANSFER_WITHIN_MAP), EventBlock({}, {1, 0, facing}, {x, z})};
 }
 // The lines of s0, one choice each, in a window at the right; labels by
 // choice.
 CommandDesc Ask(const std::string& lines, const std::vector<u8>& labels) {
     u16 height = static_cast<u16>(16 * labels.size() + 40);
-    return {Code(EVCMD_BRANCH, 1), EventBlock({lines}, labels, {400, 224, 208, height})};
+    return {Code(EVCMD_BRANCH, BRANCH_CHOICE), EventBlock({lines}, labels, {400, 224, 208, height})};
 }
 // Pairs of (weight, label).
 CommandDesc Draw(const std::vector<u8>& weightsAndLabels) {
-    return {Code(EVCMD_BRANCH, 0), EventBlock({}, weightsAndLabels)};
+    return {Code(EVCMD_BRANCH, BRANCH_RANDOM), EventBlock({}, weightsAndLabels)};
 }
 // An empty flag range always holds: a plain jump.
 CommandDesc Goto(u8 label) {
-    return {Code(EVCMD_BRANCH, 2), EventBlock({}, {1, 0, 0, label, label})};
+    return {Code(EVCMD_BRANCH, BRANCH_FLAGS), EventBlock({}, {1, 0, 0, label, label})};
 }
 CommandDesc IfVariableAtLeast(u8 n, u32 value, u8 yes, u8 no) {
-    return {Code(EVCMD_BRANCH, 3), EventBlock({}, {n, n, 0, 1, 0, yes, no}, {}, {value})};
+    return {Code(EVCMD_BRANCH, BRANCH_VARIABLES),
+            EventBlock({}, {n, n, 0, COMPARE_AT_LEAST, 0, yes, no}, {}, {value})};
 }
 CommandDesc IfFewerItems(u8 category, u8 id, u8 count, u8 fewer, u8 enough) {
-    return {Code(EVCMD_BRANCH, 4), EventBlock({}, {category, id, 4, count, fewer, enough})};
+    return {Code(EVCMD_BRANCH, BRANCH_ITEM_COUNT),
+            EventBlock({}, {category, id, COMPARE_BELOW, count, fewer, enough})};
 }
 // Jumps when the price is more than the purse.
 CommandDesc IfCannotPay(u16 price, u8 label) {
-    return {Code(EVCMD_BRANCH, 5), EventBlock({}, {0, label}, {price})};
+    return {Code(EVCMD_BRANCH, BRANCH_MONEY_OR_SHIELDS), EventBlock({}, {BRANCH_ON_PRICE, label}, {price})};
 }
 CommandDesc IfAllSixShields(u8 label) {
-    return {Code(EVCMD_BRANCH, 5), EventBlock({}, {1, label})};
+    return {Code(EVCMD_BRANCH, BRANCH_MONEY_OR_SHIELDS), EventBlock({}, {BRANCH_ON_SHIELDS, label})};
 }
 CommandDesc GiveItem(u8 category, u8 id, i8 count) {
-    return {Code(EVCMD_ITEM, 0), EventBlock({}, {category, id}, {static_cast<u16>(static_cast<u8>(count))})};
+    return {Code(EVCMD_ITEM, SUB_CODE_NONE),
+            EventBlock({}, {category, id}, {static_cast<u16>(static_cast<u8>(count))})};
 }
 CommandDesc GiveMoney(i32 amount) {
-    return {Code(EVCMD_MONEY, 0), EventBlock({}, {}, {}, {static_cast<u32>(amount)})};
+    return {Code(EVCMD_MONEY, SUB_CODE_NONE), EventBlock({}, {}, {}, {static_cast<u32>(amount)})};
 }
 } // namespace
 
 CommandDesc ShowWholeParty() {
-    return {Code(EVCMD_PARTY, 2), EventBlock({})};
+    return {Code(EVCMD_PARTY, PARTY_SHOW_WHOLE), EventBlock({})};
 }
 CommandDesc ShowLeaderOnly() {
-    return {Code(EVCMD_PARTY, 3), EventBlock({})};
+    return {Code(EVCMD_PARTY, PARTY_LEADER_ONLY), EventBlock({})};
 }
 
 namespace {
-// What: 0..4 a gauge (HP, AP, EN, GB, RB), 5 poison, 6 paralysis.
-constexpr u8 GAUGE_HP = 0, GAUGE_AP = 1, GAUGE_POISON = 5, GAUGE_PARALYSIS = 6;
+// What: a gauge or a status (PARTY_GAUGE_HP ...).
 CommandDesc ChangeGauge(u8 what, u32 value) {
-    return {Code(EVCMD_PARTY, 4), EventBlock({}, {what}, {}, {value})};
+    return {Code(EVCMD_PARTY, PARTY_GAUGE), EventBlock({}, {what}, {}, {value})};
 }
 // Entries (object, sheet, facing, mode); facings of the actor table.
 CommandDesc PlaceParty(const std::vector<u8>& entries) {
-    return {Code(EVCMD_PARTY, 5), EventBlock({}, entries)};
+    return {Code(EVCMD_PARTY, PARTY_PLACE), EventBlock({}, entries)};
 }
 CommandDesc ShowPerson(u8 person, u8 sheet, u8 facing) {
-    return {Code(EVCMD_ACTOR, 0), EventBlock({}, {0, 0, 0, 0, person, sheet, facing})};
+    return {Code(EVCMD_ACTOR, ACTOR_SHOW), EventBlock({}, {0, 0, 0, 0, person, sheet, facing})};
 }
 // Takes a person off the field at once: shown again with a sheet the map
 // does not have, nothing is placed. (The page its flags choose is shown
@@ -129,16 +131,16 @@ CommandDesc HidePerson(u8 person) {
     return ShowPerson(person, 255, 8);
 }
 CommandDesc HandOverTo(u8 person, u8 page) {
-    return {Code(EVCMD_ACTOR, 1), EventBlock({}, {1, 0, 0, 0, person, page})};
+    return {Code(EVCMD_ACTOR, ACTOR_RUN_PAGE), EventBlock({}, {1, 0, 0, 0, person, page})};
 }
 CommandDesc TurnPerson(u8 person, u8 facing) {
-    return {Code(EVCMD_ACTOR, 2), EventBlock({}, {0, 0, 0, 0, person, facing})};
+    return {Code(EVCMD_ACTOR, ACTOR_TURN), EventBlock({}, {0, 0, 0, 0, person, facing})};
 }
 CommandDesc SetCamera(u8 type, const std::vector<u16>& values) {
-    return {Code(EVCMD_CAMERA, 0), EventBlock({}, {type}, values)};
+    return {Code(EVCMD_CAMERA, SUB_CODE_NONE), EventBlock({}, {type}, values)};
 }
 CommandDesc Wait(u16 frames) {
-    return {Code(EVCMD_WAIT, 0), EventBlock({}, {}, {frames})};
+    return {Code(EVCMD_WAIT, SUB_CODE_NONE), EventBlock({}, {}, {frames})};
 }
 } // namespace
 
@@ -149,43 +151,43 @@ CommandDesc Walk(const std::vector<WalkTo>& walks) {
         bytes.insert(bytes.end(), {w.kind, w.number, w.flags, 0});
         words.insert(words.end(), {w.x, w.z});
     }
-    return {Code(EVCMD_WALK, 0), EventBlock({}, bytes, words)};
+    return {Code(EVCMD_WALK, SUB_CODE_NONE), EventBlock({}, bytes, words)};
 }
 
 namespace {
 CommandDesc Music(u8 track) {
-    return {Code(EVCMD_MUSIC, 0), EventBlock({}, {track})};
+    return {Code(EVCMD_MUSIC, SUB_CODE_NONE), EventBlock({}, {track})};
 }
 CommandDesc Sound(u16 effect) {
-    return {Code(EVCMD_SOUND, 0), EventBlock({}, {}, {effect})};
+    return {Code(EVCMD_SOUND, SUB_CODE_NONE), EventBlock({}, {}, {effect})};
 }
 CommandDesc Tint(u8 a, u8 r, u8 g, u8 b) {
-    return {Code(EVCMD_SCREEN, 0), EventBlock({}, {a, r, g, b})};
+    return {Code(EVCMD_SCREEN, SCREEN_TINT), EventBlock({}, {a, r, g, b})};
 }
 // Ambient (r, g, b), the light's colour (r, g, b) and direction (x, y, z).
 CommandDesc Light(const std::vector<u8>& nine) {
-    return {Code(EVCMD_SCREEN, 1), EventBlock({}, nine)};
+    return {Code(EVCMD_SCREEN, SCREEN_LIGHT), EventBlock({}, nine)};
 }
 CommandDesc Ground(u8 variant) {
-    return {Code(EVCMD_SCREEN, 2), EventBlock({}, {variant})};
+    return {Code(EVCMD_SCREEN, SCREEN_GROUND), EventBlock({}, {variant})};
 }
 CommandDesc Encounters(u8 minSteps, u8 maxSteps, u8 chance) {
-    return {Code(EVCMD_ENCOUNTER, 1), EventBlock({}, {minSteps, maxSteps, chance})};
+    return {Code(EVCMD_ENCOUNTER, ENCOUNTER_OVERRIDE), EventBlock({}, {minSteps, maxSteps, chance})};
 }
 // The scripted battle of placement "p_%03u" at level, with the battle
 // music; a lost one goes on at label instead of ending the game.
 CommandDesc Battle(u8 placement, u8 level, u8 lostAt) {
-    return {Code(EVCMD_BATTLE, 0), EventBlock({}, {1, lostAt, placement, level, 0, 16})};
+    return {Code(EVCMD_BATTLE, SUB_CODE_NONE), EventBlock({}, {1, lostAt, placement, level, 0, 16})};
 }
 // The same, lost as a battle of the grass is: the game ends.
 CommandDesc BattleToTheEnd(u8 placement, u8 level) {
-    return {Code(EVCMD_BATTLE, 0), EventBlock({}, {0, 0, placement, level, 0, 16})};
+    return {Code(EVCMD_BATTLE, SUB_CODE_NONE), EventBlock({}, {0, 0, placement, level, 0, 16})};
 }
 CommandDesc NoEncounterOverride() {
-    return {Code(EVCMD_ENCOUNTER, 0), EventBlock({})};
+    return {Code(EVCMD_ENCOUNTER, ENCOUNTER_OF_MAP), EventBlock({})};
 }
 CommandDesc FuseShields() {
-    return {Code(EVCMD_SPECIAL, 0), EventBlock({}, {1})};
+    return {Code(EVCMD_SPECIAL, SUB_CODE_NONE), EventBlock({}, {SPECIAL_FUSE_SHIELDS})};
 }
 
 // A script whose jumps name labels: built twice, the second time with the
@@ -681,11 +683,11 @@ void AddEndingAltar(DemoMap* d, u8 x, u8 z) {
                   "and brought us back.\"rs\"Here the road of this tale comes to its end.\""));
         s.Add(Ask("End the journey\nNot yet", {s.At("end"), s.At("later")}));
         s.Label("later");
-        s.Add(PlaceParty({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
+        s.Add(PlaceParty({1, 0, 0, PLACE_KEEP_SHEET, 2, 0, 0, PLACE_KEEP_SHEET, 3, 0, 0, PLACE_KEEP_SHEET}));
         s.Add(ShowLeaderOnly());
         s.Add(Goto(END));
         s.Label("end");
-        s.Add({Code(EVCMD_ENDING, 0), EventBlock({})});
+        s.Add({Code(EVCMD_ENDING, SUB_CODE_NONE), EventBlock({})});
     }));
 }
 
@@ -708,7 +710,7 @@ void AddShops(DemoMap* d) {
             list.push_back(category);
             list.push_back(id);
         }
-        s.Add({Code(EVCMD_SHOP, 0), EventBlock({}, list)});
+        s.Add({Code(EVCMD_SHOP, SHOP_GOODS), EventBlock({}, list)});
         SayAndEnd(s, "s\"Thank you kindly! Mind how you go.\"");
         s.Label("nothing");
         s.Add(Say("s\"Nothing caught your eye? Come again.\""));
@@ -716,7 +718,7 @@ void AddShops(DemoMap* d) {
     d->scripts.push_back(
         {.commands = {Say("s\"Brannock, quartermaster. Energy cells, bullets\"rs\"and rifle rounds, "
                           "sold by the unit.\"rs\"How many will you take?\""),
-                      {Code(EVCMD_SHOP, 2), EventBlock({}, {0})},
+                      {Code(EVCMD_SHOP, SHOP_SUPPLY_STATION), EventBlock({}, {0})},
                       Say("s\"Safe travels. Come back when you run low.\"")}});
     AddPerson(d, {STORE_KEEPER, {.x = At(2), .z = At(4), .event = event}});
     AddPerson(d, {QUARTERMASTER, {.x = At(12), .z = At(5), .event = static_cast<u8>(event + 1)}});
@@ -1094,10 +1096,10 @@ constexpr u8 LOST_MAN_FOUND = 1, CELLAR_STAIRS_UP = 2, WARDEN_STIRS = 3;
 
 // HP and AP full, cured: as the priest's rest leaves the party.
 void MakeWhole(ScriptBuilder& s) {
-    s.Add(ChangeGauge(GAUGE_HP, 0x7FFFFFFF));
-    s.Add(ChangeGauge(GAUGE_AP, 0x7FFFFFFF));
-    s.Add(ChangeGauge(GAUGE_POISON, 1));
-    s.Add(ChangeGauge(GAUGE_PARALYSIS, 1));
+    s.Add(ChangeGauge(PARTY_GAUGE_HP, 0x7FFFFFFF));
+    s.Add(ChangeGauge(PARTY_GAUGE_AP, 0x7FFFFFFF));
+    s.Add(ChangeGauge(PARTY_GAUGE_POISON, 1));
+    s.Add(ChangeGauge(PARTY_GAUGE_PARALYSIS, 1));
 }
 
 // The far corner of the cellar: the warden and its wisps, too strong for a
@@ -1292,7 +1294,8 @@ DemoMap Shrine() {
             s.Add(Say("s\"Rested and whole again.\""));
             s.Add(IfFlag(FLAG_PARTY_MET, s.At("part"), s.At("blessed")));
             s.Label("part");
-            s.Add(PlaceParty({1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0}));
+            s.Add(PlaceParty(
+                {1, 0, 0, PLACE_KEEP_SHEET, 2, 0, 0, PLACE_KEEP_SHEET, 3, 0, 0, PLACE_KEEP_SHEET}));
             s.Add(ShowLeaderOnly());
             s.Label("blessed");
             s.Add(Music(TUNE_MORNING));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "datakit/gamedata_writer.h"
+#include "field/event_commands.h"
 #include "field/event_interpreter.h"
 
 namespace mkdemo {
@@ -144,9 +145,7 @@ datakit::CommandDesc ShowLeaderOnly();
 // Walks to (x, z): kind WALK_PARTY a party object (number 0 the leader, 1
 // to 3 the members beside it), WALK_PERSON a person of the map; flags
 // WALK_FAST at 8 a frame in place of 4, WALK_KEEP_FACING not turning to the
-// way it walks.
-constexpr u8 WALK_PARTY = 0, WALK_PERSON = 1;
-constexpr u8 WALK_KEEP_FACING = 0x02, WALK_FAST = 0x04;
+// way it walks (the engine's, field/event_commands.h).
 struct WalkTo {
     u8 kind = WALK_PARTY, number = 0, flags = 0;
     u16 x = 0, z = 0; // taken as signed

@@ -77,7 +77,7 @@ void StandStones(datakit::MapDesc* m, u32 x, u32 z) {
 }
 
 datakit::CommandDesc ReuniteParty() {
-    return {static_cast<u16>(EVCMD_PARTY << 8), datakit::EventBlock({})};
+    return {static_cast<u16>(EVCMD_PARTY << 8 | PARTY_REUNITE), datakit::EventBlock({})};
 }
 
 // The open plain's scripts, 1-based as its pages name them: the road back
