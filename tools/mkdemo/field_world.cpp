@@ -1333,8 +1333,10 @@ DemoMap Shrine() {
     return d;
 }
 
-// Where the game resumes after a save made at the ending: the garden behind
-// the shrine, its priest's word, and the road west to the meadow.
+// Where the game resumes after a save made at the ending, and where the far
+// plain's travel leads: the garden behind the shrine, its priest's word
+// (for a party come either way, the journey ended or not), and the road
+// west to the meadow.
 // The garden's scripts, 1-based as its pages name them: the road west to
 // the meadow, the priest's word.
 constexpr u8 GARDEN_ROAD_WEST = 1, PRIEST_FAREWELL = 2;
@@ -1365,7 +1367,7 @@ DemoMap EndingGarden() {
     const std::vector<NumberedScript> scripts = {
         {GARDEN_ROAD_WEST, {.commands = {Travel(MEADOW_MAP, At(19), At(11), FACE_LEFT)}}},
         {PRIEST_FAREWELL,
-         {.commands = {Say("s\"You laid your journey down at the altar, and still\"rs\"the road calls you. "
+         {.commands = {Say("s\"The road has brought you round to the garden,\"rs\"and still it calls you. "
                            "It runs west, to the meadow.\""),
                        Say("s\"Thank you for walking this far with us.\"")}}},
     };
