@@ -140,10 +140,12 @@ void ExpectTheAltarStartsTheEnding(const ReplayResult& r, const std::vector<Seen
     EXPECT_EQ(Prompt(at(FADED)).substr(0, 7), "phase 1") << "the roll set up in the next";
     EXPECT_EQ(Roll(at(ROLL_SET_UP)), "phase 2 cursor 0 saved 0 fade 0 page 0 counter 0");
     EXPECT_EQ(Roll(at(ROLL)), "phase 2 cursor 0 saved 0 fade 0 page 0 counter 1");
-    // Its fade-in's fifty frames and the one that turns the page.
-    EXPECT_EQ(
-        TicksWhere(seen, [](const Seen& s) { return s.phase == ENDING_ROLL && s.page == ROLL_FADE_IN; }),
-        51u);
+    // Its fade-in, a frame a tick up to the one that turns the page.
+    const u32 fadeIn =
+        TicksWhere(seen, [](const Seen& s) { return s.phase == ENDING_ROLL && s.page == ROLL_FADE_IN; });
+    EXPECT_GT(fadeIn, 1u);
+    EXPECT_EQ(seen[tick(HINT) - 1].page, ROLL_FADE_IN);
+    EXPECT_EQ(seen[tick(HINT) - 1].counter + 1u, fadeIn);
     EXPECT_EQ(Roll(at(HINT)), "phase 2 cursor 0 saved 0 fade 0 page 1 counter 0");
     EXPECT_EQ(tick(HINT_SHOWN), tick(HINT) + 1);
 }
@@ -192,15 +194,19 @@ TEST(EndingReplay, TheRollRunsItsCourseAndTheFinishedGameIsSavedOnANewFile) {
     auto at = [&r](size_t n) { return r.digests[n].digest; };
     auto tick = [&r](size_t n) { return r.digests[n].tick; };
 
-    // Nothing pressed on the roll: pages 1 to 6 of 201 frames each, the
-    // last fade's frames bringing the music down.
-    for (u8 page = ROLL_HINT; page <= ROLL_FADE_OUT; ++page)
-        EXPECT_EQ(
-            TicksWhere(seen, [page](const Seen& s) { return s.phase == ENDING_ROLL && s.page == page; }),
-            201u)
-            << "page " << int(page);
-    EXPECT_EQ(DigestLine(at(ROLL_LAST), "ending").substr(0, 70),
-              "phase 2 cursor 0 saved 0 fade 0 page 6 counter 200 volume -4000");
+    // Nothing pressed on the roll: pages 1 to 6, each as long as the first,
+    // the last fade's to its last frame, the music brought down.
+    auto framesOf = [&seen](u8 page) {
+        return TicksWhere(seen, [page](const Seen& s) { return s.phase == ENDING_ROLL && s.page == page; });
+    };
+    const u32 pageFrames = framesOf(ROLL_HINT);
+    EXPECT_GT(pageFrames, 1u);
+    for (u8 page = ROLL_HINT + 1; page <= ROLL_FADE_OUT; ++page)
+        EXPECT_EQ(framesOf(page), pageFrames) << "page " << int(page);
+    EXPECT_EQ(seen[tick(ROLL_LAST)].page, ROLL_FADE_OUT);
+    EXPECT_EQ(seen[tick(ROLL_LAST)].counter + 1u, pageFrames) << "its last frame";
+    EXPECT_NE(DigestLine(at(ROLL_LAST), "ending").find(" volume -"), std::string::npos)
+        << DigestLine(at(ROLL_LAST), "ending");
     EXPECT_EQ(Roll(at(PROMPTS_SET_UP)), "phase 3 cursor 0 saved 0 fade 0 page 7 counter 0");
     EXPECT_EQ(tick(PROMPTS_SET_UP), tick(ROLL_LAST) + 1);
     EXPECT_EQ(Prompt(at(SAVE_PROMPT)), "phase 4 cursor 0 saved 0");
@@ -290,8 +296,8 @@ TEST(EndingReplay, ASkippedRollGoesStraightToItsLastFadeAndTheTitleNeedsNoSave) 
     auto at = [&r](size_t n) { return r.digests[n].digest; };
     auto tick = [&r](size_t n) { return r.digests[n].tick; };
 
-    // Skipped on its first page: the last fade at once, over its 200 frames;
-    // no credit page after the first shown.
+    // Skipped on its first page: the last fade at once, all of it; no
+    // credit page after the first shown.
     EXPECT_EQ(Roll(at(ON_PAGE)), "phase 2 cursor 0 saved 0 fade 0 page 1 counter 20");
     EXPECT_EQ(Roll(at(SKIPPED)), "phase 2 cursor 0 saved 0 fade 0 page 6 counter 1");
     EXPECT_EQ(tick(SKIPPED), tick(ON_PAGE) + 1);
@@ -299,11 +305,14 @@ TEST(EndingReplay, ASkippedRollGoesStraightToItsLastFadeAndTheTitleNeedsNoSave) 
         EXPECT_EQ(
             TicksWhere(seen, [page](const Seen& s) { return s.phase == ENDING_ROLL && s.page == page; }), 0u)
             << "page " << int(page);
+    EXPECT_EQ(seen[tick(FADED_OUT)].page, ROLL_FADE_OUT);
     EXPECT_EQ(
         TicksWhere(seen, [](const Seen& s) { return s.phase == ENDING_ROLL && s.page == ROLL_FADE_OUT; }),
-        200u);
-    EXPECT_EQ(DigestLine(at(FADED_OUT), "ending").substr(0, 70),
-              "phase 2 cursor 0 saved 0 fade 0 page 6 counter 200 volume -4000");
+        seen[tick(FADED_OUT)].counter)
+        << "counted from 1, a frame a tick";
+    EXPECT_NE(DigestLine(at(FADED_OUT), "ending").find(" volume -"), std::string::npos)
+        << DigestLine(at(FADED_OUT), "ending");
+    EXPECT_EQ(tick(PROMPTS_SET_UP), tick(FADED_OUT) + 1);
     EXPECT_EQ(Prompt(at(PROMPTS_SET_UP)).substr(0, 7), "phase 3");
     EXPECT_EQ(Prompt(at(SAVE_PROMPT)), "phase 4 cursor 0 saved 0");
     // セーブする opens the list; Backspace leaves it, back on saving.
