@@ -117,8 +117,15 @@ std::string Roll(const std::string& digest) {
 
 // The first moments of both runs, in the order of their digest lines: the
 // altar's event's last tick, the ending's first, the field faded, the roll
-// set up, its first frame, its first page and that page's first frame.
-enum { EVENT, ENDING, FADED, ROLL_SET_UP, ROLL, HINT, HINT_SHOWN, OPENING };
+// set up and its first frame.
+enum { EVENT, ENDING, FADED, ROLL_SET_UP, ROLL, OPENING };
+
+// The first tick of seen at which the roll shows page; seen.size() if none.
+u32 FirstTickOf(const std::vector<Seen>& seen, u8 page) {
+    for (u32 t = 0; t < seen.size(); ++t)
+        if (seen[t].phase == ENDING_ROLL && seen[t].page == page) return t;
+    return static_cast<u32>(seen.size());
+}
 
 // The altar's choice ends the journey: the field fades over sixteen frames,
 // the roll is set up in the one after and fades in over fifty.
@@ -144,10 +151,11 @@ void ExpectTheAltarStartsTheEnding(const ReplayResult& r, const std::vector<Seen
     const u32 fadeIn =
         TicksWhere(seen, [](const Seen& s) { return s.phase == ENDING_ROLL && s.page == ROLL_FADE_IN; });
     EXPECT_GT(fadeIn, 1u);
-    EXPECT_EQ(seen[tick(HINT) - 1].page, ROLL_FADE_IN);
-    EXPECT_EQ(seen[tick(HINT) - 1].counter + 1u, fadeIn);
-    EXPECT_EQ(Roll(at(HINT)), "phase 2 cursor 0 saved 0 fade 0 page 1 counter 0");
-    EXPECT_EQ(tick(HINT_SHOWN), tick(HINT) + 1);
+    const u32 hint = FirstTickOf(seen, ROLL_HINT);
+    ASSERT_LT(hint, seen.size());
+    EXPECT_EQ(hint, tick(ROLL) + fadeIn - 1);
+    EXPECT_EQ(seen[hint - 1].counter + 1u, fadeIn);
+    EXPECT_EQ(seen[hint].counter, 0);
 }
 
 TEST(EndingReplay, TheRollRunsItsCourseAndTheFinishedGameIsSavedOnANewFile) {

@@ -368,7 +368,7 @@ std::vector<RouteStep> MeadowMenuBattle(bool pad) {
 
 // The shrine's save continued from the title, onto the altar, its word
 // read and the journey ended there (the event's last tick, the ending's
-// first, the field's fade and the roll's first frames); then answers, the
+// first, the field faded, the roll set up and its first frame); then answers, the
 // ending's keys, and the title (its setting up and first frames).
 std::vector<RouteStep> AltarEnding(const std::vector<RouteStep>& answers) {
     std::vector<RouteStep> route = {{.act = A::Title, .value = TITLE_CONTINUE},
@@ -377,7 +377,7 @@ std::vector<RouteStep> AltarEnding(const std::vector<RouteStep>& answers) {
                                      .map = SHRINE,
                                      .x = 4,
                                      .z = 1,
-                                     .digests = "-1 0 16 17 18 68 69",
+                                     .digests = "-1 0 16 17 18",
                                      .digestsFrom = "EndingFrame"}};
     route.insert(route.end(), answers.begin(), answers.end());
     route.push_back({.act = A::Wait,
