@@ -288,6 +288,42 @@ bool Logging() {
     return on;
 }
 
+// Where the ending stands: its phase, with the roll's page or the save
+// list's state and question; a change is a new screen.
+u32 EndingScreen() {
+    const EndingState& e = endingState;
+    u32 screen = static_cast<u32>(e.Phase()) << 16;
+    if (e.Phase() == ENDING_ROLL) screen |= e.rollPage;
+    if (e.Phase() == ENDING_SAVE_LIST) screen |= static_cast<u32>(saveLoadState.subState) << 8;
+    return screen;
+}
+
+bool IsDirection(const ReplayInput& input) {
+    return input.hat != 0 || input.stickX != 0 || input.stickY != 0 || input.keys.test(platform::DIK_UP) ||
+           input.keys.test(platform::DIK_DOWN) || input.keys.test(platform::DIK_LEFT) ||
+           input.keys.test(platform::DIK_RIGHT);
+}
+
+// Whether the ending reads key this tick: a page of the roll's credits a
+// button (it skips the rest; a direction means nothing there, so the roll
+// runs on to the prompt the direction is for), a prompt with no fade
+// running, the save list's rows, questions and panels while it neither
+// fades nor writes.
+bool EndingTakesKey(const ReplayInput& key) {
+    const EndingState& e = endingState;
+    switch (e.Phase()) {
+    case ENDING_ROLL:
+        return e.rollPage >= ROLL_HINT && e.rollPage <= ROLL_NOTICE && !IsDirection(key);
+    case ENDING_SAVE_PROMPT:
+    case ENDING_TITLE_PROMPT:
+        return e.fadePhase == 0;
+    case ENDING_SAVE_LIST:
+        return saveLoadState.fadePhase == 0 && saveLoadState.subState != SAVE_PROCESSING;
+    default:
+        return false;
+    }
+}
+
 // A press of one tick every other tick: messages, results, prompts.
 ReplayInput Tap(u32 tick, u8 dik, u32 every = 2) {
     return tick % every == 0 ? Key(dik) : ReplayInput{};
@@ -328,6 +364,28 @@ std::vector<RouteStep> MeadowMenuBattle(bool pad) {
          .digests = "-60 0",
          .digestsFrom = "BattleVictoryFrame"},
         {.act = A::Wait, .value = 10, .scene = "FieldFrame", .digests = "5", .digestsFrom = "FieldFrame"}};
+}
+
+// The shrine's save continued from the title, onto the altar, its word
+// read and the journey ended there (the event's last tick, the ending's
+// first, the field faded, the roll set up and its first frame); then answers, the
+// ending's keys, and the title (its setting up and first frames).
+std::vector<RouteStep> AltarEnding(const std::vector<RouteStep>& answers) {
+    std::vector<RouteStep> route = {{.act = A::Title, .value = TITLE_CONTINUE},
+                                    {.act = A::Load},
+                                    {.act = A::Touch,
+                                     .map = SHRINE,
+                                     .x = 4,
+                                     .z = 1,
+                                     .digests = "-1 0 16 17 18",
+                                     .digestsFrom = "EndingFrame"}};
+    route.insert(route.end(), answers.begin(), answers.end());
+    route.push_back({.act = A::Wait,
+                     .value = 15,
+                     .scene = "TitleFrame",
+                     .digests = "0 1 2",
+                     .digestsFrom = "SetupTitleScene"});
+    return route;
 }
 
 const std::vector<RouteReplay>& RouteReplays() {
@@ -421,6 +479,59 @@ const std::vector<RouteReplay>& RouteReplays() {
           // success panel, and back to the field.
           {.act = A::Save, .digests = "0 30 53 76", .digestsFrom = "CampMenuFrame"},
           {.act = A::Wait, .value = 5, .digests = "1"}}},
+        {"ending_unskipped", "EndingReplay.TheRollRunsItsCourseAndTheFinishedGameIsSavedOnANewFile",
+         AltarEnding({
+             // The roll run out; on the save prompt タイトルへ, on the title
+             // prompt 保存したい, back on the save prompt セーブする.
+             {.act = A::Ending,
+              .x = 3,
+              .keys = "Right Space Space Space",
+              .digests = "-3 -2 -1 0 3 6 9 12",
+              .digestsFrom = ROUTE_FIRST_PRESS},
+             // The list: down to its new-file row, saved there.
+             {.act = A::Ending,
+              .x = 3,
+              .keys = "Down Space Space",
+              .digests = "-2 -1 0 3 6",
+              .digestsFrom = ROUTE_FIRST_PRESS},
+             // The success panel read and closed.
+             {.act = A::Ending,
+              .value = 12,
+              .keys = "Space",
+              .digests = "-1 0 1",
+              .digestsFrom = ROUTE_FIRST_PRESS},
+             // Back on the save prompt on タイトルへ; タイトルに戻る.
+             {.act = A::Ending,
+              .x = 3,
+              .keys = "Space Space",
+              .digests = "-1 0 3 4",
+              .digestsFrom = ROUTE_FIRST_PRESS},
+         })},
+        {"ending_skipped", "EndingReplay.ASkippedRollGoesStraightToItsLastFadeAndTheTitleNeedsNoSave",
+         AltarEnding({
+             // The roll skipped on its first page.
+             {.act = A::Ending,
+              .value = 20,
+              .keys = "Space",
+              .digests = "-1 0 1",
+              .digestsFrom = ROUTE_FIRST_PRESS},
+             // Its last fade run out; セーブする.
+             {.act = A::Ending, .keys = "Space", .digests = "-3 -2 -1 0 1", .digestsFrom = ROUTE_FIRST_PRESS},
+             // The list left with Backspace.
+             {.act = A::Ending, .keys = "Back", .digests = "-2 -1 0 1", .digestsFrom = ROUTE_FIRST_PRESS},
+             // タイトルへ, then on the title prompt Left to タイトルに戻る.
+             {.act = A::Ending,
+              .x = 3,
+              .keys = "Right Space Left Space",
+              .digests = "-1 0 3 6 9 10",
+              .digestsFrom = ROUTE_FIRST_PRESS},
+         })},
+        {"continue_from_ending",
+         "EndingReplay.TheGameSavedAtTheEndingContinuesInTheGardenWhereItWasSaved",
+         {{.act = A::Title, .value = TITLE_CONTINUE},
+          // The ending's save loaded: the game resumed, the garden's entry.
+          {.act = A::Load, .digests = "0 1", .digestsFrom = "ResumeLoadedGame"},
+          {.act = A::Wait, .value = 14, .scene = "FieldFrame"}}},
     };
     return replays;
 }
@@ -717,6 +828,14 @@ ReplayInput RoutePlayer::Steer(u8 cellX, u8 cellZ) {
     return ArrowToward(0, tz > p.z ? 1.0f : -1.0f);
 }
 
+ReplayInput RoutePlayer::Press(u32 tick, const std::vector<ReplayInput>& keys) {
+    if (keyIndex_ == 0 && anchorPending_ && std::strcmp(steps_[step_].digestsFrom, ROUTE_FIRST_PRESS) == 0) {
+        anchorPending_ = false;
+        DigestsFrom(tick);
+    }
+    return keys[keyIndex_++];
+}
+
 ReplayInput RoutePlayer::CampTo(u32 tick, u8 entry) {
     if (gameGlobals.sceneFlag != CAMP_INPUT || tick - sceneSince_ < 4) return {};
     if (campState.mainCursor != entry) return Tap(tick, platform::DIK_UP, 4);
@@ -965,7 +1084,7 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
         }
         if (tick < nextKeyTick_) return {};
         nextKeyTick_ = tick + (s.x ? s.x : 4);
-        return keys[keyIndex_++];
+        return Press(tick, keys);
     }
     case RouteAct::Hurt: {
         const PartyMember& m = partyBlock.members[battleState.controlledMember % PARTY_SIZE];
@@ -989,6 +1108,25 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
             Advance(tick);
         return {};
     case RouteAct::Ending: {
+        if (*s.keys) {
+            std::vector<ReplayInput> keys = KeySequence(s.keys);
+            // The last press may end the ending (the title's fade begins).
+            if (keyIndex_ >= keys.size()) {
+                Advance(tick);
+                return {};
+            }
+            if (!Is(scene, "EndingFrame")) return {};
+            const u32 screen = EndingScreen();
+            if (screen != endingScreen_) {
+                endingScreen_ = screen;
+                endingSince_ = tick;
+            }
+            if (!EndingTakesKey(keys[keyIndex_]) || tick - std::max(endingSince_, stepTick_) < s.value ||
+                tick < nextKeyTick_)
+                return {};
+            nextKeyTick_ = tick + (s.x ? s.x : 4);
+            return Press(tick, keys);
+        }
         if (Is(scene, "TitleFrame") || Is(scene, "SetupTitleScene")) {
             Advance(tick);
             return {};

@@ -36,7 +36,13 @@ enum class RouteAct : u8 {
     Travel, // the camp's travel to member value
     Touch,  // walk onto event cell (x, z); done when its script has run and,
             // with flag below 255, that flag is set (tried again until it is)
-    Ending, // the staff roll to its end, the prompts answered, the title
+    Ending, // the staff roll to its end, the prompts answered, the title;
+            // with keys, the keys pressed one each instead, each once the
+            // ending takes it (a button on a page of the roll's credits,
+            // which skips the rest; any on a prompt or the save list's rows,
+            // questions and panels: no fade, no writing) and that screen has
+            // stood value ticks, x (or 4) ticks apart; done with the last
+            // press. A direction first lets the whole roll run.
     Keys,   // in scene ("" any) once it has stood value ticks, the keys pressed
             // one each every (x or 4) ticks; done with the last press
     Wait,   // until scene is shown and has stood value ticks; with no scene,
@@ -48,6 +54,9 @@ enum class RouteAct : u8 {
     // Keys, Wait, Meet, Hurt and Blows play in a battle too: the battle is
     // theirs, not the basic attack's.
 };
+
+// A step's digestsFrom that counts from its first press.
+constexpr const char* ROUTE_FIRST_PRESS = "first press";
 
 struct RouteStep {
     RouteAct act;
@@ -66,7 +75,9 @@ struct RouteStep {
     // a change moves it.
     const char* digests = "";
     // The scene whose first tick in the step they count from, and may count
-    // back from ("-1 0 4"); "" the step's first tick.
+    // back from ("-1 0 4"); "" the step's first tick; ROUTE_FIRST_PRESS (a
+    // Keys or Ending step with keys) the tick of its first press, so a
+    // screen whose scene stays the same is counted from when it took a key.
     const char* digestsFrom = "";
 };
 
@@ -165,6 +176,13 @@ class RoutePlayer {
     u32 nextKeyTick_ = 0;
     u32 phase_ = 0;
     u32 lastPress_ = 0;
+    // The step's next key, its first press anchoring its digests.
+    ReplayInput Press(u32 tick, const std::vector<ReplayInput>& keys);
+
+    // The ending's screen (its phase, the roll's page or the save list's
+    // state) and since when it has stood.
+    u32 endingScreen_ = ~0u;
+    u32 endingSince_ = 0;
 
     // Walking.
     f32 Tolerance() const;
