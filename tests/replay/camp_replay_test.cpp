@@ -157,7 +157,11 @@ TEST(CampReplay, TravelFromThePlainTakesTheFirstCharacterWhereItWasLeft) {
     EXPECT_PRED_FORMAT2(::testing::IsSubstring, "map \"fm_1\" at 96.000(42c00000) 288.000(43900000)",
                         DigestLine(town, "member3"));
     EXPECT_EQ(DigestLine(at(WALKED), "scene"), "FieldFrame");
-    EXPECT_NE(DigestLine(at(WALKED), "field"), DigestLine(town, "field")) << "it walks on";
+    auto place = [](const std::string& digest) {
+        const std::string player = DigestLine(digest, "player");
+        return player.substr(0, player.find(" facing"));
+    };
+    EXPECT_NE(place(at(WALKED)), place(town)) << "it walks on";
     // In the town the camp offers no travel: its confirm changes nothing.
     EXPECT_EQ(DigestLine(at(TOWN_CAMP), "camp").substr(0, 28), "state 0 flag 0 fade 0 main 0");
     EXPECT_EQ(DigestLine(at(CONFIRMED), "camp").substr(0, 28), "state 0 flag 0 fade 0 main 4");
