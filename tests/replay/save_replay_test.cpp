@@ -65,15 +65,42 @@ TEST(SaveReplay, ContinueFromTheTitleLandsWhereTheWalkWasSaved) {
         test_support::MatchesStoredFixture("replay", "walk_save.vls", save.bytes, &save.walk, &message))
         << message;
 
+    // What the load list shows after each tick (255 when it is not shown).
+    std::vector<u8> list;
     ReplayOptions options;
+    options.afterTick = [&list](u32 tick) {
+        list.resize(tick + 1, 255);
+        if (std::string(test_support::CurrentSceneName()) == "LoadFromTitleFrame")
+            list[tick] = saveLoadState.subState;
+    };
     ReplayResult r = Play("continue_from_title", options);
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "continue_from_title", r, &message)) << message;
 
-    EXPECT_EQ(DigestLine(r.DigestAt(66), "scene"), "LoadFromTitleFrame");
-    EXPECT_EQ(DigestLine(r.DigestAt(105), "scene"), "ResumeLoadedGame");
+    // Its moments, in the order of its digest line: the list set up and the
+    // tick after, the row confirmed, its question answered yes, the load
+    // done, the game resumed and its map entered.
+    enum { LIST, LISTED, ROW, YES, LOADED, RESUMED, ENTERED };
+    ASSERT_EQ(r.digests.size(), 7u);
+    auto moment = [&r](size_t n) { return r.digests[n].digest; };
+    auto tick = [&r](size_t n) { return r.digests[n].tick; };
+    options.afterTick = nullptr;
+
+    EXPECT_EQ(DigestLine(moment(LIST), "scene"), "LoadFromTitleFrame");
+    EXPECT_EQ(list[tick(LISTED)], SAVE_LIST);
+    EXPECT_EQ(list[tick(ROW)], SAVE_CONFIRM) << "the row asks whether to load it";
+    EXPECT_EQ(list[tick(YES)], SAVE_PROCESSING) << "yes starts the load";
+    // One block a frame from the yes on, then the success panel.
+    ASSERT_LT(tick(YES), tick(LOADED));
+    for (u32 t = tick(YES); t < tick(LOADED); ++t)
+        EXPECT_EQ(list[t], SAVE_PROCESSING) << "tick " << t;
+    EXPECT_EQ(tick(LOADED) - tick(YES), SAVE_STEP_COUNT + 1u);
+    EXPECT_EQ(list[tick(LOADED)], SAVE_DONE);
+    EXPECT_EQ(DigestLine(moment(RESUMED), "scene"), "ResumeLoadedGame");
+    EXPECT_EQ(DigestLine(moment(ENTERED), "scene"), "MapEntryEventFrame");
+    EXPECT_EQ(tick(ENTERED), tick(RESUMED) + 1);
     // The load is done and its panel shown: everything the save holds is
     // back, one tick of play time later.
-    const std::string loaded = r.DigestAt(86);
+    const std::string loaded = moment(LOADED);
     EXPECT_EQ(DigestLine(loaded, "scene"), "LoadFromTitleFrame");
     for (const char* record :
          {"member1", "member2", "member3", "purse0", "purse1", "purse2", "purse3", "party", "events"})

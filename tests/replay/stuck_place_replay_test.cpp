@@ -22,8 +22,6 @@ using test_support::ReplayOptions;
 using test_support::ReplayResult;
 using test_support::ReplayScript;
 
-// Where continue_from_title leaves the player on the field, able to walk.
-constexpr u32 RESUMED_TICK = 130;
 // Each direction held for this many ticks, then let go for two.
 constexpr u32 HOLD_TICKS = 6;
 constexpr u32 DIRECTION_TICKS = HOLD_TICKS + 2;
@@ -61,7 +59,9 @@ Outcome ContinueAndWalk(const char* map, f32 x, f32 z) {
     std::string message;
     EXPECT_TRUE(test_support::LoadTestReplay("replay", "continue_from_title", &script, &options, &message))
         << message;
-    // Played on past the script's end, until the walks are done.
+    // Where continue_from_title leaves the player on the field, able to
+    // walk; played on past it until the walks are done.
+    const u32 resumedTick = script.EndTick();
     script.end = 0;
     options.prepare = [&](const std::string& folder) {
         ASSERT_TRUE(datakit::WriteSaveFileInto(folder, 0, d));
@@ -71,9 +71,9 @@ Outcome ContinueAndWalk(const char* map, f32 x, f32 z) {
     f32 fromX = 0, fromZ = 0;
     options.stop = &stop;
     options.liveInput = [&](u32 tick) {
-        if (tick <= RESUMED_TICK) return script.InputAt(tick);
+        if (tick <= resumedTick) return script.InputAt(tick);
         ReplayInput in;
-        u32 t = tick - RESUMED_TICK - 1;
+        u32 t = tick - resumedTick - 1;
         // The input of the tick after the last walk is asked for before the
         // stop is seen: nothing is held then.
         if (t / DIRECTION_TICKS < std::size(DIRECTIONS) && t % DIRECTION_TICKS < HOLD_TICKS)
@@ -83,14 +83,14 @@ Outcome ContinueAndWalk(const char* map, f32 x, f32 z) {
     };
     options.afterTick = [&](u32 tick) {
         const platform::Vec3& p = gameGlobals.playerPosition;
-        if (tick == RESUMED_TICK) {
+        if (tick == resumedTick) {
             out.scene = test_support::CurrentSceneName();
             out.x = p.x;
             out.z = p.z;
             out.canStand = fieldObjectLayer.CanStandAt(0, p.x, p.z);
         }
-        if (tick < RESUMED_TICK) return;
-        u32 t = tick - RESUMED_TICK;
+        if (tick < resumedTick) return;
+        u32 t = tick - resumedTick;
         if (t % DIRECTION_TICKS != 0) return;
         if (t > 0 && (p.x != fromX || p.z != fromZ)) out.directionsWalk |= 1u << (t / DIRECTION_TICKS - 1);
         fromX = p.x;

@@ -388,7 +388,55 @@ std::vector<RouteStep> AltarEnding(const std::vector<RouteStep>& answers) {
     return route;
 }
 
-const std::vector<RouteReplay>& RouteReplays() {
+// The title's continue and its load list's first row, as a player loads
+// it: the row confirmed and its question answered yes as the list takes
+// keys, the success panel closed once the file's blocks are read (one a
+// frame), then the resumed game until its field has stood fieldTicks. The
+// digests of list count from the list's first tick, of loaded from the
+// yes, of resumed from the resume's tick.
+std::vector<RouteStep> ContinueFromTheTitle(const char* list, const char* loaded, const char* resumed,
+                                            u8 fieldTicks) {
+    return {{.act = A::Title, .value = TITLE_CONTINUE},
+            {.act = A::Keys,
+             .x = 3,
+             .value = 3,
+             .keys = "Space Space",
+             .scene = "LoadFromTitleFrame",
+             .digests = list,
+             .digestsFrom = "LoadFromTitleFrame"},
+            {.act = A::Keys, .value = 16, .keys = "Space", .scene = "LoadFromTitleFrame", .digests = loaded},
+            {.act = A::Wait,
+             .value = fieldTicks,
+             .scene = "FieldFrame",
+             .digests = resumed,
+             .digestsFrom = "ResumeLoadedGame"}};
+}
+
+// A game continued on the open plain by the fourth character, the four
+// apart: the camp's travel, its cursor across the panels and back to the
+// first character's, who is taken to the town and walks on; there the
+// camp's travel is grey and its confirm only sounds.
+std::vector<RouteStep> TravelFromThePlain() {
+    std::vector<RouteStep> route = ContinueFromTheTitle("", "", "1", 0);
+    route.insert(
+        route.end(),
+        {{.act = A::Camp, .value = CAMP_MAIN_MENU},
+         // Up twice from the first entry to travel.
+         {.act = A::Keys, .keys = "Up Up Space", .scene = "CampMenuFrame", .digests = "0"},
+         // The panels: across to the second and back, the first confirmed.
+         {.act = A::Camp, .value = CAMP_TRAVEL},
+         {.act = A::Keys, .keys = "Right Left Space", .scene = "CampMenuFrame", .digests = "0 6"},
+         // The town's start, setting its light, as the first character comes.
+         {.act = A::Wait, .scene = "FieldFrame", .digests = "0", .digestsFrom = "MapEntryEventFrame"},
+         {.act = A::Walk, .map = TOWN, .x = 7, .z = 4},
+         // The camp again: travel is grey here, its confirm only sounds.
+         {.act = A::Camp, .value = CAMP_MAIN_MENU, .digests = "0"},
+         {.act = A::Keys, .keys = "Up Up Space X", .scene = "CampMenuFrame", .digests = "0 12"},
+         {.act = A::Wait, .value = 5, .scene = "FieldFrame", .digests = "0", .digestsFrom = "FieldFrame"}});
+    return route;
+}
+
+const std::vector<RouteReplay>& RouteReplays(){
     static const std::vector<RouteReplay> replays = {
         {"whole_path", "WholePathReplay.TheStoryPlaysFromTheTitleThroughEveryChapterToTheTitle"},
         {"whole_path_from_save", "WholePathReplay.TheHalfWaySaveContinuesFromTheTitleToTheEnd"},
@@ -532,8 +580,16 @@ const std::vector<RouteReplay>& RouteReplays() {
           // The ending's save loaded: the game resumed, the garden's entry.
           {.act = A::Load, .digests = "0 1", .digestsFrom = "ResumeLoadedGame"},
           {.act = A::Wait, .value = 14, .scene = "FieldFrame"}}},
-    };
-    return replays;
+        return route;
+}
+
+{"continue_from_title", "SaveReplay.ContinueFromTheTitleLandsWhereTheWalkWasSaved",
+ ContinueFromTheTitle("0 1 5 7", "12", "0 1", 5)},
+    {"camp_travel", "CampReplay.TravelFromThePlainTakesTheFirstCharacterWhereItWasLeft",
+     TravelFromThePlain()},
+}
+;
+return replays;
 }
 
 bool RecordRoute(const std::string& folder, const std::string& name, const ReplayScript& start,
@@ -1069,6 +1125,15 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
         }
         return {};
     }
+    case RouteAct::Camp:
+        if (Is(scene, "CampMenuFrame")) {
+            if (gameGlobals.sceneState == s.value && gameGlobals.sceneFlag == CAMP_INPUT) Advance(tick);
+            return {};
+        }
+        // A press the field does not take yet (its fade-in) is made again.
+        if (!field || tick < nextKeyTick_) return {};
+        nextKeyTick_ = tick + 8;
+        return Key(platform::DIK_RETURN);
     case RouteAct::Keys: {
         std::vector<ReplayInput> keys = KeySequence(s.keys);
         // The last press may close the scene it was pressed in.

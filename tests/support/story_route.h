@@ -34,6 +34,8 @@ enum class RouteAct : u8 {
     Roam,   // to and fro between (x, z) and (x2, z2) until value battles are won
             // and the member in control stands at level or above
     Travel, // the camp's travel to member value
+    Camp,   // the camp opened from the field (Return, again until it opens);
+            // done once its screen value (a CAMP_ state) takes keys
     Touch,  // walk onto event cell (x, z); done when its script has run and,
             // with flag below 255, that flag is set (tried again until it is)
     Ending, // the staff roll to its end, the prompts answered, the title;
