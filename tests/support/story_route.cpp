@@ -430,13 +430,13 @@ const std::vector<RouteReplay>& RouteReplays() {
           // The camp: its equipment entry, for the member in control.
           {.act = A::Keys, .value = 4, .keys = "Return", .scene = "FieldFrame"},
           {.act = A::Keys, .value = 4, .keys = "Down Space Space", .scene = "CampMenuFrame"},
-          // Past the screen's fade: the weapon slot, the knife's row under
-          // the cursor, and worn.
-          {.act = A::Keys, .value = 20, .keys = "Space Down", .scene = "CampMenuFrame"},
+          // The equipment screen, its fade over: the weapon slot, the knife's
+          // row under the cursor, and worn.
+          {.act = A::Keys, .value = 4, .keys = "Space Down", .scene = "CampMenuFrame"},
           {.act = A::Keys, .value = 3, .keys = "Space", .scene = "CampMenuFrame", .digests = "0"},
           // Back at the slots; to the main menu, and to the walk.
           {.act = A::Keys, .value = 2, .keys = "X", .scene = "CampMenuFrame", .digests = "0"},
-          {.act = A::Keys, .value = 20, .keys = "X", .scene = "CampMenuFrame"},
+          {.act = A::Keys, .value = 4, .keys = "X", .scene = "CampMenuFrame"},
           {.act = A::Wait, .value = 15, .scene = "FieldFrame"}}},
         {"camp_save",
          "CampReplay.AWaystoneSaveFromTheCampWritesTheFileAndTheWalkGoesOn",
@@ -608,6 +608,9 @@ ReplayInput RoutePlayer::Next(u32 tick) {
         lastScene_ = scene;
         sceneSince_ = tick;
     }
+    const bool campListens = Is(scene, "CampMenuFrame") && gameGlobals.sceneFlag == CAMP_INPUT;
+    if (campListens && !campListened_) campListensSince_ = tick;
+    campListened_ = campListens;
     // The state the scene first shows in is the tick before's.
     if (anchorPending_ && !Finished() && scene == steps_[step_].digestsFrom) {
         anchorPending_ = false;
@@ -984,7 +987,13 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
             return {};
         }
         if (*s.scene && !Is(scene, s.scene)) return {};
-        if (tick - std::max(sceneSince_, stepTick_) < s.value) return {};
+        // A key pressed while the camp fades is lost.
+        u32 since = std::max(sceneSince_, stepTick_);
+        if (Is(scene, "CampMenuFrame")) {
+            if (!campListened_) return {};
+            since = std::max(since, campListensSince_);
+        }
+        if (tick - since < s.value) return {};
         if (keyIndex_ >= keys.size()) {
             Advance(tick);
             return {};

@@ -38,7 +38,9 @@ enum class RouteAct : u8 {
             // with flag below 255, that flag is set (tried again until it is)
     Ending, // the staff roll to its end, the prompts answered, the title
     Keys,   // in scene ("" any) once it has stood value ticks, the keys pressed
-            // one each every (x or 4) ticks; done with the last press
+            // one each every (x or 4) ticks; done with the last press. In the
+            // camp, only while it takes keys (between its fades), its ticks
+            // counted from when it last began to
     Wait,   // until scene is shown and has stood value ticks; with no scene,
             // value ticks of nothing held
     Meet,   // to and fro between (x, z) and (x2, z2) until a battle begins
@@ -154,6 +156,8 @@ class RoutePlayer {
 
     std::string lastScene_;
     u32 sceneSince_ = 0;
+    bool campListened_ = false; // the camp takes keys, as it stands now
+    u32 campListensSince_ = 0;
     bool inBattle_ = false;
     u32 won_ = 0;
     u32 wonAtStepStart_ = 0;
