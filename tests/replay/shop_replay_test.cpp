@@ -4,13 +4,12 @@
 // knife at the store and wears it from the camp; with the stored digests.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
-#include "base/game_globals.h"
 #include "screens/camp_menu.h"
 #include "screens/equip_screen.h"
-#include "screens/screen_helpers.h"
 #include "stored_replay.h"
 #include "support/game_digest.h"
 #include "support/replay.h"
@@ -56,42 +55,70 @@ TEST(ShopReplay, TheTownsStoreAndSupplyStationBuySellAndRefill) {
 // chosen in the equipment screen's list, and the iron sword it replaces
 // goes into the list in its place.
 TEST(ShopReplay, AWeaponBoughtAtTheStoreIsEquippedInTheCamp) {
-    struct Seen {
-        u8 state = 255, level = 255;
-        u16 length = 0, cursor = 0;
-    };
-    std::vector<Seen> seen(340);
     test_support::ReplayOptions options;
     // The frames the camp's screens draw are traced too.
     options.drawing = options.trace = true;
-    options.afterTick = [&](u32 tick) {
-        if (tick < seen.size())
-            seen[tick] = {gameGlobals.sceneState, static_cast<u8>(campState.screenWords[EQUIP_WORD_LEVEL]),
-                          campState.screenWords[EQUIP_WORD_LENGTH], campState.screenWords[EQUIP_WORD_CURSOR]};
-    };
     ReplayResult r = Play("shop_equip", options);
     ASSERT_TRUE(r.ok);
     std::string message;
     EXPECT_TRUE(test_support::MatchesStoredRun("replay", "shop_equip", r, &message)) << message;
 
-    EXPECT_EQ(DigestLine(r.DigestAt(215), "purse0"), "money 6 items 0:4x1 3:8x4 3:0x4") << "the knife for 24";
-    EXPECT_EQ(
-        DigestLine(r.DigestAt(215), "member0").substr(DigestLine(r.DigestAt(215), "member0").find("equip")),
-        DigestLine(r.DigestAt(153), "member0").substr(DigestLine(r.DigestAt(153), "member0").find("equip")));
-    u32 listOpen = 0;
-    for (u32 t = 0; t < seen.size(); ++t)
-        if (seen[t].state == CAMP_EQUIPMENT && seen[t].level == EQUIP_LEVEL_LIST && seen[t].cursor == 1)
-            listOpen = t;
-    ASSERT_NE(listOpen, 0u) << "the knife's row under the cursor";
-    EXPECT_EQ(seen[listOpen].length, 2) << "the unequip row and the knife";
+    // Its moments, in the order of its digest line: the store open, the
+    // walk again once settled, the knife's row under the equipment list's
+    // cursor, the knife worn.
+    enum { STORE, BOUGHT, LISTED, WORN };
+    ASSERT_EQ(r.digests.size(), 4u);
+    auto at = [&r](size_t n) { return r.digests[n].digest; };
+    auto equip = [](const std::string& digest) {
+        const std::string member = DigestLine(digest, "member0");
+        return member.substr(member.find("equip"), 18);
+    };
+    // The camp's state and its screen's words, as its digest line holds them.
+    struct Camp {
+        int state = -1;
+        std::vector<int> words;
+    };
+    auto camp = [](const std::string& digest) {
+        Camp c;
+        std::istringstream line(DigestLine(digest, "camp"));
+        std::string name;
+        line >> name >> c.state;
+        while (line >> name && name != "words") {
+        }
+        for (int word = 0; line >> word;)
+            c.words.push_back(word);
+        c.words.resize(EQUIP_WORD_BUILT + 1);
+        return c;
+    };
+
+    EXPECT_EQ(DigestLine(at(STORE), "scene"), "ShopFrame");
+    EXPECT_EQ(DigestLine(at(STORE), "purse0"), "money 30 items 3:8x4 3:0x4");
+    EXPECT_EQ(DigestLine(at(BOUGHT), "scene"), "FieldFrame");
+    EXPECT_EQ(DigestLine(at(BOUGHT), "purse0"), "money 6 items 0:4x1 3:8x4 3:0x4") << "the knife for 24";
+    EXPECT_EQ(equip(at(BOUGHT)), equip(at(STORE))) << "bought, not yet worn";
+    EXPECT_EQ(equip(at(STORE)), "equip 0 0 255 255 ") << "the iron sword";
+
+    // The weapon slot's list: the unequip row and the knife, the knife's
+    // row chosen, the sword still worn.
+    const Camp listed = camp(at(LISTED));
+    EXPECT_EQ(DigestLine(at(LISTED), "scene"), "CampMenuFrame");
+    EXPECT_EQ(listed.state, CAMP_EQUIPMENT);
+    EXPECT_EQ(listed.words[EQUIP_WORD_SLOT], 0) << "the weapon";
+    EXPECT_EQ(listed.words[EQUIP_WORD_LEVEL], EQUIP_LEVEL_LIST);
+    EXPECT_EQ(listed.words[EQUIP_WORD_CURSOR], 1) << "the knife's row";
+    EXPECT_EQ(listed.words[EQUIP_WORD_LENGTH], 2) << "the unequip row and the knife";
+    EXPECT_EQ(equip(at(LISTED)), equip(at(STORE)));
     // Worn, back at the slots: the list built again holds the sword.
-    EXPECT_EQ(DigestLine(r.DigestAt(285), "camp"),
-              "state 2 flag 0 fade 0 main 1 sub 2 member 0 words 0 0 0 0 2 1 0 0");
+    const Camp worn = camp(at(WORN));
+    EXPECT_EQ(worn.state, CAMP_EQUIPMENT);
+    EXPECT_EQ(worn.words[EQUIP_WORD_LEVEL], EQUIP_LEVEL_SLOTS);
+    EXPECT_EQ(worn.words[EQUIP_WORD_LENGTH], 2) << "the unequip row and the sword";
+    EXPECT_EQ(equip(at(WORN)), "equip 4 0 255 255 ") << "the knife is worn";
+    EXPECT_EQ(DigestLine(at(WORN), "purse0"), "money 6 items 0:0x1 3:8x4 3:0x4") << "the sword carried";
+
     const std::string& end = r.finalDigest;
     EXPECT_EQ(DigestLine(end, "scene"), "FieldFrame");
-    EXPECT_EQ(DigestLine(end, "member0").substr(DigestLine(end, "member0").find("equip"), 18),
-              "equip 4 0 255 255 ")
-        << "the knife is worn";
+    EXPECT_EQ(equip(end), "equip 4 0 255 255 ") << "still worn on the walk";
     EXPECT_EQ(DigestLine(end, "purse0"), "money 6 items 0:0x1 3:8x4 3:0x4") << "the iron sword is carried";
 }
 

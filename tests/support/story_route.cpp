@@ -518,6 +518,32 @@ const std::vector<RouteReplay>& RouteReplays(){
           // The quartermaster's farewell, read; back to the walk.
           {.act = A::Keys, .value = 12, .keys = "Space", .scene = "FieldEventFrame"},
           {.act = A::Wait, .value = 15, .scene = "FieldFrame", .digests = "1", .digestsFrom = "FieldFrame"}}},
+        {"shop_equip",
+         "ShopReplay.AWeaponBoughtAtTheStoreIsEquippedInTheCamp",
+         {{.act = A::Title, .value = TITLE_NEW_GAME},
+          {.act = A::Talk, .map = TOWN, .person = STORE_KEEPER},
+          // The store: its weapons, the fourth of them (the hunting knife),
+          // one unit, and settled.
+          {.act = A::Keys,
+           .value = 12,
+           .keys = "Space Space Down Down Down Right Space Space",
+           .scene = "ShopFrame",
+           .digests = "6",
+           .digestsFrom = "ShopFrame"},
+          // The keeper's thanks, read; the walk again.
+          {.act = A::Keys, .value = 12, .keys = "Space", .scene = "FieldEventFrame"},
+          {.act = A::Wait, .value = 1, .scene = "FieldFrame", .digests = "1", .digestsFrom = "FieldFrame"},
+          // The camp: its equipment entry, for the member in control.
+          {.act = A::Keys, .value = 4, .keys = "Return", .scene = "FieldFrame"},
+          {.act = A::Keys, .value = 4, .keys = "Down Space Space", .scene = "CampMenuFrame"},
+          // The equipment screen, its fade over: the weapon slot, the knife's
+          // row under the cursor, and worn.
+          {.act = A::Keys, .value = 4, .keys = "Space Down", .scene = "CampMenuFrame"},
+          {.act = A::Keys, .value = 3, .keys = "Space", .scene = "CampMenuFrame", .digests = "0"},
+          // Back at the slots; to the main menu, and to the walk.
+          {.act = A::Keys, .value = 2, .keys = "X", .scene = "CampMenuFrame", .digests = "0"},
+          {.act = A::Keys, .value = 4, .keys = "X", .scene = "CampMenuFrame"},
+          {.act = A::Wait, .value = 15, .scene = "FieldFrame"}}},
         {"camp_save",
          "CampReplay.AWaystoneSaveFromTheCampWritesTheFileAndTheWalkGoesOn",
          {{.act = A::Title, .value = TITLE_NEW_GAME},
@@ -749,6 +775,9 @@ ReplayInput RoutePlayer::Next(u32 tick) {
         lastScene_ = scene;
         sceneSince_ = tick;
     }
+    const bool campListens = Is(scene, "CampMenuFrame") && gameGlobals.sceneFlag == CAMP_INPUT;
+    if (campListens && !campListened_) campListensSince_ = tick;
+    campListened_ = campListens;
     // The state the scene first shows in is the tick before's.
     if (anchorPending_ && !Finished() && scene == steps_[step_].digestsFrom) {
         anchorPending_ = false;
@@ -1142,7 +1171,13 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
             return {};
         }
         if (*s.scene && !Is(scene, s.scene)) return {};
-        if (tick - std::max(sceneSince_, stepTick_) < s.value) return {};
+        // A key pressed while the camp fades is lost.
+        u32 since = std::max(sceneSince_, stepTick_);
+        if (Is(scene, "CampMenuFrame")) {
+            if (!campListened_) return {};
+            since = std::max(since, campListensSince_);
+        }
+        if (tick - since < s.value) return {};
         if (keyIndex_ >= keys.size()) {
             Advance(tick);
             return {};

@@ -46,7 +46,9 @@ enum class RouteAct : u8 {
             // stood value ticks, x (or 4) ticks apart; done with the last
             // press. A direction first lets the whole roll run.
     Keys,   // in scene ("" any) once it has stood value ticks, the keys pressed
-            // one each every (x or 4) ticks; done with the last press
+            // one each every (x or 4) ticks; done with the last press. In the
+            // camp, only while it takes keys (between its fades), its ticks
+            // counted from when it last began to
     Wait,   // until scene is shown and has stood value ticks; with no scene,
             // value ticks of nothing held
     Meet,   // to and fro between (x, z) and (x2, z2) until a battle begins
@@ -167,6 +169,8 @@ class RoutePlayer {
 
     std::string lastScene_;
     u32 sceneSince_ = 0;
+    bool campListened_ = false; // the camp takes keys, as it stands now
+    u32 campListensSince_ = 0;
     bool inBattle_ = false;
     u32 won_ = 0;
     u32 wonAtStepStart_ = 0;

@@ -544,11 +544,10 @@ void NameScripts(DemoMap* d, const char* prefix) {
     }
 }
 
-void QuietUntilThePartyMeets(DemoMap* d, u8 event, std::vector<CommandDesc> first) {
+void QuietUntilThePartyMeets(DemoMap* d, u8 event) {
     d->map.startEvent = event;
     if (d->map.events.size() <= event) d->map.events.resize(event + 1u);
-    first.insert(first.begin(), {DayLight(), Encounters(255, 255, 0)});
-    d->scripts.push_back({.commands = first});
+    d->scripts.push_back({.commands = {DayLight(), Encounters(255, 255, 0)}});
     EventCondition met = WhenFlagSet(FLAG_PARTY_MET);
     d->map.events[event] = {{.script = static_cast<u8>(d->scripts.size())}, {.conditions = {met}}};
 }

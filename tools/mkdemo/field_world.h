@@ -225,11 +225,10 @@ void AddAmbush(DemoMap* d, const std::vector<std::pair<u8, u8>>& band, u8 backgr
 // The floor cells of the rectangle from (x0, z0) to (x1, z1), both included.
 std::vector<std::pair<u8, u8>> FloorIn(const DemoMap& d, u8 x0, u8 z0, u8 x1, u8 z1);
 
-// Makes event the map's start: while the four are apart it keeps the map
-// free of random battles, then runs the commands given (their jumps count
-// from 2: the day's light and the quiet are the script's first commands);
-// once they have met the map starts lit alone and its zones send battles.
-void QuietUntilThePartyMeets(DemoMap* d, u8 event, std::vector<datakit::CommandDesc> first = {});
+// Makes event the map's start: while the four are apart it lights the map
+// and keeps it free of random battles; once they have met the map starts
+// lit alone and its zones send battles.
+void QuietUntilThePartyMeets(DemoMap* d, u8 event);
 
 // The light of the demo's days, inside and out. The field's own daylight
 // leaves every wall turned from the sun in its faint ambient alone, all
