@@ -436,7 +436,7 @@ std::vector<RouteStep> TravelFromThePlain() {
     return route;
 }
 
-const std::vector<RouteReplay>& RouteReplays(){
+const std::vector<RouteReplay>& RouteReplays() {
     static const std::vector<RouteReplay> replays = {
         {"whole_path", "WholePathReplay.TheStoryPlaysFromTheTitleThroughEveryChapterToTheTitle"},
         {"whole_path_from_save", "WholePathReplay.TheHalfWaySaveContinuesFromTheTitleToTheEnd"},
@@ -606,16 +606,12 @@ const std::vector<RouteReplay>& RouteReplays(){
           // The ending's save loaded: the game resumed, the garden's entry.
           {.act = A::Load, .digests = "0 1", .digestsFrom = "ResumeLoadedGame"},
           {.act = A::Wait, .value = 14, .scene = "FieldFrame"}}},
-        return route;
-}
-
-{"continue_from_title", "SaveReplay.ContinueFromTheTitleLandsWhereTheWalkWasSaved",
- ContinueFromTheTitle("0 1 5 7", "12", "0 1", 5)},
-    {"camp_travel", "CampReplay.TravelFromThePlainTakesTheFirstCharacterWhereItWasLeft",
-     TravelFromThePlain()},
-}
-;
-return replays;
+        {"continue_from_title", "SaveReplay.ContinueFromTheTitleLandsWhereTheWalkWasSaved",
+         ContinueFromTheTitle("0 1 5 7", "12", "0 1", 5)},
+        {"camp_travel", "CampReplay.TravelFromThePlainTakesTheFirstCharacterWhereItWasLeft",
+         TravelFromThePlain()},
+    };
+    return replays;
 }
 
 bool RecordRoute(const std::string& folder, const std::string& name, const ReplayScript& start,
