@@ -808,8 +808,7 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
         sawScreen_ = true;
         if (titleState.OpeningPage() != TITLE_PAGE_MENU) return Tap(tick, platform::DIK_SPACE, 10);
         // The ring takes keys once its fade-in is over and it stands still.
-        constexpr u8 MENU_LIVE = 25;
-        if (titleState.frameCounter != MENU_LIVE || titleState.RotationStep() != 0) return {};
+        if (titleState.frameCounter != TITLE_MENU_LIVE || titleState.RotationStep() != 0) return {};
         if (s.value == ANY_ENTRY) {
             Advance(tick);
             return {};
