@@ -67,8 +67,8 @@ TEST(TitleRoomsReplay, TheMusicRoomPlaysPausesAndStepsOverTheHeardTracks) {
     EXPECT_TRUE(test_support::MatchesStoredDigests("replay", "music_room", r, &message)) << message;
     // Its moments, in the order of its digest line: the room open, playing,
     // the tick before the pause and after it, the tick before play again
-    // and after it, the next track, stopped, the fade, the room's last tick
-    // and the title's set-up.
+    // and after it, the next track, the one after it, stopped, the fade, the
+    // room's last tick and the title's set-up.
     enum {
         OPENED,
         PLAYING,
@@ -77,6 +77,7 @@ TEST(TitleRoomsReplay, TheMusicRoomPlaysPausesAndStepsOverTheHeardTracks) {
         BEFORE_PLAY,
         RESUMED,
         NEXT,
+        NEXT_AGAIN,
         STOPPED,
         FADING,
         LAST,
@@ -103,11 +104,15 @@ TEST(TitleRoomsReplay, TheMusicRoomPlaysPausesAndStepsOverTheHeardTracks) {
     EXPECT_EQ(Field(room(RESUMED), "playing"), "1");
     EXPECT_GT(Position(room(RESUMED)), paused);
     EXPECT_LT(Position(room(RESUMED)), paused + 200);
-    // Next: the town's track (the meadow's was never heard), playing from
-    // its start; stop rewinds it.
+    // Next: the town's track, playing from its start; again: over the
+    // meadow's, never heard, to the cellar's. Stop rewinds it.
     EXPECT_EQ(Field(room(NEXT), "track"), std::to_string(mkdemo::TUNE_MORNING));
     EXPECT_EQ(Field(room(NEXT), "playing"), "1");
     EXPECT_LT(Position(room(NEXT)), paused);
+    EXPECT_EQ(HEARD >> mkdemo::TUNE_MEADOWS & 1u, 0u);
+    EXPECT_EQ(Field(room(NEXT_AGAIN), "track"), std::to_string(mkdemo::TUNE_CELLAR));
+    EXPECT_EQ(Field(room(NEXT_AGAIN), "playing"), "1");
+    EXPECT_LT(Position(room(NEXT_AGAIN)), Position(room(NEXT)));
     EXPECT_EQ(Field(room(STOPPED), "playing"), "0");
     EXPECT_EQ(Field(room(STOPPED), "position"), "0");
     // The fade, then the title; nothing was marked heard.

@@ -451,7 +451,7 @@ const std::vector<RouteReplay>& RouteReplays() {
         {"music_room",
          "TitleRoomsReplay.TheMusicRoomPlaysPausesAndStepsOverTheHeardTracks",
          {{.act = A::Title, .value = TITLE_MUSIC_ROOM},
-          // Play, pause, play on, the next heard track played, stop.
+          // Play, pause, play on, the next heard tracks played, stop.
           {.act = A::Keys,
            .value = 2,
            .keys = "Space",
@@ -462,6 +462,8 @@ const std::vector<RouteReplay>& RouteReplays() {
           {.act = A::Keys, .value = 19, .keys = "Space", .digests = "18 20"},
           {.act = A::Keys, .x = 3, .value = 9, .keys = "Right Right Right"},
           {.act = A::Keys, .value = 3, .keys = "Space", .digests = "4"},
+          // Next again, over the meadow's track, never heard.
+          {.act = A::Keys, .value = 9, .keys = "Space", .digests = "10"},
           {.act = A::Keys, .x = 3, .value = 9, .keys = "Left Left"},
           {.act = A::Keys, .value = 6, .keys = "Space", .digests = "7"},
           // Backspace: the fade, then the title.
