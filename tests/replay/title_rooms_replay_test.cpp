@@ -112,7 +112,7 @@ TEST(TitleRoomsReplay, TheMusicRoomPlaysPausesAndStepsOverTheHeardTracks) {
     EXPECT_EQ(HEARD >> mkdemo::TUNE_MEADOWS & 1u, 0u);
     EXPECT_EQ(Field(room(NEXT_AGAIN), "track"), std::to_string(mkdemo::TUNE_CELLAR));
     EXPECT_EQ(Field(room(NEXT_AGAIN), "playing"), "1");
-    EXPECT_LT(Position(room(NEXT_AGAIN)), Position(room(NEXT)));
+    EXPECT_LT(Position(room(NEXT_AGAIN)), paused);
     EXPECT_EQ(Field(room(STOPPED), "playing"), "0");
     EXPECT_EQ(Field(room(STOPPED), "position"), "0");
     // The fade, then the title; nothing was marked heard.
