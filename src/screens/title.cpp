@@ -30,7 +30,6 @@ constexpr u8 OPENING_FADE_IN_END = 50;
 constexpr u8 OPENING_SHOWN_END = 150;
 constexpr u8 OPENING_FADE_OUT_END = 200;
 constexpr u8 OPENING_PAGE_END = 225;
-constexpr u8 MENU_LIVE = 25;
 constexpr u8 MENU_FADED_OUT = 50;
 constexpr i8 RING_STEPS = 6;
 constexpr u8 RING_ENTRIES = 5;
@@ -93,8 +92,8 @@ u8 OpeningFadeAlpha(u8 t) {
 }
 
 u8 TitleMenuFadeAlpha(u8 c) {
-    if (c <= MENU_LIVE) return static_cast<u8>(static_cast<f32>(MENU_LIVE - c) * 10.2f);
-    return static_cast<u8>(static_cast<f32>(c - MENU_LIVE) * 10.2f);
+    if (c <= TITLE_MENU_LIVE) return static_cast<u8>(static_cast<f32>(TITLE_MENU_LIVE - c) * 10.2f);
+    return static_cast<u8>(static_cast<f32>(c - TITLE_MENU_LIVE) * 10.2f);
 }
 
 void SetupTitleScene() {
@@ -181,10 +180,10 @@ void OpeningSplashHandler() {
 void TitleMenuHandler() {
     u8& c = titleState.frameCounter;
     u8 alpha = 0;
-    if (c < MENU_LIVE) {
+    if (c < TITLE_MENU_LIVE) {
         ++c;
         alpha = TitleMenuFadeAlpha(c);
-    } else if (c > MENU_LIVE) {
+    } else if (c > TITLE_MENU_LIVE) {
         if (c >= MENU_FADED_OUT) {
             u8 entry = titleState.RingEntry();
             if (entry == TITLE_QUIT)
@@ -221,7 +220,7 @@ void TitleMenuHandler() {
             case MenuKey::CONFIRM:
                 if (EntryAvailable(entry)) {
                     menu_sound::Play(menu_sound::CONFIRM);
-                    c = MENU_LIVE + 1;
+                    c = TITLE_MENU_LIVE + 1;
                 }
                 break;
             case MenuKey::LEFT:

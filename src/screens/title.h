@@ -10,6 +10,10 @@ constexpr u8 TITLE_MUSIC_ROOM = 2;
 constexpr u8 TITLE_CONTROLLER = 3;
 constexpr u8 TITLE_QUIT = 4;
 
+// The title menu's frame counter once its fade-in is over: the ring takes
+// keys from then until a confirm starts the fade out.
+constexpr u8 TITLE_MENU_LIVE = 25;
+
 constexpr u8 TITLE_PAGE_NOTICE = 0;
 constexpr u8 TITLE_PAGE_ADDRESS = 1;
 constexpr u8 TITLE_PAGE_MENU = 2;

@@ -637,7 +637,7 @@ TEST(ReplayEnd, ARunOffItsRecordSaysWhereItEndedAndHowToPlayItAgain) {
 // a test wrote in code is changed there. Each says only its own way.
 TEST(ReplayEnd, EachKindOfReplayIsToldHowItsInputIsMadeAgain) {
     const std::string stored = std::string(VOSTRELANE_TEST_SOURCE_DIR) + "/replay/replays/";
-    const char* const HAND = "in a window (build/ci/bin/replay record tests/replay/replays/title_quit.replay";
+    const char* const HAND = "in a window (build/ci/bin/replay record tests/replay/replays/by_hand.replay";
     const char* const ROUTE = "run WholePathReplay.TheWardensFightIsDrawnFrameByFrameAsItWasRecorded with "
                               "VOSTRELANE_UPDATE_GOLDENS=1";
     const char* const CODE = "the test's script has to be changed";
@@ -646,7 +646,7 @@ TEST(ReplayEnd, EachKindOfReplayIsToldHowItsInputIsMadeAgain) {
         const char* advice;
     };
     const Case cases[] = {
-        {stored + "title_quit.replay", HAND},
+        {stored + "by_hand.replay", HAND},
         {stored + "../replays/whole_path_boss.replay", ROUTE},
         {"", CODE},
     };
@@ -751,43 +751,160 @@ class TitleReplay : public ::testing::Test {
         std::string message;
         EXPECT_TRUE(test_support::MatchesStoredDigests("replay", name, result, &message)) << message;
     }
+    // The stored title_ring as an update leaves it, for a test that changes
+    // it before playing it.
+    void LoadRing(ReplayScript* script, ReplayOptions* options) {
+        std::string message;
+        ASSERT_TRUE(test_support::LoadTestReplay("replay", "title_ring", script, options, &message))
+            << message;
+        replay_test::RewriteRouteReplay("title_ring", *script);
+        ASSERT_TRUE(test_support::LoadTestReplay("replay", "title_ring", script, options, &message))
+            << message;
+    }
 };
+
+std::string TitleLine(u8 page, u8 entry, u8 target, i8 step, u32 counter) {
+    return "page " + std::to_string(page) + " entry " + std::to_string(entry) + " target " +
+           std::to_string(target) + " step " + std::to_string(step) + " counter " + std::to_string(counter) +
+           " saves 0 pad 0";
+}
+
+// The play time the digest's time line gives.
+u32 PlayTime(const std::string& digest) {
+    const std::string time = DigestLine(digest, "time");
+    return static_cast<u32>(std::stoul(time.substr(std::string("play ").size())));
+}
 
 TEST_F(TitleReplay, OpeningPagesLeftAloneUntilTheRingShows) {
     ReplayResult r = Play("title_opening");
     ExpectStored("title_opening", r);
-    EXPECT_EQ(r.ticks, 480u);
+    // Its moments, in the order of its digest line: the notice's first two
+    // ticks, its last, the address's first and last, the menu's first, and
+    // the menu's fade-in's last tick.
+    enum { NOTICE, NOTICE_ON, NOTICE_LAST, ADDRESS, ADDRESS_LAST, MENU, FADED_IN, MOMENTS };
+    ASSERT_EQ(r.digests.size(), static_cast<size_t>(MOMENTS));
+    auto title = [&r](size_t n) { return DigestLine(r.digests[n].digest, "title"); };
+    auto tick = [&r](size_t n) { return r.digests[n].tick; };
     EXPECT_FALSE(r.ended);
-    EXPECT_EQ(DigestLine(r.DigestAt(1), "scene"), "TitleFrame")
+    EXPECT_EQ(DigestLine(r.digests[NOTICE].digest, "scene"), "TitleFrame")
         << "the set-up tick hands over to the title's frame";
-    EXPECT_EQ(DigestLine(r.DigestAt(225), "title"),
-              "page 0 entry 0 target 0 step 0 counter 224 saves 0 pad 0");
-    EXPECT_EQ(DigestLine(r.DigestAt(226), "title"), "page 1 entry 0 target 0 step 0 counter 0 saves 0 pad 0");
-    EXPECT_EQ(DigestLine(r.DigestAt(451), "title"), "page 2 entry 0 target 0 step 0 counter 0 saves 0 pad 0");
-    EXPECT_EQ(DigestLine(r.finalDigest, "title"), "page 2 entry 0 target 0 step 0 counter 25 saves 0 pad 0");
-    EXPECT_EQ(DigestLine(r.finalDigest, "time"), "play 480 tick 12825");
+    EXPECT_EQ(tick(NOTICE), 1u);
+    EXPECT_EQ(title(NOTICE), TitleLine(TITLE_PAGE_NOTICE, 0, 0, 0, 0));
+    EXPECT_EQ(tick(NOTICE_ON), tick(NOTICE) + 1);
+    EXPECT_EQ(title(NOTICE_ON), TitleLine(TITLE_PAGE_NOTICE, 0, 0, 0, 1));
+    // Each page counts its own ticks from 0 and hands over the tick after
+    // its last; both pages run as long.
+    const u32 page = tick(ADDRESS) - tick(NOTICE);
+    EXPECT_GT(page, 1u);
+    EXPECT_EQ(tick(NOTICE_LAST) + 1, tick(ADDRESS));
+    EXPECT_EQ(title(NOTICE_LAST), TitleLine(TITLE_PAGE_NOTICE, 0, 0, 0, page - 1));
+    EXPECT_EQ(title(ADDRESS), TitleLine(TITLE_PAGE_ADDRESS, 0, 0, 0, 0));
+    EXPECT_EQ(tick(MENU) - tick(ADDRESS), page);
+    EXPECT_EQ(tick(ADDRESS_LAST) + 1, tick(MENU));
+    EXPECT_EQ(title(ADDRESS_LAST), TitleLine(TITLE_PAGE_ADDRESS, 0, 0, 0, page - 1));
+    EXPECT_EQ(title(MENU), TitleLine(TITLE_PAGE_MENU, 0, 0, 0, 0));
+    // The menu fades in a tick at a time and then stands, the ring still on
+    // new game, to the end.
+    const u32 fade = tick(FADED_IN) - tick(MENU);
+    EXPECT_GT(fade, 1u);
+    EXPECT_EQ(title(FADED_IN), TitleLine(TITLE_PAGE_MENU, 0, 0, 0, fade));
+    EXPECT_GT(r.ticks, tick(FADED_IN) + 1);
+    EXPECT_EQ(DigestLine(r.finalDigest, "title"), TitleLine(TITLE_PAGE_MENU, 0, 0, 0, fade + 1));
+    EXPECT_EQ(PlayTime(r.finalDigest), r.ticks);
 }
 
+// title_ring's moments, in the order of its digest line: Right's first two
+// ticks held, its first turn's end, the repeat's turn under way, the tick
+// Right is let go; Left's first tick held, the tick it is let go.
+enum RingMoment { RIGHT, RIGHT_TURNING, TURNED, REPEATING, RIGHT_GONE, LEFT, LEFT_GONE, RING_MOMENTS };
+
 TEST_F(TitleReplay, RingTurnsBothWaysWithTheMenuRepeat) {
-    ReplayResult r = Play("title_ring");
+    struct Ring {
+        u8 entry = 0, target = 0;
+        i8 step = 0;
+    };
+    std::vector<Ring> ring; // by tick
+    ReplayOptions options;
+    options.afterTick = [&ring](u32 tick) {
+        if (ring.size() <= tick) ring.resize(tick + 1);
+        ring[tick] = {titleState.RingEntry(), titleState.TargetEntry(), titleState.RotationStep()};
+    };
+    ReplayResult r = Play("title_ring", options);
     ExpectStored("title_ring", r);
-    // Right from new game turns to the music room (no save, no controller);
-    // held on, the repeat turns on to quit and round to new game; Left
-    // comes back the same way.
-    struct Case {
-        u32 tick;
-        const char* ring;
+    ASSERT_EQ(r.digests.size(), static_cast<size_t>(RING_MOMENTS));
+    ASSERT_EQ(ring.size(), r.ticks + 1);
+    auto at = [&r](size_t n) { return DigestLine(r.digests[n].digest, "title").substr(7, 24); };
+    auto tick = [&r](size_t n) { return r.digests[n].tick; };
+    // Right from new game turns to the music room (no save, no controller),
+    // the tick it is pressed; Left turns back the tick it is pressed.
+    EXPECT_EQ(at(RIGHT), "entry 0 target 2 step 1 ");
+    EXPECT_EQ(at(RIGHT_TURNING), "entry 0 target 2 step 2 ");
+    EXPECT_EQ(tick(RIGHT_TURNING), tick(RIGHT) + 1);
+    EXPECT_EQ(at(LEFT).substr(at(LEFT).find("step")), "step -1");
+
+    // The turns each key starts while it is held: each to the next entry
+    // there is (new game, the music room, quit), the first at once, the
+    // second once the repeat's delay is over, the rest a repeat's period
+    // apart; none once the key is let go.
+    struct Turn {
+        u32 start, end; // the tick of its first step and of its arrival
+        u8 from, to;
     };
-    const Case cases[] = {
-        {40, "entry 0 target 2 step 1"},   {41, "entry 0 target 2 step 2"},
-        {47, "entry 2 target 2 step 0"},   {58, "entry 2 target 4 step 2"},
-        {100, "entry 4 target 0 step 4"},  {110, "entry 0 target 4 step -1"},
-        {170, "entry 2 target 0 step -4"},
+    auto turnsIn = [&ring](u32 from, u32 to) {
+        std::vector<Turn> turns;
+        for (u32 t = from; t < to && t < ring.size(); ++t) {
+            if (ring[t].step == 0 || ring[t - 1].step != 0) continue;
+            u32 end = t;
+            while (end < ring.size() && ring[end].step != 0)
+                ++end;
+            turns.push_back({t, end, ring[t].entry, ring[t].target});
+        }
+        return turns;
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(DigestLine(r.DigestAt(c.tick), "title").substr(7, std::string(c.ring).size()), c.ring)
-            << c.tick;
-    EXPECT_EQ(DigestLine(r.finalDigest, "title").substr(0, 30), "page 2 entry 0 target 0 step 0");
+    const u8 ENTRIES[] = {TITLE_NEW_GAME, TITLE_MUSIC_ROOM, TITLE_QUIT};
+    auto expectRepeat = [&](const std::vector<Turn>& turns, int way) {
+        ASSERT_GE(turns.size(), 3u) << "held long enough for the repeat to turn the ring twice";
+        for (size_t i = 0; i < turns.size(); ++i) {
+            SCOPED_TRACE(turns[i].start);
+            size_t from =
+                std::find(std::begin(ENTRIES), std::end(ENTRIES), turns[i].from) - std::begin(ENTRIES);
+            ASSERT_LT(from, std::size(ENTRIES));
+            EXPECT_EQ(turns[i].to, ENTRIES[(from + std::size(ENTRIES) + way) % std::size(ENTRIES)]);
+            if (i > 0) {
+                EXPECT_EQ(turns[i].from, turns[i - 1].to);
+            }
+            if (turns[i].end < ring.size()) {
+                EXPECT_EQ(ring[turns[i].end].entry, turns[i].to);
+            }
+            for (u32 t = turns[i].start; t < turns[i].end; ++t)
+                EXPECT_EQ(ring[t].step, way * static_cast<i32>(t - turns[i].start + 1)) << t;
+        }
+        const u32 delay = turns[1].start - turns[0].end;
+        for (size_t i = 2; i < turns.size(); ++i)
+            EXPECT_LT(turns[i].start - turns[i - 1].end, delay) << i;
+        for (size_t i = 3; i < turns.size(); ++i)
+            EXPECT_EQ(turns[i].start - turns[i - 1].end, turns[2].start - turns[1].end) << i;
+    };
+    const std::vector<Turn> right = turnsIn(tick(RIGHT), tick(RIGHT_GONE));
+    const std::vector<Turn> left = turnsIn(tick(LEFT), tick(LEFT_GONE));
+    ASSERT_FALSE(right.empty());
+    ASSERT_FALSE(left.empty());
+    EXPECT_EQ(right[0].start, tick(RIGHT));
+    EXPECT_EQ(left[0].start, tick(LEFT));
+    expectRepeat(right, 1);
+    expectRepeat(left, -1);
+    // Both ways wait as long before the repeat.
+    if (right.size() > 1 && left.size() > 1) {
+        EXPECT_EQ(right[1].start - right[0].end, left[1].start - left[0].end);
+    }
+    EXPECT_TRUE(turnsIn(tick(RIGHT_GONE), tick(LEFT)).empty()) << "let go, the ring only ends its turn";
+    EXPECT_TRUE(turnsIn(tick(LEFT_GONE), r.ticks + 1).empty());
+    // Left turns on from where Right left the ring, which stands where Left
+    // left it.
+    EXPECT_EQ(left[0].from, right.back().to);
+    EXPECT_EQ(DigestLine(r.finalDigest, "title").substr(0, 30),
+              "page 2 entry " + std::to_string(left.back().to) + " target " + std::to_string(left.back().to) +
+                  " step 0");
 }
 
 TEST_F(TitleReplay, QuitChosenClosesTheGame) {
@@ -795,11 +912,20 @@ TEST_F(TitleReplay, QuitChosenClosesTheGame) {
     ExpectStored("title_quit", r);
     EXPECT_TRUE(r.ended);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_LT(r.ticks, 150u);
-    EXPECT_EQ(DigestLine(r.DigestAt(60), "title"), "page 2 entry 4 target 4 step 0 counter 26 saves 0 pad 0");
-    // Faded out 25 ticks after the confirm; the tick after closes.
-    EXPECT_EQ(DigestLine(r.DigestAt(84), "title"), "page 2 entry 4 target 4 step 0 counter 50 saves 0 pad 0");
-    EXPECT_EQ(r.ticks, 85u);
+    // Its moments, in the order of its digest line: the confirm on quit,
+    // the fade out's last tick, which the tick that closes follows.
+    enum { CONFIRMED, FADED, MOMENTS };
+    ASSERT_EQ(r.digests.size(), static_cast<size_t>(MOMENTS));
+    const std::string confirmed = DigestLine(r.digests[CONFIRMED].digest, "title");
+    EXPECT_EQ(confirmed.substr(0, 30), "page 2 entry 4 target 4 step 0");
+    // The confirm starts the fade: the counter past the ring's live value.
+    const u32 live = static_cast<u32>(std::stoul(confirmed.substr(confirmed.find("counter ") + 8))) - 1;
+    const u32 fade = r.digests[FADED].tick - r.digests[CONFIRMED].tick;
+    EXPECT_GT(fade, 1u);
+    EXPECT_EQ(DigestLine(r.digests[FADED].digest, "title"),
+              TitleLine(TITLE_PAGE_MENU, 4, 4, 0, live + 1 + fade));
+    EXPECT_EQ(r.ticks, r.digests[FADED].tick + 1);
+    EXPECT_EQ(DigestLine(r.finalDigest, "title"), DigestLine(r.digests[FADED].digest, "title"));
 }
 
 TEST_F(TitleReplay, SameDigestsOnEveryRunWithDrawingOnOrOff) {
@@ -818,8 +944,7 @@ TEST_F(TitleReplay, SameDigestsOnEveryRunWithDrawingOnOrOff) {
 TEST_F(TitleReplay, DigestSeesTheSeedAndAnInputMovedByOneTick) {
     ReplayScript script;
     ReplayOptions options;
-    std::string message;
-    ASSERT_TRUE(test_support::LoadTestReplay("replay", "title_ring", &script, &options, &message)) << message;
+    LoadRing(&script, &options);
     ReplayResult base = test_support::PlayReplay(script, options);
 
     ReplayScript seeded = script;
@@ -833,20 +958,31 @@ TEST_F(TitleReplay, DigestSeesTheSeedAndAnInputMovedByOneTick) {
     EXPECT_NE(difference.find("expected rand: "), std::string::npos) << difference;
 
     // Right pressed one tick later: the turn starts a tick later.
+    ASSERT_EQ(base.digests.size(), static_cast<size_t>(RING_MOMENTS));
+    const u32 press = base.digests[RIGHT].tick;
     ReplayScript later = script;
-    ASSERT_EQ(later.changes[2].tick, 40u);
-    later.changes[2].tick = 41;
+    auto right =
+        std::find_if(later.changes.begin(), later.changes.end(), [](const test_support::ReplayChange& c) {
+            return c.input.keys.test(platform::DIK_RIGHT);
+        });
+    ASSERT_NE(right, later.changes.end());
+    ASSERT_EQ(right->tick, press);
+    right->tick = press + 1;
     ReplayResult moved = test_support::PlayReplay(later, options);
-    EXPECT_EQ(DigestLine(base.DigestAt(40), "title").substr(0, 30), "page 2 entry 0 target 2 step 1");
-    EXPECT_EQ(DigestLine(moved.DigestAt(40), "title").substr(0, 30), "page 2 entry 0 target 0 step 0");
-    EXPECT_EQ(DigestLine(moved.DigestAt(41), "title").substr(0, 30), "page 2 entry 0 target 2 step 1");
+    EXPECT_EQ(DigestLine(base.DigestAt(press), "title").substr(0, 30), "page 2 entry 0 target 2 step 1");
+    EXPECT_EQ(DigestLine(moved.DigestAt(press), "title").substr(0, 30), "page 2 entry 0 target 0 step 0");
+    EXPECT_EQ(DigestLine(moved.DigestAt(press + 1), "title").substr(0, 30), "page 2 entry 0 target 2 step 1");
 }
 
 TEST_F(TitleReplay, FrameTraceMatchesTheStoredTraceAndNamesTheTickOfAChange) {
     ReplayScript script;
     ReplayOptions options;
     std::string message;
-    ASSERT_TRUE(test_support::LoadTestReplay("replay", "title_ring", &script, &options, &message)) << message;
+    LoadRing(&script, &options);
+    // The opening is skipped with the script's first press.
+    ASSERT_FALSE(script.changes.empty());
+    ASSERT_TRUE(script.changes[0].input.keys.test(platform::DIK_SPACE));
+    const u32 skip = script.changes[0].tick;
     // The title's own small pictures instead of the demo's, so the trace
     // follows the drawing code, not the art.
     script.data.clear();
@@ -863,8 +999,8 @@ TEST_F(TitleReplay, FrameTraceMatchesTheStoredTraceAndNamesTheTickOfAChange) {
     options.prepare = [](const std::string& folder) { test_support::WriteTitleImages(folder, 0xC04040FF); };
     ReplayResult changed = test_support::PlayReplay(script, options);
     EXPECT_EQ(test_support::FirstTraceDifference(r.trace, changed.trace), 2u);
-    std::vector<test_support::FrameHash> menuOnly(r.trace.begin() + 10, r.trace.end());
-    std::vector<test_support::FrameHash> changedMenu(changed.trace.begin() + 10, changed.trace.end());
+    std::vector<test_support::FrameHash> menuOnly(r.trace.begin() + skip, r.trace.end());
+    std::vector<test_support::FrameHash> changedMenu(changed.trace.begin() + skip, changed.trace.end());
     EXPECT_EQ(test_support::FirstTraceDifference(menuOnly, changedMenu), 0u) << "the menu shows no emblem";
     // The emblem is no text: what the words say of it is that they are
     // those recorded.

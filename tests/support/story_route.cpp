@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "base/game_globals.h"
+#include "base/shell_globals.h"
 #include "battle/battle_state.h"
 #include "field/event_interpreter.h"
 #include "field/field_object_layer.h"
@@ -18,6 +19,7 @@
 #include "input/controller.h"
 #include "mkdemo/field_world.h"
 #include "platform/input.h"
+#include "platform/window.h"
 #include "screens/camp_menu.h"
 #include "screens/ending.h"
 #include "screens/save_session.h"
@@ -610,6 +612,78 @@ const std::vector<RouteReplay>& RouteReplays() {
          ContinueFromTheTitle("0 1 5 7", "12", "0 1", 5)},
         {"camp_travel", "CampReplay.TravelFromThePlainTakesTheFirstCharacterWhereItWasLeft",
          TravelFromThePlain()},
+        {"title_opening",
+         "TitleReplay.OpeningPagesLeftAloneUntilTheRingShows",
+         // Nothing pressed: the notice's first ticks, its last and the
+         // address's first, the address's last and the menu's first, the
+         // ring shown and still.
+         {{.act = A::Page, .value = TITLE_PAGE_ADDRESS, .digests = "0 1"},
+          {.act = A::Page, .value = TITLE_PAGE_MENU, .digests = "-2 -1"},
+          {.act = A::Title, .value = ANY_ENTRY, .digests = "-2 -1"},
+          {.act = A::Wait, .value = 4, .digests = "-2"}}},
+        {"title_ring",
+         "TitleReplay.RingTurnsBothWaysWithTheMenuRepeat",
+         // Right held long enough for the menu repeat to turn the ring on,
+         // let go, then Left the same.
+         {{.act = A::Title, .value = ANY_ENTRY},
+          {.act = A::Hold, .x = 60, .keys = "Right", .digests = "1 2 8 19 61"},
+          {.act = A::Wait, .value = 9},
+          {.act = A::Hold, .x = 60, .keys = "Left", .digests = "1 61"},
+          {.act = A::Wait, .value = 31}}},
+        {"title_quit",
+         "TitleReplay.QuitChosenClosesTheGame",
+         // The ring turned once to the left (new game to quit), the confirm,
+         // the fade out, and the game closes itself.
+         {{.act = A::Title, .value = ANY_ENTRY},
+          {.act = A::Keys, .x = 20, .keys = "Left Space", .digests = "21"},
+          {.act = A::Closed, .digests = "-1"}}},
+        {"music_room",
+         "TitleRoomsReplay.TheMusicRoomPlaysPausesAndStepsOverTheHeardTracks",
+         {{.act = A::Title, .value = TITLE_MUSIC_ROOM},
+          // Play, pause, play on, the next heard tracks played, stop.
+          {.act = A::Keys,
+           .value = 2,
+           .keys = "Space",
+           .scene = "MusicRoomFrame",
+           .digests = "0 4",
+           .digestsFrom = "MusicRoomFrame"},
+          {.act = A::Keys, .value = 39, .keys = "Space", .digests = "38 40"},
+          {.act = A::Keys, .value = 19, .keys = "Space", .digests = "18 20"},
+          {.act = A::Keys, .x = 3, .value = 9, .keys = "Right Right Right"},
+          {.act = A::Keys, .value = 3, .keys = "Space", .digests = "4"},
+          // Next again, over the meadow's track, never heard.
+          {.act = A::Keys, .value = 9, .keys = "Space", .digests = "10"},
+          {.act = A::Keys, .x = 3, .value = 9, .keys = "Left Left"},
+          {.act = A::Keys, .value = 6, .keys = "Space", .digests = "7"},
+          // Backspace: the fade, then the title.
+          {.act = A::Keys, .value = 19, .keys = "Back", .digests = "20"},
+          {.act = A::Wait,
+           .value = 14,
+           .scene = "TitleFrame",
+           .digests = "-1 0",
+           .digestsFrom = "SetupTitleScene"}}},
+        {"pad_config",
+         "TitleRoomsReplay.TheControllerScreensChoicesReachThePadWhenTaken",
+         {{.act = A::Title, .value = TITLE_CONTROLLER},
+          // The pad chosen from the list; the X row given the Y axis, the
+          // confirm row button 6; Backspace and yes.
+          {.act = A::Keys,
+           .x = 3,
+           .value = 2,
+           .keys = "Space Right Space",
+           .scene = "PadConfigFrame",
+           .digests = "0 4 7 10",
+           .digestsFrom = "PadConfigFrame"},
+          {.act = A::Keys,
+           .x = 3,
+           .value = 3,
+           .keys = "Down Space Right Space Down Down Down Space Down Space Back Space",
+           .digests = "7 13 25 28 31 34 37"},
+          {.act = A::Wait,
+           .value = 11,
+           .scene = "TitleFrame",
+           .digests = "-1 0",
+           .digestsFrom = "SetupTitleScene"}}},
     };
     return replays;
 }
@@ -729,7 +803,8 @@ void RoutePlayer::Advance(u32 tick) {
 void RoutePlayer::Begin(u32 tick) {
     const RouteStep& s = steps_[step_];
     if (s.chapter) chapters_.push_back({s.chapter, tick});
-    anchorPending_ = *s.digestsFrom != 0;
+    // A close is seen only once it has happened: its digests wait for it.
+    anchorPending_ = *s.digestsFrom != 0 || s.act == RouteAct::Closed;
     if (!anchorPending_) DigestsFrom(tick);
 }
 
@@ -791,8 +866,8 @@ ReplayInput RoutePlayer::Next(u32 tick) {
         Advance(tick);
         return {};
     }
-    if (IsBattleScene(scene) && s.act != RouteAct::Keys && s.act != RouteAct::Wait &&
-        s.act != RouteAct::Blows && s.act != RouteAct::Hurt) {
+    if (IsBattleScene(scene) && s.act != RouteAct::Keys && s.act != RouteAct::Hold &&
+        s.act != RouteAct::Wait && s.act != RouteAct::Blows && s.act != RouteAct::Hurt) {
         inBattle_ = true;
         if (Is(scene, "BattleMainFrame")) return Fight(tick);
         if (Is(scene, "BattleVictoryFrame") || Is(scene, "BattleDefeatFrame"))
@@ -935,8 +1010,7 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
         sawScreen_ = true;
         if (titleState.OpeningPage() != TITLE_PAGE_MENU) return Tap(tick, platform::DIK_SPACE, 10);
         // The ring takes keys once its fade-in is over and it stands still.
-        constexpr u8 MENU_LIVE = 25;
-        if (titleState.frameCounter != MENU_LIVE || titleState.RotationStep() != 0) return {};
+        if (titleState.frameCounter != TITLE_MENU_LIVE || titleState.RotationStep() != 0) return {};
         if (s.value == ANY_ENTRY) {
             Advance(tick);
             return {};
@@ -1182,6 +1256,34 @@ ReplayInput RoutePlayer::PlayStep(u32 tick, const RouteStep& s) {
         nextKeyTick_ = tick + (s.x ? s.x : 4);
         return Press(tick, keys);
     }
+    case RouteAct::Hold: {
+        std::vector<ReplayInput> keys = KeySequence(s.keys);
+        if (phase_ == 0) {
+            if (*s.scene && !Is(scene, s.scene)) return {};
+            if (tick - std::max(sceneSince_, stepTick_) < s.value) return {};
+            phase_ = 1;
+            nextKeyTick_ = tick; // the first key's first tick
+        }
+        const u32 held = s.x ? s.x : 1;
+        const u32 index = (tick - nextKeyTick_) / held;
+        if (index >= keys.size()) {
+            Advance(tick);
+            return {};
+        }
+        return keys[index];
+    }
+    case RouteAct::Page:
+        if (Is(scene, "TitleFrame") && titleState.OpeningPage() == s.value) Advance(tick);
+        return {};
+    case RouteAct::Closed:
+        // The state seen is the tick before's: the window went in that tick.
+        if (platform::IsWindow(mainWindow)) return {};
+        if (anchorPending_) {
+            anchorPending_ = false;
+            DigestsFrom(tick - 1);
+        }
+        Advance(tick);
+        return {};
     case RouteAct::Hurt: {
         const PartyMember& m = partyBlock.members[battleState.controlledMember % PARTY_SIZE];
         if (Is(scene, "BattleMainFrame") && m.hp < m.maxHp) Advance(tick);

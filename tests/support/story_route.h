@@ -55,8 +55,15 @@ enum class RouteAct : u8 {
     Hurt,   // nothing held until the member in control has lost HP
     Blows,  // the key of keys pressed every x ticks, standing, through the
             // battle and its results; done back on the field
-    // Keys, Wait, Meet, Hurt and Blows play in a battle too: the battle is
-    // theirs, not the basic attack's.
+    Hold,   // in scene ("" any) once it has stood value ticks, each key of keys
+            // held down for x ticks, one after the other; done as the last is
+            // let go (the first tick nothing is held is the next step's)
+    Page,   // nothing held until the title's opening page value shows; done
+            // the tick after it first shows
+    Closed, // nothing held until the game closes itself; done as it closes,
+            // the step's digests counted from the tick it closed in
+    // Keys, Hold, Wait, Meet, Hurt and Blows play in a battle too: the
+    // battle is theirs, not the basic attack's.
 };
 
 // A step's digestsFrom that counts from its first press.
@@ -71,9 +78,9 @@ struct RouteStep {
     u8 flag = 255;
     u8 level = 0;
     const char* person = nullptr;  // Talk: the name the demo's table of people gives them
-    const char* keys = "";         // Shop, Supply, Keys: the keys pressed, by name, spaced
+    const char* keys = "";         // Shop, Supply, Keys, Hold: the keys pressed, by name, spaced
     const char* chapter = nullptr; // a chapter of the story starts with this step
-    const char* scene = "";        // Keys, Wait: the scene routine's name
+    const char* scene = "";        // Keys, Hold, Wait: the scene routine's name
     // The ticks, counted from the step's first, whose state is digested
     // ("0 1 12"): the moments a test reads, which move with the step when
     // a change moves it.
