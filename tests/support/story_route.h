@@ -188,7 +188,6 @@ class RoutePlayer {
     u32 keyIndex_ = 0;
     u32 nextKeyTick_ = 0;
     u32 phase_ = 0;
-    u32 lastPress_ = 0;
     // The step's next key, its first press anchoring its digests.
     ReplayInput Press(u32 tick, const std::vector<ReplayInput>& keys);
 
