@@ -360,6 +360,32 @@ TEST(DigestFormat, ADifferenceListsTheDifferingValuesOfItsDigestFirstDifferenceF
 
 // A recorded stick value goes back in as raw travel: through the devices'
 // dead zone and saturation it must read as the very value recorded.
+// A stored run that differs says how a change meant to move it is carried
+// through: its program's update, once, however many of its files differ.
+TEST(DigestFormat, AStoredRunThatDiffersNamesTheUpdateThatWritesItAnewOnce) {
+    const char* update = std::getenv("VOSTRELANE_UPDATE_GOLDENS");
+    if (update && std::string(update) == "1")
+        GTEST_SKIP() << "under the update the made-up run would be written over the stored title_ring";
+    const std::string advice = "from build/ci/tests run env $(cat test_environment.txt) "
+                               "VOSTRELANE_UPDATE_GOLDENS=1 ../bin/test_replay twice";
+    ReplayResult run;
+    run.ok = true;
+    run.digests = {{1, "scene: nowhere\n"}};
+    run.finalDigest = "scene: nowhere\n";
+    run.trace = {{1, 0x1234, nullptr}};
+    std::string message;
+    ASSERT_FALSE(test_support::MatchesStoredDigests("replay", "title_ring", run, &message));
+    EXPECT_NE(message.find(advice), std::string::npos) << message;
+    ASSERT_FALSE(test_support::MatchesStoredTrace("replay", "title_ring", run, run.trace, &message));
+    EXPECT_NE(message.find(advice), std::string::npos) << message;
+    ASSERT_FALSE(test_support::MatchesStoredRun("replay", "title_ring", run, &message));
+    const size_t first = message.find(advice);
+    ASSERT_NE(first, std::string::npos) << message;
+    EXPECT_EQ(message.find(advice, first + 1), std::string::npos) << "said once\n" << message;
+    EXPECT_LT(message.find(".digest differs"), first) << message;
+    EXPECT_LT(message.find(".trace: the picture differs"), first) << message;
+}
+
 TEST(ReplayStick, EveryValueReadsBackThroughTheDevices) {
     platform::ClearInjectedInput();
     u32 pad = platform::AttachFakeJoystick("Stick Pad");

@@ -391,7 +391,7 @@ std::string HowItIsPlayedAgain(const ReplayScript& script) {
                "table in story_route.cpp changes";
     return "Its input no longer plays the game to where it was recorded, which no update can repair: the "
            "input has to be played again, in a window (build/ci/bin/replay record " +
-           Shown(script.file) + ", as DEVELOPING.md says under \"Replays played by hand\")";
+           Shown(script.file) + ", as DEVELOPING.md says where it names that command)";
 }
 
 } // namespace
@@ -442,6 +442,15 @@ bool OffRecord(const std::string& path, const ReplayResult* run, std::string* me
                (Updating() ? " is not written from this run: " : " is not compared with this run: ") +
                run->offRecord;
     return true;
+}
+
+// What a stored run's difference is mended by when the change was meant
+// to move it: its program's update, as DEVELOPING.md gives it.
+std::string HowAnUpdateWritesIt(const std::string& folder) {
+    if (folder.empty() || folder[0] == '/') return "";
+    return "\nIf the change is meant to move it, the update writes it anew: from build/ci/tests run "
+           "env $(cat test_environment.txt) VOSTRELANE_UPDATE_GOLDENS=1 ../bin/test_" +
+           folder + " twice, then the check without the variable (DEVELOPING.md, \"Tests\")";
 }
 
 bool WriteStored(const std::string& path, const std::string& text, std::string* message) {
@@ -502,7 +511,7 @@ bool MatchesStoredDigests(const std::string& folder, const std::string& name, co
     }
     std::string difference = FirstDifference(expected, actual);
     if (difference.empty()) return true;
-    *message = path + " differs at " + difference;
+    *message = path + " differs at " + difference + HowAnUpdateWritesIt(folder);
     return false;
 }
 
@@ -520,7 +529,7 @@ bool MatchesStoredTrace(const std::string& folder, const std::string& name, cons
     u32 tick = FirstTraceDifference(expected, trace);
     if (tick == 0) return true;
     *message = path + ": the picture differs first at tick " + std::to_string(tick) +
-               TraceWordsDifference(expected, trace, tick);
+               TraceWordsDifference(expected, trace, tick) + HowAnUpdateWritesIt(folder);
     return false;
 }
 
@@ -529,6 +538,11 @@ bool MatchesStoredRun(const std::string& folder, const std::string& name, const 
     std::string digests, trace;
     bool same = MatchesStoredDigests(folder, name, result, &digests);
     same = MatchesStoredTrace(folder, name, result, result.trace, &trace) && same;
+    // Both differing, the way to write them anew is said once, last.
+    const std::string update = HowAnUpdateWritesIt(folder);
+    if (!trace.empty() && digests.size() >= update.size() &&
+        digests.compare(digests.size() - update.size(), update.size(), update) == 0)
+        digests.resize(digests.size() - update.size());
     *message = digests + (digests.empty() || trace.empty() ? "" : "\n") + trace;
     return same;
 }
